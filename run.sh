@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the configurator with the simulated instrument.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh build
+cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_BUILD_TESTS=OFF
+cmake --build build/run
+exec build/run/src/shell/vok8150-config --demo "$@"

@@ -1,0 +1,84 @@
+// The whole configurator without its window: every process-wide record, buffer and subsystem,
+// wired together once, and one entry point per event of the main window.
+//
+// The Qt window owns one Configurator, gives it its Controls and forwards each event to the
+// handler of the same name. Tests build one over fake controls and a pseudo-terminal.
+#pragma once
+
+#include <ctime>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/measurement.h"
+#include "app/service_mode.h"
+#include "link/com_port.h"
+#include "link/connection.h"
+#include "link/link_test.h"
+#include "modbus/device_services.h"
+#include "modbus/log_sink.h"
+#include "modbus/master.h"
+#include "params/form_refresh.h"
+#include "params/instrument.h"
+#include "params/numeric_entry.h"
+#include "transfer/configuration_transfer.h"
+#include "view/controls.h"
+
+namespace vok {
+
+class Configurator {
+public:
+    // The program passes its one instrument record (CreateInstrument); tests pass their own.
+    Configurator(TInstrument& instrument, Controls& controls, LogSink& log,
+                 std::unique_ptr<SerialDevice> device);
+
+    // Start-up steps of the main window; ports become the items of SetCom.
+    void FormCreate(const std::vector<PortEntry>& ports);
+    void FormCloseQuery();
+
+    void ClockTick(const std::tm& local);
+    void HotKey(int id);
+    void SetComChange();
+    void ConnectComClick();
+    void ReadClick();
+    void WriteClick();
+    void SourceClick();
+    void ResetClick();
+    void StartClick();
+    void StopClick();
+    void TimReadMGRTimer();
+    void SelMdChange(std::string_view list);
+    void CoolJunkClick(std::string_view box);
+    void InRlinEnter(std::string_view field);
+    void InRlinKeyDown(std::string_view field, int key);
+    void InRlinExit(std::string_view field);
+    void DevAdrChange();
+    void DevSpdChange();
+    void SetPaswClick();
+    void BitBtn4Click(std::string_view button);
+    void ReadPortClick();
+    void EeToMemoClick();
+    void EdToMemoClick();
+    void BitBtn3Click();
+    void TstComClick();
+    void TimerTestConnectTimer();
+    void ClearMemoClick();
+
+    TInstrument& instrument;
+    Controls& controls;
+    ServiceMode service;
+    ComPort port;
+    ModbusMaster master;
+    FormRefresh refresh;
+    NumericEntry entry;
+    Connection connection;
+    ConfigurationTransfer transfer;
+    Measurement measurement;
+    DeviceServices devices;
+    LinkTest linkTest;
+
+private:
+    LogSink& log_;
+};
+
+}  // namespace vok

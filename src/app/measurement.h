@@ -1,0 +1,44 @@
+// Measurement mode: the live value read every 500 ms, shown with as many decimals as its size
+// allows and placed on the bar MeasureLine as a percentage of the measuring range.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "modbus/master.h"
+#include "params/instrument.h"
+#include "view/controls.h"
+
+namespace vok {
+
+class Connection;
+class ConfigurationTransfer;
+
+// What the page shows for a value v in thousandths of the display unit, with the range of ED.
+struct MeasuredView {
+    std::string display;
+    int bar = 0;  // 0..100
+};
+MeasuredView FormatMeasured(int32_t v, const TInstrument& instrument);
+
+class Measurement {
+public:
+    Measurement(ModbusMaster& master, TInstrument& instrument, Controls& controls, Connection& connection,
+                ConfigurationTransfer& transfer);
+
+    void StartClick();
+    void StopClick();
+    void TimReadMGRTimer();
+    void StartMeasurement();
+    void StopMeasurement();
+    bool PollMeasurement(bool read);
+
+private:
+    ModbusMaster& master_;
+    TInstrument& instrument_;
+    Controls& controls_;
+    Connection& connection_;
+    ConfigurationTransfer& transfer_;
+};
+
+}  // namespace vok

@@ -1,0 +1,60 @@
+// Making and ending the connection with the instrument: the port list, the report line, the
+// version check and the two looks of the connection controls.
+//
+// One attempt tries the port selected in SetCom at the speed selected in DevSpd and the address
+// DeviceAddress, with one version read and no retry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/com_port.h"
+#include "modbus/master.h"
+#include "params/form_refresh.h"
+#include "params/instrument.h"
+#include "view/controls.h"
+
+namespace vok {
+
+inline constexpr int32_t MinVersion = 0x01500052;
+
+// A serial device the system offers: its path (or Windows port name) and what the list shows
+// beside "COMn", e.g. "ttyUSB0" or "демо-прибор".
+struct PortEntry {
+    std::string device;
+    std::string label;
+};
+
+class Measurement;
+
+class Connection {
+public:
+    Connection(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
+               FormRefresh& refresh);
+    void SetMeasurement(Measurement* measurement) { measurement_ = measurement; }
+
+    uint8_t SelectedPort = 1;
+
+    void ReportLine(std::string_view text);
+    // Fills SetCom with "COM1 (label)", "COM2 (label)", ... and the port table with their devices.
+    void ListPorts(const std::vector<PortEntry>& ports);
+    uint8_t ReadSelectedPort() const;
+    void SetComChange();  // SelectedPort := ReadSelectedPort()
+
+    bool ToggleConnection(uint8_t port, bool reportSuccess, bool reportAbsence);
+    bool Identify();
+    void ShowConnected();
+    void Disconnect();
+
+private:
+    ComPort& port_;
+    ModbusMaster& master_;
+    TInstrument& instrument_;
+    Controls& controls_;
+    FormRefresh& refresh_;
+    Measurement* measurement_ = nullptr;
+};
+
+}  // namespace vok

@@ -1,0 +1,35 @@
+// The service link test: reads the same two registers every 100 ms with the short time-outs and
+// counts exchanges made (TestSent) and answered (TestOk), shown in status panel 3.
+#pragma once
+
+#include <cstdint>
+
+#include "link/com_port.h"
+#include "link/connection.h"
+#include "modbus/master.h"
+#include "params/instrument.h"
+#include "view/controls.h"
+
+namespace vok {
+
+class LinkTest {
+public:
+    LinkTest(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
+             Connection& connection);
+
+    int32_t TestSent = 0;
+    int32_t TestOk = 0;
+
+    void ToggleLinkTest(uint8_t port);
+    bool OpenTestPort(uint8_t port);
+    void LinkTestStep();
+
+private:
+    ComPort& port_;
+    ModbusMaster& master_;
+    TInstrument& instrument_;
+    Controls& controls_;
+    Connection& connection_;
+};
+
+}  // namespace vok

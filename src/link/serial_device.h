@@ -1,0 +1,63 @@
+// One platform's serial device: what the COM port layer needs of an operating system.
+//
+// The POSIX back-end (termios, poll) and the Win32 back-end sit behind this interface; the COM
+// port layer (com_port.h) builds on it and never knows which one it has.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vok {
+
+// Time-outs in milliseconds, in the order of the Windows COMMTIMEOUTS record. A receive of n bytes
+// ends at the first of: n bytes have arrived; more than readInterval ms pass between two bytes
+// (counted once the first byte is in); readTotalMultiplier * n + readTotalConstant ms have passed
+// since the receive began. A send of n bytes is bounded by writeTotalMultiplier * n +
+// writeTotalConstant ms.
+struct CommTimeouts {
+    uint32_t readInterval;
+    uint32_t readTotalMultiplier;
+    uint32_t readTotalConstant;
+    uint32_t writeTotalMultiplier;
+    uint32_t writeTotalConstant;
+};
+
+inline constexpr CommTimeouts NormalTimeouts{100, 100, 5000, 10, 10};
+inline constexpr CommTimeouts TestTimeouts{100, 5, 50, 10, 10};
+
+// Why an open failed, so that the operator can be told.
+enum class OpenFailure { None, Missing, Busy, NoPermission, Other };
+
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    // Opens the named device exclusively, 8 data bits, even parity sent (received parity not
+    // checked), one stop bit, no flow control, at baud. Settings the driver rejects are ignored:
+    // once the device is open, the open succeeds.
+    virtual bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+
+    virtual void purgeInput() = 0;
+    virtual void purgeOutput() = 0;
+    virtual void setDtr(bool raised) = 0;
+    virtual void setRts(bool raised) = 0;
+
+    // Blocking send and receive ruled by the time-outs given to open(); both return the count
+    // transferred, 0 when no device is open. A hang-up or I/O error ends a receive at once.
+    virtual uint32_t write(const uint8_t* bytes, uint32_t count) = 0;
+    virtual uint32_t read(uint8_t* buffer, uint32_t count) = 0;
+
+    // Throws away bytes that are already waiting without blocking; returns how many.
+    virtual uint32_t discardPending() = 0;
+
+    virtual OpenFailure lastFailure() const = 0;
+    virtual std::string lastFailureText() const = 0;  // the system's own words, for the report line
+};
+
+// The back-end of the platform this program was built for.
+std::unique_ptr<SerialDevice> MakePlatformSerialDevice();
+
+}  // namespace vok

@@ -1,0 +1,72 @@
+// The Modbus RTU master: builds every frame sent to the instrument, sends it through the COM
+// port, receives the answer and turns the outcome into a one-byte request status. It also sends
+// the 12-byte calibration service frames and keeps the traffic log.
+//
+// Requests block until the answer is in or the port's time-outs have run out; nothing is retried.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "link/com_port.h"
+#include "modbus/log_sink.h"
+
+namespace vok {
+
+// Request statuses: 0 success, 1..254 the instrument's exception code, 255 no valid answer.
+inline constexpr uint8_t E_noer = 0;
+inline constexpr uint8_t E_func = 1;
+inline constexpr uint8_t E_addr = 2;
+inline constexpr uint8_t E_data = 3;
+inline constexpr uint8_t E_fail = 4;
+inline constexpr uint8_t E_ackn = 5;
+inline constexpr uint8_t E_busy = 6;
+inline constexpr uint8_t E_nack = 7;
+inline constexpr uint8_t E_nrpl = 255;
+
+// Request options.
+inline constexpr uint8_t LogRequest = 0x01;
+inline constexpr uint8_t LogReply = 0x02;
+inline constexpr uint8_t LongCount = 0x80;  // ReadRegisters: the quantity's low byte counts 4-byte units
+
+// Holding registers of the instrument.
+inline constexpr uint16_t RegPassword = 0x0021;
+inline constexpr uint16_t RegLinkCheck = 0x0029;
+inline constexpr uint16_t RegMeasured = 0x0031;
+inline constexpr uint16_t RegReset = 0x0033;
+inline constexpr uint16_t RegCommit = 0x0034;
+inline constexpr uint16_t RegConfigWindow = 0x0048;
+inline constexpr uint16_t RegVersion = 0x005E;
+
+class ModbusMaster {
+public:
+    // trafficLog is the service mode's switch (svTrafficLog): frames are logged only while it is on.
+    ModbusMaster(ComPort& port, LogSink& log, const bool& trafficLog);
+
+    uint8_t DeviceAddress = 1;
+
+    // Bytes still waiting from an earlier exchange are discarded before every request and service
+    // frame is sent, so a late reply never answers the next request.
+    uint8_t ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options);
+    // A write to RegPassword shows its two value bytes masked in the traffic log; the wire is unchanged.
+    uint8_t WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options);
+    uint8_t WriteRegisters(uint8_t address, uint16_t start, uint16_t quantity, const uint16_t* words,
+                           uint8_t options);
+    void SendServiceFrame(uint8_t options, uint8_t command);
+    void ReadServiceReply();  // 12 raw bytes, always logged
+    void LogFrame(const uint8_t* bytes, int count, bool received);
+    void ClearLog();
+
+    const std::array<uint8_t, 512>& ReceiveBuffer() const { return receive_; }
+    const std::array<uint8_t, 512>& SendBuffer() const { return send_; }
+
+private:
+    ComPort& port_;
+    LogSink& log_;
+    const bool& trafficLog_;
+    std::array<uint8_t, 512> send_{};
+    std::array<uint8_t, 512> receive_{};
+};
+
+}  // namespace vok

@@ -1,0 +1,12 @@
+// Hexadecimal dumps of a parameter image for the service panel.
+#pragma once
+
+#include "modbus/log_sink.h"
+#include "params/instrument.h"
+
+namespace vok {
+
+// 64 lines "%04x  " + sixteen "%02x ", then one empty line.
+void DumpImage(const Image& image, LogSink& log);
+
+}  // namespace vok

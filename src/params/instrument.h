@@ -1,0 +1,77 @@
+// The instrument record: what the configurator knows of the one instrument it talks to.
+//
+// It holds the firmware version (which decides the image layout), the state flags, the open port
+// number and two copies of the instrument's 1024-byte parameter memory: EE as the instrument holds
+// it and ED as edited in the window. Reads fill EE block by block; AcceptRead copies it into ED;
+// edits change ED only; a write sends ED and AcceptWrite copies it back into EE.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vok {
+
+using Image = std::array<uint8_t, 1024>;
+using ParamIndex = int;  // byte offset of a parameter in an image
+
+// State flags of TInstrument::State.
+inline constexpr uint8_t stConnected = 0x01;
+inline constexpr uint8_t stConfigRead = 0x02;
+inline constexpr uint8_t stIdentified = 0x04;
+inline constexpr uint8_t stMeasuring = 0x08;
+inline constexpr uint8_t stLinkTest = 0x10;
+inline constexpr uint8_t stDisconnectMask = 0x17;
+
+// Versions are major << 24 | minor << 16 | build.
+inline constexpr int32_t InitialVersion = 0x015B0000;  // 1.91.0000
+inline constexpr int32_t Layout32Version = 0x015B0002;  // layout32 from this version on
+
+extern const Image FactoryImage16;
+extern const Image FactoryImage32;
+
+struct TInstrument {
+    int32_t Version = 0;
+    const Image* Factory = nullptr;
+    uint8_t State = 0;
+    uint8_t Port = 0;
+    uint8_t RangeType = 0;
+    uint8_t ShownType = 0;
+    uint8_t RangeSetFor = 0;
+    Image EE{};
+    Image ED{};
+    // Image offsets of the twenty set-point entries; filled by SelectLayout.
+    std::array<int16_t, 20> SetPointOffset{};
+
+    void InitDefaults();
+    bool IsLayout32() const;
+    void SelectLayout(int32_t version);
+    void ReloadFactory();
+    // blockCode = first word << 8 | word count; data holds 4 * count bytes, each word MSB first.
+    void TakeReadBlock(const uint8_t* data, int blockCode);
+    void AcceptRead();
+    void AcceptWrite();
+    void PackEdited(uint8_t* out, std::size_t length) const;
+    void PackFactory(uint8_t* out, std::size_t length) const;
+    bool HasState(uint8_t mask) const;
+    void SetState(uint8_t mask);
+    void ClearState(uint8_t mask);
+    uint8_t GetPort() const;
+    void SetPort(uint8_t port);
+    void ClearPort();
+
+    // Parameter access with the widths of the active layout (little-endian in the image).
+    int32_t ReadRangeWord(ParamIndex slot) const;     // layout width: low 16 bits signed, or 32 bits
+    int16_t ReadLow16(ParamIndex offset) const;       // signed 16 bits
+    uint16_t ReadU16(ParamIndex offset) const;
+    void WriteS32(ParamIndex offset, int32_t value);  // whole 4-byte slot
+    void WriteU16(ParamIndex offset, uint16_t value);
+    int32_t ReadSetPoint(int entry) const;            // layout width at SetPointOffset[entry]
+    void WriteSetPoint(int entry, int32_t value);
+};
+
+
+// The one instrument record of the program ("Instrument"), made once with the factory defaults.
+TInstrument& CreateInstrument();
+
+}  // namespace vok

@@ -1,0 +1,43 @@
+// The sixteen numeric entry fields: filled from ED with their decimals when entered, converted,
+// limited and stored when Enter is pressed or the field is left.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "params/form_refresh.h"
+#include "params/instrument.h"
+#include "view/controls.h"
+
+namespace vok {
+
+inline constexpr int KeyEnter = 13;
+
+class NumericEntry {
+public:
+    NumericEntry(TInstrument& instrument, Controls& controls, FormRefresh& refresh);
+
+    int16_t EditParam = 0;
+    float EditValue = 0.0f;
+    std::string EditFormat = "0.0";
+
+    // The three handlers shared by all sixteen fields. A text that is not a number raises
+    // HandlerError("Неверный формат числа") after nothing has been stored.
+    void InRlinEnter(std::string_view field);
+    void InRlinKeyDown(std::string_view field, int key);
+    void InRlinExit(std::string_view field);
+
+    ParamIndex MapSetPoint(ParamIndex p) const;
+    float ReadParam(ParamIndex p) const;
+    void CommitValue(ParamIndex p, float v);
+
+private:
+    void Commit(std::string_view field);
+
+    TInstrument& instrument_;
+    Controls& controls_;
+    FormRefresh& refresh_;
+};
+
+}  // namespace vok

@@ -1,0 +1,48 @@
+// Moving the configuration between the instrument and the images: the read in eight blocks, the
+// write of the two configuration ranges and the commit, the full-image write of the service panel
+// and the restart. Every step is reported through the report line and shown on ReadM.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "link/connection.h"
+#include "modbus/master.h"
+#include "params/form_refresh.h"
+#include "params/instrument.h"
+#include "view/controls.h"
+
+namespace vok {
+
+// TransferSource: 1 = ED, 0 = the factory image in force, any other value = the buffer unchanged.
+inline constexpr int SourceEdited = 1;
+inline constexpr int SourceFactory = 0;
+inline constexpr int SourceBuffer = 4;
+
+class ConfigurationTransfer {
+public:
+    ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument, Controls& controls,
+                          FormRefresh& refresh, Connection& connection);
+
+    bool ReadConfiguration();
+    // False, without the commit and without AcceptWrite, when a range request failed.
+    bool WriteConfiguration(int source);
+    bool WriteFullImage(int source);
+    bool ResetDevice();
+
+    // True once a configuration or factory write has filled the transfer buffer.
+    bool BufferFilled() const { return bufferFilled_; }
+
+private:
+    bool Prepare(int source);
+
+    ModbusMaster& master_;
+    TInstrument& instrument_;
+    Controls& controls_;
+    FormRefresh& refresh_;
+    Connection& connection_;
+    std::array<uint8_t, 1024> buffer_{};
+    bool bufferFilled_ = false;
+};
+
+}  // namespace vok

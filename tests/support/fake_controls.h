@@ -1,0 +1,67 @@
+// Controls over plain maps, for tests of the core without a window. A control that was never
+// set reads as empty / -1 / false / visible / enabled, like a fresh widget.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modbus/log_sink.h"
+#include "view/controls.h"
+
+namespace vok::test {
+
+class FakeControls : public Controls, public LogSink {
+public:
+    void setText(std::string_view c, std::string_view t) override { texts[std::string(c)] = t; }
+    std::string text(std::string_view c) const override { return get(texts, c, std::string()); }
+    void setIndex(std::string_view c, int i) override { indices[std::string(c)] = i; }
+    int index(std::string_view c) const override { return get(indices, c, -1); }
+    void setChecked(std::string_view c, bool b) override { checks[std::string(c)] = b; }
+    bool checked(std::string_view c) const override { return get(checks, c, false); }
+    void setDown(std::string_view c, bool b) override { downs[std::string(c)] = b; }
+    void setVisible(std::string_view c, bool b) override { visibility[std::string(c)] = b; }
+    bool visible(std::string_view c) const override { return get(visibility, c, true); }
+    void setEnabled(std::string_view c, bool b) override { enabling[std::string(c)] = b; }
+    bool enabled(std::string_view c) const override { return get(enabling, c, true); }
+    void setLeft(std::string_view c, int x) override { lefts[std::string(c)] = x; }
+    int left(std::string_view c) const override { return get(lefts, c, 0); }
+    void setPosition(std::string_view c, int p) override { positions[std::string(c)] = p; }
+    void setStatus(int panel, std::string_view t) override { panels[panel] = t; }
+    std::string status(int panel) const override { return get(panels, panel, std::string()); }
+    void repaintStatus() override { ++repaints; }
+    void appendLog(std::string_view line) override { log.emplace_back(line); }
+    void clearLog() override { log.clear(); }
+    void appendLine(std::string_view line) override { appendLog(line); }
+    void clear() override { clearLog(); }
+    void startTimer(std::string_view t, int ms) override { timers[std::string(t)] = ms; }
+    void stopTimer(std::string_view t) override { timers.erase(std::string(t)); }
+    bool timerActive(std::string_view t) const override { return timers.count(std::string(t)) != 0; }
+    void messageBox(std::string_view t) override { messages.emplace_back(t); }
+    void beep() override { ++beeps; }
+    char decimalSeparator() const override { return separator; }
+
+    bool down(std::string_view c) const { return get(downs, c, false); }
+    int position(std::string_view c) const { return get(positions, c, 0); }
+
+    std::map<std::string, std::string, std::less<>> texts;
+    std::map<std::string, int, std::less<>> indices;
+    std::map<std::string, bool, std::less<>> checks, downs, visibility, enabling;
+    std::map<std::string, int, std::less<>> lefts, positions, timers;
+    std::map<int, std::string> panels;
+    std::vector<std::string> log;
+    std::vector<std::string> messages;
+    int repaints = 0;
+    int beeps = 0;
+    char separator = '.';
+
+private:
+    template <class Map, class Key, class Value>
+    static Value get(const Map& map, const Key& key, Value fallback) {
+        auto it = map.find(key);
+        return it == map.end() ? fallback : it->second;
+    }
+};
+
+}  // namespace vok::test
