@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vok {
 
@@ -26,6 +27,9 @@ public:
     // Selected item of a drop-down list; -1 when nothing is selected.
     virtual void setIndex(std::string_view control, int index) = 0;
     virtual int index(std::string_view control) const = 0;
+    // Replaces the items of a drop-down list (SetCom is the one list filled at run time); nothing
+    // is selected afterwards.
+    virtual void setItems(std::string_view control, const std::vector<std::string>& items) = 0;
 
     virtual void setChecked(std::string_view control, bool checked) = 0;  // check box
     virtual bool checked(std::string_view control) const = 0;

@@ -16,7 +16,20 @@ class FakeControls : public Controls, public LogSink {
 public:
     void setText(std::string_view c, std::string_view t) override { texts[std::string(c)] = t; }
     std::string text(std::string_view c) const override { return get(texts, c, std::string()); }
-    void setIndex(std::string_view c, int i) override { indices[std::string(c)] = i; }
+    // A list with items shows the selected item in its edit line, like a combo box.
+    void setIndex(std::string_view c, int i) override {
+        indices[std::string(c)] = i;
+        auto it = items.find(c);
+        if (it != items.end()) {
+            bool inside = i >= 0 && static_cast<std::size_t>(i) < it->second.size();
+            texts[std::string(c)] = inside ? it->second[static_cast<std::size_t>(i)] : std::string();
+        }
+    }
+    void setItems(std::string_view c, const std::vector<std::string>& list) override {
+        items[std::string(c)] = list;
+        indices[std::string(c)] = -1;
+        texts[std::string(c)].clear();
+    }
     int index(std::string_view c) const override { return get(indices, c, -1); }
     void setChecked(std::string_view c, bool b) override { checks[std::string(c)] = b; }
     bool checked(std::string_view c) const override { return get(checks, c, false); }
@@ -49,6 +62,7 @@ public:
     std::map<std::string, int, std::less<>> indices;
     std::map<std::string, bool, std::less<>> checks, downs, visibility, enabling;
     std::map<std::string, int, std::less<>> lefts, positions, timers;
+    std::map<std::string, std::vector<std::string>, std::less<>> items;
     std::map<int, std::string> panels;
     std::vector<std::string> log;
     std::vector<std::string> messages;
