@@ -1,0 +1,31 @@
+// The COM ports named in the list of MS-DOS device names that Windows gives (QueryDosDeviceA with
+// no device name): a run of zero-terminated names ended by an empty name. A name counts as port n
+// when it begins with "COM" and the number after it, read like strtol (leading blanks and a sign
+// allowed, stopping at the first non-digit), lies in 1..255. The parsing is plain text work so it
+// is built and tested on every platform; only ListWindowsPorts asks the system.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "link/connection.h"
+
+namespace vok {
+
+// Presence table by port number; entry 0 is never set. A name that runs into the end of the list
+// without its zero is taken as cut off and ignored.
+std::array<bool, 256> MarkComPorts(std::string_view list);
+
+// The ports present, in ascending order.
+std::vector<uint8_t> ComPortNumbers(std::string_view list);
+
+// The ports present as port-list entries: device "COM12", no label.
+std::vector<PortEntry> ComPortEntries(std::string_view list);
+
+// Windows only: the COM ports the system names now. Empty when the query fails or its list does
+// not fit into the 65,535-character work area.
+std::vector<PortEntry> ListWindowsPorts();
+
+}  // namespace vok
