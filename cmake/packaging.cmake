@@ -1,0 +1,68 @@
+# Installing like any desktop program (menu entry, icons, man pages) and the Debian package.
+# The PNG icons are rendered in advance by packaging/icons/render.sh and kept in the tree, so
+# the build needs no SVG renderer.
+include(GNUInstallDirs)
+
+set(VOK_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR}/../packaging)
+cmake_path(NORMAL_PATH VOK_PACKAGING_DIR)
+
+if(UNIX AND NOT APPLE)
+    set(vok_man_pages vok8150-sim.1)
+    if(VOK_BUILD_GUI)
+        list(PREPEND vok_man_pages vok8150-config.1)
+
+        install(FILES ${VOK_PACKAGING_DIR}/vok8150-config.desktop
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        foreach(size 16 32 48 64 128 256)
+            install(FILES ${VOK_PACKAGING_DIR}/icons/${size}x${size}/vok8150-config.png
+                    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+        endforeach()
+        install(FILES ${VOK_PACKAGING_DIR}/icons/vok8150-config.svg
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    endif()
+
+    # The man pages name the hot-key letters of this build. They go in compressed, as Debian
+    # keeps them; without gzip they go in as they are.
+    find_program(VOK_GZIP gzip)
+    set(vok_man_files)
+    foreach(page IN LISTS vok_man_pages)
+        set(plain ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
+        configure_file(${VOK_PACKAGING_DIR}/${page} ${plain} @ONLY)
+        if(VOK_GZIP)
+            add_custom_command(OUTPUT ${plain}.gz
+                COMMAND ${VOK_GZIP} -9 -n -f -k ${plain}
+                DEPENDS ${plain}
+                VERBATIM)
+            list(APPEND vok_man_files ${plain}.gz)
+        else()
+            list(APPEND vok_man_files ${plain})
+        endif()
+    endforeach()
+    add_custom_target(vok_man_pages ALL DEPENDS ${vok_man_files})
+    install(FILES ${vok_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# Debian package: `cpack -G DEB` in the build directory.
+set(CPACK_PACKAGE_NAME vok8150-config)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "ВОК-8150 configurator developers")
+set(VOK_PACKAGE_MAINTAINER "ВОК-8150 configurator developers <vok8150-config@example.invalid>"
+    CACHE STRING "Maintainer field of the Debian package: name <e-mail>")
+set(CPACK_PACKAGE_CONTACT ${VOK_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configurator for the ВОК-8150 measurer-regulator")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "A desktop program that reads, edits and writes the configuration of the ВОК-8150 panel\n"
+    "measurer-regulator over a Modbus RTU serial line (RS-485 adapter): input type,\n"
+    "set points and relays, display and current output, address, speed and password.\n"
+    "It also shows the live measured value. The package includes vok8150-sim, a\n"
+    "simulated instrument for trying the configurator without hardware.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Run-time dependencies come from dpkg-shlibdeps on the installed programs.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
