@@ -1,6 +1,7 @@
 // The instrument's address (chosen in DevAdr) and writing its password.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "link/connection.h"
@@ -10,13 +11,17 @@
 
 namespace vok {
 
+// The password of a PswValue text: decimal digits only, 0..9999; else HandlerError.
+uint16_t PasswordValue(std::string_view text);
+
 class DeviceServices {
 public:
     DeviceServices(ModbusMaster& master, Controls& controls, FormRefresh& refresh, Connection& connection);
 
     bool SelectDeviceAddress();
     void ResetDeviceAddress();
-    // Sends the number in PswValue to RegPassword; raises HandlerError when it is not a number.
+    // Sends the number in PswValue to RegPassword and reports whether the instrument took it
+    // (true then); raises HandlerError, sending nothing, when the text is not a number 0..9999.
     bool WritePassword();
 
 private:

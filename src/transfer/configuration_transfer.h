@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "link/connection.h"
@@ -25,8 +26,11 @@ public:
                           FormRefresh& refresh, Connection& connection);
 
     bool ReadConfiguration();
-    // False, without the commit and without AcceptWrite, when a range request failed.
+    // False, without the commit and without AcceptWrite, when a range request or the commit was
+    // not answered with status 0; the failure is reported and EE is kept.
     bool WriteConfiguration(int source);
+    // The same for the eight blocks; with SourceBuffer before any configuration or factory write
+    // it sends nothing (the zeros would wipe the instrument) and reports why.
     bool WriteFullImage(int source);
     bool ResetDevice();
 
@@ -34,7 +38,9 @@ public:
     bool BufferFilled() const { return bufferFilled_; }
 
 private:
-    bool Prepare(int source);
+    bool Prepare(int source);  // true when the buffer holds something to send
+    uint8_t SendBuffer(uint16_t quantity, std::size_t firstByte);
+    bool ReportWriteFailed();
 
     ModbusMaster& master_;
     TInstrument& instrument_;

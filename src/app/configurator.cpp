@@ -1,0 +1,101 @@
+#include "app/configurator.h"
+
+#include "build_settings.h"
+#include "params/dumps.h"
+#include "transfer/calibration.h"
+
+namespace vok {
+
+namespace {
+
+constexpr int FactorySpeedIndex = 3;  // "19200"
+
+std::unique_ptr<SerialDevice> DeviceOrPlatform(std::unique_ptr<SerialDevice> device) {
+    return device ? std::move(device) : MakePlatformSerialDevice();
+}
+
+}  // namespace
+
+Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
+                           std::unique_ptr<SerialDevice> device)
+    : instrument(record),
+      controls(window),
+      service(window),
+      port(DeviceOrPlatform(std::move(device)), [&window] { return window.index("DevSpd"); },
+           [&window] { window.beep(); }),
+      master(port, log, service.trafficLog),
+      refresh(record, window, master.DeviceAddress),
+      entry(record, window, refresh),
+      connection(port, master, record, window, refresh),
+      transfer(master, record, window, refresh, connection),
+      measurement(master, record, window, connection, transfer),
+      devices(master, window, refresh, connection),
+      linkTest(port, master, record, window, connection),
+      log_(log) {
+    connection.SetMeasurement(&measurement);
+}
+
+void Configurator::FormCreate(const std::vector<PortEntry>& ports) {
+    instrument.InitDefaults();
+    refresh.ShowAll(true);
+    refresh.ShowInterface();
+    refresh.HideUnusedChannels();
+    connection.ListPorts(ports);
+    controls.setIndex("SetCom", 0);
+    connection.SelectedPort = connection.ReadSelectedPort();
+    controls.setText("PswValue", settings::DefaultPassword);
+}
+
+// The hot keys are the window's to release; the core holds nothing that must be let go.
+void Configurator::FormCloseQuery() {}
+
+void Configurator::ClockTick(const std::tm& local) { controls.setText("RealTime", ClockLine(local)); }
+void Configurator::HotKey(int id) { service.HotKey(id); }
+void Configurator::SetComChange() { connection.SetComChange(); }
+
+void Configurator::ConnectComClick() {
+    if (connection.ToggleConnection(connection.SelectedPort, true, true)) transfer.ReadConfiguration();
+}
+
+void Configurator::ReadClick() { transfer.ReadConfiguration(); }
+void Configurator::WriteClick() { transfer.WriteConfiguration(SourceEdited); }
+
+void Configurator::SourceClick() {
+    // The instrument takes its factory speed and address with the factory image; follow it there.
+    // The Source button exists only while connected, so the first toggle releases the port and
+    // the second searches it anew.
+    transfer.WriteConfiguration(SourceFactory);
+    controls.setIndex("DevSpd", FactorySpeedIndex);
+    devices.ResetDeviceAddress();
+    connection.ToggleConnection(connection.SelectedPort, true, true);
+    if (connection.ToggleConnection(connection.SelectedPort, true, true)) transfer.ReadConfiguration();
+}
+
+void Configurator::ResetClick() { transfer.ResetDevice(); }
+void Configurator::StartClick() { measurement.StartClick(); }
+void Configurator::StopClick() { measurement.StopClick(); }
+void Configurator::TimReadMGRTimer() { measurement.TimReadMGRTimer(); }
+void Configurator::SelMdChange(std::string_view list) { refresh.SelMdChange(list); }
+void Configurator::CoolJunkClick(std::string_view box) { refresh.CoolJunkClick(box); }
+void Configurator::InRlinEnter(std::string_view field) { entry.InRlinEnter(field); }
+void Configurator::InRlinKeyDown(std::string_view field, int key) { entry.InRlinKeyDown(field, key); }
+void Configurator::InRlinExit(std::string_view field) { entry.InRlinExit(field); }
+void Configurator::DevAdrChange() { devices.SelectDeviceAddress(); }
+void Configurator::DevSpdChange() { connection.Disconnect(); }
+
+void Configurator::SetPaswClick() {
+    // A text that is no number raises before this line, and the field keeps it.
+    devices.WritePassword();
+    controls.setText("PswValue", settings::DefaultPassword);
+}
+
+void Configurator::BitBtn4Click(std::string_view button) { vok::BitBtn4Click(master, button); }
+void Configurator::ReadPortClick() { master.ReadServiceReply(); }
+void Configurator::EeToMemoClick() { DumpImage(instrument.EE, log_); }
+void Configurator::EdToMemoClick() { DumpImage(instrument.ED, log_); }
+void Configurator::BitBtn3Click() { transfer.WriteFullImage(SourceBuffer); }
+void Configurator::TstComClick() { linkTest.ToggleLinkTest(connection.SelectedPort); }
+void Configurator::TimerTestConnectTimer() { linkTest.LinkTestStep(); }
+void Configurator::ClearMemoClick() { master.ClearLog(); }
+
+}  // namespace vok

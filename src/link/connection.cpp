@@ -1,0 +1,165 @@
+#include "link/connection.h"
+
+#include <array>
+
+#include "app/measurement.h"
+
+namespace vok {
+
+namespace {
+
+// The port number of a Windows device name "COM1".."COM255", else 0.
+unsigned WindowsPortNumber(const std::string& device) {
+    if (device.size() < 4 || device.size() > 6 || device.compare(0, 3, "COM") != 0) return 0;
+    unsigned value = 0;
+    for (std::size_t i = 3; i < device.size(); ++i) {
+        if (device[i] < '0' || device[i] > '9') return 0;
+        value = value * 10 + static_cast<unsigned>(device[i] - '0');
+    }
+    return value >= 1 && value <= 255 ? value : 0;
+}
+
+struct OpenFailureText {
+    OpenFailure failure;
+    const char* format;  // placeholders: port number, device
+};
+
+constexpr std::array<OpenFailureText, 3> OpenFailureTexts{{
+    {OpenFailure::Missing, "Порт Com%d (%s) не найден"},
+    {OpenFailure::Busy, "Порт Com%d (%s) занят другой программой"},
+#ifdef _WIN32
+    {OpenFailure::NoPermission, "Нет доступа к порту Com%d (%s)"},
+#else
+    {OpenFailure::NoPermission,
+     "Нет доступа к порту Com%d (%s): добавьте пользователя в группу dialout и войдите в систему заново"},
+#endif
+}};
+
+}  // namespace
+
+Connection::Connection(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
+                       FormRefresh& refresh)
+    : port_(port), master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}
+
+void Connection::ReportLine(std::string_view text) {
+    controls_.setStatus(4, text);
+    // Drawn now: the caller's next exchange may block the window for seconds.
+    controls_.repaintStatus();
+    controls_.appendLog(text);
+}
+
+void Connection::ListPorts(const std::vector<PortEntry>& ports) {
+    std::vector<std::string> items;
+    std::array<std::string, 256> table{};
+    for (std::size_t i = 0; i < ports.size() && i < 255; ++i) {
+        const PortEntry& entry = ports[i];
+        // Windows names its ports itself: keep "COM12" as port 12. Any other device is numbered
+        // by its place in the list and shown beside the number so the operator knows which it is.
+        if (unsigned number = WindowsPortNumber(entry.device); number != 0 && entry.label.empty()) {
+            items.push_back(FormatLine("COM%u", number));
+            continue;
+        }
+        const std::string& label = entry.label.empty() ? entry.device : entry.label;
+        items.push_back(FormatLine("COM%u (%s)", static_cast<unsigned>(i + 1), label.c_str()));
+        table[i] = entry.device;
+    }
+    controls_.setItems("SetCom", items);
+    port_.SetPortTable(table);
+}
+
+uint8_t Connection::ReadSelectedPort() const {
+    const std::string text = controls_.text("SetCom");
+    if (text.size() <= 3) return 0;
+    unsigned value = 0;
+    for (std::size_t i = 3; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        if (value > 255) return 0;
+    }
+    return static_cast<uint8_t>(value);
+}
+
+void Connection::SetComChange() { SelectedPort = ReadSelectedPort(); }
+
+bool Connection::ToggleConnection(uint8_t port, bool reportSuccess, bool reportAbsence) {
+    if (port == 0) return false;
+    if (port == instrument_.GetPort()) {
+        Disconnect();
+        ReportLine(FormatLine("Прибор отключен Com%1d свободен.", port_.CurrentPort));
+        return false;
+    }
+    if (instrument_.GetPort() != 0) port_.CloseCom();
+    instrument_.ClearPort();
+    port_.CurrentPort = port;
+    ReportLine(FormatLine("Поиск на Com%1d. Ждите!", port));
+    if (!port_.PrepareCom()) {
+        ReportOpenFailure(port);
+        controls_.setDown("ConnectCom", false);
+        return false;
+    }
+    if (Identify()) {
+        instrument_.SetPort(port);
+        if (reportSuccess) ReportLine(FormatLine("Прибор подключен Com%1d.", port_.CurrentPort));
+        return true;
+    }
+    if (reportAbsence) ReportLine(FormatLine("Прибор на Com%1d не обнаружен", port));
+    return false;
+}
+
+bool Connection::Identify() {
+    if (master_.ReadRegisters(master_.DeviceAddress, RegVersion, 2, LogRequest | LogReply) == E_noer) {
+        const auto& reply = master_.ReceiveBuffer();
+        const unsigned d0 = reply[3], d1 = reply[4], d2 = reply[5], d3 = reply[6];
+        // The second register carries major and minor, the first the build number.
+        const auto version = static_cast<int32_t>(d2 << 24 | d3 << 16 | d0 << 8 | d1);
+        // The layout follows the version even when it is refused.
+        instrument_.SelectLayout(version);
+        if (version >= MinVersion) {
+            ShowConnected();
+            refresh_.ShowAll(true);
+            return true;
+        }
+        ReportLine(FormatLine("Версия прибора v.%02d.%02d.%02d%02d устарела", d0, d1, d2, d3));
+        controls_.messageBox("Программа не работает с приборами версии менее 1.80.0050");
+    }
+    Disconnect();
+    // Port is still 0 here, so Disconnect left the port open.
+    port_.CloseCom();
+    return false;
+}
+
+void Connection::ShowConnected() {
+    instrument_.SetState(stConnected | stIdentified);
+    controls_.setText("ConnectCom", "Отключить");
+    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) controls_.setEnabled(control, false);
+    controls_.setVisible("Panel_wMode", true);
+    controls_.setText("StaticTextDevSpd", controls_.text("DevSpd"));
+    controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
+}
+
+void Connection::Disconnect() {
+    if (measurement_ != nullptr) measurement_->StopMeasurement();
+    instrument_.ClearState(stDisconnectMask);
+    controls_.stopTimer("TimerTestConnect");
+    if (instrument_.GetPort() != 0) port_.CloseCom();
+    instrument_.ClearPort();
+    controls_.setDown("ConnectCom", false);
+    controls_.setText("ConnectCom", "Подключить");
+    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) controls_.setEnabled(control, true);
+    controls_.setVisible("Panel_wMode", false);
+    controls_.setText("StaticTextDevSpd", "0");
+    controls_.setText("DevNum", "0");
+}
+
+void Connection::ReportOpenFailure(uint8_t port) {
+    const std::string device = port_.DeviceName(port);
+    const OpenFailure failure = port_.LastFailure();
+    for (const OpenFailureText& entry : OpenFailureTexts) {
+        if (entry.failure == failure) {
+            ReportLine(FormatLine(entry.format, port, device.c_str()));
+            return;
+        }
+    }
+    ReportLine(FormatLine("Порт Com%d (%s) не открыт: %s", port, device.c_str(), port_.LastFailureText().c_str()));
+}
+
+}  // namespace vok

@@ -1,0 +1,57 @@
+#include "link/link_test.h"
+
+namespace vok {
+
+LinkTest::LinkTest(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
+                   Connection& connection)
+    : port_(port), master_(master), instrument_(instrument), controls_(controls), connection_(connection) {}
+
+void LinkTest::ToggleLinkTest(uint8_t port) {
+    if (instrument_.HasState(stLinkTest)) {
+        controls_.stopTimer("TimerTestConnect");
+        port_.ShortTimeouts = false;
+        controls_.setEnabled("ConnectCom", true);
+        connection_.Disconnect();
+        controls_.setStatus(3, "");
+        connection_.ReportLine("Останов теста");
+        return;
+    }
+    // Only the test's own opening takes the short time-outs; the port keeps them until closed.
+    port_.ShortTimeouts = true;
+    TestSent = 0;
+    TestOk = 0;
+    if (OpenTestPort(port)) {
+        controls_.setEnabled("ConnectCom", false);
+        instrument_.SetState(stLinkTest);
+        // TstCom stays enabled: its next click stops the test.
+        for (const char* control : {"SetCom", "DevSpd", "DevAdr"}) controls_.setEnabled(control, false);
+        controls_.setText("StaticTextDevSpd", controls_.text("DevSpd"));
+        controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
+        controls_.startTimer("TimerTestConnect", 100);
+        connection_.ReportLine("Старт теста");
+    }
+    port_.ShortTimeouts = false;
+}
+
+bool LinkTest::OpenTestPort(uint8_t port) {
+    if (port == 0) return false;
+    if (port == instrument_.GetPort()) return true;
+    if (instrument_.GetPort() != 0) port_.CloseCom();
+    instrument_.ClearPort();
+    port_.CurrentPort = port;
+    if (port_.PrepareCom()) {
+        instrument_.SetPort(port);
+    } else {
+        // The test runs all the same and counts every exchange as failed.
+        connection_.ReportOpenFailure(port);
+    }
+    return true;
+}
+
+void LinkTest::LinkTestStep() {
+    if (master_.ReadRegisters(master_.DeviceAddress, RegLinkCheck, 2, LogRequest | LogReply) == E_noer) ++TestOk;
+    ++TestSent;
+    controls_.setStatus(3, FormatLine("%06d  %06d", TestSent, TestOk));
+}
+
+}  // namespace vok

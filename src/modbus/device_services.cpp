@@ -1,0 +1,56 @@
+#include "modbus/device_services.h"
+
+namespace vok {
+
+namespace {
+
+constexpr ParamIndex AddressByte = 9;
+constexpr unsigned HighestPassword = 9999;
+
+}  // namespace
+
+DeviceServices::DeviceServices(ModbusMaster& master, Controls& controls, FormRefresh& refresh,
+                               Connection& connection)
+    : master_(master), controls_(controls), refresh_(refresh), connection_(connection) {}
+
+bool DeviceServices::SelectDeviceAddress() {
+    master_.DeviceAddress = static_cast<uint8_t>(controls_.index("DevAdr") + 1);
+    refresh_.CommitChoice(AddressByte, master_.DeviceAddress);
+    connection_.Disconnect();
+    return true;
+}
+
+void DeviceServices::ResetDeviceAddress() {
+    master_.DeviceAddress = 1;
+    controls_.setIndex("DevAdr", 0);
+    refresh_.CommitChoice(AddressByte, 1);
+}
+
+uint16_t PasswordValue(std::string_view text) {
+    // The error names no digits: whatever was typed stays out of the error box.
+    const HandlerError notANumber("Пароль должен быть числом от 0 до 9999");
+    if (text.empty()) throw notANumber;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') throw notANumber;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > HighestPassword) throw notANumber;
+    }
+    return static_cast<uint16_t>(value);
+}
+
+bool DeviceServices::WritePassword() {
+    // The number itself, high byte first on the wire: not BCD digits, not characters.
+    const uint16_t value = PasswordValue(controls_.text("PswValue"));
+    const uint8_t status = master_.WriteRegister(master_.DeviceAddress, RegPassword, value, LogRequest | LogReply);
+    if (status == E_noer) {
+        connection_.ReportLine("Пароль записан в прибор");
+    } else if (status == E_nrpl) {
+        connection_.ReportLine("Пароль не записан: прибор не ответил");
+    } else {
+        connection_.ReportLine(FormatLine("Пароль не записан: прибор ответил ошибкой %d", status));
+    }
+    return status == E_noer;
+}
+
+}  // namespace vok

@@ -1,0 +1,119 @@
+#include "transfer/configuration_transfer.h"
+
+#include <vector>
+
+namespace vok {
+
+namespace {
+
+constexpr int BlockCount = 8;
+constexpr uint8_t BlockOptions = LongCount | LogRequest | LogReply;
+
+// Block i of a full transfer: first unit 32i in the high byte, 32 units in the low byte.
+constexpr uint16_t BlockQuantity(int i) { return static_cast<uint16_t>(0x2000 * i + 0x0020); }
+constexpr int Percent(int blocksDone) { return 100 * blocksDone / BlockCount; }
+
+// The two parts of the memory a configuration write sends: units 0..15 and 36..62.
+struct ConfigRange {
+    uint16_t quantity;
+    std::size_t firstByte;
+};
+constexpr ConfigRange FirstRange{0x0010, 0};
+constexpr ConfigRange SecondRange{0x241B, 144};
+
+constexpr const char* WriteFailed = "Ошибка записи конфигурации!";
+
+}  // namespace
+
+ConfigurationTransfer::ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument, Controls& controls,
+                                             FormRefresh& refresh, Connection& connection)
+    : master_(master), instrument_(instrument), controls_(controls), refresh_(refresh), connection_(connection) {}
+
+bool ConfigurationTransfer::ReadConfiguration() {
+    connection_.ReportLine("Чтение конфигурации в компьютер!!!");
+    controls_.setPosition("ReadM", 0);
+    instrument_.SetState(stConfigRead);
+    for (int i = 0; i < BlockCount; ++i) {
+        const uint16_t quantity = BlockQuantity(i);
+        if (master_.ReadRegisters(master_.DeviceAddress, RegConfigWindow, quantity, BlockOptions) != E_noer) {
+            // EE keeps the blocks read so far; ED and the window stay as they were.
+            connection_.ReportLine("Прибор не подключен");
+            instrument_.ClearState(stConfigRead);
+            return false;
+        }
+        instrument_.TakeReadBlock(master_.ReceiveBuffer().data() + 3, quantity);
+        controls_.setPosition("ReadM", Percent(i + 1));
+    }
+    instrument_.AcceptRead();
+    refresh_.ShowAll(false);
+    controls_.setDown("ConnectCom", true);
+    connection_.ReportLine("Чтение конфигурации завершено");
+    return true;
+}
+
+bool ConfigurationTransfer::Prepare(int source) {
+    controls_.setPosition("ReadM", 0);
+    if (source == SourceEdited) {
+        instrument_.PackEdited(buffer_.data(), buffer_.size());
+        bufferFilled_ = true;
+        connection_.ReportLine("Запись конфигурации в прибор!!!");
+    } else if (source == SourceFactory) {
+        instrument_.PackFactory(buffer_.data(), buffer_.size());
+        bufferFilled_ = true;
+        connection_.ReportLine("Запись фабричной настройки!!!");
+    }
+    return bufferFilled_;
+}
+
+uint8_t ConfigurationTransfer::SendBuffer(uint16_t quantity, std::size_t firstByte) {
+    // The buffer holds each unit's high word, then its low word, each word low byte first.
+    const std::size_t units = quantity & 0xFF;
+    std::vector<uint16_t> words(2 * units);
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::size_t at = firstByte + 2 * k;
+        words[k] = static_cast<uint16_t>(buffer_[at] | buffer_[at + 1] << 8);
+    }
+    return master_.WriteRegisters(master_.DeviceAddress, RegConfigWindow, quantity, words.data(), BlockOptions);
+}
+
+bool ConfigurationTransfer::WriteConfiguration(int source) {
+    Prepare(source);
+    // A range the instrument did not take must not be committed, nor reported as written.
+    if (SendBuffer(FirstRange.quantity, FirstRange.firstByte) != E_noer) return ReportWriteFailed();
+    controls_.setPosition("ReadM", 50);
+    if (SendBuffer(SecondRange.quantity, SecondRange.firstByte) != E_noer) return ReportWriteFailed();
+    if (master_.WriteRegister(master_.DeviceAddress, RegCommit, 1, LogRequest | LogReply) != E_noer) {
+        return ReportWriteFailed();
+    }
+    controls_.setPosition("ReadM", 100);
+    connection_.ReportLine("Запись завершена!");
+    instrument_.AcceptWrite();
+    return true;
+}
+
+bool ConfigurationTransfer::WriteFullImage(int source) {
+    if (!Prepare(source)) {
+        // Nothing has filled the buffer: its zeros would wipe the instrument's whole memory.
+        connection_.ReportLine("Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\"");
+        return false;
+    }
+    for (int i = 0; i < BlockCount; ++i) {
+        if (SendBuffer(BlockQuantity(i), 128 * static_cast<std::size_t>(i)) != E_noer) return ReportWriteFailed();
+        controls_.setPosition("ReadM", Percent(i + 1));
+    }
+    connection_.ReportLine("Запись завершена!");
+    instrument_.AcceptWrite();
+    return true;
+}
+
+bool ConfigurationTransfer::ResetDevice() {
+    master_.WriteRegister(master_.DeviceAddress, RegReset, 1, LogRequest | LogReply);
+    return true;
+}
+
+bool ConfigurationTransfer::ReportWriteFailed() {
+    connection_.ReportLine(WriteFailed);
+    return false;
+}
+
+}  // namespace vok
