@@ -1,0 +1,24 @@
+// The comparisons vok8150-bench runs; each returns its rows of the result table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stats.h"
+
+namespace vok::bench {
+
+// ReadConfiguration, "Запись" and one measurement poll against the simulator pacing every byte
+// at 19200 baud, over the wire time of the bytes they move.
+std::vector<Row> WireBench(int repeats);
+
+// One 2-register read on an unpaced pseudo-terminal: our master against libmodbus's RTU master.
+std::vector<Row> RoundTripBench(int requests);
+
+// CPU time of requests that get no answer, over their wall time.
+std::vector<Row> IdleBench(int normalRuns, int shortRuns);
+
+// Process start to main window shown, and resident memory then; probe is the start-up program.
+std::vector<Row> StartupBench(const std::string& probe, int runs);
+
+}  // namespace vok::bench

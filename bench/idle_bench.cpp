@@ -1,0 +1,103 @@
+// Waiting costs nothing: a request whose answer never comes blocks in poll() for the whole
+// time-out and uses next to no CPU. Measured on a pseudo-terminal whose other side stays silent,
+// with the normal time-outs (9-byte answer: 5900 ms) and with the link test's short ones (95 ms).
+#include <pty.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "benches.h"
+#include "link/com_port.h"
+#include "link/serial_device.h"
+#include "modbus/log_sink.h"
+#include "modbus/master.h"
+
+namespace vok::bench {
+namespace {
+
+class NullLog : public LogSink {
+public:
+    void appendLine(std::string_view) override {}
+    void clear() override {}
+};
+
+double CpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Outcome {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// Requests of 2 registers (9-byte answer) at a line that never answers.
+Outcome SilentRequests(bool shortTimeouts, int count) {
+    int master = -1;
+    int slave = -1;
+    char name[128] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    termios raw{};
+    tcgetattr(master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+    close(slave);  // the port opens the device by name; the master side keeps it alive, silent
+
+    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    std::array<std::string, 256> table{};
+    table[0] = name;
+    port.SetPortTable(table);
+    port.CurrentPort = 1;
+    port.ShortTimeouts = shortTimeouts;
+    if (!port.PrepareCom()) throw std::runtime_error("cannot open " + std::string(name));
+    port.ShortTimeouts = false;
+    NullLog log;
+    const bool trafficLog = false;
+    ModbusMaster modbus(port, log, trafficLog);
+
+    Outcome out;
+    const double cpu0 = CpuMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        if (modbus.ReadRegisters(1, RegLinkCheck, 2, 0) != E_nrpl)
+            throw std::runtime_error("a silent line produced an answer");
+    }
+    out.wallMs = MillisecondsSince(start);
+    out.cpuMs = CpuMilliseconds() - cpu0;
+    port.CloseCom();
+    close(master);
+    return out;
+}
+
+Row IdleRow(const char* what, const Outcome& o, int count) {
+    Row row;
+    row.comparison = what;
+    row.measured = "CPU " + FormatMs(o.cpuMs / count);
+    row.reference = "wall " + FormatMs(o.wallMs / count);
+    row.ratio = o.cpuMs / o.wallMs;
+    row.target = "< 0.010";
+    row.met = row.ratio < 0.010;
+    char note[64];
+    std::snprintf(note, sizeof note, "%d request(s), CPU %.2f %% of wall", count, 100.0 * row.ratio);
+    row.note = note;
+    return row;
+}
+
+}  // namespace
+
+std::vector<Row> IdleBench(int normalRuns, int shortRuns) {
+    std::vector<Row> rows;
+    rows.push_back(IdleRow("no answer, normal time-outs (5900 ms)", SilentRequests(false, normalRuns), normalRuns));
+    rows.push_back(IdleRow("no answer, link-test time-outs (95 ms)", SilentRequests(true, shortRuns), shortRuns));
+    return rows;
+}
+
+}  // namespace vok::bench

@@ -1,0 +1,61 @@
+// vok8150-bench: runs every comparison side by side and prints one table of medians and ratios.
+// Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0.
+//
+//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup]... [--probe PATH]
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "benches.h"
+
+#ifndef VOK_STARTUP_PROBE
+#define VOK_STARTUP_PROBE ""
+#endif
+
+int main(int argc, char** argv) {
+    using namespace vok::bench;
+    bool quick = false;
+    std::set<std::string> only;
+    std::string probe = VOK_STARTUP_PROBE;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only.insert(argv[++i]);
+        else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc) probe = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--quick] [--only wire|roundtrip|idle|startup]... [--probe PATH]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+
+    struct Section {
+        const char* name;
+        std::function<std::vector<Row>()> run;
+    };
+    const std::vector<Section> sections{
+        {"wire", [&] { return WireBench(quick ? 3 : 9); }},
+        {"roundtrip", [&] { return RoundTripBench(quick ? 200 : 1000); }},
+        {"idle", [&] { return IdleBench(quick ? 1 : 2, quick ? 10 : 40); }},
+        {"startup", [&] { return StartupBench(probe, quick ? 5 : 15); }},
+    };
+
+    std::vector<Row> rows;
+    for (const Section& s : sections) {
+        if (!only.empty() && only.count(s.name) == 0) continue;
+        std::fprintf(stderr, "running %s ...\n", s.name);
+        try {
+            for (Row& r : s.run()) rows.push_back(std::move(r));
+        } catch (const std::exception& e) {
+            Row failed;
+            failed.comparison = s.name;
+            failed.note = std::string("could not run: ") + e.what();
+            rows.push_back(failed);
+        }
+    }
+    PrintTable(rows);
+    return 0;
+}
