@@ -1,0 +1,96 @@
+// The port list: items of SetCom, the port table behind them and the number read back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/configurator.h"
+#include "app/recording_device.h"
+#include "build_settings.h"
+#include "support/fake_controls.h"
+
+namespace vok {
+namespace {
+
+class PortListTest : public ::testing::Test {
+protected:
+    PortListTest()
+        : record(std::make_shared<test::RecordingDevice::Record>()),
+          app(instrument, controls, controls,
+              std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record)) {}
+
+    TInstrument instrument;
+    test::FakeControls controls;
+    std::shared_ptr<test::RecordingDevice::Record> record;
+    Configurator app;
+};
+
+TEST_F(PortListTest, DevicesAreNumberedInListOrder) {
+    app.FormCreate({{"/dev/pts/7", "демо-прибор"}, {"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/ttyS4", ""}});
+    const std::vector<std::string> expected{"COM1 (демо-прибор)", "COM2 (ttyUSB0)", "COM3 (/dev/ttyS4)"};
+    EXPECT_EQ(controls.items["SetCom"], expected);
+    EXPECT_EQ(controls.text("SetCom"), "COM1 (демо-прибор)");
+    EXPECT_EQ(app.connection.SelectedPort, 1);
+    EXPECT_EQ(app.port.DeviceName(1), "/dev/pts/7");
+    EXPECT_EQ(app.port.DeviceName(2), "/dev/ttyUSB0");
+    EXPECT_EQ(app.port.DeviceName(3), "/dev/ttyS4");
+
+    controls.setIndex("SetCom", 1);
+    app.SetComChange();
+    EXPECT_EQ(app.connection.SelectedPort, 2);
+}
+
+TEST_F(PortListTest, WindowsNamesKeepTheirNumbers) {
+    app.FormCreate({{"COM1", ""}, {"COM3", ""}, {"COM12", ""}});
+    const std::vector<std::string> expected{"COM1", "COM3", "COM12"};
+    EXPECT_EQ(controls.items["SetCom"], expected);
+    controls.setIndex("SetCom", 2);
+    app.SetComChange();
+    EXPECT_EQ(app.connection.SelectedPort, 12);
+}
+
+TEST_F(PortListTest, NoPortMeansPortZeroAndButtonsDoNothing) {
+    app.FormCreate({});
+    EXPECT_TRUE(controls.items["SetCom"].empty());
+    EXPECT_EQ(app.connection.SelectedPort, 0);
+    const auto logged = controls.log.size();
+    app.ConnectComClick();
+    app.TstComClick();
+    EXPECT_TRUE(record->openings.empty());
+    EXPECT_EQ(controls.log.size(), logged);
+    EXPECT_FALSE(instrument.HasState(stLinkTest));
+    EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
+}
+
+TEST_F(PortListTest, ReadSelectedPortTakesTheDigitsAfterCom) {
+    const struct {
+        const char* text;
+        uint8_t port;
+    } cases[] = {
+        {"COM1", 1},         {"COM12 (ttyUSB0)", 12}, {"COM255", 255}, {"COM3(x)", 3},
+        {"", 0},             {"COM", 0},              {"COMX", 0},     {"COM300", 0},
+        {"COM0 (ttyS0)", 0}, {"COM 7", 0},
+    };
+    for (const auto& c : cases) {
+        controls.setText("SetCom", c.text);
+        EXPECT_EQ(app.connection.ReadSelectedPort(), c.port) << c.text;
+    }
+}
+
+TEST_F(PortListTest, StartUpState) {
+    app.FormCreate({{"/dev/null", "x"}});
+    EXPECT_EQ(controls.text("PswValue"), settings::DefaultPassword);
+    EXPECT_EQ(app.master.DeviceAddress, 1);
+    EXPECT_EQ(controls.index("DevAdr"), 0);
+    EXPECT_EQ(controls.index("DevSpd"), 3);
+    EXPECT_EQ(controls.status(1), "v.01.90.0003");
+    EXPECT_EQ(app.service.ServiceState, 0);
+    EXPECT_FALSE(app.service.trafficLog);
+    EXPECT_EQ(instrument.ED, FactoryImage16);
+    EXPECT_EQ(instrument.EE, FactoryImage16);
+    EXPECT_TRUE(record->openings.empty());  // nothing is opened at start
+}
+
+}  // namespace
+}  // namespace vok

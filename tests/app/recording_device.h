@@ -1,0 +1,64 @@
+// A serial device in front of another one that records what the COM port asked of it: every
+// opening with its speed and time-outs, and every frame written. It can also refuse openings with
+// a given reason, as a missing, busy or forbidden device would.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/serial_device.h"
+
+namespace vok::test {
+
+class RecordingDevice : public SerialDevice {
+public:
+    struct Opening {
+        std::string device;
+        uint32_t baud;
+        CommTimeouts timeouts;
+    };
+
+    // Shared with the test after the device has been handed to the COM port.
+    struct Record {
+        std::vector<Opening> openings;
+        std::vector<std::vector<uint8_t>> frames;
+        OpenFailure refuse = OpenFailure::None;  // refuse every opening with this reason
+        std::string refuseText = "refused by the test";
+    };
+
+    RecordingDevice(std::unique_ptr<SerialDevice> inner, std::shared_ptr<Record> record)
+        : inner_(std::move(inner)), record_(std::move(record)) {}
+
+    bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) override {
+        record_->openings.push_back({device, baud, timeouts});
+        if (record_->refuse != OpenFailure::None) return false;
+        return inner_->open(device, baud, timeouts);
+    }
+    bool isOpen() const override { return inner_->isOpen(); }
+    void close() override { inner_->close(); }
+    void purgeInput() override { inner_->purgeInput(); }
+    void purgeOutput() override { inner_->purgeOutput(); }
+    void setDtr(bool raised) override { inner_->setDtr(raised); }
+    void setRts(bool raised) override { inner_->setRts(raised); }
+    uint32_t write(const uint8_t* bytes, uint32_t count) override {
+        record_->frames.emplace_back(bytes, bytes + count);
+        return inner_->write(bytes, count);
+    }
+    uint32_t read(uint8_t* buffer, uint32_t count) override { return inner_->read(buffer, count); }
+    uint32_t discardPending() override { return inner_->discardPending(); }
+    OpenFailure lastFailure() const override {
+        return record_->refuse != OpenFailure::None ? record_->refuse : inner_->lastFailure();
+    }
+    std::string lastFailureText() const override {
+        return record_->refuse != OpenFailure::None ? record_->refuseText : inner_->lastFailureText();
+    }
+
+private:
+    std::unique_ptr<SerialDevice> inner_;
+    std::shared_ptr<Record> record_;
+};
+
+}  // namespace vok::test
