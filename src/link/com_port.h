@@ -17,8 +17,19 @@ namespace vok {
 
 inline constexpr std::array<uint32_t, 7> SpeedTable{2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
+// The line speed of a selected index of DevSpd; 19200 when the list has no selection (-1) or the
+// index lies outside the table.
+uint32_t SpeedOfIndex(int index);
+
 // CRC-16/MODBUS of the first count bytes; 0xFFFF for a count of 0 or less.
 uint16_t Crc16(const uint8_t* bytes, int16_t count);
+
+// The Windows device name of a port number: "Com1" .. "Com9", "\\.\Com10" .. "\\.\Com255";
+// empty for port 0 (no port), which then fails to open like a missing device.
+std::string WindowsDeviceName(uint8_t port);
+
+// The largest receive: ReadCom never asks for more, whatever count it is given.
+inline constexpr uint32_t ReceiveBufferSize = 512;
 
 class ComPort {
 public:
@@ -32,8 +43,9 @@ public:
     bool PrepareCom();
     bool OpenCom(uint8_t port);
     uint32_t WriteCom(uint32_t count, const uint8_t* bytes);
-    // Clears all 512 bytes of buffer, receives up to count bytes; returns the count received when
-    // the last two bytes are the CRC of the ones before, else 0. The buffer keeps what arrived.
+    // Clears all 512 bytes of buffer, receives up to count bytes (at most 512); returns the count
+    // received when the last two bytes are the CRC of the ones before, else 0. The buffer keeps
+    // what arrived.
     uint32_t ReadCom(uint32_t count, uint8_t* buffer);
     void CloseCom();
     bool IsOpen() const;
@@ -41,7 +53,8 @@ public:
 
     // Device name of a port number: the port table's entry (POSIX) or "Com%d" / "\\.\Com%d".
     std::string DeviceName(uint8_t port) const;
-    // POSIX: the device paths of ports 1, 2, ... (index 0 is port 1). Filled by ListPorts.
+    // POSIX: the device paths of ports 1, 2, ... (index 0 is port 1). Filled by ListPorts. An
+    // empty entry fails to open like a missing device.
     void SetPortTable(std::array<std::string, 256> table);
 
     OpenFailure LastFailure() const;

@@ -51,10 +51,13 @@ public:
     uint8_t ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options);
     // A write to RegPassword shows its two value bytes masked in the traffic log; the wire is unchanged.
     uint8_t WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options);
+    // More than 127 words (the byte count is one byte) make no frame: nothing is sent, 255.
     uint8_t WriteRegisters(uint8_t address, uint16_t start, uint16_t quantity, const uint16_t* words,
                            uint8_t options);
+    // A command code outside the calibration table sends nothing.
     void SendServiceFrame(uint8_t options, uint8_t command);
     void ReadServiceReply();  // 12 raw bytes, always logged
+    // One line in the 1024-character line buffer: bytes past the 337th are left out.
     void LogFrame(const uint8_t* bytes, int count, bool received);
     void ClearLog();
 

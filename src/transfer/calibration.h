@@ -15,6 +15,7 @@ class ModbusMaster;
 inline constexpr int CalibrationCommandCount = 10;
 
 // Entry of a command code 0..9; entry 0 carries the build's calibration start code in bytes 1..9.
+// Any other code gives all zeros (SendServiceFrame sends nothing for it).
 std::array<uint8_t, 11> CalibrationCommand(uint8_t code);
 
 // The command code of a calibration button by its object name (cSt, cu0, cu1, cr0, cr1, ci0, ci1,

@@ -1,0 +1,83 @@
+#include "link/com_port.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace vok {
+
+uint32_t SpeedOfIndex(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= SpeedTable.size()) return 19200;
+    return SpeedTable[static_cast<std::size_t>(index)];
+}
+
+std::string WindowsDeviceName(uint8_t port) {
+    if (port == 0) return {};
+    // "\\.\Com255" is the longest name: 10 characters.
+    char name[16];
+    std::snprintf(name, sizeof name, port <= 9 ? "Com%d" : "\\\\.\\Com%d", int{port});
+    return name;
+}
+
+ComPort::ComPort(std::unique_ptr<SerialDevice> device, std::function<int()> speedIndex,
+                 std::function<void()> beep)
+    : device_(std::move(device)), speedIndex_(std::move(speedIndex)), beep_(std::move(beep)) {}
+
+bool ComPort::PrepareCom() {
+    if (!OpenCom(CurrentPort)) return false;
+    device_->purgeInput();
+    device_->purgeOutput();
+    device_->setDtr(false);
+    device_->setRts(true);
+    return true;
+}
+
+bool ComPort::OpenCom(uint8_t port) {
+    const uint32_t baud = SpeedOfIndex(speedIndex_ ? speedIndex_() : -1);
+    const CommTimeouts& timeouts = ShortTimeouts ? TestTimeouts : NormalTimeouts;
+    if (device_->open(DeviceName(port), baud, timeouts)) return true;
+    if (beep_) beep_();
+    return false;
+}
+
+uint32_t ComPort::WriteCom(uint32_t count, const uint8_t* bytes) {
+    if (!device_->isOpen()) return 0;
+    return device_->write(bytes, count);
+}
+
+uint32_t ComPort::ReadCom(uint32_t count, uint8_t* buffer) {
+    for (uint32_t i = 0; i < ReceiveBufferSize; ++i) buffer[i] = 0;
+    if (count > ReceiveBufferSize) count = ReceiveBufferSize;
+    const uint32_t k = device_->isOpen() ? device_->read(buffer, count) : 0;
+    if (k < 2) return 0;
+    const uint16_t crc = Crc16(buffer, static_cast<int16_t>(k - 2));
+    const uint16_t carried = static_cast<uint16_t>(buffer[k - 2] | buffer[k - 1] << 8);
+    return crc == carried ? k : 0;
+}
+
+void ComPort::CloseCom() {
+    device_->setDtr(false);
+    device_->close();
+}
+
+bool ComPort::IsOpen() const { return device_->isOpen(); }
+
+uint32_t ComPort::DiscardPending() { return device_->discardPending(); }
+
+std::string ComPort::DeviceName(uint8_t port) const {
+#ifdef _WIN32
+    return WindowsDeviceName(port);
+#else
+    if (port == 0) return {};
+    return portTable_[port - 1u];
+#endif
+}
+
+void ComPort::SetPortTable(std::array<std::string, 256> table) { portTable_ = std::move(table); }
+
+OpenFailure ComPort::LastFailure() const { return device_->lastFailure(); }
+
+std::string ComPort::LastFailureText() const { return device_->lastFailureText(); }
+
+SerialDevice& ComPort::Device() { return *device_; }
+
+}  // namespace vok

@@ -1,0 +1,26 @@
+// The pure parts of the POSIX serial back-end: the termios record of the instrument's line and
+// the reading of an open() error. Kept apart from the system calls so that tests can check them
+// (a pseudo-terminal silently drops the parity bit and shows nothing of it).
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+
+#include "link/serial_device.h"
+
+namespace vok {
+
+// The termios speed constant of a line speed in bit/s; B19200 for a speed the table lacks.
+speed_t BaudConstant(uint32_t baud);
+
+// Raw 8E1 built from zero: 8 data bits, a parity bit sent (PARENB) but received parity not
+// tested (no INPCK, no PARMRK), one stop bit, receiver on, modem lines ignored, no flow control
+// of any kind, no translation or echo, and reads that never wait in the driver (VMIN = VTIME = 0:
+// the waiting is done with poll()).
+termios LineSettings(uint32_t baud);
+
+// Why open() (or the exclusive lock after it) failed, by errno.
+OpenFailure OpenFailureOf(int error);
+
+}  // namespace vok

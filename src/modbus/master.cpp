@@ -1,0 +1,169 @@
+#include "modbus/master.h"
+
+#include <cstdio>
+
+#include "transfer/calibration.h"
+
+namespace vok {
+
+namespace {
+
+constexpr uint8_t FunctionRead = 0x03;
+constexpr uint8_t FunctionWrite = 0x06;
+constexpr uint8_t FunctionWriteMany = 0x10;
+
+// The byte count of function 16 is one byte.
+constexpr uint32_t MaxWords = 127;
+
+constexpr int LineBufferSize = 1024;
+// "PC > " and "%02x   " take 10 characters; each byte 3 more, and one goes to the terminator.
+constexpr int MaxLoggedBytes = (LineBufferSize - 1 - 10) / 3;
+
+// Bytes of a password frame that the traffic log hides: the value and the CRC, which would give
+// the value away as well. The echo of a function-6 write carries them at the same offsets.
+constexpr int MaskFirst = 4;
+constexpr int MaskLast = 7;
+
+void PutWord(uint8_t* at, uint16_t word) {
+    at[0] = static_cast<uint8_t>(word >> 8);
+    at[1] = static_cast<uint8_t>(word);
+}
+
+void PutCrc(uint8_t* frame, int length) {
+    const uint16_t crc = Crc16(frame, static_cast<int16_t>(length));
+    frame[length] = static_cast<uint8_t>(crc);
+    frame[length + 1] = static_cast<uint8_t>(crc >> 8);
+}
+
+// One traffic-log line in a line buffer of 1024 characters: bytes that would not fit are left
+// out (no frame the system builds comes near that).
+std::string FormatFrame(const uint8_t* bytes, int count, bool received, bool masked) {
+    char line[LineBufferSize];
+    int at = std::snprintf(line, sizeof line, received ? "PC < %02x   " : "PC > %02x   ",
+                           static_cast<unsigned>(count < 0 ? 0 : count));
+    const int shown = count < 0 ? 0 : (count > MaxLoggedBytes ? MaxLoggedBytes : count);
+    for (int i = 0; i < shown && at >= 0 && at < LineBufferSize; ++i) {
+        const std::size_t room = sizeof line - static_cast<std::size_t>(at);
+        const int n = masked && i >= MaskFirst && i <= MaskLast
+                          ? std::snprintf(line + at, room, "** ")
+                          : std::snprintf(line + at, room, "%02x ", unsigned{bytes[i]});
+        if (n < 0) break;
+        at += n;
+    }
+    return line;
+}
+
+uint8_t StatusOf(const std::array<uint8_t, 512>& answer) {
+    return (answer[1] & 0x80) != 0 ? answer[2] : E_noer;
+}
+
+}  // namespace
+
+ModbusMaster::ModbusMaster(ComPort& port, LogSink& log, const bool& trafficLog)
+    : port_(port), log_(log), trafficLog_(trafficLog) {}
+
+uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity,
+                                    uint8_t options) {
+    const bool logRequest = trafficLog_ && (options & LogRequest) != 0;
+    const bool logReply = trafficLog_ && (options & LogReply) != 0;
+    uint32_t expected = (options & LongCount) != 0 ? 5u + 4u * (quantity & 0xFFu)
+                                                   : 5u + 2u * quantity;
+    // A quantity the receive buffer cannot hold is cut to the buffer, as the receive would be.
+    if (expected > ReceiveBufferSize) expected = ReceiveBufferSize;
+
+    send_[0] = address;
+    send_[1] = FunctionRead;
+    PutWord(&send_[2], start);
+    PutWord(&send_[4], quantity);
+    PutCrc(send_.data(), 6);
+    if (logRequest) LogFrame(send_.data(), 8, false);
+
+    port_.DiscardPending();
+    port_.WriteCom(8, send_.data());
+    const uint32_t received = port_.ReadCom(expected, receive_.data());
+    if (logReply) LogFrame(receive_.data(), static_cast<int>(expected), true);
+    if (received == 0) return E_nrpl;
+    if (logReply) LogFrame(receive_.data(), static_cast<int>(received), true);
+    return StatusOf(receive_);
+}
+
+uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t value,
+                                    uint8_t options) {
+    const bool masked = reg == RegPassword;
+    send_[0] = address;
+    send_[1] = FunctionWrite;
+    PutWord(&send_[2], reg);
+    PutWord(&send_[4], value);
+    PutCrc(send_.data(), 6);
+    if (trafficLog_ && (options & LogRequest) != 0) {
+        log_.appendLine(FormatFrame(send_.data(), 8, false, masked));
+    }
+
+    port_.DiscardPending();
+    port_.WriteCom(8, send_.data());
+    const uint32_t received = port_.ReadCom(8, receive_.data());
+    if (received == 0) return E_nrpl;
+    if (trafficLog_ && (options & LogReply) != 0) {
+        log_.appendLine(FormatFrame(receive_.data(), static_cast<int>(received), true, masked));
+    }
+    return StatusOf(receive_);
+}
+
+uint8_t ModbusMaster::WriteRegisters(uint8_t address, uint16_t start, uint16_t quantity,
+                                     const uint16_t* words, uint8_t options) {
+    const uint32_t n = start == RegConfigWindow ? 2u * (quantity & 0xFFu) : quantity;
+    // More words than the one-byte count can describe make no frame: nothing is sent.
+    if (n > MaxWords || (n > 0 && words == nullptr)) return E_nrpl;
+
+    send_[0] = address;
+    send_[1] = FunctionWriteMany;
+    PutWord(&send_[2], start);
+    PutWord(&send_[4], quantity);
+    send_[6] = static_cast<uint8_t>(2 * n);
+    for (uint32_t i = 0; i < n; ++i) PutWord(&send_[7 + 2 * i], words[i]);
+    const int length = static_cast<int>(7 + 2 * n);
+    PutCrc(send_.data(), length);
+    if (trafficLog_ && (options & LogRequest) != 0) LogFrame(send_.data(), length + 2, false);
+
+    port_.DiscardPending();
+    port_.WriteCom(static_cast<uint32_t>(length + 2), send_.data());
+    const uint32_t received = port_.ReadCom(8, receive_.data());
+    if (received == 0) return E_nrpl;
+    if (trafficLog_ && (options & LogReply) != 0) {
+        LogFrame(receive_.data(), static_cast<int>(received), true);
+    }
+    return StatusOf(receive_);
+}
+
+void ModbusMaster::SendServiceFrame(uint8_t options, uint8_t command) {
+    if (command >= CalibrationCommandCount) return;  // no such entry in the table
+    const std::array<uint8_t, 11> entry = CalibrationCommand(command);
+    uint8_t sum = 0xFF;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        send_[i] = entry[i];
+        sum = static_cast<uint8_t>(sum + entry[i]);
+    }
+    if (command == 0) {
+        PutCrc(send_.data(), 10);
+    } else {
+        send_[11] = static_cast<uint8_t>(~sum);
+    }
+    if (trafficLog_ && (options & LogRequest) != 0) LogFrame(send_.data(), 12, false);
+
+    port_.DiscardPending();
+    port_.WriteCom(12, send_.data());
+}
+
+void ModbusMaster::ReadServiceReply() {
+    // No discarding here: what waits is exactly what the operator wants to see.
+    port_.ReadCom(12, receive_.data());
+    LogFrame(receive_.data(), 12, true);
+}
+
+void ModbusMaster::LogFrame(const uint8_t* bytes, int count, bool received) {
+    log_.appendLine(FormatFrame(bytes, count, received, false));
+}
+
+void ModbusMaster::ClearLog() { log_.clear(); }
+
+}  // namespace vok
