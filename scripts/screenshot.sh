@@ -1,37 +1,52 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the main window under Xvfb, connected to the demo instrument.
 #
-# The window is started with --demo (the demo instrument is the selected first port), then
-# xdotool clicks "Подключить" and, once the configuration has been read, the window is grabbed.
-# The button's place inside the window is CONNECT_AT (x,y from the window's top left corner);
-# change it if the window's layout moves the button.
+# The configurator runs with --demo, so the selected first port is the demo instrument. The
+# button "Подключить" is found through the accessibility bus (AT-SPI), which gives its place on
+# the screen whatever the layout, and xdotool clicks it like a user. The window is grabbed once the
+# button reads "Отключить" and the read of the configuration has filled its progress bar.
 #
 #   scripts/screenshot.sh [OUTPUT.png]     (default docs/screenshot.png)
+#
+# It builds build/run as ./run.sh does; VOK_CONFIG_BIN=path/to/vok8150-config takes another build.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-out=${1:-docs/screenshot.png}
-connect_at=${CONNECT_AT:-}
-bin=build/run/src/shell/vok8150-config
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
 
-need=()
-for tool in Xvfb:xvfb xdotool:xdotool import:imagemagick xwininfo:x11-utils; do
-    command -v "${tool%%:*}" >/dev/null || need+=("${tool##*:}")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+if [ "${1:-}" != --inside-session ]; then
+    out=$(realpath -m -- "${1:-docs/screenshot.png}")
+    need=()
+    for entry in Xvfb:xvfb xdotool:xdotool import:imagemagick dbus-run-session:dbus-daemon \
+                 dbus-send:dbus-bin /usr/libexec/at-spi-bus-launcher:at-spi2-core; do
+        command -v "${entry%%:*}" >/dev/null || need+=("${entry##*:}")
+    done
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || need+=(python3-pyatspi gir1.2-atspi-2.0)
+    if [ ${#need[@]} -gt 0 ]; then
+        sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+    fi
+
+    if [ -z "${VOK_CONFIG_BIN:-}" ]; then
+        # The same build as ./run.sh.
+        scripts/install-deps.sh build
+        cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_BUILD_TESTS=OFF >/dev/null
+        cmake --build build/run
+        VOK_CONFIG_BIN=$PWD/build/run/src/shell/vok8150-config
+    fi
+    bin=$(realpath -- "$VOK_CONFIG_BIN")
+
+    # A private session bus for the accessibility bus; the rest runs inside it.
+    exec dbus-run-session -- "$self" --inside-session "$out" "$bin" 2> >(grep -v 'fd limit' >&2)
 fi
-
-# The same build as ./run.sh.
-scripts/install-deps.sh build
-cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_BUILD_TESTS=OFF >/dev/null
-cmake --build build/run
+out=$2
+bin=$3
 
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
@@ -48,35 +63,89 @@ done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
-QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$bin" --demo >"$work/app.log" 2>&1 &
-app=$!
-pids=("$app" "${pids[@]}")
+# The accessibility bus must be up before the program starts, or Qt does not join it; asking
+# for its address starts it (D-Bus activation of at-spi-bus-launcher).
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1 || { echo "the accessibility bus did not start" >&2; exit 1; }
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
+
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LC_ALL=C.UTF-8 "$bin" --demo \
+    >"$work/app.log" 2>&1 &
+pids=($! "${pids[@]}")
 
 win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Конфигуратор ВОК-8150$' | head -n1) \
     || { cat "$work/app.log" >&2; echo "the main window did not appear" >&2; exit 1; }
-sleep 1  # first paint
 
-read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
-if [ -z "$connect_at" ]; then
-    echo "CONNECT_AT is not set; the window is at $wx,$wy" >&2
-    exit 1
-fi
-cx=$((wx + ${connect_at%,*}))
-cy=$((wy + ${connect_at#*,}))
+cat >"$work/connect.py" <<'PY'
+import subprocess
+import sys
+import time
 
-import -window "$win" "$work/before.png"
-xdotool mousemove "$cx" "$cy" click 1
-# Connecting and reading the configuration from the demo instrument takes about a second.
-sleep 4
-xdotool mousemove 0 0
-sleep 0.5
-import -window "$win" "$work/after.png"
+import pyatspi
 
-if cmp -s "$work/before.png" "$work/after.png"; then
-    echo "the window did not change after the click at $connect_at: wrong CONNECT_AT?" >&2
-    exit 1
-fi
+
+def find(node, test, depth=0):
+    if node is None or depth > 40:
+        return None
+    try:
+        if test(node):
+            return node
+        for i in range(node.childCount):
+            hit = find(node.getChildAtIndex(i), test, depth + 1)
+            if hit is not None:
+                return hit
+    except Exception:  # a node that went away while we looked
+        pass
+    return None
+
+
+def wait_for(test, seconds):
+    desktop = pyatspi.Registry.getDesktop(0)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for i in range(desktop.childCount):
+            hit = find(desktop.getChildAtIndex(i), test)
+            if hit is not None:
+                return hit
+        time.sleep(0.2)
+    return None
+
+
+def named(name):
+    return lambda node: node.name == name
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+button = wait_for(lambda n: n.name == "Подключить" and showing(n), 30)
+if button is None:
+    sys.exit('no button "Подключить" on the screen')
+box = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                "click", "1"], check=True)
+if wait_for(named("Отключить"), 30) is None:
+    sys.exit('the button did not turn into "Отключить": not connected')
+
+
+def read_done(node):
+    if node.getRole() != pyatspi.ROLE_PROGRESS_BAR or not showing(node):
+        return False
+    value = node.queryValue()
+    return value.currentValue >= value.maximumValue > 0
+
+
+if wait_for(read_done, 30) is None:
+    sys.exit("the configuration read did not finish")
+subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+PY
+/usr/bin/python3 "$work/connect.py" || { cat "$work/app.log" >&2; exit 1; }
+sleep 1  # let the last repaint land
+
+import -window "$win" "$work/shot.png"
 mkdir -p "$(dirname "$out")"
-cp "$work/after.png" "$out"
-command -v optipng >/dev/null && optipng -quiet -o2 "$out"
+cp "$work/shot.png" "$out"
+if command -v optipng >/dev/null; then optipng -quiet -o2 "$out"; fi
 echo "saved $out"
