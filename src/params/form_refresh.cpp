@@ -1,0 +1,236 @@
+#include "params/form_refresh.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "params/input_types.h"
+#include "params/number_text.h"
+
+namespace vok {
+namespace {
+
+constexpr ParamIndex DploSlot = 32;
+constexpr ParamIndex DphiSlot = 36;
+constexpr ParamIndex IoloSlot = 40;
+constexpr ParamIndex IohiSlot = 44;
+constexpr ParamIndex IcodOffset = 48;
+constexpr ParamIndex InRlinOffset = 52;
+constexpr ParamIndex LastIndex = 1023;
+constexpr int RngOutConditionalLeft = 296;
+
+constexpr std::array<std::string_view, 5> SetPointFields{"sCh1", "sCh2", "sCh3", "sCh4", "sCh5"};
+constexpr std::array<std::string_view, 5> HysteresisFields{"gCh1", "gCh2", "gCh3", "gCh4", "gCh5"};
+constexpr std::array<std::string_view, 6> RelayColumns{"1", "2", "3", "4", "5", "A"};
+
+// Shown once at start-up and never again: devices 4 and 5 and relay channels 4 and 5.
+constexpr std::array<std::string_view, 28> UnusedChannelControls{
+    "sCh4",  "gCh4",  "Chanel4", "Reley4", "sCh5",  "gCh5",  "Chanel5", "Reley5", "r4Ch1", "r4Ch2",
+    "r4Ch3", "r4Ch4", "r4Ch5",   "r4ChA",  "r5Ch1", "r5Ch2", "r5Ch3",   "r5Ch4",  "r5Ch5", "r5ChA",
+    "r1Ch4", "r1Ch5", "r2Ch4",   "r2Ch5",  "r3Ch4", "r3Ch5"};
+
+// printf-style "%4d %5d": the range captions print whole units, truncated toward zero.
+std::string TwoNumbers(int64_t first, int64_t second) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%4lld %5lld", static_cast<long long>(first),
+                  static_cast<long long>(second));
+    return buffer;
+}
+
+}  // namespace
+
+FormRefresh::FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& deviceAddress)
+    : instrument_(instrument), controls_(controls), deviceAddress_(deviceAddress) {}
+
+namespace {
+
+bool Conditional(const TInstrument& instrument) { return (instrument.ED[6] & 0x02) != 0; }
+
+// A list shows the item of a stored value; a value with no item selects nothing.
+void SelectItem(Controls& controls, std::string_view list, int value) {
+    const auto size = static_cast<int>(ListItems(list).size());
+    controls.setIndex(list, value >= 0 && value < size ? value : -1);
+}
+
+// Both range limits of a known type's full range, whole slots. An unknown type has no range of
+// its own, so the range in the image is left as it is.
+void SetFullRange(TInstrument& instrument, int type) {
+    if (!IsKnownInputType(type)) return;
+    instrument.WriteS32(DploSlot, RangeLow(type) * 10);
+    instrument.WriteS32(DphiSlot, RangeHigh(type) * 10);
+}
+
+}  // namespace
+
+void FormRefresh::ShowAll(bool reset) {
+    TInstrument& in = instrument_;
+    in.RangeType = in.ED[0];
+    if (reset) {
+        in.ReloadFactory();
+    } else {
+        // After a configuration read the range that came with it is the instrument's own: the
+        // type shown counts as the one the range was set for, so only a real change of type
+        // (or of the check box's mark below) resets it.
+        in.RangeSetFor = in.ED[0];
+    }
+    ShowInput(reset);
+    ShowRangeAndOutput();
+    ShowSetPoints();
+    char version[40];
+    std::snprintf(version, sizeof version, "v.%02d.%02d.%04d", in.ED[679], in.ED[678], in.ReadU16(676));
+    controls_.setStatus(1, version);
+}
+
+void FormRefresh::ShowInput(bool resetRange) {
+    TInstrument& in = instrument_;
+    const int t = in.ED[0];
+    const char sep = controls_.decimalSeparator();
+
+    SelectItem(controls_, "SelMd", t);
+    in.ShownType = in.ED[0];
+    SelectItem(controls_, "SelSh", in.ED[2]);
+    controls_.setText("InRlin", FormatRaw(in.ReadU16(InRlinOffset), 2, sep));
+    if (GroupOf(t) == InputGroup::Resistance) {
+        controls_.setVisible("PanelRlin", in.ED[2] == 1);
+        controls_.setVisible("ParRin", true);
+    } else {
+        controls_.setVisible("ParRin", false);
+    }
+    controls_.setVisible("PanelTc", GroupOf(t) == InputGroup::Thermocouple);
+
+    // A change of the mark made here counts as a click of the box: its commit runs now, nested,
+    // before the rest of this refresh.
+    const bool wanted = in.ED[1] != 0;
+    if (controls_.checked("CoolJunk") != wanted) {
+        controls_.setChecked("CoolJunk", wanted);
+        CoolJunkClick("CoolJunk");
+    }
+
+    controls_.setText("UnitMin", UnitText(t));
+    controls_.setText("UnitMax", UnitText(t));
+    controls_.setText("mUnit", Conditional(in) ? std::string_view("  ") : UnitText(t));
+    if (resetRange && t != in.RangeSetFor && IsKnownInputType(t)) {
+        SetFullRange(in, t);
+        in.RangeSetFor = static_cast<uint8_t>(t);
+    }
+}
+
+void FormRefresh::ShowRangeAndOutput() {
+    TInstrument& in = instrument_;
+    const bool u = Conditional(in);
+    const char sep = controls_.decimalSeparator();
+    const uint8_t mode = in.ED[6];
+
+    if ((mode & 0x01) == 0) SetFullRange(in, in.RangeType);
+    const int16_t dplo = in.ReadLow16(DploSlot);
+    const int16_t dphi = in.ReadLow16(DphiSlot);
+    controls_.setText("Dplo", FormatRaw(dplo, 1, sep));
+    controls_.setText("Dphi", FormatRaw(dphi, 1, sep));
+    const std::string_view unit = UnitText(in.ED[0]);
+    controls_.setText("UnitMin", unit);
+    controls_.setText("UnitMax", unit);
+    const int32_t iolo = in.ReadRangeWord(IoloSlot);
+    const int32_t iohi = in.ReadRangeWord(IohiSlot);
+    controls_.setText("Iolo", FormatRaw(iolo, 1, sep));
+    controls_.setText("Iohi", FormatRaw(iohi, 1, sep));
+
+    controls_.setVisible("RngUE", u);
+    controls_.setLeft("RngOut", u ? RngOutConditionalLeft : controls_.left("RngUE"));
+    const uint8_t output = in.ED[4];
+    controls_.setText("IoutMin", output == 1 ? " 4 мА" : " 0 мА");
+    controls_.setText("IoutMax", output == 2 ? " 5 мА" : "20 мА");
+    controls_.setVisible("RngOut", output != 3);
+    controls_.setText("Units", u ? "Уставки в условных единицах" : "Уставки во входных единицах");
+
+    // "%4d %5d %2s": the unit takes at least two characters (all of them have exactly two).
+    std::string all = TwoNumbers(dplo / 10, dphi / 10);
+    if (!u) {
+        std::string shownUnit(unit);
+        if (unit.empty()) shownUnit = "  ";
+        all += ' ';
+        all += shownUnit;
+    }
+    controls_.setText("NameModeAll", all);
+    controls_.setText("NameModeLim", u ? TwoNumbers(iolo / 10, iohi / 10) : all);
+
+    SelectItem(controls_, "Medt", in.ED[8] - 1);
+    SelectItem(controls_, "sRng", in.ED[6]);
+    SelectItem(controls_, "Uf", in.ED[12]);
+    SelectItem(controls_, "Ind", in.ED[13]);
+    SelectItem(controls_, "OutLm", in.ED[4]);
+    SelectItem(controls_, "MSqrt", in.ED[3]);
+    SelectItem(controls_, "AnMd", in.ED[7]);
+
+    controls_.setEnabled("Icod", in.ED[7] != 0);
+    controls_.setText("Icod", FormatRaw(in.ReadLow16(IcodOffset), 2, sep));
+}
+
+void FormRefresh::ShowSetPoints() {
+    TInstrument& in = instrument_;
+    const int base = Conditional(in) ? 0 : 10;
+    const char sep = controls_.decimalSeparator();
+    for (int i = 0; i < 5; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        controls_.setText(SetPointFields[k], FormatRaw(in.ReadSetPoint(base + i), 1, sep));
+        controls_.setText(HysteresisFields[k], FormatRaw(in.ReadSetPoint(base + 5 + i), 1, sep));
+    }
+    SelectItem(controls_, "IndB", in.ED[5]);
+    // Rows 4 and 5 are hidden for good and not refreshed.
+    for (int channel = 1; channel <= 3; ++channel) {
+        for (std::size_t column = 0; column < RelayColumns.size(); ++column) {
+            const std::string name = "r" + std::to_string(channel) + "Ch" + std::string(RelayColumns[column]);
+            const auto at = static_cast<std::size_t>(144 + 6 * (channel - 1)) + column;
+            SelectItem(controls_, name, in.ED[at]);
+        }
+    }
+}
+
+void FormRefresh::ShowInterface() {
+    const TInstrument& in = instrument_;
+    SelectItem(controls_, "DevSpd", in.ED[10]);
+    SelectItem(controls_, "DevAdr", in.ED[9] - 1);
+    deviceAddress_ = in.ED[9];
+}
+
+void FormRefresh::HideUnusedChannels() {
+    for (std::string_view control : UnusedChannelControls) controls_.setVisible(control, false);
+}
+
+void FormRefresh::ResetSetPoints() {
+    for (int entry = 0; entry < 20; ++entry) instrument_.WriteSetPoint(entry, entry % 10 < 5 ? 0 : 1);
+}
+
+void FormRefresh::CommitChoice(ParamIndex pos, uint8_t value) {
+    TInstrument& in = instrument_;
+    if (pos < 0 || pos > LastIndex) return;
+    if (pos == 8) value = static_cast<uint8_t>(value + 1);
+    if (pos == 0 && value != in.ShownType) ResetSetPoints();
+    in.ED[static_cast<std::size_t>(pos)] = value;
+    in.RangeType = in.ED[0];
+    ShowInput(true);
+    ShowRangeAndOutput();
+    ShowSetPoints();
+}
+
+void FormRefresh::CommitCheck(ParamIndex pos, bool checked) {
+    if (pos < 0 || pos > LastIndex) return;
+    instrument_.ED[static_cast<std::size_t>(pos)] = checked ? 1 : 0;
+    ShowInput(true);
+}
+
+void FormRefresh::SelMdChange(std::string_view sender) {
+    const std::optional<ParamIndex> pos = ListBinding(sender);
+    if (!pos) return;
+    // No selected item (a typed text that matches none) commits nothing, so the byte keeps a
+    // value the list can show.
+    const int index = controls_.index(sender);
+    if (index < 0 || index >= static_cast<int>(ListItems(sender).size())) return;
+    CommitChoice(*pos, static_cast<uint8_t>(index));
+}
+
+void FormRefresh::CoolJunkClick(std::string_view sender) {
+    if (sender != "CoolJunk") return;
+    CommitCheck(1, controls_.checked("CoolJunk"));
+}
+
+}  // namespace vok

@@ -1,0 +1,130 @@
+#include "params/numeric_entry.h"
+
+#include <cmath>
+#include <optional>
+
+#include "params/entry_limits.h"
+#include "params/input_types.h"
+#include "params/number_text.h"
+
+namespace vok {
+namespace {
+
+constexpr ParamIndex DploSlot = 32;
+constexpr ParamIndex DphiSlot = 36;
+constexpr ParamIndex IoloSlot = 40;
+constexpr ParamIndex IohiSlot = 44;
+constexpr ParamIndex IcodOffset = 48;
+constexpr ParamIndex InRlinOffset = 52;
+constexpr char BadNumber[] = "Неверный формат числа";
+
+// Which of the twenty set-point entries lives at offset p; -1 for none.
+int EntryAt(const TInstrument& in, ParamIndex p) {
+    for (int i = 0; i < static_cast<int>(in.SetPointOffset.size()); ++i) {
+        if (in.SetPointOffset[static_cast<std::size_t>(i)] == p) return i;
+    }
+    return -1;
+}
+
+EntryKind KindOf(const TInstrument& in, ParamIndex p) {
+    const int entry = EntryAt(in, p);
+    if (entry >= 10 && entry <= 14) return EntryKind::SetPoint;
+    if (entry >= 15 && entry <= 19) return EntryKind::Hysteresis;
+    if (entry >= 0) return EntryKind::Other;
+    switch (p) {
+    case DploSlot: return EntryKind::Dplo;
+    case DphiSlot: return EntryKind::Dphi;
+    case IoloSlot: return EntryKind::Iolo;
+    case IohiSlot: return EntryKind::Iohi;
+    case InRlinOffset: return EntryKind::InRlin;
+    case IcodOffset: return EntryKind::Icod;
+    default: return EntryKind::Other;
+    }
+}
+
+bool Hundredths(ParamIndex p) { return p == InRlinOffset || p == IcodOffset; }
+
+int DecimalsOf(const std::string& format) { return format == "0.00" ? 2 : 1; }
+
+}  // namespace
+
+NumericEntry::NumericEntry(TInstrument& instrument, Controls& controls, FormRefresh& refresh)
+    : instrument_(instrument), controls_(controls), refresh_(refresh) {}
+
+void NumericEntry::InRlinEnter(std::string_view field) {
+    EditFormat = "0.0";
+    if (const NumericField* f = FindNumericField(field)) {
+        const ParamIndex p = f->setPointEntry >= 0
+                                 ? instrument_.SetPointOffset[static_cast<std::size_t>(f->setPointEntry)]
+                                 : f->index;
+        EditParam = static_cast<int16_t>(p);
+        if (f->decimals == 2) EditFormat = "0.00";
+    }
+    EditValue = ReadParam(EditParam);
+    // The window selects the whole text when the field takes the focus.
+    controls_.setText(field, FormatFixed(EditValue, DecimalsOf(EditFormat), controls_.decimalSeparator()));
+}
+
+void NumericEntry::InRlinKeyDown(std::string_view field, int key) {
+    if (key == KeyEnter) Commit(field);
+}
+
+void NumericEntry::InRlinExit(std::string_view field) { Commit(field); }
+
+void NumericEntry::Commit(std::string_view field) {
+    const char separator = controls_.decimalSeparator();
+    const std::string text = NormaliseSeparator(controls_.text(field), separator);
+    controls_.setText(field, text);
+    const std::optional<float> value = ParseNumber(text, separator);
+    if (!value) throw HandlerError(BadNumber);
+    EditValue = *value;
+    CommitValue(EditParam, EditValue);
+}
+
+ParamIndex NumericEntry::MapSetPoint(ParamIndex p) const {
+    if ((instrument_.ED[6] & 0x02) == 0) return p;
+    const int entry = EntryAt(instrument_, p);
+    if (entry < 10) return p;
+    return instrument_.SetPointOffset[static_cast<std::size_t>(entry - 10)];
+}
+
+float NumericEntry::ReadParam(ParamIndex p) const {
+    const ParamIndex d = MapSetPoint(p);
+    const bool layoutWidth = EntryAt(instrument_, p) >= 0 || p == IoloSlot || p == IohiSlot;
+    const int32_t raw = layoutWidth ? instrument_.ReadRangeWord(d) : int32_t{instrument_.ReadLow16(d)};
+    return static_cast<float>(raw * (Hundredths(p) ? 0.01 : 0.1));
+}
+
+void NumericEntry::CommitValue(ParamIndex p, float v) {
+    TInstrument& in = instrument_;
+    in.RangeType = in.ED[0];
+    // The handlers never pass a non-finite value; a direct caller's one stores nothing.
+    if (!std::isfinite(v)) return;
+
+    LimitInputs limits;
+    limits.conditional = (in.ED[6] & 0x02) != 0;
+    limits.layout32 = in.IsLayout32();
+    limits.dplo = in.ReadRangeWord(DploSlot);
+    limits.dphi = in.ReadRangeWord(DphiSlot);
+    limits.iolo = in.ReadRangeWord(IoloSlot);
+    limits.iohi = in.ReadRangeWord(IohiSlot);
+    limits.lo = int64_t{RangeLow(in.RangeType)} * 10;
+    limits.hi = int64_t{RangeHigh(in.RangeType)} * 10;
+
+    const EntryKind kind = KindOf(in, p);
+    const int32_t n = LimitEntry(kind, ScaleToRaw(v, Hundredths(p) ? 100 : 10), limits);
+
+    const int entry = EntryAt(in, MapSetPoint(p));
+    if (EntryAt(in, p) >= 0 && entry >= 0) {
+        in.WriteSetPoint(entry, n);
+    } else if (p == DploSlot || p == DphiSlot || p == IoloSlot || p == IohiSlot) {
+        in.WriteS32(p, n);
+    } else if (p == InRlinOffset || p == IcodOffset) {
+        in.WriteU16(p, static_cast<uint16_t>(n));
+    }
+    refresh_.ShowInput(true);
+    refresh_.ShowRangeAndOutput();
+    refresh_.ShowSetPoints();
+}
+
+}  // namespace vok
