@@ -170,17 +170,20 @@ public:
         const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
         uint32_t got = 0;
         Clock::time_point lastByte{};
+        bool polledReady = false;
         while (got < count) {
             const ssize_t n = ::read(fd_, buffer + got, count - got);
             if (n > 0) {
                 got += static_cast<uint32_t>(n);
                 lastByte = Clock::now();
+                polledReady = false;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
-            // 0 is end of file on a terminal that hung up; any error but "nothing yet" (EIO from
-            // an adapter pulled out) ends the receive with what has arrived.
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+            // Nothing after poll() said there was something: end of file, the terminal hung up.
+            // Any error but "nothing yet" (EIO from an adapter pulled out) ends it as well.
+            if (n == 0 && polledReady) break;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
 
             Clock::time_point until = deadline;
             // The interval is counted once the first byte is in; 0 means it is not used.
@@ -188,7 +191,9 @@ public:
                 until = lastByte + interval;
             }
             if (until != Never && Clock::now() >= until) break;
-            if (WaitFor(fd_, POLLIN, until) == Wait::Broken) break;
+            const Wait wait = WaitFor(fd_, POLLIN, until);
+            if (wait == Wait::Broken) break;
+            polledReady = wait == Wait::Ready;
         }
         return got;
     }
@@ -246,7 +251,7 @@ speed_t BaudConstant(uint32_t baud) {
 termios LineSettings(uint32_t baud) {
     termios line{};
     line.c_cflag = CS8 | PARENB | CREAD | CLOCAL;
-    line.c_cc[VMIN] = 0;
+    line.c_cc[VMIN] = 1;
     line.c_cc[VTIME] = 0;
     ::cfsetispeed(&line, BaudConstant(baud));
     ::cfsetospeed(&line, BaudConstant(baud));

@@ -16,8 +16,8 @@ speed_t BaudConstant(uint32_t baud);
 
 // Raw 8E1 built from zero: 8 data bits, a parity bit sent (PARENB) but received parity not
 // tested (no INPCK, no PARMRK), one stop bit, receiver on, modem lines ignored, no flow control
-// of any kind, no translation or echo, and reads that never wait in the driver (VMIN = VTIME = 0:
-// the waiting is done with poll()).
+// of any kind, no translation or echo. VMIN = 1, VTIME = 0: with the descriptor non-blocking a
+// read then says "nothing yet" (EAGAIN) apart from end of file (0), and poll() does the waiting.
 termios LineSettings(uint32_t baud);
 
 // Why open() (or the exclusive lock after it) failed, by errno.
