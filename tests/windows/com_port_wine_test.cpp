@@ -100,6 +100,9 @@ TEST_P(WineComPortByNumber, VersionReplyArrivesWholeInOneReceive) {
     EXPECT_EQ(buffer[0], InstrumentAddress);
     EXPECT_EQ(buffer[1], 0x03);
     EXPECT_EQ(buffer[2], 4);  // byte count: two registers
+    // The simulator's default firmware 1.91.0003: register 0x5E the build, 0x5F major and minor.
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 3, buffer.begin() + 7),
+              (std::vector<uint8_t>{0x00, 0x03, 0x01, 0x5B}));
     for (std::size_t i = 9; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0) << "offset " << i;
     // Ended by the count, not by the 100 ms interval or the 5900 ms total.
     EXPECT_LT(e.ms, 1000.0);
