@@ -1,1 +1,67 @@
-int main() { return 0; }
+// vok8150-sim: the simulated instrument as a program, on a pseudo-terminal or a serial device,
+// until SIGINT or SIGTERM.
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+
+#include "sim_options.h"
+#include "simulator.h"
+#include "simulator_server.h"
+
+int main(int argc, char** argv) {
+    using namespace vok::sim;
+    SimOptions options;
+    std::string error;
+    if (!ParseSimOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "vok8150-sim: %s\nTry vok8150-sim --help.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(SimUsage().c_str(), stdout);
+        return 0;
+    }
+
+    // The signals are taken by sigwait below; the server's thread inherits the blocked set.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    Simulator simulator(options.address, options.version);
+    simulator.SetMeasuredValue(options.value);
+    simulator.SetFaults(options.faults);
+
+    ServeOptions serve;
+    serve.device = options.device;
+    serve.link = options.link;
+    serve.baud = options.baud;
+    serve.silenceMs = options.silenceMs;
+    if (options.verbose) {
+        serve.trace = [](std::string_view line) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        };
+    }
+    SimulatorServer server(simulator);
+    if (!server.Start(serve)) {
+        std::fprintf(stderr, "vok8150-sim: %s\n", server.Error().c_str());
+        return 1;
+    }
+    std::printf("vok8150-sim: address %d, firmware 0x%08X, %u bit/s, serving %s\n", options.address,
+                static_cast<unsigned>(options.version), options.baud, server.Path().c_str());
+    if (!options.link.empty()) std::printf("vok8150-sim: link %s -> %s\n", options.link.c_str(), server.Path().c_str());
+    if (server.ParityRefused() && !options.device.empty()) {
+        std::printf("vok8150-sim: %s refuses even parity; running without it\n", options.device.c_str());
+    }
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+    const SimulatorStats stats = simulator.Stats();
+    std::printf("vok8150-sim: stopped after %llu requests, %llu answers\n",
+                static_cast<unsigned long long>(stats.requests), static_cast<unsigned long long>(stats.answersSent));
+    return 0;
+}

@@ -282,6 +282,7 @@ void SimulatorServer::Trace(const char* prefix, const std::vector<uint8_t>& byte
         std::snprintf(hex, sizeof hex, "%02x ", bytes[i]);
         line += hex;
     }
+    if (!bytes.empty()) line.pop_back();
     options_.trace(line);
 }
 

@@ -1,0 +1,227 @@
+#include "sim_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+#include "link/com_port.h"
+
+namespace vok::sim {
+
+namespace {
+
+// A whole number in decimal, or in hexadecimal with 0x, inside [low, high].
+bool Number(const char* text, long long low, long long high, long long& value) {
+    if (text == nullptr || *text == '\0') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+// 0x015B0003, 22740995 or 1.91.3 (major.minor.build).
+bool Version(const char* text, int32_t& version) {
+    long long v = 0;
+    if (Number(text, 0, 0x7FFFFFFF, v)) {
+        version = static_cast<int32_t>(v);
+        return true;
+    }
+    const char* dot1 = std::strchr(text, '.');
+    const char* dot2 = dot1 != nullptr ? std::strchr(dot1 + 1, '.') : nullptr;
+    if (dot2 == nullptr) return false;
+    const std::string major(text, dot1), minor(dot1 + 1, dot2);
+    long long a = 0, b = 0, c = 0;
+    if (!Number(major.c_str(), 0, 127, a) || !Number(minor.c_str(), 0, 255, b) ||
+        !Number(dot2 + 1, 0, 0xFFFF, c)) {
+        return false;
+    }
+    version = static_cast<int32_t>(a << 24 | b << 16 | c);
+    return true;
+}
+
+struct Option {
+    const char* name;
+    const char* argument;  // nullptr: a flag
+    const char* help;
+    // Takes the argument (nullptr for a flag); false when it is not acceptable.
+    std::function<bool(SimOptions&, const char*)> apply;
+};
+
+bool Unsigned(const char* text, long long high, uint32_t& out) {
+    long long v = 0;
+    if (!Number(text, 0, high, v)) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+const Option Options[] = {
+    {"--pty", nullptr, "serve a new pseudo-terminal and print its path (the default)",
+     [](SimOptions& o, const char*) { return o.device.empty(); }},
+    {"--link", "PATH", "keep a symbolic link PATH to the pseudo-terminal while serving",
+     [](SimOptions& o, const char* a) {
+         o.link = a;
+         return !o.link.empty();
+     }},
+    {"--device", "PATH", "serve the serial device PATH instead (raw, 8 data bits, even parity, 1 stop bit)",
+     [](SimOptions& o, const char* a) {
+         o.device = a;
+         return !o.device.empty();
+     }},
+    {"--baud", "N", "line speed: 2400, 4800, 9600, 19200 (default), 38400, 57600 or 115200",
+     [](SimOptions& o, const char* a) {
+         long long v = 0;
+         if (!Number(a, 1, 115200, v)) return false;
+         for (uint32_t s : SpeedTable) {
+             if (s == v) {
+                 o.baud = s;
+                 return true;
+             }
+         }
+         return false;
+     }},
+    {"--address", "N", "the instrument's Modbus address, 1..255 (default 1)",
+     [](SimOptions& o, const char* a) {
+         long long v = 0;
+         if (!Number(a, 1, 255, v)) return false;
+         o.address = static_cast<uint8_t>(v);
+         return true;
+     }},
+    {"--version", "V",
+     "firmware version as 0xMMmmBBBB or major.minor.build (default 0x015B0003, 1.91.3); below "
+     "0x015B0002 the memory has the 16-bit layout",
+     [](SimOptions& o, const char* a) { return Version(a, o.version); }},
+    {"--value", "N", "measured value fixed at N thousandths of the unit (signed); default a live signal",
+     [](SimOptions& o, const char* a) {
+         long long v = 0;
+         if (!Number(a, INT32_MIN, INT32_MAX, v)) return false;
+         o.value = static_cast<int32_t>(v);
+         return true;
+     }},
+    {"--no-answer", nullptr, "fault: never answer", [](SimOptions& o, const char*) {
+         o.faults.noAnswer = true;
+         return true;
+     }},
+    {"--drop-every", "N", "fault: leave every Nth answer out (N >= 1)",
+     [](SimOptions& o, const char* a) { return Unsigned(a, 1'000'000'000, o.faults.dropEvery) && o.faults.dropEvery > 0; }},
+    {"--bad-crc", nullptr, "fault: damage the check bytes of every answer", [](SimOptions& o, const char*) {
+         o.faults.badCrc = true;
+         return true;
+     }},
+    {"--exception", "REG:CODE",
+     "fault: answer every request touching register REG (0x0031, 49) with exception CODE (1..255); "
+     "may be repeated",
+     [](SimOptions& o, const char* a) {
+         const char* colon = std::strchr(a, ':');
+         if (colon == nullptr) return false;
+         const std::string reg(a, colon);
+         long long r = 0, c = 0;
+         if (!Number(reg.c_str(), 0, 0xFFFF, r) || !Number(colon + 1, 1, 255, c)) return false;
+         o.faults.exceptions[static_cast<uint16_t>(r)] = static_cast<uint8_t>(c);
+         return true;
+     }},
+    {"--truncate", nullptr, "fault: send only the first half of every answer", [](SimOptions& o, const char*) {
+         o.faults.truncate = true;
+         return true;
+     }},
+    {"--garbage", "N", "fault: send N noise bytes (1..4096) before every answer",
+     [](SimOptions& o, const char* a) { return Unsigned(a, 4096, o.faults.garbage) && o.faults.garbage > 0; }},
+    {"--late", "MS", "fault: answer MS milliseconds late, after the master has given up (e.g. 6000)",
+     [](SimOptions& o, const char* a) { return Unsigned(a, 600'000, o.faults.lateMs); }},
+    {"--pace", nullptr, "send every byte at its wire time (11 bits per byte at the line speed)",
+     [](SimOptions& o, const char*) {
+         o.faults.pace = true;
+         return true;
+     }},
+    {"--turnaround", "MS", "wait MS milliseconds after each request before answering",
+     [](SimOptions& o, const char* a) { return Unsigned(a, 600'000, o.faults.turnaroundMs); }},
+    {"--silence", "MS", "line silence that ends a frame (default 3.5 characters, at least 15 ms)",
+     [](SimOptions& o, const char* a) { return Unsigned(a, 10'000, o.silenceMs) && o.silenceMs > 0; }},
+    {"--verbose", nullptr, "print every frame received and answer sent, in hexadecimal, on standard error",
+     [](SimOptions& o, const char*) {
+         o.verbose = true;
+         return true;
+     }},
+    {"--help", nullptr, "print this help and exit", [](SimOptions& o, const char*) {
+         o.help = true;
+         return true;
+     }},
+};
+
+}  // namespace
+
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
+    bool pty = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const Option* found = nullptr;
+        for (const Option& o : Options) {
+            if (arg == o.name || (arg == "-h" && std::string_view(o.name) == "--help")) found = &o;
+        }
+        if (found == nullptr) {
+            error = "unknown option " + std::string(arg);
+            return false;
+        }
+        const char* value = nullptr;
+        if (found->argument != nullptr) {
+            if (i + 1 >= argc) {
+                error = std::string(found->name) + " needs " + found->argument;
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!found->apply(options, value)) {
+            error = value != nullptr ? "bad value for " + std::string(found->name) + ": " + value
+                                     : std::string(found->name) + " does not go with --device";
+            return false;
+        }
+        if (arg == "--pty") pty = true;
+    }
+    if (!options.device.empty() && (pty || !options.link.empty())) {
+        error = "--device serves a serial device; --pty and --link are for a pseudo-terminal";
+        return false;
+    }
+    return true;
+}
+
+std::string SimUsage() {
+    std::string text =
+        "Usage: vok8150-sim [--pty [--link PATH] | --device PATH] [options]\n"
+        "Plays a ВОК-8150 instrument on a serial line: answers the Modbus RTU requests of the\n"
+        "configurator (firmware version, configuration memory, measured value, password, commit,\n"
+        "restart) and the calibration service frames, until stopped with Ctrl+C.\n\n"
+        "Options:\n";
+    for (const Option& o : Options) {
+        std::string head = std::string("  ") + o.name;
+        if (o.argument != nullptr) head += std::string(" ") + o.argument;
+        if (head.size() < 22) {
+            head.resize(22, ' ');
+        } else {
+            head += "\n" + std::string(22, ' ');
+        }
+        text += head;
+        // Words wrapped at 80 columns, continuation lines under the first.
+        std::size_t column = 22;
+        for (std::string_view rest = o.help; !rest.empty();) {
+            const std::size_t space = rest.find(' ');
+            const std::string_view word = rest.substr(0, space);
+            rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+            if (column > 22 && column + 1 + word.size() > 80) {
+                text += "\n" + std::string(22, ' ');
+                column = 22;
+            } else if (column > 22) {
+                text += ' ';
+                ++column;
+            }
+            text += word;
+            column += word.size();
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+}  // namespace vok::sim
