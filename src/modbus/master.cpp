@@ -15,9 +15,9 @@ constexpr uint8_t FunctionWriteMany = 0x10;
 // The byte count of function 16 is one byte.
 constexpr uint32_t MaxWords = 127;
 
+// "PC > " and "%02x   " take 10 characters (more for a count above 0xff), each byte 3 more,
+// and one goes to the terminator.
 constexpr int LineBufferSize = 1024;
-// "PC > " and "%02x   " take 10 characters; each byte 3 more, and one goes to the terminator.
-constexpr int MaxLoggedBytes = (LineBufferSize - 1 - 10) / 3;
 
 // Bytes of a password frame that the traffic log hides: the value and the CRC, which would give
 // the value away as well. The echo of a function-6 write carries them at the same offsets.
@@ -41,12 +41,15 @@ std::string FormatFrame(const uint8_t* bytes, int count, bool received, bool mas
     char line[LineBufferSize];
     int at = std::snprintf(line, sizeof line, received ? "PC < %02x   " : "PC > %02x   ",
                            static_cast<unsigned>(count < 0 ? 0 : count));
-    const int shown = count < 0 ? 0 : (count > MaxLoggedBytes ? MaxLoggedBytes : count);
-    for (int i = 0; i < shown && at >= 0 && at < LineBufferSize; ++i) {
-        const std::size_t room = sizeof line - static_cast<std::size_t>(at);
+    if (at < 0 || at >= LineBufferSize) return {};
+    // As many whole bytes as fit behind the count; at most 337 with a count of two digits.
+    const int room = (LineBufferSize - 1 - at) / 3;
+    const int shown = count < 0 ? 0 : (count > room ? room : count);
+    for (int i = 0; i < shown; ++i) {
+        const std::size_t left = sizeof line - static_cast<std::size_t>(at);
         const int n = masked && i >= MaskFirst && i <= MaskLast
-                          ? std::snprintf(line + at, room, "** ")
-                          : std::snprintf(line + at, room, "%02x ", unsigned{bytes[i]});
+                          ? std::snprintf(line + at, left, "** ")
+                          : std::snprintf(line + at, left, "%02x ", unsigned{bytes[i]});
         if (n < 0) break;
         at += n;
     }

@@ -57,7 +57,7 @@ public:
     // A command code outside the calibration table sends nothing.
     void SendServiceFrame(uint8_t options, uint8_t command);
     void ReadServiceReply();  // 12 raw bytes, always logged
-    // One line in the 1024-character line buffer: bytes past the 337th are left out.
+    // One line in the 1024-character line buffer: bytes that do not fit (past the 337th) are left out.
     void LogFrame(const uint8_t* bytes, int count, bool received);
     void ClearLog();
 

@@ -1,0 +1,432 @@
+// The Modbus master over a real pseudo-terminal with the test as the instrument: the frames on
+// the wire, the request statuses, the traffic log and its rules, stale bytes, the password mask.
+#ifndef _WIN32
+#include "modbus/master.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <numeric>
+
+#include "support/master_rig.h"
+
+namespace vok {
+namespace {
+
+using test::Bytes;
+using test::Clock;
+using test::MasterRig;
+using test::MsBetween;
+using test::Received;
+using test::ScriptedPeer;
+using test::Sent;
+using test::WithCrc;
+using std::chrono::milliseconds;
+
+// A function-3 answer of the given total length: address 1, byte count, data 0x10, 0x11, ...
+Bytes ReadAnswer(std::size_t length) {
+    Bytes frame{0x01, 0x03, static_cast<uint8_t>(length - 5)};
+    for (std::size_t i = 0; i < length - 5; ++i) frame.push_back(static_cast<uint8_t>(0x10 + i));
+    return WithCrc(frame);
+}
+
+Bytes FirstBytes(const Bytes& frame, std::size_t count) {
+    return Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+std::vector<uint16_t> Words(std::size_t count) {
+    std::vector<uint16_t> words(count);
+    for (std::size_t i = 0; i < count; ++i) words[i] = static_cast<uint16_t>(0xA000 + i * 0x0101);
+    return words;
+}
+
+const std::vector<uint16_t> ConfigWords = Words(54);
+const std::vector<uint16_t> ThreeWords = Words(3);
+
+Bytes WriteManyFrame(Bytes head, const std::vector<uint16_t>& words) {
+    for (uint16_t w : words) {
+        head.push_back(static_cast<uint8_t>(w >> 8));
+        head.push_back(static_cast<uint8_t>(w));
+    }
+    return WithCrc(head);
+}
+
+struct FrameCase {
+    const char* name;
+    std::function<uint8_t(ModbusMaster&)> call;
+    Bytes request;            // as it must appear on the wire
+    std::size_t replyLength;  // the answer the master waits for
+    bool read;                // a read logs its answer twice, a write once
+};
+
+class Frames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(Frames, GoOnTheWireByteExactAndWaitForTheirAnswer) {
+    const FrameCase& c = GetParam();
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const Bytes answer = c.read ? ReadAnswer(c.replyLength) : WithCrc(FirstBytes(c.request, 6));
+    ASSERT_EQ(answer.size(), c.replyLength);
+    ScriptedPeer peer(rig.pty, {{c.request.size(), answer}});
+
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(c.call(rig.master), E_noer);
+    const double elapsed = MsBetween(start, Clock::now());
+    peer.join();
+
+    ASSERT_EQ(peer.requests().size(), 1u);
+    EXPECT_EQ(peer.requests()[0], c.request);
+    EXPECT_EQ(Bytes(rig.master.SendBuffer().begin(),
+                    rig.master.SendBuffer().begin() + static_cast<std::ptrdiff_t>(c.request.size())),
+              c.request);
+    // The whole answer ends the receive at once; a wrong expected length would wait for a
+    // time-out (longer) or end with a failed check (shorter).
+    EXPECT_LT(elapsed, 1500.0);
+    std::vector<std::string> expected{Sent(c.request)};
+    if (c.read) expected.push_back(Received(answer, c.replyLength));
+    expected.push_back(Received(answer, answer.size()));
+    EXPECT_EQ(rig.lines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Frames,
+    ::testing::Values(
+        FrameCase{"version",
+                  [](ModbusMaster& m) { return m.ReadRegisters(1, RegVersion, 2, 3); },
+                  {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9}, 9, true},
+        FrameCase{"linkCheck",
+                  [](ModbusMaster& m) { return m.ReadRegisters(1, RegLinkCheck, 2, 3); },
+                  {0x01, 0x03, 0x00, 0x29, 0x00, 0x02, 0x15, 0xC3}, 9, true},
+        FrameCase{"firstBlock",
+                  [](ModbusMaster& m) { return m.ReadRegisters(1, RegConfigWindow, 0x0020, 0x83); },
+                  {0x01, 0x03, 0x00, 0x48, 0x00, 0x20, 0xC4, 0x04}, 133, true},
+        FrameCase{"lastBlock",
+                  [](ModbusMaster& m) { return m.ReadRegisters(1, RegConfigWindow, 0xE020, 0x83); },
+                  {0x01, 0x03, 0x00, 0x48, 0xE0, 0x20, 0x8D, 0xC4}, 133, true},
+        // Only the option makes a read count 4-byte units, not the register.
+        FrameCase{"windowWithoutLongCount",
+                  [](ModbusMaster& m) { return m.ReadRegisters(1, RegConfigWindow, 0x0020, 3); },
+                  {0x01, 0x03, 0x00, 0x48, 0x00, 0x20, 0xC4, 0x04}, 5 + 2 * 0x20, true},
+        FrameCase{"otherAddress",
+                  [](ModbusMaster& m) { return m.ReadRegisters(0xF7, RegMeasured, 2, 3); },
+                  WithCrc({0xF7, 0x03, 0x00, 0x31, 0x00, 0x02}), 9, true},
+        FrameCase{"restart",
+                  [](ModbusMaster& m) { return m.WriteRegister(1, RegReset, 1, 3); },
+                  {0x01, 0x06, 0x00, 0x33, 0x00, 0x01, 0xB8, 0x05}, 8, false},
+        FrameCase{"configWrite",
+                  [](ModbusMaster& m) {
+                      return m.WriteRegisters(1, RegConfigWindow, 0x241B, ConfigWords.data(), 0x83);
+                  },
+                  WriteManyFrame({0x01, 0x10, 0x00, 0x48, 0x24, 0x1B, 0x6C}, ConfigWords), 8, false},
+        // Elsewhere the quantity is the number of words.
+        FrameCase{"plainWriteMany",
+                  [](ModbusMaster& m) {
+                      return m.WriteRegisters(2, 0x0100, 3, ThreeWords.data(), 3);
+                  },
+                  WriteManyFrame({0x02, 0x10, 0x01, 0x00, 0x00, 0x03, 0x06}, ThreeWords), 8,
+                  false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Frames, TheConfigWriteIs117BytesWithFiftyFourWords) {
+    const Bytes frame = WriteManyFrame({0x01, 0x10, 0x00, 0x48, 0x24, 0x1B, 0x6C}, ConfigWords);
+    EXPECT_EQ(frame.size(), 117u);
+    EXPECT_EQ(frame[6], 0x6C);
+    EXPECT_EQ(frame[7], 0xA0);  // the first word, high byte first
+    EXPECT_EQ(frame[8], 0x00);
+}
+
+struct StatusCase {
+    const char* name;
+    Bytes answer;
+    uint8_t status;
+};
+
+class Statuses : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(Statuses, AreJudgedByTheCrcAndBitSevenAlone) {
+    const StatusCase& c = GetParam();
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    ScriptedPeer peer(rig.pty, {{8, c.answer}});
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), c.status);
+    peer.join();
+    // The buffer holds the answer as it came, with zeros behind it.
+    const auto& buffer = rig.master.ReceiveBuffer();
+    EXPECT_EQ(FirstBytes(Bytes(buffer.begin(), buffer.end()), c.answer.size()), c.answer);
+    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(c.answer.size()),
+                            buffer.end(), [](uint8_t b) { return b == 0; }));
+}
+
+Bytes Damaged(Bytes frame, std::size_t at) {
+    frame[at] ^= 0x01;
+    return frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Statuses,
+    ::testing::Values(
+        StatusCase{"success", WithCrc({0x01, 0x03, 0x04, 0x01, 0x5B, 0x00, 0x02}), E_noer},
+        StatusCase{"illegalAddress", {0x01, 0x83, 0x02, 0xC0, 0xF1}, E_addr},
+        StatusCase{"codeNine", WithCrc({0x01, 0x83, 0x09}), 9},
+        StatusCase{"codeTwoHundred", WithCrc({0x01, 0x83, 0xC8}), 200},
+        StatusCase{"exceptionCodeZero", WithCrc({0x01, 0x83, 0x00}), E_noer},
+        StatusCase{"otherAddress", WithCrc({0x07, 0x03, 0x04, 0x00, 0x00, 0x00, 0x00}), E_noer},
+        StatusCase{"otherFunction", WithCrc({0x01, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00}), E_noer},
+        StatusCase{"crcOfNothing", {0xFF, 0xFF}, E_noer},
+        StatusCase{"damagedByte",
+                   Damaged(WithCrc({0x01, 0x03, 0x04, 0x01, 0x5B, 0x00, 0x02}), 5), E_nrpl},
+        StatusCase{"damagedException", Damaged({0x01, 0x83, 0x02, 0xC0, 0xF1}, 2), E_nrpl},
+        StatusCase{"oneByte", {0x01}, E_nrpl}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Statuses, WritesTakeTheExceptionCodeOfTheirAnswerToo) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    ScriptedPeer peer(rig.pty, {{8, WithCrc({0x01, 0x86, 0x03})},
+                                {9 + 2 * 3, WithCrc({0x01, 0x90, 0x04})}});
+    EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_data);
+    EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 3, ThreeWords.data(), 3), E_fail);
+}
+
+// No answer at all: status 255 from every request, the read's answer logged once with the
+// expected length (zeros), a write's not at all.
+TEST(NoAnswer, EveryRequestGives255AndOnlyReadsLogTheMissingAnswer) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open(true));
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegConfigWindow, 0x2020, 0x83), E_nrpl);
+    ASSERT_EQ(rig.lines().size(), 2u);
+    EXPECT_EQ(rig.lines()[1], Received({}, 133));
+    EXPECT_EQ(rig.lines()[1].substr(0, 10), "PC < 85   ") << "133 is printed in hexadecimal";
+
+    rig.log.log.clear();
+    EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_nrpl);
+    EXPECT_EQ(rig.lines(), (std::vector<std::string>{
+                               Sent({0x01, 0x06, 0x00, 0x34, 0x00, 0x01, 0x09, 0xC4})}));
+
+    rig.log.log.clear();
+    EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 3, ThreeWords.data(), 3), E_nrpl);
+    EXPECT_EQ(rig.lines().size(), 1u);
+    EXPECT_EQ(rig.lines()[0].substr(0, 10), "PC > 0f   ");
+}
+
+TEST(NoAnswer, AReadWaitsTheWholeNormalTotal) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_nrpl);
+    const double elapsed = MsBetween(start, Clock::now());
+    EXPECT_GE(elapsed, 5900.0);
+    EXPECT_LT(elapsed, 5900.0 + 2500.0);
+}
+
+TEST(NoAnswer, AClosedPortGives255AtOnceAndSendsNothing) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    rig.port.CloseCom();
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_nrpl);
+    EXPECT_EQ(rig.master.WriteRegister(1, RegReset, 1, 3), E_nrpl);
+    EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 3, ThreeWords.data(), 3), E_nrpl);
+    rig.master.SendServiceFrame(0x83, 9);
+    EXPECT_LT(MsBetween(start, Clock::now()), 1000.0);
+    EXPECT_TRUE(rig.pty.drain(milliseconds(100)).empty());
+}
+
+TEST(TrafficLog, AShortAnswerIsLoggedWithTheExpectedThenTheReceivedLength) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const Bytes answer{0x01, 0x83, 0x02, 0xC0, 0xF1};
+    ScriptedPeer peer(rig.pty, {{8, answer}});
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_addr);
+    EXPECT_EQ(rig.lines(), (std::vector<std::string>{
+                               "PC > 08   01 03 00 5e 00 02 a5 d9 ",
+                               "PC < 09   01 83 02 c0 f1 00 00 00 00 ",
+                               "PC < 05   01 83 02 c0 f1 ",
+                           }));
+}
+
+TEST(TrafficLog, FollowsTheOptionsOnlyWhileTheSwitchIsOn) {
+    struct Row {
+        bool trafficLog;
+        uint8_t options;
+        std::vector<std::string> lines;
+    };
+    const Bytes request{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
+    const Bytes answer = WithCrc({0x01, 0x03, 0x04, 0x01, 0x5B, 0x00, 0x02});
+    const Row rows[] = {
+        {true, LogRequest | LogReply, {Sent(request), Received(answer, 9), Received(answer, 9)}},
+        {true, LogRequest, {Sent(request)}},
+        {true, LogReply, {Received(answer, 9), Received(answer, 9)}},
+        {true, 0, {}},
+        {true, LongCount, {}},
+        {false, LogRequest | LogReply | LongCount, {}},
+    };
+    for (const Row& row : rows) {
+        MasterRig rig;
+        rig.trafficLog = row.trafficLog;
+        ASSERT_TRUE(rig.open());
+        ScriptedPeer peer(rig.pty, {{8, answer}});
+        // LongCount would make this read wait for 4-byte units; give it one unit's worth.
+        const uint16_t quantity = (row.options & LongCount) != 0 ? 1 : 2;
+        const Bytes wire = (row.options & LongCount) != 0
+                               ? WithCrc({0x01, 0x03, 0x00, 0x5E, 0x00, 0x01})
+                               : request;
+        EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, quantity, row.options), E_noer);
+        peer.join();
+        EXPECT_EQ(peer.requests()[0], wire);
+        EXPECT_EQ(rig.lines(), row.lines) << int{row.options} << " " << row.trafficLog;
+    }
+}
+
+TEST(TrafficLog, WithTheSwitchOffOnlyTheRawServiceReplyIsLogged) {
+    MasterRig rig;
+    rig.trafficLog = false;
+    ASSERT_TRUE(rig.open());
+    const Bytes raw{0xCA, 0x35, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ScriptedPeer peer(rig.pty, {{8, WithCrc({0x01, 0x03, 0x04, 0, 0, 0, 0})},
+                                {8, WithCrc({0x01, 0x06, 0x00, 0x34, 0x00, 0x01})},
+                                {15, WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x03})},
+                                {12, raw}});
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegMeasured, 2, 3), E_noer);
+    EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_noer);
+    EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 3, ThreeWords.data(), 3), E_noer);
+    rig.master.SendServiceFrame(0x83, 1);
+    ASSERT_TRUE(peer.waitReplied(3, milliseconds(5000)));
+    ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
+    EXPECT_TRUE(rig.lines().empty());
+    rig.master.ReadServiceReply();
+    EXPECT_EQ(rig.lines(), (std::vector<std::string>{Received(raw, 12)}));
+}
+
+TEST(TrafficLog, LineLayout) {
+    test::FakeControls log;
+    bool on = true;
+    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ModbusMaster master(port, log, on);
+
+    const uint8_t frame[] = {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
+    master.LogFrame(frame, 8, false);
+    master.LogFrame(frame, 3, true);
+    master.LogFrame(frame, 0, true);
+    EXPECT_EQ(log.log, (std::vector<std::string>{"PC > 08   01 03 00 5e 00 02 a5 d9 ",
+                                                 "PC < 03   01 03 00 ", "PC < 00   "}));
+
+    // Byte i starts at column 10 + 3i; a count of three digits stays readable.
+    std::vector<uint8_t> big(300);
+    std::iota(big.begin(), big.end(), uint8_t{0});
+    log.log.clear();
+    master.LogFrame(big.data(), 300, false);
+    ASSERT_EQ(log.log.size(), 1u);
+    EXPECT_EQ(log.log[0].substr(0, 11), "PC > 12c   ");
+    EXPECT_EQ(log.log[0].size(), 11u + 3 * 300);
+    EXPECT_EQ(log.log[0].substr(11 + 3 * 255, 6), "ff 00 ");
+
+    master.ClearLog();
+    EXPECT_TRUE(log.log.empty());
+}
+
+TEST(TrafficLog, ALineNeverOutgrowsTheLineBuffer) {
+    test::FakeControls log;
+    bool on = true;
+    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ModbusMaster master(port, log, on);
+    const std::vector<uint8_t> huge(5000, 0xAB);
+    master.LogFrame(huge.data(), 5000, true);
+    master.LogFrame(huge.data(), 337, true);
+    ASSERT_EQ(log.log.size(), 2u);
+    EXPECT_LE(log.log[0].size(), 1023u);
+    EXPECT_EQ(log.log[0].substr(0, 12), "PC < 1388   ");
+    EXPECT_EQ(log.log[0].substr(log.log[0].size() - 3), "ab ") << "a byte was cut in half";
+    EXPECT_EQ(log.log[1].size(), 11u + 3 * 337) << "337 bytes, the most that fit, are all shown";
+
+    log.log.clear();
+    const std::vector<uint8_t> frame(337, 0x5A);
+    master.LogFrame(frame.data(), 337, false);
+    master.LogFrame(frame.data(), 338, false);
+    EXPECT_EQ(log.log[0].size(), 11u + 3 * 337);
+    EXPECT_EQ(log.log[1].size(), 11u + 3 * 337) << "the 338th byte does not fit";
+}
+
+TEST(Requests, ALateAnswerNeverAnswersTheNextRequest) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const Bytes first = WithCrc({0x01, 0x03, 0x04, 0x11, 0x11, 0x11, 0x11});
+    const Bytes late = WithCrc({0x01, 0x03, 0x04, 0x22, 0x22, 0x22, 0x22});
+    const Bytes second = WithCrc({0x01, 0x03, 0x04, 0x33, 0x33, 0x33, 0x33});
+    // After answering the first request the instrument sends a second answer to it, too late.
+    ScriptedPeer peer(rig.pty, {{8, first}, {0, late, milliseconds(20)}, {8, second}});
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegMeasured, 2, 0), E_noer);
+    EXPECT_EQ(rig.master.ReceiveBuffer()[3], 0x11);
+    ASSERT_TRUE(peer.waitReplied(1, milliseconds(5000)));
+    ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
+
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegMeasured, 2, 0), E_noer);
+    EXPECT_EQ(rig.master.ReceiveBuffer()[3], 0x33) << "the stale answer was taken";
+    peer.join();
+    EXPECT_EQ(peer.requests().size(), 2u);
+}
+
+TEST(Requests, StaleBytesAreDiscardedBeforeWritesAndServiceFramesAsWell) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const Bytes stale = WithCrc({0x01, 0x83, 0x04});  // would read as status 4
+    const Bytes echo = WithCrc({0x01, 0x06, 0x00, 0x34, 0x00, 0x01});
+    rig.pty.send(stale);
+    ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
+    ScriptedPeer peer(rig.pty, {{8, echo}});
+    EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_noer);
+    peer.join();
+
+    rig.pty.send(Bytes(12, 0x77));
+    ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
+    rig.master.SendServiceFrame(0x83, 9);
+    EXPECT_EQ(rig.pty.receive(12, milliseconds(2000)).size(), 12u);
+    EXPECT_EQ(rig.port.DiscardPending(), 0u) << "the service frame left the stale bytes waiting";
+}
+
+TEST(Requests, RawServiceReplyKeepsWhatWaits) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open(true));
+    const Bytes answer{0xCA, 0x35, 0x00, 0x00, 0x18, 0x73, 0x01, 0x00, 0x06, 0x09, 0x10, 0x56};
+    rig.pty.send(answer);
+    ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
+    rig.master.ReadServiceReply();
+    EXPECT_EQ(rig.lines(), (std::vector<std::string>{
+                               "PC < 0c   ca 35 00 00 18 73 01 00 06 09 10 56 "}));
+    // Nothing came: the twelve bytes show as zeros.
+    rig.master.ReadServiceReply();
+    EXPECT_EQ(rig.lines().back(), Received({}, 12));
+}
+
+TEST(Requests, TooManyWordsForOneFrameSendNothing) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const std::vector<uint16_t> words = Words(510);
+    EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 128, words.data(), 3), E_nrpl);
+    EXPECT_EQ(rig.master.WriteRegisters(1, RegConfigWindow, 0x00FF, words.data(), 3), E_nrpl);
+    EXPECT_TRUE(rig.lines().empty());
+    EXPECT_TRUE(rig.pty.drain(milliseconds(100)).empty());
+
+    // 127 words still fit the one-byte count: 9 + 254 bytes.
+    ScriptedPeer peer(rig.pty, {{9 + 254, WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x7F})}});
+    EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 127, words.data(), 1), E_noer);
+    peer.join();
+    EXPECT_EQ(peer.requests()[0][6], 254);
+}
+
+TEST(Requests, PasswordValueIsMaskedInTheLogButNotOnTheWire) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const Bytes request = WithCrc({0x01, 0x06, 0x00, 0x21, 0x04, 0xD2});  // 1234
+    ScriptedPeer peer(rig.pty, {{8, request}});
+    EXPECT_EQ(rig.master.WriteRegister(1, RegPassword, 1234, 3), E_noer);
+    peer.join();
+    EXPECT_EQ(peer.requests()[0], request);
+    // The CRC would give the value away, so it is hidden with it.
+    EXPECT_EQ(rig.lines(), (std::vector<std::string>{"PC > 08   01 06 00 21 ** ** ** ** ",
+                                                     "PC < 08   01 06 00 21 ** ** ** ** "}));
+}
+
+}  // namespace
+}  // namespace vok
+#endif  // _WIN32
