@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "link/com_port.h"
 #include "support/pty_pair.h"
@@ -112,6 +113,7 @@ struct ReceiveCase {
     Bytes arrived;
     uint32_t result;
 };
+void PrintTo(const ReceiveCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadComRule : public ::testing::TestWithParam<ReceiveCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <numeric>
+#include <ostream>
 
 #include "support/master_rig.h"
 
@@ -58,6 +59,7 @@ struct FrameCase {
     std::size_t replyLength;  // the answer the master waits for
     bool read;                // a read logs its answer twice, a write once
 };
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
 
 class Frames : public ::testing::TestWithParam<FrameCase> {};
 
@@ -140,6 +142,7 @@ struct StatusCase {
     Bytes answer;
     uint8_t status;
 };
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 
 class Statuses : public ::testing::TestWithParam<StatusCase> {};
 

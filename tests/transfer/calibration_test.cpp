@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 
 #include "build_settings.h"
 #include "support/master_rig.h"
@@ -31,6 +32,7 @@ struct ButtonCase {
     int code;
     Bytes frame;
 };
+void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.button; }
 
 const ButtonCase Buttons[] = {
     {"cSt", 0, StartFrame()},
