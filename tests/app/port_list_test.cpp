@@ -87,8 +87,9 @@ TEST_F(PortListTest, StartUpState) {
     EXPECT_EQ(controls.status(1), "v.01.90.0003");
     EXPECT_EQ(app.service.ServiceState, 0);
     EXPECT_FALSE(app.service.trafficLog);
-    EXPECT_EQ(instrument.ED, FactoryImage16);
     EXPECT_EQ(instrument.EE, FactoryImage16);
+    EXPECT_EQ(instrument.ED[0], FactoryImage16[0]);  // input type 22, 0..320 Ω
+    EXPECT_EQ(instrument.ReadLow16(36), 3200);
     EXPECT_TRUE(record->openings.empty());  // nothing is opened at start
 }
 

@@ -1,9 +1,11 @@
 // A serial device in front of another one that records what the COM port asked of it: every
 // opening with its speed and time-outs, and every frame written. It can also refuse openings with
-// a given reason, as a missing, busy or forbidden device would.
+// a given reason, as a missing, busy or forbidden device would, and call the test back before a
+// frame goes out (to change the instrument's behaviour in the middle of a transfer).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,6 +29,8 @@ public:
         std::vector<std::vector<uint8_t>> frames;
         OpenFailure refuse = OpenFailure::None;  // refuse every opening with this reason
         std::string refuseText = "refused by the test";
+        // Called with every frame before it is written; its index counts from 0.
+        std::function<void(std::size_t index, const std::vector<uint8_t>& frame)> beforeWrite;
     };
 
     RecordingDevice(std::unique_ptr<SerialDevice> inner, std::shared_ptr<Record> record)
@@ -44,7 +48,9 @@ public:
     void setDtr(bool raised) override { inner_->setDtr(raised); }
     void setRts(bool raised) override { inner_->setRts(raised); }
     uint32_t write(const uint8_t* bytes, uint32_t count) override {
-        record_->frames.emplace_back(bytes, bytes + count);
+        std::vector<uint8_t> frame(bytes, bytes + count);
+        if (record_->beforeWrite) record_->beforeWrite(record_->frames.size(), frame);
+        record_->frames.push_back(std::move(frame));
         return inner_->write(bytes, count);
     }
     uint32_t read(uint8_t* buffer, uint32_t count) override { return inner_->read(buffer, count); }
