@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Cross-builds the Qt-free core and its Windows tests with MinGW-w64 and runs them under Wine,
 # against the simulated instrument on a Linux pseudo-terminal that Wine offers as COM1 and COM12.
-# Needs the Linux simulator of build/test (built here when missing). Exits non-zero on any failure.
+# Needs the Linux simulator of build/test (built here when missing; VOK_SIM names another one).
+# Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=build/windows
-sim=build/test/sim/vok8150-sim
+sim=${VOK_SIM:-build/test/sim/vok8150-sim}
 jobs=$(nproc)
 
 export WINEPREFIX="$root/$build/wine"  # the toolchain's runner uses the same prefix
@@ -19,6 +20,7 @@ say() { printf -- '-- %s\n' "$*"; }
 # all of them run with their output detached.
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
 
+link="$root/$build/instrument-line"  # the simulator's pseudo-terminal
 sim_pid=""
 cleanup() {
   local status=$?
@@ -28,6 +30,7 @@ cleanup() {
     wait "$sim_pid" 2>/dev/null
   fi
   quiet wineserver -k
+  rm -f "$link"
   exit $status
 }
 trap cleanup EXIT
@@ -51,7 +54,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 say "simulator on a pseudo-terminal"
-link="$root/$build/instrument-line"
 rm -f "$link"
 "$sim" --pty --link "$link" </dev/null >"$build/simulator.log" 2>&1 &
 sim_pid=$!
@@ -80,3 +82,5 @@ done
 
 say "Windows tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300
+say "receive times measured under Wine"
+grep -h '^\[ time' "$build/Testing/Temporary/LastTest.log" || true

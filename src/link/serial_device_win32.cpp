@@ -41,19 +41,19 @@ OpenFailure FailureOf(DWORD error) {
 std::string MessageOf(DWORD error) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string result;
     if (length != 0 && text != nullptr) {
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr,
-                                              0, nullptr, nullptr);
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
         result.resize(static_cast<std::size_t>(bytes));
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), result.data(), bytes,
-                            nullptr, nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), result.data(), bytes, nullptr,
+                            nullptr);
     }
     if (text != nullptr) LocalFree(text);
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
-                               result.back() == ' ' || result.back() == '.')) {
+    while (!result.empty() &&
+           (result.back() == '\n' || result.back() == '\r' || result.back() == ' ' || result.back() == '.')) {
         result.pop_back();
     }
     if (result.empty()) result = "error " + std::to_string(error);
@@ -66,13 +66,13 @@ COMMTIMEOUTS ToWindows(const CommTimeouts& t) {
 }
 
 class Win32SerialDevice final : public SerialDevice {
-public:
+  public:
     ~Win32SerialDevice() override { close(); }
 
     bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) override {
         close();
-        handle_ = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle_ = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE) {
             error_ = GetLastError();
             failure_ = FailureOf(error_);
@@ -166,7 +166,7 @@ public:
         return failure_ == OpenFailure::None ? std::string{} : MessageOf(error_);
     }
 
-private:
+  private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     DCB dcb_{};
     COMMTIMEOUTS timeouts_{};
@@ -176,8 +176,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SerialDevice> MakePlatformSerialDevice() {
-    return std::make_unique<Win32SerialDevice>();
-}
+std::unique_ptr<SerialDevice> MakePlatformSerialDevice() { return std::make_unique<Win32SerialDevice>(); }
 
 }  // namespace vok

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ std::string DosList(const std::vector<std::string>& names) {
 }
 
 TEST(DosDeviceNames, PicksComPortsInAscendingOrderAmongOtherDevices) {
-    const std::string list = DosList({"C:", "COM12", "PhysicalDrive0", "COM3", "NUL", "COM1",
-                                      "Global", "LPT1", "AUX", "CONIN$"});
+    const std::string list =
+        DosList({"C:", "COM12", "PhysicalDrive0", "COM3", "NUL", "COM1", "Global", "LPT1", "AUX", "CONIN$"});
     EXPECT_EQ(ComPortNumbers(list), (std::vector<uint8_t>{1, 3, 12}));
 
     const std::vector<PortEntry> entries = ComPortEntries(list);
@@ -36,6 +37,13 @@ struct NameCase {
     int port;  // 0: adds no port
 };
 
+// Shown in test names, so a tab is written out.
+void PrintTo(const NameCase& c, std::ostream* out) {
+    for (const char* p = c.name; *p != '\0'; ++p)
+        *out << (*p == '\t' ? std::string("\\t") : std::string(1, *p));
+    *out << " gives " << c.port;
+}
+
 class ComNameRule : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ComNameRule, ReadsTheNumberLikeStrtol) {
@@ -48,18 +56,17 @@ TEST_P(ComNameRule, ReadsTheNumberLikeStrtol) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ComNameRule,
-    ::testing::Values(NameCase{"COM1", 1}, NameCase{"COM9", 9}, NameCase{"COM10", 10},
-                      NameCase{"COM255", 255}, NameCase{"COM256", 0}, NameCase{"COM300", 0},
-                      NameCase{"COM0", 0}, NameCase{"COMX", 0}, NameCase{"COM", 0},
-                      NameCase{"COM 7", 7}, NameCase{"COM\t 8", 8}, NameCase{"COM+5", 5},
-                      NameCase{"COM-5", 0}, NameCase{"COM+", 0}, NameCase{"COM 12a", 12},
-                      NameCase{"COM4X7", 4}, NameCase{"COM007", 7},
-                      NameCase{"COM99999999999999999999", 0},
-                      NameCase{"COM25500000000000000001", 0},
-                      NameCase{"com1", 0}, NameCase{"Com2", 0}, NameCase{"XCOM3", 0},
-                      NameCase{" COM4", 0}, NameCase{"CNCA0", 0}));
+INSTANTIATE_TEST_SUITE_P(Names, ComNameRule,
+                         ::testing::Values(NameCase{"COM1", 1}, NameCase{"COM9", 9}, NameCase{"COM10", 10},
+                                           NameCase{"COM255", 255}, NameCase{"COM256", 0},
+                                           NameCase{"COM300", 0}, NameCase{"COM0", 0}, NameCase{"COMX", 0},
+                                           NameCase{"COM", 0}, NameCase{"COM 7", 7}, NameCase{"COM\t 8", 8},
+                                           NameCase{"COM+5", 5}, NameCase{"COM-5", 0}, NameCase{"COM+", 0},
+                                           NameCase{"COM 12a", 12}, NameCase{"COM4X7", 4},
+                                           NameCase{"COM007", 7}, NameCase{"COM99999999999999999999", 0},
+                                           NameCase{"COM25500000000000000001", 0}, NameCase{"com1", 0},
+                                           NameCase{"Com2", 0}, NameCase{"XCOM3", 0}, NameCase{" COM4", 0},
+                                           NameCase{"CNCA0", 0}));
 
 TEST(DosDeviceNames, NamesAfterTheEmptyNameAreNotRead) {
     // Whatever follows the terminating empty name is stale data in the work area.
@@ -68,8 +75,7 @@ TEST(DosDeviceNames, NamesAfterTheEmptyNameAreNotRead) {
 }
 
 TEST(DosDeviceNames, DuplicateNamesGiveOneEntry) {
-    EXPECT_EQ(ComPortNumbers(DosList({"COM4", "COM4", "COM+4", "COM 4"})),
-              (std::vector<uint8_t>{4}));
+    EXPECT_EQ(ComPortNumbers(DosList({"COM4", "COM4", "COM+4", "COM 4"})), (std::vector<uint8_t>{4}));
 }
 
 TEST(DosDeviceNames, PresenceTableMarksExactlyThePortsNamed) {

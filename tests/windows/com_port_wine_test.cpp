@@ -37,9 +37,7 @@ std::vector<uint8_t> VersionRequest(uint8_t address) {
 }
 
 // function 0x2b, which the instrument does not know: a five-byte exception reply 01 ab 01 crc
-std::vector<uint8_t> UnknownFunctionRequest() {
-    return Frame({InstrumentAddress, 0x2B, 0x0E, 0x01, 0x00});
-}
+std::vector<uint8_t> UnknownFunctionRequest() { return Frame({InstrumentAddress, 0x2B, 0x0E, 0x01, 0x00}); }
 
 struct Exchange {
     uint32_t received;
@@ -47,7 +45,7 @@ struct Exchange {
 };
 
 class WineComPort : public ::testing::Test {
-protected:
+  protected:
     ComPort port{MakePlatformSerialDevice(), [] { return 6; }, [this] { ++beeps; }};
     std::array<uint8_t, 512> buffer{};
     int beeps = 0;
@@ -66,17 +64,14 @@ protected:
 
     // One request and one receive of expected bytes, timed from the end of the send.
     Exchange Ask(const std::vector<uint8_t>& request, uint32_t expected) {
-        EXPECT_EQ(port.WriteCom(static_cast<uint32_t>(request.size()), request.data()),
-                  request.size());
+        EXPECT_EQ(port.WriteCom(static_cast<uint32_t>(request.size()), request.data()), request.size());
         const Clock::time_point start = Clock::now();
         const uint32_t received = port.ReadCom(expected, buffer.data());
         const std::chrono::duration<double, std::milli> took = Clock::now() - start;
         return {received, took.count()};
     }
 
-    static void Record(const char* what, double ms) {
-        std::printf("[ time     ] %s: %.0f ms\n", what, ms);
-    }
+    static void Record(const char* what, double ms) { std::printf("[ time     ] %s: %.0f ms\n", what, ms); }
 };
 
 TEST_F(WineComPort, DeviceNamesSwitchToTheDeviceNamespaceFromTen) {
@@ -87,10 +82,10 @@ TEST_F(WineComPort, DeviceNamesSwitchToTheDeviceNamespaceFromTen) {
     EXPECT_EQ(port.DeviceName(255), "\\\\.\\Com255");
 }
 
-class WineComPortByNumber : public WineComPort, public ::testing::WithParamInterface<uint8_t> {};
+class WineComPortByNumber : public WineComPort, public ::testing::WithParamInterface<int> {};
 
 TEST_P(WineComPortByNumber, VersionReplyArrivesWholeInOneReceive) {
-    const uint8_t number = GetParam();
+    const auto number = static_cast<uint8_t>(GetParam());
     ASSERT_TRUE(Open(number)) << port.DeviceName(number) << ": " << port.LastFailureText()
                               << " (is the simulator mapped by scripts/test-windows.sh?)";
     EXPECT_EQ(beeps, 0);
