@@ -119,7 +119,7 @@ TEST_F(WineComPort, ShortReplyEndsOneIntervalAfterItsLastByte) {
     EXPECT_EQ(buffer[2], 0x01);  // illegal function
     // The interval time-out (100 ms) ends it: not at once, and far from the total of 5900 ms.
     EXPECT_GE(e.ms, 80.0);
-    EXPECT_LT(e.ms, 2000.0);
+    EXPECT_LT(e.ms, 1000.0);
 }
 
 TEST_F(WineComPort, SilenceEndsTheNormalTotalOf5900Ms) {
@@ -138,7 +138,7 @@ TEST_F(WineComPort, SilenceEndsTheShortTotalOf95Ms) {
     Record("no reply, short set", e.ms);
     EXPECT_EQ(e.received, 0u);
     EXPECT_GE(e.ms, 80.0);
-    EXPECT_LT(e.ms, 2000.0);
+    EXPECT_LT(e.ms, 500.0);  // far from 950 ms, the total with the two multipliers swapped
 
     // The short set changes the total only: a reply is still received whole.
     EXPECT_EQ(Ask(VersionRequest(InstrumentAddress), 9).received, 9u);
