@@ -1,6 +1,7 @@
 // Start-up and footprint: the time from process start to the main window shown (offscreen) and the
 // resident memory then, each next to a bare Qt window started by the same probe, so that what the
 // configurator adds stands apart from what Qt itself costs on this machine.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,8 @@ Start RunProbe(const std::string& probe, bool bare) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    // Qt's start-up chatter (no XDG_RUNTIME_DIR, ...) would only clutter the table.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "QT_ACCESSIBILITY=0"};
     for (char** e = environ; *e != nullptr; ++e) {

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (RelWithDebInfo, build/bench) and runs them: each comparison is measured
+# side by side in one run and printed as a table of medians and ratios. Arguments go to
+# vok8150-bench (--quick for fewer repeats, --only wire|roundtrip|idle|startup).
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh build test
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_BUILD_BENCH=ON >/dev/null
+cmake --build build/bench --target vok8150-bench
+exec build/bench/bench/vok8150-bench "$@"

@@ -1,0 +1,53 @@
+// A serial device in front of another that lets every frame it sends take its wire time at 8E1
+// before handing it on, as a real line delivers a request to the instrument only once its last
+// byte is through. With the simulator pacing its answers the same way, both directions of an
+// exchange cost what they cost on a wire, and anything the master adds shows as the remainder.
+#pragma once
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "link/serial_device.h"
+#include "simulator_server.h"
+
+namespace vok::bench {
+
+class PacedWrites : public SerialDevice {
+public:
+    PacedWrites(std::unique_ptr<SerialDevice> inner, uint32_t baud) : inner_(std::move(inner)), baud_(baud) {}
+
+    bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) override {
+        return inner_->open(device, baud, timeouts);
+    }
+    bool isOpen() const override { return inner_->isOpen(); }
+    void close() override { inner_->close(); }
+    void purgeInput() override { inner_->purgeInput(); }
+    void purgeOutput() override { inner_->purgeOutput(); }
+    void setDtr(bool raised) override { inner_->setDtr(raised); }
+    void setRts(bool raised) override { inner_->setRts(raised); }
+    uint32_t write(const uint8_t* bytes, uint32_t count) override {
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        const int64_t ns = int64_t{until.tv_nsec} + sim::WireTimeNs(count, baud_);
+        until.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
+        until.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+        return inner_->write(bytes, count);
+    }
+    uint32_t read(uint8_t* buffer, uint32_t count) override { return inner_->read(buffer, count); }
+    uint32_t discardPending() override { return inner_->discardPending(); }
+    OpenFailure lastFailure() const override { return inner_->lastFailure(); }
+    std::string lastFailureText() const override { return inner_->lastFailureText(); }
+
+private:
+    std::unique_ptr<SerialDevice> inner_;
+    uint32_t baud_;
+};
+
+}  // namespace vok::bench

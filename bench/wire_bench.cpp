@@ -1,0 +1,129 @@
+// Against the wire: the configuration read, "Запись" and one measurement poll, with the simulator
+// pacing every byte of its answers at 19200 baud and no turnaround, timed over the wire time of
+// the bytes each moves. Two rows per operation: with only the answers paced (requests reach the
+// simulator at once, as the pseudo-terminal delivers them) and with the requests paced too, which
+// is the real line; a receive that waits for a time-out it does not need shows in both.
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/configurator.h"
+#include "benches.h"
+#include "paced_writes.h"
+#include "simulator.h"
+#include "simulator_server.h"
+#include "support/fake_controls.h"
+
+namespace vok::bench {
+namespace {
+
+constexpr uint32_t Baud = 19200;
+constexpr int SpeedIndex19200 = 3;
+
+// Bytes on the wire, both directions: 8 reads of 8 + 133; two range writes and the commit with
+// their 8-byte answers; one 2-register read and its 9-byte answer.
+constexpr std::size_t ReadBytes = 8 * (8 + 133);
+constexpr std::size_t WriteBytes = 73 + 117 + 8 + 3 * 8;
+constexpr std::size_t PollBytes = 8 + 9;
+
+struct Timings {
+    std::vector<double> read, write, poll;
+    int readFailed = 0, writeFailed = 0, pollFailed = 0;
+    std::string failure;  // the report line of the last failure
+};
+
+Timings Measure(bool pacedRequests, int repeats) {
+    sim::Simulator simulator;
+    sim::Faults faults;
+    faults.pace = true;
+    simulator.SetFaults(faults);
+    sim::SimulatorServer server(simulator);
+    sim::ServeOptions options;
+    options.baud = Baud;
+    if (std::getenv("VOK_BENCH_TRACE") != nullptr)
+        options.trace = [](std::string_view line) { std::fprintf(stderr, "sim %.*s\n", int(line.size()), line.data()); };
+    if (!server.Start(options)) throw std::runtime_error("simulator: " + server.Error());
+
+    TInstrument instrument;
+    test::FakeControls controls;
+    std::unique_ptr<SerialDevice> device = MakePlatformSerialDevice();
+    if (pacedRequests) device = std::make_unique<PacedWrites>(std::move(device), Baud);
+    Configurator app(instrument, controls, controls, std::move(device));
+    app.FormCreate({{server.Path(), "sim"}});
+    controls.setIndex("DevSpd", SpeedIndex19200);
+    app.ConnectComClick();  // version and a first read, untimed
+    if (!instrument.HasState(stConnected) || !instrument.HasState(stConfigRead))
+        throw std::runtime_error("could not connect to the simulator");
+
+    Timings t;
+    for (int i = 0; i < repeats; ++i) {
+        // A failed exchange is timed all the same and counted: its row then says so.
+        auto start = std::chrono::steady_clock::now();
+        if (!app.transfer.ReadConfiguration()) {
+            ++t.readFailed;
+            t.failure = controls.status(4);
+        }
+        t.read.push_back(MillisecondsSince(start));
+        start = std::chrono::steady_clock::now();
+        if (!app.transfer.WriteConfiguration(SourceEdited)) {
+            ++t.writeFailed;
+            t.failure = controls.status(4);
+        }
+        t.write.push_back(MillisecondsSince(start));
+        for (int k = 0; k < 5; ++k) {
+            if (!instrument.HasState(stConnected)) app.ConnectComClick();  // a failed poll disconnects
+            start = std::chrono::steady_clock::now();
+            if (!app.measurement.PollMeasurement(true)) {
+                ++t.pollFailed;
+                t.failure = "measurement poll";
+            }
+            t.poll.push_back(MillisecondsSince(start));
+        }
+    }
+    app.connection.Disconnect();
+    return t;
+}
+
+Row WireRow(const char* what, const std::vector<double>& samples, int failed, const std::string& failure,
+            std::size_t bytes, bool pacedRequests) {
+    const double wireMs = static_cast<double>(sim::WireTimeNs(bytes, Baud)) / 1e6;
+    const Summary s = Summarise(samples);
+    Row row;
+    row.comparison = std::string(what) + (pacedRequests ? ", both directions paced" : ", answers paced");
+    row.measured = FormatMs(s.median);
+    char reference[64];
+    std::snprintf(reference, sizeof reference, "%s wire (%zu B)", FormatMs(wireMs).c_str(), bytes);
+    row.reference = reference;
+    row.ratio = s.median / wireMs;
+    row.target = "<= 1.03";
+    row.met = row.ratio <= 1.03;
+    char note[96];
+    std::snprintf(note, sizeof note, "%zu runs, p99 %s, %+.2f ms against the wire", s.count,
+                  FormatMs(s.p99).c_str(), s.median - wireMs);
+    row.note = note;
+    if (failed != 0) {
+        row.met = false;
+        row.note = std::to_string(failed) + " of " + std::to_string(s.count) + " FAILED (" + failure + "); " + note;
+    }
+    return row;
+}
+
+}  // namespace
+
+std::vector<Row> WireBench(int repeats) {
+    std::vector<Row> rows;
+    for (bool paced : {false, true}) {
+        const Timings t = Measure(paced, repeats);
+        rows.push_back(WireRow("ReadConfiguration", t.read, t.readFailed, t.failure, ReadBytes, paced));
+        rows.push_back(WireRow("\"Запись\"", t.write, t.writeFailed, t.failure, WriteBytes, paced));
+        rows.push_back(WireRow("measurement poll", t.poll, t.pollFailed, t.failure, PollBytes, paced));
+    }
+    return rows;
+}
+
+}  // namespace vok::bench
