@@ -1,0 +1,124 @@
+// The instrument's address and its password, written to the simulated instrument.
+#include "app/sim_fixture.h"
+#include "build_settings.h"
+#include "modbus/device_services.h"
+
+namespace vok {
+namespace {
+
+using test::Hex;
+
+class DeviceServicesTest : public test::SimFixture {};
+
+TEST_F(DeviceServicesTest, PasswordIsSentAsANumber) {
+    Connect();
+    OpenServiceMode();
+    const struct {
+        const char* text;
+        uint16_t value;
+        const char* wire;  // register 0x0021, value high byte first
+    } cases[] = {
+        {"1234", 1234, "01 06 00 21 04 d2"},
+        {"0042", 42, "01 06 00 21 00 2a"},
+        {"9999", 9999, "01 06 00 21 27 0f"},
+        {"0000", 0, "01 06 00 21 00 00"},
+        {"7", 7, "01 06 00 21 00 07"},
+    };
+    for (const auto& c : cases) {
+        controls.setText("PswValue", c.text);
+        const std::size_t from = FramesSent();
+        const std::size_t logged = controls.log.size();
+        app->SetPaswClick();
+        ASSERT_EQ(FramesSent(), from + 1) << c.text;
+        EXPECT_EQ(Hex(Frame(from), 0, 6), c.wire) << c.text;
+        EXPECT_EQ(simulator.Stats().lastPassword, c.value) << c.text;
+        EXPECT_EQ(controls.text("PswValue"), settings::DefaultPassword) << c.text;
+        EXPECT_EQ(Reports().back(), "Пароль записан в прибор") << c.text;
+        // The traffic log is on, yet neither the sent frame nor the echo shows the value bytes.
+        const std::string valueBytes = std::string(c.wire).substr(12);
+        for (std::size_t i = logged; i < controls.log.size(); ++i) {
+            const std::string& line = controls.log[i];
+            EXPECT_EQ(line.find(valueBytes + " "), std::string::npos) << c.text << ": " << line;
+            if (std::string_view(c.text).size() == 4) {
+                EXPECT_EQ(line.find(c.text), std::string::npos) << c.text << ": " << line;
+            }
+        }
+    }
+}
+
+TEST_F(DeviceServicesTest, TextThatIsNoNumberSendsNothing) {
+    Connect();
+    for (const char* text : {"", "12#4", "####", "abc", "-1", " 12", "12.5", "12345", "65536"}) {
+        controls.setText("PswValue", text);
+        const std::size_t from = FramesSent();
+        EXPECT_THROW(app->SetPaswClick(), HandlerError) << text;
+        EXPECT_EQ(FramesSent(), from) << text;
+        EXPECT_EQ(controls.text("PswValue"), text);  // not reset to the default
+    }
+    EXPECT_EQ(simulator.Stats().passwordWrites, 0u);
+}
+
+TEST_F(DeviceServicesTest, FailedPasswordWriteIsReported) {
+    Connect();
+    SetFaults([](sim::Faults& f) { f.exceptions[0x0021] = 4; });
+    controls.setText("PswValue", "4321");
+    app->SetPaswClick();
+    EXPECT_EQ(Reports().back(), "Пароль не записан: прибор ответил ошибкой 4");
+    EXPECT_EQ(controls.text("PswValue"), settings::DefaultPassword);
+
+    // With no port open the request cannot even be sent.
+    app->connection.Disconnect();
+    controls.setText("PswValue", "4321");
+    EXPECT_FALSE(app->devices.WritePassword());
+    EXPECT_EQ(Reports().back(), "Пароль не записан: прибор не ответил");
+    for (const std::string& line : controls.log) EXPECT_EQ(line.find("4321"), std::string::npos) << line;
+}
+
+TEST_F(DeviceServicesTest, AddressListGivesAddressAndDisconnects) {
+    for (const auto& [index, address] : {std::pair{0, 1}, std::pair{99, 100}, std::pair{254, 255}}) {
+        Connect();
+        controls.setIndex("DevAdr", index);
+        app->DevAdrChange();
+        EXPECT_EQ(app->master.DeviceAddress, address);
+        EXPECT_EQ(instrument.ED[9], address);
+        EXPECT_FALSE(instrument.HasState(stConnected));
+        EXPECT_FALSE(app->port.IsOpen());
+        controls.setIndex("DevAdr", 0);
+        app->DevAdrChange();
+    }
+}
+
+TEST_F(DeviceServicesTest, ResetAddressKeepsTheConnection) {
+    controls.setIndex("DevAdr", 41);
+    app->DevAdrChange();
+    simulator.SetAddress(42);
+    Connect();
+    ASSERT_EQ(instrument.ED[9], 42);
+    app->devices.ResetDeviceAddress();
+    EXPECT_EQ(app->master.DeviceAddress, 1);
+    EXPECT_EQ(controls.index("DevAdr"), 0);
+    EXPECT_EQ(controls.text("DevAdr"), "1");
+    EXPECT_EQ(instrument.ED[9], 1);
+    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_TRUE(app->port.IsOpen());
+}
+
+TEST(PasswordValueTest, Conversion) {
+    EXPECT_EQ(PasswordValue("0"), 0);
+    EXPECT_EQ(PasswordValue("0815"), 815);
+    EXPECT_EQ(PasswordValue("9999"), 9999);
+    EXPECT_THROW(PasswordValue("10000"), HandlerError);
+    EXPECT_THROW(PasswordValue("99999999999999999999"), HandlerError);
+    EXPECT_THROW(PasswordValue("1 2"), HandlerError);
+    EXPECT_THROW(PasswordValue("+1"), HandlerError);
+    try {
+        PasswordValue("12#4");
+        FAIL() << "no error";
+    } catch (const HandlerError& error) {
+        // The box names the rule, not what was typed.
+        EXPECT_EQ(std::string(error.what()).find("12"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace vok

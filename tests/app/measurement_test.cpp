@@ -1,0 +1,164 @@
+// Measurement mode against the simulated instrument: start, the polls and their display, stop,
+// and the ways the mode ends.
+#include "app/sim_fixture.h"
+#include "params/instrument.h"
+
+namespace vok {
+namespace {
+
+using test::Hex;
+
+class MeasurementTest : public test::SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        // The factory configuration: input type 22, 0.0..320.0 Ω in input units.
+        sim::Memory memory = FactoryImage32;
+        simulator.SetMemory(memory);
+    }
+    void ExpectIdle() {
+        EXPECT_FALSE(controls.timerActive("TimReadMGR"));
+        EXPECT_FALSE(instrument.HasState(stMeasuring));
+        EXPECT_EQ(controls.text("Display"), "    0.0");
+        EXPECT_EQ(controls.position("MeasureLine"), 0);
+    }
+};
+
+TEST_F(MeasurementTest, StartReadsTheConfigurationThenPolls) {
+    Connect();
+    const std::size_t from = FramesSent();
+    app->StartClick();
+    EXPECT_EQ(FramesSent(), from + 8);  // the configuration read, no poll yet
+    EXPECT_EQ(controls.timers.at("TimReadMGR"), 500);
+    EXPECT_TRUE(instrument.HasState(stMeasuring));
+    EXPECT_EQ(controls.text("Display"), "0");
+    EXPECT_EQ(controls.position("MeasureLine"), 0);
+    EXPECT_EQ(controls.status(4), "Старт измерения");
+
+    simulator.SetMeasuredValue(160000);  // answer data 00 02 71 00
+    app->TimReadMGRTimer();
+    // read 2 registers from 0x0031 at address 1
+    EXPECT_EQ(Hex(Frame(from + 8), 0, 6), "01 03 00 31 00 02");
+    EXPECT_EQ(controls.text("Display"), "160.0");
+    EXPECT_EQ(controls.position("MeasureLine"), 50);
+    EXPECT_TRUE(controls.timerActive("TimReadMGR"));
+}
+
+TEST_F(MeasurementTest, ValuesOverTheLine) {
+    Connect();
+    app->StartClick();
+    const struct {
+        int32_t v;
+        const char* display;
+        int bar;
+    } cases[] = {
+        {160000, "160.0", 50}, {320000, "320.0", 100}, {8999, "8.999", 2},     {9000, "9.00", 2},
+        {999000, " 999", 100}, {1500000, "1500", 100}, {9999000, "0.000", 0}, {-5000, "-5.000", 0},
+    };
+    for (const auto& c : cases) {
+        simulator.SetMeasuredValue(c.v);
+        app->TimReadMGRTimer();
+        EXPECT_EQ(controls.text("Display"), c.display) << c.v;
+        EXPECT_EQ(controls.position("MeasureLine"), c.bar) << c.v;
+    }
+    EXPECT_TRUE(instrument.HasState(stMeasuring));
+    EXPECT_TRUE(instrument.HasState(stConnected));
+}
+
+TEST_F(MeasurementTest, EmptyRangeKeepsPolling) {
+    sim::Memory memory = FactoryImage32;
+    memory[6] = 1;            // the range set by hand...
+    memory[36] = memory[32];  // ...with Dphi = Dplo
+    memory[37] = memory[33];
+    memory[38] = memory[34];
+    memory[39] = memory[35];
+    simulator.SetMemory(memory);
+    Connect();
+    app->StartClick();
+    simulator.SetMeasuredValue(50000);
+    app->TimReadMGRTimer();
+    app->TimReadMGRTimer();
+    EXPECT_EQ(controls.text("Display"), "50.00");
+    EXPECT_EQ(controls.position("MeasureLine"), 0);
+    EXPECT_TRUE(controls.timerActive("TimReadMGR"));
+}
+
+TEST_F(MeasurementTest, StopShowsTheIdleDisplay) {
+    Connect();
+    app->StartClick();
+    simulator.SetMeasuredValue(160000);
+    app->TimReadMGRTimer();
+    app->StopClick();
+    ExpectIdle();
+    EXPECT_EQ(controls.status(4), "Останов измерения");
+    EXPECT_TRUE(instrument.HasState(stConnected));  // stopping does not disconnect
+    // Stop while already stopped writes the same again.
+    controls.setStatus(4, "");
+    app->StopClick();
+    ExpectIdle();
+    EXPECT_EQ(controls.status(4), "Останов измерения");
+}
+
+TEST_F(MeasurementTest, PollWithoutAnswerDisconnects) {
+    app->port.ShortTimeouts = true;  // keeps the nine-byte wait short; the outcome is the same
+    Connect();
+    app->StartClick();
+    SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+    const std::size_t logged = controls.log.size();
+    app->TimReadMGRTimer();
+    ExpectIdle();
+    EXPECT_EQ(controls.status(4), "Останов измерения");
+    EXPECT_EQ(controls.text("ConnectCom"), "Подключить");
+    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_EQ(controls.log.size(), logged);  // nothing in the log pane but the traffic log (off)
+}
+
+TEST_F(MeasurementTest, ExceptionToThePollDisconnects) {
+    Connect();
+    app->StartClick();
+    SetFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
+    app->TimReadMGRTimer();
+    ExpectIdle();
+    EXPECT_EQ(controls.status(4), "Останов измерения");
+    EXPECT_FALSE(instrument.HasState(stConnected));
+}
+
+TEST_F(MeasurementTest, ReleasingTheConnectionEndsTheMode) {
+    Connect();
+    app->StartClick();
+    simulator.SetMeasuredValue(160000);
+    app->TimReadMGRTimer();
+    app->ConnectComClick();
+    ExpectIdle();
+    EXPECT_EQ(controls.status(4), "Прибор отключен Com1 свободен.");
+}
+
+TEST_F(MeasurementTest, StartWithoutInstrumentEndsAtTheFirstPoll) {
+    // Nothing connected: the port is closed, so the read and the poll fail at once.
+    const Image edited = instrument.ED;
+    app->StartClick();
+    EXPECT_TRUE(controls.timerActive("TimReadMGR"));
+    EXPECT_EQ(controls.status(4), "Старт измерения");
+    EXPECT_TRUE(Logged("Прибор не подключен"));
+    EXPECT_EQ(instrument.ED, edited);
+    app->TimReadMGRTimer();
+    ExpectIdle();
+    EXPECT_EQ(controls.status(4), "Останов измерения");
+}
+
+TEST_F(MeasurementTest, StartAgainReadsAgainAndResetsTheDisplay) {
+    Connect();
+    app->StartClick();
+    simulator.SetMeasuredValue(160000);
+    app->TimReadMGRTimer();
+    const std::size_t from = FramesSent();
+    app->StartClick();
+    EXPECT_EQ(FramesSent(), from + 8);
+    EXPECT_EQ(controls.text("Display"), "0");
+    EXPECT_EQ(controls.position("MeasureLine"), 0);
+    EXPECT_TRUE(controls.timerActive("TimReadMGR"));
+}
+
+}  // namespace
+}  // namespace vok
