@@ -1,0 +1,64 @@
+// vok8150-config: the configurator's program. Everything it does lives in the shell library.
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "application.h"
+#include "build_settings.h"
+#include "command_line.h"
+#include "demo_instrument.h"
+#include "main_window.h"
+#include "params/instrument.h"
+#include "port_list.h"
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Read before any window system is opened, so --help and --version need no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const QString program = QStringLiteral("vok8150-config");
+    const vok::CommandLine line = vok::ParseCommandLine(arguments);
+    if (!line.error.isEmpty()) {
+        Print(stderr, program + QStringLiteral(": ") + line.error + QStringLiteral("\n\n") + vok::UsageText(program));
+        return 2;
+    }
+    if (line.help) {
+        Print(stdout, vok::UsageText(program));
+        return 0;
+    }
+    if (line.version) {
+        Print(stdout, program + QStringLiteral(" ") + QLatin1String(vok::settings::ProgramVersion) + QStringLiteral("\n"));
+        return 0;
+    }
+
+    vok::TInstrument& instrument = vok::CreateInstrument();
+    vok::Application application(argc, argv);
+    try {
+        std::unique_ptr<vok::DemoInstrument> demo;
+        std::vector<vok::PortEntry> ports;
+        if (line.demo) {
+            demo = vok::DemoInstrument::Start();
+            if (demo) ports.push_back(demo->Entry());
+        }
+        for (const vok::PortEntry& port : vok::ListSerialDevices(line.ports)) ports.push_back(port);
+
+        vok::TMs window(instrument, ports);
+        window.show();
+        application.exec();
+    } catch (const std::exception& error) {
+        vok::Application::ShowError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        vok::Application::ShowError(QString());
+    }
+    return 0;
+}

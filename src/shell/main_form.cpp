@@ -1,0 +1,524 @@
+#include "main_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "form_items.h"
+
+namespace vok {
+
+const QStringList NumericFields{
+    QStringLiteral("InRlin"), QStringLiteral("sCh1"), QStringLiteral("sCh2"), QStringLiteral("sCh3"),
+    QStringLiteral("sCh4"),   QStringLiteral("sCh5"), QStringLiteral("gCh1"), QStringLiteral("gCh2"),
+    QStringLiteral("gCh3"),   QStringLiteral("gCh4"), QStringLiteral("gCh5"), QStringLiteral("Dplo"),
+    QStringLiteral("Dphi"),   QStringLiteral("Iolo"), QStringLiteral("Iohi"), QStringLiteral("Icod"),
+};
+
+const QStringList CalibrationButtons{
+    QStringLiteral("cSt"), QStringLiteral("cu0"), QStringLiteral("cu1"), QStringLiteral("cr0"),
+    QStringLiteral("cr1"), QStringLiteral("ci0"), QStringLiteral("ci1"), QStringLiteral("cio"),
+    QStringLiteral("nrd"), QStringLiteral("cSp"), QStringLiteral("BitBtn4"),
+};
+
+QStringList BoundLists() {
+    QStringList lists{QStringLiteral("SelMd"), QStringLiteral("SelSh"), QStringLiteral("IndB"),
+                      QStringLiteral("sRng"),  QStringLiteral("Medt"),  QStringLiteral("Uf"),
+                      QStringLiteral("Ind"),   QStringLiteral("AnMd"),  QStringLiteral("OutLm"),
+                      QStringLiteral("MSqrt")};
+    for (int relay = 1; relay <= 5; ++relay) {
+        for (const char* source : {"1", "2", "3", "4", "5", "A"}) {
+            lists << QStringLiteral("r%1Ch%2").arg(relay).arg(QLatin1String(source));
+        }
+    }
+    return lists;
+}
+
+namespace {
+
+constexpr int FieldWidth = 64;
+constexpr int ShortFieldLength = 6;  // InRlin, set points, hysteresis and the range limits
+
+template <class Widget>
+Widget* Make(QWidget* parent, const QString& name) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, const QString& name = {}) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);  // texts aligned with blanks keep them
+    if (!name.isEmpty()) label->setObjectName(name);
+    return label;
+}
+
+QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {}) {
+    auto* button = Make<QPushButton>(parent, name);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// A button that stays down until pressed again.
+QPushButton* Latch(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {}) {
+    QPushButton* button = Button(parent, name, caption, hint);
+    button->setCheckable(true);
+    return button;
+}
+
+QComboBox* List(QWidget* parent, const QString& name) {
+    auto* list = Make<QComboBox>(parent, name);
+    list->addItems(ListItems(name));
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setMaxVisibleItems(24);
+    return list;
+}
+
+QLineEdit* Field(QWidget* parent, const QString& name, int maxLength = 32767) {
+    auto* field = Make<QLineEdit>(parent, name);
+    field->setMaxLength(maxLength);
+    field->setFixedWidth(FieldWidth);
+    return field;
+}
+
+QGroupBox* Group(QWidget* parent, const QString& name, const QString& title) {
+    auto* group = Make<QGroupBox>(parent, name);
+    group->setTitle(title);
+    return group;
+}
+
+QFrame* Panel(QWidget* parent, const QString& name) {
+    auto* panel = Make<QFrame>(parent, name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    return panel;
+}
+
+QWidget* WorkPage() {
+    auto* page = Make<QWidget>(nullptr, QStringLiteral("Work"));
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(Button(page, QStringLiteral("Start"), QStringLiteral("Пуск")));
+    buttons->addWidget(Button(page, QStringLiteral("Stop"), QStringLiteral("Стоп")));
+    buttons->addStretch();
+
+    auto* bar = Make<QProgressBar>(page, QStringLiteral("MeasureLine"));
+    bar->setOrientation(Qt::Vertical);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+
+    QLabel* display = Label(page, QStringLiteral("    0.0"), QStringLiteral("Display"));
+    QFont big = display->font();
+    big.setPointSize(28);
+    big.setItalic(true);
+    big.setBold(true);
+    display->setFont(big);
+    display->setMinimumWidth(220);
+    display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QLabel* unit = Label(page, QStringLiteral("Ом"), QStringLiteral("mUnit"));
+    QFont unitFont = unit->font();
+    unitFont.setPointSize(16);
+    unit->setFont(unitFont);
+
+    auto* value = new QHBoxLayout;
+    value->addWidget(display);
+    value->addWidget(unit);
+    value->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addLayout(value);
+    right->addStretch();
+    right->addWidget(Label(page, QStringLiteral("При нажатии кнопки \"Пуск\" производится чтение конфигурации прибора"),
+                           QStringLiteral("WorkHelp1")));
+    right->addWidget(Label(page, QStringLiteral("После завершения чтения  появляется результат измерения"),
+                           QStringLiteral("WorkHelp2")));
+    right->addWidget(Label(page, QStringLiteral("Для остановки измерения нажмите кнопку \"Стоп\""),
+                           QStringLiteral("WorkHelp3")));
+
+    auto* layout = new QHBoxLayout(page);
+    layout->addLayout(buttons);
+    layout->addWidget(bar);
+    layout->addLayout(right, 1);
+    return page;
+}
+
+QWidget* ModePage() {
+    auto* page = Make<QWidget>(nullptr, QStringLiteral("Mode"));
+    auto* type = new QHBoxLayout;
+    type->addWidget(Label(page, QStringLiteral("Тип датчика")));
+    type->addWidget(List(page, QStringLiteral("SelMd")));
+    type->addStretch();
+
+    QGroupBox* resistance =
+        Group(page, QStringLiteral("ParRin"), QStringLiteral("Параметры входа при измерении сопротивления"));
+    QComboBox* scheme = List(resistance, QStringLiteral("SelSh"));
+    scheme->setEditable(true);  // the one list that lets the operator type
+    auto* schemeRow = new QHBoxLayout;
+    schemeRow->addWidget(Label(resistance, QStringLiteral("Схема подллючения резистора")));
+    schemeRow->addWidget(scheme);
+    schemeRow->addStretch();
+    QFrame* compensation = Panel(resistance, QStringLiteral("PanelRlin"));
+    auto* compensationRow = new QHBoxLayout(compensation);
+    compensationRow->addWidget(Label(compensation, QStringLiteral("Компенсирующее сопротивление")));
+    compensationRow->addWidget(Field(compensation, QStringLiteral("InRlin"), ShortFieldLength));
+    compensationRow->addWidget(Label(compensation, QStringLiteral("Ом")));
+    compensationRow->addStretch();
+    auto* resistanceLayout = new QVBoxLayout(resistance);
+    resistanceLayout->addLayout(schemeRow);
+    resistanceLayout->addWidget(compensation);
+
+    QGroupBox* thermocouple =
+        Group(page, QStringLiteral("PanelTc"), QStringLiteral("Параметры входа при термопарном измерении "));
+    auto* coldJunction = Make<QCheckBox>(thermocouple, QStringLiteral("CoolJunk"));
+    coldJunction->setText(QStringLiteral("Компенсация температуры холодного спая"));
+    auto* thermocoupleLayout = new QVBoxLayout(thermocouple);
+    thermocoupleLayout->addWidget(coldJunction);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(type);
+    layout->addWidget(resistance);
+    layout->addWidget(thermocouple);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* SettingPage() {
+    auto* page = Make<QWidget>(nullptr, QStringLiteral("Setting"));
+    auto* grid = new QGridLayout;
+    grid->addWidget(Label(page, QStringLiteral("Пороговые устройства")), 0, 0);
+    for (int device = 1; device <= 5; ++device) {
+        QLabel* column = Label(page, QStringLiteral("ПУ %1").arg(device), QStringLiteral("Chanel%1").arg(device));
+        column->setAlignment(Qt::AlignCenter);
+        grid->addWidget(column, 0, device);
+    }
+    grid->addWidget(Label(page, QStringLiteral("Датчик")), 0, 6, Qt::AlignCenter);
+    grid->addWidget(Label(page, QStringLiteral("обрыва")), 1, 6, Qt::AlignCenter);
+    grid->addWidget(Label(page, QStringLiteral("Устав.")), 2, 0);
+    grid->addWidget(Label(page, QStringLiteral("Гист.")), 3, 0);
+    for (int device = 1; device <= 5; ++device) {
+        grid->addWidget(Field(page, QStringLiteral("sCh%1").arg(device), ShortFieldLength), 2, device);
+        grid->addWidget(Field(page, QStringLiteral("gCh%1").arg(device), ShortFieldLength), 3, device);
+    }
+    grid->addWidget(List(page, QStringLiteral("IndB")), 2, 6);
+    for (int relay = 1; relay <= 5; ++relay) {
+        const int row = 3 + relay;
+        grid->addWidget(Label(page, QStringLiteral("Канал %1").arg(relay), QStringLiteral("Reley%1").arg(relay)), row, 0);
+        for (int device = 1; device <= 5; ++device) {
+            grid->addWidget(List(page, QStringLiteral("r%1Ch%2").arg(relay).arg(device)), row, device);
+        }
+        grid->addWidget(List(page, QStringLiteral("r%1ChA").arg(relay)), row, 6);
+    }
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(Label(page, QString(), QStringLiteral("Units")));
+    layout->addLayout(grid);
+    layout->addStretch();
+    layout->addWidget(Label(page, QString(), QStringLiteral("NameModeLim")));
+    return page;
+}
+
+// Two rows of a caption, a field or label, and an optional unit.
+QGroupBox* RangeGroup(QWidget* parent, const QString& name, const QString& title, const QStringList& rows) {
+    QGroupBox* group = Group(parent, name, title);
+    auto* grid = new QGridLayout(group);
+    for (int row = 0; row < rows.size() / 3; ++row) {
+        const QString caption = rows[row * 3];
+        const QString value = rows[row * 3 + 1];
+        const QString unit = rows[row * 3 + 2];
+        grid->addWidget(Label(group, caption), row, 0);
+        if (value.startsWith(QLatin1String("Iout"))) {
+            grid->addWidget(Label(group, QString(), value), row, 1);
+        } else {
+            grid->addWidget(Field(group, value), row, 1);
+        }
+        if (unit.startsWith(QLatin1String("Unit"))) {
+            grid->addWidget(Label(group, QString(), unit), row, 2);
+        } else if (!unit.isEmpty()) {
+            grid->addWidget(Label(group, unit), row, 2);
+        }
+    }
+    return group;
+}
+
+QWidget* IndicPage() {
+    auto* page = Make<QWidget>(nullptr, QStringLiteral("Indic"));
+
+    QGroupBox* digital = Group(page, QStringLiteral("DigitalOut"), QStringLiteral("Цифровой выход"));
+    auto* digitalGrid = new QGridLayout(digital);
+    digitalGrid->addWidget(Label(digital, QStringLiteral("Точность индикации")), 0, 0);
+    digitalGrid->addWidget(List(digital, QStringLiteral("Uf")), 0, 1);
+    digitalGrid->addWidget(Label(digital, QStringLiteral("Нижнее табло")), 1, 0);
+    digitalGrid->addWidget(List(digital, QStringLiteral("Ind")), 1, 1);
+    digitalGrid->setRowStretch(2, 1);
+
+    QGroupBox* current = Group(page, QStringLiteral("CurrentOut"), QStringLiteral("Токовый выход"));
+    auto* currentGrid = new QGridLayout(current);
+    currentGrid->addWidget(Label(current, QStringLiteral("Корнеизвлечение")), 0, 0);
+    currentGrid->addWidget(List(current, QStringLiteral("MSqrt")), 0, 1);
+    currentGrid->addWidget(Label(current, QStringLiteral("Диапазон")), 1, 0);
+    currentGrid->addWidget(List(current, QStringLiteral("OutLm")), 1, 1);
+    currentGrid->addWidget(Label(current, QStringLiteral("Режим")), 2, 0);
+    currentGrid->addWidget(List(current, QStringLiteral("AnMd")), 2, 1);
+    currentGrid->addWidget(Label(current, QStringLiteral("Значение")), 3, 0);
+    currentGrid->addWidget(Field(current, QStringLiteral("Icod")), 3, 1);
+
+    QGroupBox* range =
+        Group(page, QStringLiteral("IndHLim"), QStringLiteral("Диапазон преобразования и отображения"));
+    auto* averaging = new QHBoxLayout;
+    averaging->addWidget(Label(range, QStringLiteral("Усреднение")));
+    averaging->addWidget(List(range, QStringLiteral("Medt")));
+    averaging->addSpacing(16);
+    averaging->addWidget(List(range, QStringLiteral("sRng")));
+    averaging->addStretch();
+
+    // No layout here: the refresh moves RngOut into the place of a hidden RngUE by its left edge.
+    auto* box = Make<QWidget>(range, QStringLiteral("RangeBox"));
+    QGroupBox* input = RangeGroup(box, QStringLiteral("RngIn"), QStringLiteral("Диапазон измерения"),
+                                  {QStringLiteral("минимум"), QStringLiteral("Dplo"), QStringLiteral("UnitMin"),
+                                   QStringLiteral("максимум"), QStringLiteral("Dphi"), QStringLiteral("UnitMax")});
+    QGroupBox* conditional =
+        RangeGroup(box, QStringLiteral("RngUE"), QStringLiteral("Условные единицы"),
+                   {QString(), QStringLiteral("Iolo"), QStringLiteral("единиц"), QString(), QStringLiteral("Iohi"),
+                    QStringLiteral("единиц")});
+    QGroupBox* output = RangeGroup(box, QStringLiteral("RngOut"), QStringLiteral("Диапазон токового вых."),
+                                   {QStringLiteral("соответствует"), QStringLiteral("IoutMin"), QString(),
+                                    QStringLiteral("соответствует"), QStringLiteral("IoutMax"), QString()});
+    for (QLineEdit* field : input->findChildren<QLineEdit*>()) field->setMaxLength(ShortFieldLength);
+    constexpr int OutputLeft = 296;  // RngOut's place beside a shown RngUE
+    constexpr int Gap = 4;
+    const int height = std::max({input->sizeHint().height(), conditional->sizeHint().height(),
+                                 output->sizeHint().height()});
+    const int conditionalWidth = std::max(conditional->sizeHint().width(), 120);
+    const int conditionalLeft = OutputLeft - Gap - conditionalWidth;
+    input->setGeometry(0, 0, conditionalLeft - Gap, height);
+    conditional->setGeometry(conditionalLeft, 0, conditionalWidth, height);
+    output->setGeometry(OutputLeft, 0, output->sizeHint().width(), height);
+    box->setFixedSize(OutputLeft + output->sizeHint().width(), height);
+
+    auto* rangeLayout = new QVBoxLayout(range);
+    rangeLayout->addLayout(averaging);
+    rangeLayout->addWidget(box);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(digital);
+    top->addWidget(current);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(top);
+    layout->addWidget(range);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* InterfacePage() {
+    auto* page = Make<QWidget>(nullptr, QStringLiteral("TabSheet1"));
+    QGroupBox* device = Group(page, QStringLiteral("SetDevice"), QStringLiteral("Параметры"));
+    auto* grid = new QGridLayout(device);
+    grid->addWidget(Label(device, QStringLiteral("Адрес")), 0, 0);
+    grid->addWidget(List(device, QStringLiteral("DevAdr")), 0, 1);
+    grid->addWidget(Label(device, QStringLiteral("Скорость")), 1, 0);
+    grid->addWidget(List(device, QStringLiteral("DevSpd")), 1, 1);
+    grid->addWidget(Label(device, QStringLiteral("Установка пароля")), 2, 0);
+    QLineEdit* password = Field(device, QStringLiteral("PswValue"));
+    password->setInputMask(QStringLiteral("9999;#"));  // four digit positions, unfilled ones shown as #
+    grid->addWidget(password, 2, 1);
+    grid->addWidget(Button(device, QStringLiteral("SetPasw"), QStringLiteral("Запись"),
+                           QStringLiteral("Запись пароля в память прибора ( 0000..9999 )")),
+                    2, 2);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(device);
+    const QStringList help{QStringLiteral("Перед подключением проверьте адрес и скорость"),
+                           QStringLiteral("Выберите Com-порт к которому подключен прибор."),
+                           QStringLiteral("Нажмите \"Подключить\". При подключенном приборе"),
+                           QStringLiteral("кнопка останется нажатой с надписью \"Отключить\"")};
+    for (int line = 0; line < help.size(); ++line) {
+        left->addWidget(Label(page, help[line], QStringLiteral("InterfaceHelp%1").arg(line + 1)));
+    }
+    left->addStretch();
+
+    // Service panel: calibration commands and the raw reply reads.
+    QFrame* service = Panel(page, QStringLiteral("DebugClb"));
+    const QStringList buttons{QStringLiteral("cSt"), QStringLiteral("Start"), QStringLiteral("cSp"),
+                              QStringLiteral("Stop"), QStringLiteral("cu0"), QStringLiteral("U0"),
+                              QStringLiteral("cu1"), QStringLiteral("U1"), QStringLiteral("cr0"),
+                              QStringLiteral("R0"), QStringLiteral("cr1"), QStringLiteral("R1"),
+                              QStringLiteral("ci0"), QStringLiteral("I0"), QStringLiteral("ci1"),
+                              QStringLiteral("I1"), QStringLiteral("cio"), QStringLiteral("Iout"),
+                              QStringLiteral("nrd"), QStringLiteral("NoRdy"), QStringLiteral("ReadPort"),
+                              QStringLiteral("RdCom"), QStringLiteral("Ack"), QStringLiteral("Ack")};
+    auto* serviceGrid = new QGridLayout(service);
+    for (int i = 0; i < buttons.size() / 2; ++i) {
+        serviceGrid->addWidget(
+            Button(service, buttons[i * 2], buttons[i * 2 + 1], QStringLiteral("Вывод eeprom в Memo")), i / 2, i % 2);
+    }
+    service->hide();
+
+    auto* layout = new QHBoxLayout(page);
+    layout->addLayout(left);
+    layout->addWidget(service, 0, Qt::AlignTop);
+    return page;
+}
+
+QGroupBox* CommandGroup(QWidget* parent) {
+    QGroupBox* group = Group(parent, QStringLiteral("WorkMode"), QStringLiteral("Команды"));
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(List(group, QStringLiteral("SetCom")));
+    layout->addWidget(
+        Latch(group, QStringLiteral("ConnectCom"), QStringLiteral("Подключить"), QStringLiteral("Старт подключения ВОК8150 к PC")));
+    // One attempt on the selected port is all there is; the button stays for the layout only.
+    QPushButton* search =
+        Button(group, QStringLiteral("Search"), QStringLiteral("Поиск"), QStringLiteral("Поиск прибора на Com1 и Com2"));
+    search->setEnabled(false);
+    search->hide();
+    layout->addWidget(search);
+
+    QFrame* commands = Panel(group, QStringLiteral("Panel_wMode"));
+    auto* commandLayout = new QVBoxLayout(commands);
+    commandLayout->addWidget(Label(commands, QStringLiteral("Конфигурация")));
+    commandLayout->addWidget(Button(commands, QStringLiteral("Read"), QStringLiteral("Чтение"), QStringLiteral("Чтение конфигурации ")));
+    commandLayout->addWidget(Button(commands, QStringLiteral("Write"), QStringLiteral("Запись"), QStringLiteral("Запись конфигурации ")));
+    commandLayout->addWidget(
+        Button(commands, QStringLiteral("Source"), QStringLiteral("Зав. уст."), QStringLiteral("Записать заводские установки")));
+    QPushButton* reset = Button(commands, QStringLiteral("Reset"), QStringLiteral("Сброс"),
+                                QStringLiteral("Аналогичен выключению и включению питания"));
+    reset->hide();
+    commandLayout->addWidget(reset);
+    commands->hide();
+    layout->addWidget(commands);
+    layout->addStretch();
+    return group;
+}
+
+QFrame* LogArea(QWidget* parent) {
+    QFrame* area = Panel(parent, QStringLiteral("Panel3"));
+    auto* log = Make<QPlainTextEdit>(area, QStringLiteral("InforF"));
+    log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // the dumps are laid out in columns
+    log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    log->setMinimumHeight(160);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(Button(area, QStringLiteral("ClearMemo"), QStringLiteral("Удалить"), QStringLiteral("Удалить сообщения")));
+    QPushButton* linkTest = Latch(area, QStringLiteral("TstCom"), QStringLiteral("TstCom"));
+    linkTest->hide();
+    side->addWidget(linkTest);
+    side->addStretch();
+    side->addWidget(Button(area, QStringLiteral("Exit"), QStringLiteral("Выход")));
+
+    QFrame* dumps = Panel(area, QStringLiteral("PanelEEtoMemo"));
+    auto* dumpRow = new QHBoxLayout(dumps);
+    const QString dumpHint = QStringLiteral("Вывод eeprom в Memo");
+    dumpRow->addWidget(Button(dumps, QStringLiteral("EeToMemo"), QStringLiteral("EE>M"), dumpHint));
+    dumpRow->addWidget(Button(dumps, QStringLiteral("EdToMemo"), QStringLiteral("ED>M"), dumpHint));
+    dumpRow->addWidget(Button(dumps, QStringLiteral("BitBtn3"), QStringLiteral("EE>D")));
+    dumpRow->addWidget(Button(dumps, QStringLiteral("BitBtn4"), QString()));
+    // Buttons without an action.
+    dumpRow->addWidget(Button(dumps, QStringLiteral("BpToMemo"), QStringLiteral("BP>M")));
+    dumpRow->addWidget(Button(dumps, QStringLiteral("EeEqualsEd"), QStringLiteral("EE==ED")));
+    dumpRow->addWidget(Button(dumps, QStringLiteral("EsEqualsEe"), QStringLiteral("ES==EE")));
+    dumpRow->addWidget(Button(dumps, QStringLiteral("EsEqualsEd"), QStringLiteral("ES==ED")));
+    dumps->hide();
+
+    auto* progress = Make<QProgressBar>(area, QStringLiteral("ReadM"));
+    progress->setRange(0, 100);
+    progress->setValue(0);
+
+    auto* grid = new QGridLayout(area);
+    grid->addWidget(log, 0, 0);
+    grid->addLayout(side, 0, 1);
+    grid->addWidget(dumps, 1, 0, 1, 2);
+    grid->addWidget(progress, 2, 0);
+    grid->addWidget(Label(area, QStringLiteral("Текущее время"), QStringLiteral("RealTime")), 2, 1);
+    grid->setColumnStretch(0, 1);
+    return area;
+}
+
+QStatusBar* StatusBar(QWidget* parent) {
+    auto* bar = Make<QStatusBar>(parent, QStringLiteral("StatusProg"));
+    bar->setSizeGripEnabled(false);
+    for (int panel = 0; panel < 4; ++panel) {
+        QLabel* label = Label(bar, QString(), QStringLiteral("StatusPanel%1").arg(panel + 1));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setFixedWidth(StatusPanelWidths[panel]);
+        bar->addWidget(label);
+    }
+    return bar;
+}
+
+void Timer(QObject* parent, const QString& name, int intervalMs) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(name);
+    timer->setInterval(intervalMs);
+}
+
+}  // namespace
+
+void BuildMainForm(QMainWindow* window) {
+    window->setObjectName(QStringLiteral("Ms"));
+    window->setWindowTitle(QStringLiteral("Конфигуратор ВОК-8150"));
+
+    auto* central = Make<QWidget>(window, QStringLiteral("MainPanel"));
+    auto* header = new QHBoxLayout;
+    header->addWidget(Label(central, QStringLiteral("Диапазон измерения")));
+    QLabel* range = Label(central, QString(), QStringLiteral("NameModeAll"));
+    range->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // aligned with blanks
+    header->addWidget(range);
+    header->addStretch();
+    QLabel* address = Label(central, QStringLiteral("0"), QStringLiteral("DevNum"));
+    address->setToolTip(QStringLiteral("Номер текущего прибора"));
+    header->addWidget(address);
+    header->addSpacing(12);
+    QLabel* speed = Label(central, QStringLiteral("0"), QStringLiteral("StaticTextDevSpd"));
+    speed->setToolTip(QStringLiteral("Текущая скорость обмена с прибором"));
+    header->addWidget(speed);
+
+    auto* pages = Make<QTabWidget>(central, QStringLiteral("PageControl1"));
+    pages->addTab(WorkPage(), QStringLiteral("Измерение"));
+    pages->addTab(ModePage(), QStringLiteral("Режим"));
+    pages->addTab(SettingPage(), QStringLiteral("Уставки"));
+    pages->addTab(IndicPage(), QStringLiteral("Выход"));
+    pages->addTab(InterfacePage(), QStringLiteral("Интерфейс"));
+    pages->setCurrentIndex(pages->count() - 1);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(pages, 1);
+    middle->addWidget(CommandGroup(central));
+
+    auto* layout = new QVBoxLayout(central);
+    layout->addLayout(header);
+    layout->addLayout(middle);
+    layout->addWidget(LogArea(central), 1);
+    window->setCentralWidget(central);
+    window->setStatusBar(StatusBar(window));
+
+    QMenu* help = window->menuBar()->addMenu(QStringLiteral("Помощь"));
+    help->setObjectName(QStringLiteral("Help1"));
+    QAction* about = help->addAction(QStringLiteral("О программе"));
+    about->setObjectName(QStringLiteral("About1"));
+
+    Timer(window, QStringLiteral("Timer_RealTimer"), 1000);
+    Timer(window, QStringLiteral("TimReadMGR"), 500);
+    Timer(window, QStringLiteral("TimerTestConnect"), 200);
+
+    window->adjustSize();
+}
+
+}  // namespace vok

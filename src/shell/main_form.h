@@ -1,0 +1,31 @@
+// The widgets of the main window, each with the object name the core reaches it by.
+//
+// From top to bottom: the range header line, the page control PageControl1 with the command
+// group WorkMode beside it, the log area Panel3, the status bar StatusProg with its four
+// fixed-width panels, and the menu "Помощь". The groups RngIn, RngUE and RngOut sit in a plain
+// container without a layout, so that RngOut can be moved by its left edge.
+#pragma once
+
+#include <QStringList>
+
+class QMainWindow;
+
+namespace vok {
+
+// Widths of the status bar panels StatusPanel1..StatusPanel4.
+inline constexpr int StatusPanelWidths[4] = {70, 150, 100, 200};
+
+// The sixteen numeric entry fields.
+extern const QStringList NumericFields;
+
+// The lists whose operator pick runs the shared list handler (SelMdChange).
+QStringList BoundLists();
+
+// The buttons of the calibration panel DebugClb that send a command, and BitBtn4, which shares
+// their handler.
+extern const QStringList CalibrationButtons;
+
+// Builds every control of the window into window (a fresh QMainWindow) and sizes it to them.
+void BuildMainForm(QMainWindow* window);
+
+}  // namespace vok

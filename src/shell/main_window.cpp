@@ -1,0 +1,179 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <ctime>
+
+#include "about_window.h"
+#include "app/service_mode.h"
+#include "main_form.h"
+#include "params/numeric_entry.h"
+
+namespace vok {
+
+namespace {
+
+std::string Name(const QObject* object) { return object->objectName().toStdString(); }
+
+// Focus that comes and goes with a message box, a menu or another application is no entering
+// or leaving of the field: committing there would reopen the format error box in a loop.
+bool RealFocusChange(const QEvent* event) {
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
+}  // namespace
+
+TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::unique_ptr<SerialDevice> device,
+         QWidget* parent)
+    : QMainWindow(parent) {
+    BuildMainForm(this);
+    controls_ = std::make_unique<QtControls>(this);
+    core_ = std::make_unique<Configurator>(instrument, *controls_, *controls_, std::move(device));
+    hotKeys_ = MakeHotKeys(this, [this](int id) { core_->HotKey(id); });
+    Wire();
+
+    core_->FormCreate(ports);
+    hotKeys_->registerAll();
+    findChild<QTimer*>(QStringLiteral("Timer_RealTimer"))->start();
+
+    about_ = new TPAbout(this);
+    adjustSize();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen) setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+}
+
+TMs::~TMs() = default;
+
+void TMs::Wire() {
+    Configurator& core = *core_;
+    auto click = [this](const char* name, auto handler) {
+        auto* button = findChild<QAbstractButton*>(QLatin1String(name));
+        connect(button, &QAbstractButton::clicked, this, handler);
+    };
+    click("ConnectCom", [&core] { core.ConnectComClick(); });
+    click("Read", [&core] { core.ReadClick(); });
+    click("Write", [&core] { core.WriteClick(); });
+    click("Source", [&core] { core.SourceClick(); });
+    click("Reset", [&core] { core.ResetClick(); });
+    click("Start", [&core] { core.StartClick(); });
+    click("Stop", [&core] { core.StopClick(); });
+    click("SetPasw", [&core] { core.SetPaswClick(); });
+    click("ReadPort", [&core] { core.ReadPortClick(); });
+    click("Ack", [&core] { core.ReadPortClick(); });
+    click("EeToMemo", [&core] { core.EeToMemoClick(); });
+    click("EdToMemo", [&core] { core.EdToMemoClick(); });
+    click("BitBtn3", [&core] { core.BitBtn3Click(); });
+    click("TstCom", [&core] { core.TstComClick(); });
+    click("ClearMemo", [&core] { core.ClearMemoClick(); });
+    click("Exit", [this] { close(); });
+    for (const QString& name : CalibrationButtons) {
+        auto* button = findChild<QAbstractButton*>(name);
+        const std::string sender = name.toStdString();
+        connect(button, &QAbstractButton::clicked, this, [&core, sender] { core.BitBtn4Click(sender); });
+    }
+    auto* coldJunction = findChild<QCheckBox*>(QStringLiteral("CoolJunk"));
+    connect(coldJunction, &QAbstractButton::clicked, this, [&core] { core.CoolJunkClick("CoolJunk"); });
+
+    // activated: the operator's own pick only; selections made by the core raise nothing.
+    for (const QString& name : BoundLists()) {
+        auto* list = findChild<QComboBox*>(name);
+        const std::string sender = name.toStdString();
+        connect(list, &QComboBox::activated, this, [&core, sender] { core.SelMdChange(sender); });
+    }
+    auto pick = [this](const char* name, auto handler) {
+        connect(findChild<QComboBox*>(QLatin1String(name)), &QComboBox::activated, this, handler);
+    };
+    pick("DevAdr", [&core] { core.DevAdrChange(); });
+    pick("DevSpd", [&core] { core.DevSpdChange(); });
+    pick("SetCom", [&core] { core.SetComChange(); });
+
+    for (const QString& name : NumericFields) findChild<QLineEdit*>(name)->installEventFilter(this);
+    password_ = findChild<QLineEdit*>(QStringLiteral("PswValue"));
+    password_->installEventFilter(this);
+
+    auto tick = [this](const char* name, auto handler) {
+        connect(findChild<QTimer*>(QLatin1String(name)), &QTimer::timeout, this, handler);
+    };
+    tick("Timer_RealTimer", [this] { Timer_RealTimerTimer(); });
+    tick("TimReadMGR", [&core] { core.TimReadMGRTimer(); });
+    tick("TimerTestConnect", [&core] { core.TimerTestConnectTimer(); });
+
+    connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this, [this] { About1Click(); });
+}
+
+void TMs::Timer_RealTimerTimer() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    core_->ClockTick(local);
+}
+
+void TMs::About1Click() { about_->exec(); }
+
+// FormCloseQuery: the hot keys go first; the close is always allowed.
+void TMs::closeEvent(QCloseEvent* event) {
+    core_->FormCloseQuery();
+    hotKeys_->releaseAll();
+    event->accept();
+}
+
+bool TMs::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == password_) return PswValueKeyPress(event);
+    return NumericFieldEvent(watched, event);
+}
+
+bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            if (!RealFocusChange(event)) return false;
+            // The field finishes its own focus handling first, so an error raised by the handler
+            // leaves no field half in focus.
+            field->event(event);
+            if (event->type() == QEvent::FocusIn) {
+                core_->InRlinEnter(Name(field));
+                QMetaObject::invokeMethod(static_cast<QLineEdit*>(field), &QLineEdit::selectAll, Qt::QueuedConnection);
+            } else {
+                core_->InRlinExit(Name(field));
+            }
+            return true;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+            core_->InRlinKeyDown(Name(field), enter ? KeyEnter : key);
+            return false;  // the key goes on to the field
+        }
+        default:
+            return false;
+    }
+}
+
+// Characters only, as typed: keys that type nothing (arrows, Delete) are the field's own.
+bool TMs::PswValueKeyPress(QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Delete || key->text().isEmpty()) return false;
+    const char32_t typed = key->text().toUcs4().value(0);
+    if (PasswordKeyAccepted(typed)) return false;
+    controls_->beep();
+    return true;
+}
+
+}  // namespace vok

@@ -1,0 +1,52 @@
+// The main window TMs ("Ms"): the form, the core behind it, and the wiring of every event of the
+// form to the core's handler of the same name.
+//
+// The window keeps only what needs the toolkit: the clock's local time, the password field's key
+// filter, the focus events of the numeric fields, the hot keys and the About window.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <vector>
+
+#include "app/configurator.h"
+#include "hot_keys.h"
+#include "qt_controls.h"
+
+namespace vok {
+
+class TPAbout;
+
+class TMs : public QMainWindow {
+    Q_OBJECT
+public:
+    // device null: the platform's serial back-end.
+    TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::unique_ptr<SerialDevice> device = nullptr,
+        QWidget* parent = nullptr);
+    ~TMs() override;
+
+    Configurator& core() { return *core_; }
+    QtControls& controls() { return *controls_; }
+    HotKeys& hotKeys() { return *hotKeys_; }
+    TPAbout& about() { return *about_; }
+
+    void Timer_RealTimerTimer();
+    void About1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Wire();
+    bool NumericFieldEvent(QObject* field, QEvent* event);
+    bool PswValueKeyPress(QEvent* event);
+
+    std::unique_ptr<QtControls> controls_;
+    std::unique_ptr<Configurator> core_;
+    std::unique_ptr<HotKeys> hotKeys_;
+    TPAbout* about_ = nullptr;
+    QObject* password_ = nullptr;
+};
+
+}  // namespace vok

@@ -1,0 +1,15 @@
+// The serial devices offered in the port list SetCom: those the system enumerates, then those
+// given on the command line.
+#pragma once
+
+#include <QStringList>
+#include <vector>
+
+#include "link/connection.h"
+
+namespace vok {
+
+// The system's serial ports by device name ("ttyS0", "ttyUSB0"), then each extra path as given.
+std::vector<PortEntry> ListSerialDevices(const QStringList& extraPaths);
+
+}  // namespace vok

@@ -1,0 +1,223 @@
+#include "qt_controls.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtGlobal>
+
+namespace vok {
+
+namespace {
+
+QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string FromQ(const QString& text) { return text.toUtf8().toStdString(); }
+
+// The tab widget whose page this widget is (the page's parent is the tab widget's stack).
+QTabWidget* TabsOfPage(QWidget* widget) {
+    QWidget* stack = widget->parentWidget();
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(widget) >= 0 ? tabs : nullptr;
+}
+
+}  // namespace
+
+QtControls::QtControls(QWidget* root) : root_(root) {}
+
+QObject* QtControls::find(std::string_view name) const {
+    auto it = cache_.find(name);
+    if (it != cache_.end() && it->second) return it->second;
+    const QString wanted = ToQ(name);
+    QObject* found = root_->objectName() == wanted ? root_ : root_->findChild<QObject*>(wanted);
+    if (!found) {
+        if (unknown_.insert(std::string(name)).second) qWarning("No control named %s", std::string(name).c_str());
+        return nullptr;
+    }
+    cache_[std::string(name)] = found;
+    return found;
+}
+
+template <class T>
+T* QtControls::get(std::string_view name) const {
+    return qobject_cast<T*>(find(name));
+}
+
+void QtControls::setText(std::string_view control, std::string_view text) {
+    QWidget* widget = get<QWidget>(control);
+    if (!widget) return;
+    const QString value = ToQ(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(value);
+    } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        if (list->isEditable()) {
+            list->setEditText(value);
+        } else {
+            list->setCurrentIndex(list->findText(value));
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(value);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(value);
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(value);
+    } else if (auto* pane = qobject_cast<QPlainTextEdit*>(widget)) {
+        pane->setPlainText(value);
+    } else if (QTabWidget* tabs = TabsOfPage(widget)) {
+        tabs->setTabText(tabs->indexOf(widget), value);
+    } else {
+        widget->setWindowTitle(value);
+    }
+}
+
+std::string QtControls::text(std::string_view control) const {
+    QWidget* widget = get<QWidget>(control);
+    if (!widget) return {};
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return FromQ(edit->text());
+    if (auto* list = qobject_cast<QComboBox*>(widget)) return FromQ(list->currentText());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return FromQ(button->text());
+    if (auto* label = qobject_cast<QLabel*>(widget)) return FromQ(label->text());
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) return FromQ(group->title());
+    if (auto* pane = qobject_cast<QPlainTextEdit*>(widget)) return FromQ(pane->toPlainText());
+    if (QTabWidget* tabs = TabsOfPage(widget)) return FromQ(tabs->tabText(tabs->indexOf(widget)));
+    return FromQ(widget->windowTitle());
+}
+
+void QtControls::setIndex(std::string_view control, int index) {
+    if (auto* list = get<QComboBox>(control)) list->setCurrentIndex(index < list->count() ? index : -1);
+}
+
+int QtControls::index(std::string_view control) const {
+    auto* list = get<QComboBox>(control);
+    return list ? list->currentIndex() : -1;
+}
+
+void QtControls::setItems(std::string_view control, const std::vector<std::string>& items) {
+    auto* list = get<QComboBox>(control);
+    if (!list) return;
+    list->clear();
+    for (const std::string& item : items) list->addItem(ToQ(item));
+    list->setCurrentIndex(-1);
+}
+
+void QtControls::setChecked(std::string_view control, bool checked) {
+    if (auto* box = get<QAbstractButton>(control)) box->setChecked(checked);
+}
+
+bool QtControls::checked(std::string_view control) const {
+    auto* box = get<QAbstractButton>(control);
+    return box && box->isChecked();
+}
+
+void QtControls::setDown(std::string_view control, bool down) {
+    auto* button = get<QAbstractButton>(control);
+    if (!button) return;
+    if (button->isCheckable()) {
+        button->setChecked(down);
+    } else {
+        button->setDown(down);
+    }
+}
+
+void QtControls::setVisible(std::string_view control, bool visible) {
+    if (auto* widget = get<QWidget>(control)) widget->setVisible(visible);
+}
+
+bool QtControls::visible(std::string_view control) const {
+    auto* widget = get<QWidget>(control);
+    return widget && !widget->isHidden();
+}
+
+void QtControls::setEnabled(std::string_view control, bool enabled) {
+    if (auto* widget = get<QWidget>(control)) widget->setEnabled(enabled);
+}
+
+bool QtControls::enabled(std::string_view control) const {
+    auto* widget = get<QWidget>(control);
+    return widget && !widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+void QtControls::setLeft(std::string_view control, int x) {
+    if (auto* widget = get<QWidget>(control)) widget->move(x, widget->y());
+}
+
+int QtControls::left(std::string_view control) const {
+    auto* widget = get<QWidget>(control);
+    return widget ? widget->x() : 0;
+}
+
+// A bar ignores values outside its range; a value above the top shows a full bar instead.
+void QtControls::setPosition(std::string_view control, int position) {
+    if (auto* bar = get<QProgressBar>(control)) bar->setValue(qBound(bar->minimum(), position, bar->maximum()));
+}
+
+QLabel* QtControls::panel(int panel) const {
+    if (panel < 1 || panel > 4) return nullptr;
+    auto* bar = get<QStatusBar>("StatusProg");
+    return bar ? bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel)) : nullptr;
+}
+
+void QtControls::setStatus(int number, std::string_view text) {
+    if (QLabel* label = panel(number)) label->setText(ToQ(text));
+}
+
+std::string QtControls::status(int number) const {
+    QLabel* label = panel(number);
+    return label ? FromQ(label->text()) : std::string();
+}
+
+// The report line must be on screen before the blocking exchange that follows it.
+void QtControls::repaintStatus() {
+    if (auto* bar = get<QStatusBar>("StatusProg")) bar->repaint();
+}
+
+void QtControls::appendLog(std::string_view line) {
+    if (auto* pane = get<QPlainTextEdit>("InforF")) pane->appendPlainText(ToQ(line));
+}
+
+void QtControls::clearLog() {
+    if (auto* pane = get<QPlainTextEdit>("InforF")) pane->clear();
+}
+
+void QtControls::startTimer(std::string_view timer, int intervalMs) {
+    if (auto* clock = get<QTimer>(timer)) {
+        clock->setInterval(intervalMs);
+        clock->start();
+    }
+}
+
+void QtControls::stopTimer(std::string_view timer) {
+    if (auto* clock = get<QTimer>(timer)) clock->stop();
+}
+
+bool QtControls::timerActive(std::string_view timer) const {
+    auto* clock = get<QTimer>(timer);
+    return clock && clock->isActive();
+}
+
+void QtControls::messageBox(std::string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), ToQ(text), QMessageBox::Ok,
+                    root_->window());
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.exec();
+}
+
+void QtControls::beep() {
+    ++beeps_;
+    QApplication::beep();
+}
+
+char QtControls::decimalSeparator() const {
+    return QLocale::system().decimalPoint() == QStringLiteral(",") ? ',' : '.';
+}
+
+}  // namespace vok

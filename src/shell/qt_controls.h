@@ -1,0 +1,77 @@
+// The core's view of the window (vok::Controls) and its log sink, over the Qt widgets of a form.
+//
+// Controls are found by objectName under the root widget and remembered. Selections made here
+// never raise the signals the window's handlers listen to (QComboBox::activated and
+// QAbstractButton::clicked are emitted for the operator's own actions only), so a refresh runs
+// no commit. The status bar's four panels are the labels StatusPanel1..StatusPanel4 inside
+// StatusProg; the timers are QTimer children of the root, by objectName.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modbus/log_sink.h"
+#include "view/controls.h"
+
+class QTimer;
+class QLabel;
+
+namespace vok {
+
+class QtControls : public Controls, public LogSink {
+public:
+    explicit QtControls(QWidget* root);
+
+    void setText(std::string_view control, std::string_view text) override;
+    std::string text(std::string_view control) const override;
+    void setIndex(std::string_view control, int index) override;
+    int index(std::string_view control) const override;
+    void setItems(std::string_view control, const std::vector<std::string>& items) override;
+    void setChecked(std::string_view control, bool checked) override;
+    bool checked(std::string_view control) const override;
+    void setDown(std::string_view control, bool down) override;
+    void setVisible(std::string_view control, bool visible) override;
+    bool visible(std::string_view control) const override;
+    void setEnabled(std::string_view control, bool enabled) override;
+    bool enabled(std::string_view control) const override;
+    void setLeft(std::string_view control, int x) override;
+    int left(std::string_view control) const override;
+    void setPosition(std::string_view control, int position) override;
+    void setStatus(int panel, std::string_view text) override;
+    std::string status(int panel) const override;
+    void repaintStatus() override;
+    void appendLog(std::string_view line) override;
+    void clearLog() override;
+    void startTimer(std::string_view timer, int intervalMs) override;
+    void stopTimer(std::string_view timer) override;
+    bool timerActive(std::string_view timer) const override;
+    void messageBox(std::string_view text) override;
+    void beep() override;
+    char decimalSeparator() const override;
+
+    void appendLine(std::string_view line) override { appendLog(line); }
+    void clear() override { clearLog(); }
+
+    int beepCount() const { return beeps_; }  // beeps sounded so far
+
+    // Names the core asked for that the form does not have (each once); empty in a sound build.
+    const std::set<std::string, std::less<>>& unknownNames() const { return unknown_; }
+
+private:
+    QObject* find(std::string_view name) const;
+    template <class T>
+    T* get(std::string_view name) const;
+    QLabel* panel(int panel) const;
+
+    QWidget* root_;
+    mutable std::map<std::string, QPointer<QObject>, std::less<>> cache_;
+    mutable std::set<std::string, std::less<>> unknown_;
+    int beeps_ = 0;
+};
+
+}  // namespace vok
