@@ -256,7 +256,7 @@ std::vector<uint8_t> Simulator::WriteMultiple(const uint8_t* f, std::size_t n) {
         if (auto code = InjectedException(start, 1)) return Exception(FnWriteMultiple, *code);
         const uint32_t first = quantity >> 8;
         const uint32_t count = quantity & 0xFFu;
-        if (count == 0 || count > MaxWriteUnits || first + count > Units || byteCount != 8 * count) {
+        if (count == 0 || count > MaxWriteUnits || first + count > Units || byteCount != 4 * count) {
             return Exception(FnWriteMultiple, ExIllegalValue);
         }
         const uint8_t* data = f + 7;
@@ -346,6 +346,7 @@ Faults Simulator::GetFaults() const {
 void Simulator::SetFaults(const Faults& faults) {
     std::lock_guard lock(mutex_);
     faults_ = faults;
+    answersCounted_ = 0;  // every Nth answer from now on
 }
 
 SimulatorStats Simulator::Stats() const {

@@ -115,7 +115,7 @@ public:
     void SetMeasuredValue(std::optional<int32_t> fixed);
 
     Faults GetFaults() const;
-    void SetFaults(const Faults& faults);
+    void SetFaults(const Faults& faults);  // dropEvery counts from here
 
     SimulatorStats Stats() const;
     bool CalibrationOpen() const;
