@@ -147,8 +147,7 @@ public:
     uint32_t write(const uint8_t* bytes, uint32_t count) override {
         if (!isOpen() || count == 0) return 0;
         const Clock::time_point deadline =
-            TotalDeadline(Clock::now(), timeouts_.writeTotalMultiplier,
-                          timeouts_.writeTotalConstant, count);
+            TotalDeadline(Clock::now(), timeouts_.writeTotalMultiplier, timeouts_.writeTotalConstant, count);
         uint32_t done = 0;
         while (done < count) {
             const ssize_t n = ::write(fd_, bytes + done, count - done);
@@ -165,8 +164,8 @@ public:
 
     uint32_t read(uint8_t* buffer, uint32_t count) override {
         if (!isOpen() || count == 0) return 0;
-        const Clock::time_point deadline = TotalDeadline(
-            Clock::now(), timeouts_.readTotalMultiplier, timeouts_.readTotalConstant, count);
+        const Clock::time_point deadline =
+            TotalDeadline(Clock::now(), timeouts_.readTotalMultiplier, timeouts_.readTotalConstant, count);
         const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
         uint32_t got = 0;
         Clock::time_point lastByte{};
@@ -265,8 +264,6 @@ OpenFailure OpenFailureOf(int error) {
     return OpenFailure::Other;
 }
 
-std::unique_ptr<SerialDevice> MakePlatformSerialDevice() {
-    return std::make_unique<PosixSerialDevice>();
-}
+std::unique_ptr<SerialDevice> MakePlatformSerialDevice() { return std::make_unique<PosixSerialDevice>(); }
 
 }  // namespace vok

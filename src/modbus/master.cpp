@@ -65,12 +65,10 @@ uint8_t StatusOf(const std::array<uint8_t, 512>& answer) {
 ModbusMaster::ModbusMaster(ComPort& port, LogSink& log, const bool& trafficLog)
     : port_(port), log_(log), trafficLog_(trafficLog) {}
 
-uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity,
-                                    uint8_t options) {
+uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options) {
     const bool logRequest = trafficLog_ && (options & LogRequest) != 0;
     const bool logReply = trafficLog_ && (options & LogReply) != 0;
-    uint32_t expected = (options & LongCount) != 0 ? 5u + 4u * (quantity & 0xFFu)
-                                                   : 5u + 2u * quantity;
+    uint32_t expected = (options & LongCount) != 0 ? 5u + 4u * (quantity & 0xFFu) : 5u + 2u * quantity;
     // A quantity the receive buffer cannot hold is cut to the buffer, as the receive would be.
     if (expected > ReceiveBufferSize) expected = ReceiveBufferSize;
 
@@ -90,8 +88,7 @@ uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t qu
     return StatusOf(receive_);
 }
 
-uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t value,
-                                    uint8_t options) {
+uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options) {
     const bool masked = reg == RegPassword;
     send_[0] = address;
     send_[1] = FunctionWrite;

@@ -37,8 +37,8 @@ constexpr std::array<Entry, CalibrationCommandCount> Table{{
 }};
 
 // Buttons in the order their names are compared; the position is the command code.
-constexpr std::array<std::string_view, CalibrationCommandCount> Buttons{
-    "cSt", "cu0", "cu1", "cr0", "cr1", "ci0", "ci1", "cio", "nrd", "cSp"};
+constexpr std::array<std::string_view, CalibrationCommandCount> Buttons{"cSt", "cu0", "cu1", "cr0", "cr1",
+                                                                        "ci0", "ci1", "cio", "nrd", "cSp"};
 
 }  // namespace
 

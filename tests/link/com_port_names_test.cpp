@@ -37,7 +37,7 @@ TEST(WindowsDeviceName, ShortFormUpToNineDeviceNamespaceFromTen) {
         uint8_t port;
         const char* name;
     };
-    const Row rows[] = {{1, "Com1"},        {9, "Com9"},          {10, "\\\\.\\Com10"},
+    const Row rows[] = {{1, "Com1"},          {9, "Com9"},          {10, "\\\\.\\Com10"},
                         {12, "\\\\.\\Com12"}, {99, "\\\\.\\Com99"}, {255, "\\\\.\\Com255"}};
     for (const Row& row : rows) EXPECT_EQ(WindowsDeviceName(row.port), row.name) << int{row.port};
     EXPECT_EQ(WindowsDeviceName(255).size(), 10u);

@@ -1,26 +1,26 @@
 // The COM port over a real pseudo-terminal: opening by port number with the selected speed, the
 // failed open, the receive buffer and CRC rules of ReadCom, the two time-out sets, closing.
 #ifndef _WIN32
-#include <termios.h>
+#include "link/com_port.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <ostream>
 
-#include "link/com_port.h"
 #include "support/pty_pair.h"
 
 namespace vok {
 namespace {
 
+using std::chrono::milliseconds;
 using test::Bytes;
 using test::Clock;
 using test::MsBetween;
 using test::PtyPair;
 using test::ScriptedPeer;
 using test::WithCrc;
-using std::chrono::milliseconds;
 
 struct Rig {
     PtyPair pty;
@@ -49,8 +49,8 @@ TEST(ComPort, OpensThePortTableEntryAtTheSelectedSpeed) {
         int index;
         speed_t speed;
     };
-    const Row rows[] = {{0, B2400},   {1, B4800},   {2, B9600},  {3, B19200}, {4, B38400},
-                        {5, B57600},  {6, B115200}, {-1, B19200}, {7, B19200}};
+    const Row rows[] = {{0, B2400},  {1, B4800},   {2, B9600},   {3, B19200}, {4, B38400},
+                        {5, B57600}, {6, B115200}, {-1, B19200}, {7, B19200}};
     for (const Row& row : rows) {
         Rig rig;
         rig.speedIndex = row.index;
@@ -99,7 +99,8 @@ TEST(ComPort, FailedOpenBeepsAndChangesNothingElse) {
 TEST(ComPort, APortHeldByAnotherOpeningIsBusy) {
     Rig rig;
     ASSERT_TRUE(rig.port.PrepareCom());
-    ComPort other(MakePlatformSerialDevice(), [] { return 3; }, [&] { ++rig.beeps; });
+    ComPort other(
+        MakePlatformSerialDevice(), [] { return 3; }, [&] { ++rig.beeps; });
     other.SetPortTable(rig.pty.portTable());
     EXPECT_FALSE(other.PrepareCom());
     EXPECT_EQ(other.LastFailure(), OpenFailure::Busy);
@@ -138,17 +139,16 @@ Bytes Damaged(Bytes frame, std::size_t at) {
     return frame;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, ReadComRule,
-    ::testing::Values(ReceiveCase{"whole", Version, 9},
-                      ReceiveCase{"exception", {0x01, 0x83, 0x02, 0xC0, 0xF1}, 5},
-                      ReceiveCase{"crcOfNothing", {0xFF, 0xFF}, 2},
-                      ReceiveCase{"twoOtherBytes", {0xFF, 0xFE}, 0},
-                      ReceiveCase{"oneByte", {0x01}, 0},
-                      ReceiveCase{"damagedData", Damaged(Version, 4), 0},
-                      ReceiveCase{"damagedCrc", Damaged(Version, 8), 0},
-                      ReceiveCase{"damagedAddress", Damaged(Version, 0), 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, ReadComRule,
+                         ::testing::Values(ReceiveCase{"whole", Version, 9},
+                                           ReceiveCase{"exception", {0x01, 0x83, 0x02, 0xC0, 0xF1}, 5},
+                                           ReceiveCase{"crcOfNothing", {0xFF, 0xFF}, 2},
+                                           ReceiveCase{"twoOtherBytes", {0xFF, 0xFE}, 0},
+                                           ReceiveCase{"oneByte", {0x01}, 0},
+                                           ReceiveCase{"damagedData", Damaged(Version, 4), 0},
+                                           ReceiveCase{"damagedCrc", Damaged(Version, 8), 0},
+                                           ReceiveCase{"damagedAddress", Damaged(Version, 0), 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ComPort, NothingAtAllGivesZeroAndAClearedBuffer) {
     Rig rig;

@@ -2,10 +2,9 @@
 // the bounded send, exclusive opening and why an open failed. Bounds are generous: a loaded
 // machine may be late, never early.
 #ifndef _WIN32
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,12 +15,12 @@
 namespace vok {
 namespace {
 
+using std::chrono::milliseconds;
 using test::Bytes;
 using test::Clock;
 using test::MsBetween;
 using test::PtyPair;
 using test::ScriptedPeer;
-using std::chrono::milliseconds;
 
 struct Device {
     std::unique_ptr<SerialDevice> device = MakePlatformSerialDevice();
@@ -118,8 +117,8 @@ TEST(PosixSerialDevice, HangUpKeepsTheBytesThatCameBeforeIt) {
     // An interval so long that only the hang-up can end the receive soon.
     ASSERT_TRUE(d.device->open(pty.slavePath(), 19200, {4000, 100, 5000, 10, 10}));
     // The hang-up comes a while after the bytes: a hang-up throws away what the port has not read.
-    ScriptedPeer peer(pty, {{0, {0x01, 0x03}, milliseconds(100)},
-                            {0, {}, milliseconds(300), milliseconds(0), true}});
+    ScriptedPeer peer(
+        pty, {{0, {0x01, 0x03}, milliseconds(100)}, {0, {}, milliseconds(300), milliseconds(0), true}});
 
     double elapsed = 0;
     EXPECT_EQ(d.read(9, elapsed), 2u);

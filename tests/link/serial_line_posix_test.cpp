@@ -51,10 +51,10 @@ TEST(OpenFailureOf, TellsMissingBusyAndNoPermissionApart) {
         OpenFailure failure;
     };
     const Row rows[] = {
-        {ENOENT, OpenFailure::Missing},      {ENODEV, OpenFailure::Missing},
-        {ENXIO, OpenFailure::Missing},       {EBUSY, OpenFailure::Busy},
-        {EWOULDBLOCK, OpenFailure::Busy},    {EACCES, OpenFailure::NoPermission},
-        {EPERM, OpenFailure::NoPermission},  {EIO, OpenFailure::Other},
+        {ENOENT, OpenFailure::Missing},     {ENODEV, OpenFailure::Missing},
+        {ENXIO, OpenFailure::Missing},      {EBUSY, OpenFailure::Busy},
+        {EWOULDBLOCK, OpenFailure::Busy},   {EACCES, OpenFailure::NoPermission},
+        {EPERM, OpenFailure::NoPermission}, {EIO, OpenFailure::Other},
         {ENOTTY, OpenFailure::Other},
     };
     for (const Row& row : rows) EXPECT_EQ(OpenFailureOf(row.error), row.failure) << row.error;

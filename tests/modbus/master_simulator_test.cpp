@@ -48,8 +48,7 @@ TEST(MasterAndSimulator, VersionAndExceptionReplies) {
 
     EXPECT_EQ(line.master.ReadRegisters(1, 0x0100, 2, 3), E_addr) << "a register not in the map";
     EXPECT_EQ(line.master.WriteRegister(1, RegReset, 7, 3), E_data) << "restart takes only 1";
-    EXPECT_EQ(line.master.ReadRegisters(2, RegVersion, 2, 3), E_nrpl)
-        << "another address stays silent";
+    EXPECT_EQ(line.master.ReadRegisters(2, RegVersion, 2, 3), E_nrpl) << "another address stays silent";
 }
 
 }  // namespace

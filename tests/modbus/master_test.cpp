@@ -14,6 +14,7 @@
 namespace vok {
 namespace {
 
+using std::chrono::milliseconds;
 using test::Bytes;
 using test::Clock;
 using test::MasterRig;
@@ -22,7 +23,6 @@ using test::Received;
 using test::ScriptedPeer;
 using test::Sent;
 using test::WithCrc;
-using std::chrono::milliseconds;
 
 // A function-3 answer of the given total length: address 1, byte count, data 0x10, 0x11, ...
 Bytes ReadAnswer(std::size_t length) {
@@ -95,26 +95,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FrameCase{"version",
                   [](ModbusMaster& m) { return m.ReadRegisters(1, RegVersion, 2, 3); },
-                  {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9}, 9, true},
+                  {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9},
+                  9,
+                  true},
         FrameCase{"linkCheck",
                   [](ModbusMaster& m) { return m.ReadRegisters(1, RegLinkCheck, 2, 3); },
-                  {0x01, 0x03, 0x00, 0x29, 0x00, 0x02, 0x15, 0xC3}, 9, true},
+                  {0x01, 0x03, 0x00, 0x29, 0x00, 0x02, 0x15, 0xC3},
+                  9,
+                  true},
         FrameCase{"firstBlock",
                   [](ModbusMaster& m) { return m.ReadRegisters(1, RegConfigWindow, 0x0020, 0x83); },
-                  {0x01, 0x03, 0x00, 0x48, 0x00, 0x20, 0xC4, 0x04}, 133, true},
+                  {0x01, 0x03, 0x00, 0x48, 0x00, 0x20, 0xC4, 0x04},
+                  133,
+                  true},
         FrameCase{"lastBlock",
                   [](ModbusMaster& m) { return m.ReadRegisters(1, RegConfigWindow, 0xE020, 0x83); },
-                  {0x01, 0x03, 0x00, 0x48, 0xE0, 0x20, 0x8D, 0xC4}, 133, true},
+                  {0x01, 0x03, 0x00, 0x48, 0xE0, 0x20, 0x8D, 0xC4},
+                  133,
+                  true},
         // Only the option makes a read count 4-byte units, not the register.
         FrameCase{"windowWithoutLongCount",
                   [](ModbusMaster& m) { return m.ReadRegisters(1, RegConfigWindow, 0x0020, 3); },
-                  {0x01, 0x03, 0x00, 0x48, 0x00, 0x20, 0xC4, 0x04}, 5 + 2 * 0x20, true},
-        FrameCase{"otherAddress",
-                  [](ModbusMaster& m) { return m.ReadRegisters(0xF7, RegMeasured, 2, 3); },
+                  {0x01, 0x03, 0x00, 0x48, 0x00, 0x20, 0xC4, 0x04},
+                  5 + 2 * 0x20,
+                  true},
+        FrameCase{"otherAddress", [](ModbusMaster& m) { return m.ReadRegisters(0xF7, RegMeasured, 2, 3); },
                   WithCrc({0xF7, 0x03, 0x00, 0x31, 0x00, 0x02}), 9, true},
         FrameCase{"restart",
                   [](ModbusMaster& m) { return m.WriteRegister(1, RegReset, 1, 3); },
-                  {0x01, 0x06, 0x00, 0x33, 0x00, 0x01, 0xB8, 0x05}, 8, false},
+                  {0x01, 0x06, 0x00, 0x33, 0x00, 0x01, 0xB8, 0x05},
+                  8,
+                  false},
         FrameCase{"configWrite",
                   [](ModbusMaster& m) {
                       return m.WriteRegisters(1, RegConfigWindow, 0x241B, ConfigWords.data(), 0x83);
@@ -122,11 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                   WriteManyFrame({0x01, 0x10, 0x00, 0x48, 0x24, 0x1B, 0x6C}, ConfigWords), 8, false},
         // Elsewhere the quantity is the number of words.
         FrameCase{"plainWriteMany",
-                  [](ModbusMaster& m) {
-                      return m.WriteRegisters(2, 0x0100, 3, ThreeWords.data(), 3);
-                  },
-                  WriteManyFrame({0x02, 0x10, 0x01, 0x00, 0x00, 0x03, 0x06}, ThreeWords), 8,
-                  false}),
+                  [](ModbusMaster& m) { return m.WriteRegisters(2, 0x0100, 3, ThreeWords.data(), 3); },
+                  WriteManyFrame({0x02, 0x10, 0x01, 0x00, 0x00, 0x03, 0x06}, ThreeWords), 8, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Frames, TheConfigWriteIs117BytesWithFiftyFourWords) {
@@ -156,8 +164,8 @@ TEST_P(Statuses, AreJudgedByTheCrcAndBitSevenAlone) {
     // The buffer holds the answer as it came, with zeros behind it.
     const auto& buffer = rig.master.ReceiveBuffer();
     EXPECT_EQ(FirstBytes(Bytes(buffer.begin(), buffer.end()), c.answer.size()), c.answer);
-    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(c.answer.size()),
-                            buffer.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(c.answer.size()), buffer.end(),
+                            [](uint8_t b) { return b == 0; }));
 }
 
 Bytes Damaged(Bytes frame, std::size_t at) {
@@ -176,8 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"otherAddress", WithCrc({0x07, 0x03, 0x04, 0x00, 0x00, 0x00, 0x00}), E_noer},
         StatusCase{"otherFunction", WithCrc({0x01, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00}), E_noer},
         StatusCase{"crcOfNothing", {0xFF, 0xFF}, E_noer},
-        StatusCase{"damagedByte",
-                   Damaged(WithCrc({0x01, 0x03, 0x04, 0x01, 0x5B, 0x00, 0x02}), 5), E_nrpl},
+        StatusCase{"damagedByte", Damaged(WithCrc({0x01, 0x03, 0x04, 0x01, 0x5B, 0x00, 0x02}), 5), E_nrpl},
         StatusCase{"damagedException", Damaged({0x01, 0x83, 0x02, 0xC0, 0xF1}, 2), E_nrpl},
         StatusCase{"oneByte", {0x01}, E_nrpl}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -185,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Statuses, WritesTakeTheExceptionCodeOfTheirAnswerToo) {
     MasterRig rig;
     ASSERT_TRUE(rig.open());
-    ScriptedPeer peer(rig.pty, {{8, WithCrc({0x01, 0x86, 0x03})},
-                                {9 + 2 * 3, WithCrc({0x01, 0x90, 0x04})}});
+    ScriptedPeer peer(rig.pty, {{8, WithCrc({0x01, 0x86, 0x03})}, {9 + 2 * 3, WithCrc({0x01, 0x90, 0x04})}});
     EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_data);
     EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 3, ThreeWords.data(), 3), E_fail);
 }
@@ -203,8 +209,8 @@ TEST(NoAnswer, EveryRequestGives255AndOnlyReadsLogTheMissingAnswer) {
 
     rig.log.log.clear();
     EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_nrpl);
-    EXPECT_EQ(rig.lines(), (std::vector<std::string>{
-                               Sent({0x01, 0x06, 0x00, 0x34, 0x00, 0x01, 0x09, 0xC4})}));
+    EXPECT_EQ(rig.lines(),
+              (std::vector<std::string>{Sent({0x01, 0x06, 0x00, 0x34, 0x00, 0x01, 0x09, 0xC4})}));
 
     rig.log.log.clear();
     EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 3, ThreeWords.data(), 3), E_nrpl);
@@ -271,9 +277,8 @@ TEST(TrafficLog, FollowsTheOptionsOnlyWhileTheSwitchIsOn) {
         ScriptedPeer peer(rig.pty, {{8, answer}});
         // LongCount would make this read wait for 4-byte units; give it one unit's worth.
         const uint16_t quantity = (row.options & LongCount) != 0 ? 1 : 2;
-        const Bytes wire = (row.options & LongCount) != 0
-                               ? WithCrc({0x01, 0x03, 0x00, 0x5E, 0x00, 0x01})
-                               : request;
+        const Bytes wire =
+            (row.options & LongCount) != 0 ? WithCrc({0x01, 0x03, 0x00, 0x5E, 0x00, 0x01}) : request;
         EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, quantity, row.options), E_noer);
         peer.join();
         EXPECT_EQ(peer.requests()[0], wire);
@@ -304,15 +309,16 @@ TEST(TrafficLog, WithTheSwitchOffOnlyTheRawServiceReplyIsLogged) {
 TEST(TrafficLog, LineLayout) {
     test::FakeControls log;
     bool on = true;
-    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ComPort port(
+        MakePlatformSerialDevice(), [] { return 3; }, [] {});
     ModbusMaster master(port, log, on);
 
     const uint8_t frame[] = {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
     master.LogFrame(frame, 8, false);
     master.LogFrame(frame, 3, true);
     master.LogFrame(frame, 0, true);
-    EXPECT_EQ(log.log, (std::vector<std::string>{"PC > 08   01 03 00 5e 00 02 a5 d9 ",
-                                                 "PC < 03   01 03 00 ", "PC < 00   "}));
+    EXPECT_EQ(log.log, (std::vector<std::string>{"PC > 08   01 03 00 5e 00 02 a5 d9 ", "PC < 03   01 03 00 ",
+                                                 "PC < 00   "}));
 
     // Byte i starts at column 10 + 3i; a count of three digits stays readable.
     std::vector<uint8_t> big(300);
@@ -331,7 +337,8 @@ TEST(TrafficLog, LineLayout) {
 TEST(TrafficLog, ALineNeverOutgrowsTheLineBuffer) {
     test::FakeControls log;
     bool on = true;
-    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ComPort port(
+        MakePlatformSerialDevice(), [] { return 3; }, [] {});
     ModbusMaster master(port, log, on);
     const std::vector<uint8_t> huge(5000, 0xAB);
     master.LogFrame(huge.data(), 5000, true);
@@ -394,8 +401,7 @@ TEST(Requests, RawServiceReplyKeepsWhatWaits) {
     rig.pty.send(answer);
     ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
     rig.master.ReadServiceReply();
-    EXPECT_EQ(rig.lines(), (std::vector<std::string>{
-                               "PC < 0c   ca 35 00 00 18 73 01 00 06 09 10 56 "}));
+    EXPECT_EQ(rig.lines(), (std::vector<std::string>{"PC < 0c   ca 35 00 00 18 73 01 00 06 09 10 56 "}));
     // Nothing came: the twelve bytes show as zeros.
     rig.master.ReadServiceReply();
     EXPECT_EQ(rig.lines().back(), Received({}, 12));

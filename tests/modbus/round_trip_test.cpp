@@ -50,8 +50,8 @@ TEST(RoundTrip, TwoRegisterReadAgainstAPromptPeer) {
     ScriptedPeer peer(rig.pty, std::vector<ScriptedPeer::Step>(Reads, {8, answer}));
     const Figures f = Measure(rig.master, RegMeasured, Reads);
     peer.join();
-    std::printf("round trip against a prompt peer: median %.3f ms (95%% %.3f, max %.3f)\n",
-                f.median, f.p95, f.max);
+    std::printf("round trip against a prompt peer: median %.3f ms (95%% %.3f, max %.3f)\n", f.median, f.p95,
+                f.max);
     RecordProperty("median_us", static_cast<int>(f.median * 1000));
     EXPECT_LT(f.median, 100.0);
 }
@@ -66,9 +66,10 @@ TEST(RoundTrip, TwoRegisterReadAgainstTheSimulator) {
     faults.pace = true;
     line.simulator.SetFaults(faults);
     const Figures paced = Measure(line.master, RegVersion, 30);
-    std::printf("round trip against the simulator: median %.3f ms (95%% %.3f, max %.3f); "
-                "paced at 19200 bit/s: median %.3f ms (95%% %.3f, max %.3f)\n",
-                plain.median, plain.p95, plain.max, paced.median, paced.p95, paced.max);
+    std::printf(
+        "round trip against the simulator: median %.3f ms (95%% %.3f, max %.3f); "
+        "paced at 19200 bit/s: median %.3f ms (95%% %.3f, max %.3f)\n",
+        plain.median, plain.p95, plain.max, paced.median, paced.p95, paced.max);
     RecordProperty("simulator_median_us", static_cast<int>(plain.median * 1000));
     RecordProperty("simulator_paced_median_us", static_cast<int>(paced.median * 1000));
     // The nine answer bytes alone take 9 * 11 / 19200 s, about 5.2 ms, on the wire.

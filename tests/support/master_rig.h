@@ -2,6 +2,7 @@
 // what the tests of the master and of the calibration commands share.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ struct MasterRig {
     PtyPair pty;
     int speedIndex = 3;  // "19200"
     int beeps = 0;
-    FakeControls log;    // the log pane
+    FakeControls log;  // the log pane
     bool trafficLog = true;
     ComPort port{MakePlatformSerialDevice(), [this] { return speedIndex; }, [this] { ++beeps; }};
     ModbusMaster master{port, log, trafficLog};
@@ -49,8 +50,6 @@ inline std::string Line(const char* direction, const Bytes& bytes, std::size_t c
     return line;
 }
 inline std::string Sent(const Bytes& bytes) { return Line("PC > ", bytes, bytes.size()); }
-inline std::string Received(const Bytes& bytes, std::size_t count) {
-    return Line("PC < ", bytes, count);
-}
+inline std::string Received(const Bytes& bytes, std::size_t count) { return Line("PC < ", bytes, count); }
 
 }  // namespace vok::test

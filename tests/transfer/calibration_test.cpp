@@ -14,12 +14,12 @@
 namespace vok {
 namespace {
 
+using std::chrono::milliseconds;
 using test::Bytes;
 using test::MasterRig;
 using test::Received;
 using test::Sent;
 using test::WithCrc;
-using std::chrono::milliseconds;
 
 Bytes StartFrame() {
     Bytes frame{0x01};
