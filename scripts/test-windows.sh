@@ -59,13 +59,20 @@ rm -f "$link"
 sim_pid=$!
 for _ in $(seq 100); do
   [ -e "$link" ] && break
-  kill -0 "$sim_pid" 2>/dev/null || { cat "$build/simulator.log" >&2; exit 1; }
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    echo "the simulator $sim stopped:" >&2
+    cat "$build/simulator.log" >&2
+    exit 1
+  fi
   sleep 0.1
 done
 [ -e "$link" ] || { echo "the simulator made no line at $link" >&2; exit 1; }
 pty=$(readlink -f "$link")
 
 say "COM1 and COM12 -> $pty"
+# A server left by an interrupted run would refuse to start a new one; end it first.
+quiet wineserver -k || true
+quiet wineserver -w || true
 quiet wineserver -p
 for com in COM1 COM12; do
   quiet wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$pty" /f
