@@ -33,7 +33,7 @@ for t in "${targets[@]}"; do
     -artifact_prefix=build/fuzz/artifacts/$t/ "$work" $seeds >"$log" 2>&1
   status=$?
   set -e
-  grep -E '^#[0-9]+ +(INITED|DONE)|ERROR|SUMMARY|broken|^stat::' "$log" || true
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|ERROR|SUMMARY|broken|^stat::' "$log" || true
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   cov=$(grep -Eo 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -Eo 'ft: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)

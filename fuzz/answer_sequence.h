@@ -1,0 +1,81 @@
+// The sequence of exchanges the answers fuzz target drives, shared with the program that records
+// its seeds from the simulator, so that a recorded script lines up with the requests it answers.
+//
+// It runs every caller of a received answer once or a few times and checks the rule the line
+// must never break: nothing it sends changes ED except a complete, successful configuration read.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "app/configurator.h"
+#include "app/measurement.h"
+
+namespace vok::fuzz {
+
+inline void Require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+// Opens the port again after a step that closed it, so that every stage sees the line.
+inline void Reopen(Configurator& app) {
+    if (!app.port.IsOpen()) {
+        app.port.CurrentPort = 1;
+        app.port.PrepareCom();
+    }
+}
+
+constexpr int MeasurementPolls = 4;
+
+// more() tells whether the line has anything left to say; the polls stop early when not.
+inline void PlayAnswerSequence(Configurator& app, const std::function<bool()>& more) {
+    TInstrument& instrument = app.instrument;
+    // Service mode open: every frame also goes through the traffic log's formatting.
+    app.HotKey(13);
+    app.HotKey(12);
+
+    // Version read and check.
+    Reopen(app);
+    app.connection.Identify();
+
+    // Configuration read: ED changes only when all eight blocks came in, and then equals EE.
+    Reopen(app);
+    const Image editedBefore = instrument.ED;
+    if (app.transfer.ReadConfiguration()) {
+        Require(instrument.ED == instrument.EE, "a complete read leaves ED equal to EE");
+    } else {
+        Require(instrument.ED == editedBefore, "a failed read leaves ED alone");
+    }
+
+    // Measured values: a poll never touches ED.
+    const Image edited = instrument.ED;
+    for (int poll = 0; poll < MeasurementPolls && more(); ++poll) {
+        Reopen(app);
+        app.measurement.StartMeasurement();
+        app.measurement.PollMeasurement(true);
+        Require(instrument.ED == edited, "a measurement poll leaves ED alone");
+    }
+
+    // Writes: the answers decide only whether EE follows ED.
+    Reopen(app);
+    const Image storedBefore = instrument.EE;
+    if (!app.transfer.WriteConfiguration(SourceEdited)) {
+        Require(instrument.EE == storedBefore, "a failed write leaves EE alone");
+    }
+    Require(instrument.ED == edited, "a write leaves ED alone");
+
+    // The link test's read, a calibration command and the raw answer "RdCom" shows.
+    Reopen(app);
+    app.linkTest.LinkTestStep();
+    app.BitBtn4Click("cu0");
+    app.ReadPortClick();
+    Require(instrument.ED == edited, "the service exchanges leave ED alone");
+
+    app.connection.Disconnect();
+}
+
+}  // namespace vok::fuzz

@@ -1,0 +1,125 @@
+// Records the seeds of the answers fuzz target from the simulator: the exchanges of
+// answer_sequence.h run against the simulated instrument on a pseudo-terminal, and every receive
+// is written down in the script format of scripted_serial_device.h (a length byte, then the
+// bytes as they arrived). One file per line condition, into the folder given.
+//
+//   record_answer_seeds fuzz/corpus/answers
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "answer_sequence.h"
+#include "simulator.h"
+#include "simulator_server.h"
+#include "support/fake_controls.h"
+
+namespace {
+
+using namespace vok;
+
+class RecordingReads : public SerialDevice {
+public:
+    RecordingReads(std::unique_ptr<SerialDevice> inner, std::vector<uint8_t>& script)
+        : inner_(std::move(inner)), script_(script) {}
+    bool open(const std::string& d, uint32_t b, const CommTimeouts& t) override { return inner_->open(d, b, t); }
+    bool isOpen() const override { return inner_->isOpen(); }
+    void close() override { inner_->close(); }
+    void purgeInput() override { inner_->purgeInput(); }
+    void purgeOutput() override { inner_->purgeOutput(); }
+    void setDtr(bool raised) override { inner_->setDtr(raised); }
+    void setRts(bool raised) override { inner_->setRts(raised); }
+    uint32_t write(const uint8_t* bytes, uint32_t count) override { return inner_->write(bytes, count); }
+    uint32_t read(uint8_t* buffer, uint32_t count) override {
+        const uint32_t n = inner_->read(buffer, count);
+        script_.push_back(static_cast<uint8_t>(n));
+        script_.insert(script_.end(), buffer, buffer + n);
+        return n;
+    }
+    uint32_t discardPending() override { return inner_->discardPending(); }
+    OpenFailure lastFailure() const override { return inner_->lastFailure(); }
+    std::string lastFailureText() const override { return inner_->lastFailureText(); }
+
+private:
+    std::unique_ptr<SerialDevice> inner_;
+    std::vector<uint8_t>& script_;
+};
+
+struct Condition {
+    const char* name;
+    std::function<void(sim::Simulator&)> set;
+};
+
+bool Record(const std::string& folder, const Condition& c) {
+    sim::Simulator simulator;
+    c.set(simulator);
+    sim::SimulatorServer server(simulator);
+    if (!server.Start(sim::ServeOptions{})) {
+        std::fprintf(stderr, "%s: %s\n", c.name, server.Error().c_str());
+        return false;
+    }
+    std::vector<uint8_t> script;
+    TInstrument instrument;
+    test::FakeControls controls;
+    Configurator app(instrument, controls, controls,
+                     std::make_unique<RecordingReads>(MakePlatformSerialDevice(), script));
+    app.FormCreate({{server.Path(), "sim"}});
+    fuzz::PlayAnswerSequence(app, [] { return true; });
+    std::ofstream(folder + "/" + c.name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(script.data()), static_cast<std::streamsize>(script.size()));
+    std::printf("%-22s %5zu bytes\n", c.name, script.size());
+    return true;
+}
+
+void Measured(sim::Simulator& s, int32_t v) { s.SetMeasuredValue(v); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::vector<Condition> conditions{
+        {"layout32", [](sim::Simulator&) {}},
+        {"layout16",
+         [](sim::Simulator& s) {
+             s.SetVersion(0x015B0001);
+             s.ResetMemory();
+         }},
+        {"refused_version", [](sim::Simulator& s) { s.SetVersion(0x01500051); }},
+        {"measured_160", [](sim::Simulator& s) { Measured(s, 160000); }},
+        {"measured_999", [](sim::Simulator& s) { Measured(s, 999000); }},
+        {"measured_over", [](sim::Simulator& s) { Measured(s, 9999000); }},
+        {"measured_negative", [](sim::Simulator& s) { Measured(s, -5000); }},
+        {"window_exception",
+         [](sim::Simulator& s) {
+             sim::Faults f;
+             f.exceptions[0x0048] = 2;
+             s.SetFaults(f);
+         }},
+        {"bad_crc",
+         [](sim::Simulator& s) {
+             sim::Faults f;
+             f.badCrc = true;
+             s.SetFaults(f);
+         }},
+        {"truncated",
+         [](sim::Simulator& s) {
+             sim::Faults f;
+             f.truncate = true;
+             s.SetFaults(f);
+         }},
+        {"garbage_before",
+         [](sim::Simulator& s) {
+             sim::Faults f;
+             f.garbage = 5;
+             s.SetFaults(f);
+         }},
+    };
+    bool ok = true;
+    for (const Condition& c : conditions) ok = Record(argv[1], c) && ok;
+    return ok ? 0 : 1;
+}
