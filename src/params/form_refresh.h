@@ -4,7 +4,12 @@
 //
 // A commit always writes ED first and then refreshes, so after every change the window shows what
 // the image holds. Selections made by a refresh commit nothing; the one exception is CoolJunk,
-// whose change of mark inside ShowInput runs CoolJunkClick at once, nested in that refresh.
+// whose change of mark inside ShowInput runs CoolJunkClick at once, nested in that refresh: the
+// window forwards only the operator's own picks and clicks (in Qt, QComboBox::activated and
+// QCheckBox::clicked) and leaves this nested call to the core.
+//
+// The list items, the binding of each list to its byte and the captions are in
+// params/input_types.h.
 #pragma once
 
 #include <cstdint>

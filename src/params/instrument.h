@@ -48,6 +48,7 @@ struct TInstrument {
     void SelectLayout(int32_t version);
     void ReloadFactory();
     // blockCode = first word << 8 | word count; data holds 4 * count bytes, each word MSB first.
+    // Words past the end of the image are dropped.
     void TakeReadBlock(const uint8_t* data, int blockCode);
     void AcceptRead();
     void AcceptWrite();
@@ -60,7 +61,8 @@ struct TInstrument {
     void SetPort(uint8_t port);
     void ClearPort();
 
-    // Parameter access with the widths of the active layout (little-endian in the image).
+    // Parameter access in ED with the widths of the active layout (little-endian in the image).
+    // An offset whose bytes do not all lie inside the image reads 0 and writes nothing.
     int32_t ReadRangeWord(ParamIndex slot) const;     // layout width: low 16 bits signed, or 32 bits
     int16_t ReadLow16(ParamIndex offset) const;       // signed 16 bits
     uint16_t ReadU16(ParamIndex offset) const;

@@ -1,5 +1,11 @@
 // The sixteen numeric entry fields: filled from ED with their decimals when entered, converted,
 // limited and stored when Enter is pressed or the field is left.
+//
+// The window does the rest of what a field needs (see NumericFields() in params/input_types.h):
+// it selects the whole text after InRlinEnter, gives the fields their maximum length, and calls
+// InRlinExit only when the operator really leaves the field, not when a message box, a menu or
+// another application takes the focus. The reading and limits themselves are in
+// params/number_text.h and params/entry_limits.h.
 #pragma once
 
 #include <cstdint>
