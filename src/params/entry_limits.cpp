@@ -30,45 +30,53 @@ int64_t ScaleToRaw(float v, int scale) {
 
 int32_t LimitEntry(EntryKind kind, int64_t n, const LimitInputs& in) {
     switch (kind) {
-    case EntryKind::SetPoint: {
-        const int64_t a = in.conditional ? in.iolo : in.dplo;
-        const int64_t b = in.conditional ? in.iohi : in.dphi;
-        if (n < a) n = a;
-        else if (n > b) n = b;
-        n = Grid(n);
-        break;
-    }
-    case EntryKind::Hysteresis: {
-        const int64_t span = in.conditional ? in.iohi - in.iolo : in.dphi - in.dplo;
-        if (n < 0) n = 0;
-        else if (n > span) n = span;
-        n = Grid(n);
-        break;
-    }
-    case EntryKind::Dplo:
-        if (n < in.lo) n = in.lo;
-        else if (n > in.dphi - 1) n = in.dphi - 1;
-        break;
-    case EntryKind::Dphi:
-        if (n < in.dplo + 1) n = in.dplo + 1;
-        else if (n > in.hi) n = in.hi;
-        break;
-    case EntryKind::Iolo:
-        if (n < -9999) n = -9999;
-        if (n > in.iohi - 1) n = in.iohi - 1;
-        break;
-    case EntryKind::Iohi:
-        if (n < in.iolo + 1) n = in.iolo + 1;
-        if (n > 99999) n = 99999;
-        break;
-    case EntryKind::InRlin:
-        n = Clamp(n, 0, 10000);
-        break;
-    case EntryKind::Icod:
-        n = Clamp(n, 0, 2000);
-        break;
-    case EntryKind::Other:
-        break;
+        case EntryKind::SetPoint: {
+            const int64_t a = in.conditional ? in.iolo : in.dplo;
+            const int64_t b = in.conditional ? in.iohi : in.dphi;
+            if (n < a)
+                n = a;
+            else if (n > b)
+                n = b;
+            n = Grid(n);
+            break;
+        }
+        case EntryKind::Hysteresis: {
+            const int64_t span = in.conditional ? in.iohi - in.iolo : in.dphi - in.dplo;
+            if (n < 0)
+                n = 0;
+            else if (n > span)
+                n = span;
+            n = Grid(n);
+            break;
+        }
+        case EntryKind::Dplo:
+            if (n < in.lo)
+                n = in.lo;
+            else if (n > in.dphi - 1)
+                n = in.dphi - 1;
+            break;
+        case EntryKind::Dphi:
+            if (n < in.dplo + 1)
+                n = in.dplo + 1;
+            else if (n > in.hi)
+                n = in.hi;
+            break;
+        case EntryKind::Iolo:
+            if (n < -9999) n = -9999;
+            if (n > in.iohi - 1) n = in.iohi - 1;
+            break;
+        case EntryKind::Iohi:
+            if (n < in.iolo + 1) n = in.iolo + 1;
+            if (n > 99999) n = 99999;
+            break;
+        case EntryKind::InRlin:
+            n = Clamp(n, 0, 10000);
+            break;
+        case EntryKind::Icod:
+            n = Clamp(n, 0, 2000);
+            break;
+        case EntryKind::Other:
+            break;
     }
     // layout16 reads every one of these back as a signed 16-bit value.
     if (in.layout32) {

@@ -25,9 +25,9 @@ constexpr std::array<std::string_view, 6> RelayColumns{"1", "2", "3", "4", "5", 
 
 // Shown once at start-up and never again: devices 4 and 5 and relay channels 4 and 5.
 constexpr std::array<std::string_view, 26> UnusedChannelControls{
-    "sCh4",  "gCh4",  "Chanel4", "Reley4", "sCh5",  "gCh5",  "Chanel5", "Reley5", "r4Ch1", "r4Ch2",
-    "r4Ch3", "r4Ch4", "r4Ch5",   "r4ChA",  "r5Ch1", "r5Ch2", "r5Ch3",   "r5Ch4",  "r5Ch5", "r5ChA",
-    "r1Ch4", "r1Ch5", "r2Ch4",   "r2Ch5",  "r3Ch4", "r3Ch5"};
+    "sCh4",  "gCh4",  "Chanel4", "Reley4", "sCh5",  "gCh5",  "Chanel5", "Reley5", "r4Ch1",
+    "r4Ch2", "r4Ch3", "r4Ch4",   "r4Ch5",  "r4ChA", "r5Ch1", "r5Ch2",   "r5Ch3",  "r5Ch4",
+    "r5Ch5", "r5ChA", "r1Ch4",   "r1Ch5",  "r2Ch4", "r2Ch5", "r3Ch4",   "r3Ch5"};
 
 // printf-style "%4d %5d": the range captions print whole units, truncated toward zero.
 std::string TwoNumbers(int64_t first, int64_t second) {

@@ -96,6 +96,7 @@ const ListMap& Lists() {
 
 // Relay channel c (1..5) follows source s (1..5 the threshold devices, 6 the break indication)
 // by byte 144 + 6 (c - 1) + (s - 1).
+// clang-format off
 constexpr std::array<ListBindingEntry, 40> Bindings{{
     {"SelMd", 0},   {"SelSh", 2},   {"MSqrt", 3},   {"OutLm", 4},   {"IndB", 5},
     {"sRng", 6},    {"AnMd", 7},    {"Medt", 8},    {"Uf", 12},     {"Ind", 13},
@@ -105,6 +106,7 @@ constexpr std::array<ListBindingEntry, 40> Bindings{{
     {"r4Ch1", 162}, {"r4Ch2", 163}, {"r4Ch3", 164}, {"r4Ch4", 165}, {"r4Ch5", 166}, {"r4ChA", 167},
     {"r5Ch1", 168}, {"r5Ch2", 169}, {"r5Ch3", 170}, {"r5Ch4", 171}, {"r5Ch5", 172}, {"r5ChA", 173},
 }};
+// clang-format on
 
 constexpr std::array<NumericField, 16> Fields{{
     {"InRlin", 52, -1, 2, 100, 6},
@@ -173,7 +175,8 @@ std::optional<ParamIndex> ListBinding(std::string_view listName) {
 std::span<const NumericField> NumericFields() { return Fields; }
 
 const NumericField* FindNumericField(std::string_view name) {
-    auto it = std::find_if(Fields.begin(), Fields.end(), [&](const NumericField& f) { return f.name == name; });
+    auto it =
+        std::find_if(Fields.begin(), Fields.end(), [&](const NumericField& f) { return f.name == name; });
     return it != Fields.end() ? &*it : nullptr;
 }
 

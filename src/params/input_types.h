@@ -37,7 +37,8 @@ InputGroup GroupOf(int code);
 // Captions the window must spell exactly so (they are the instrument maker's own texts).
 inline constexpr std::string_view SelShCaption = "Схема подллючения резистора";
 inline constexpr std::string_view ParRinCaption = "Параметры входа при измерении сопротивления";
-inline constexpr std::string_view PanelTcCaption = "Параметры входа при термопарном измерении ";  // trailing blank kept
+inline constexpr std::string_view PanelTcCaption =
+    "Параметры входа при термопарном измерении ";  // trailing blank kept
 inline constexpr std::string_view CoolJunkCaption = "Компенсация температуры холодного спая";
 
 // Items of a list of the settings pages, in order (the item index is the stored value, except for

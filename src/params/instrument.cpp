@@ -117,7 +117,9 @@ int16_t TInstrument::ReadLow16(ParamIndex offset) const { return static_cast<int
 
 uint16_t TInstrument::ReadU16(ParamIndex offset) const { return GetU16(ED, offset); }
 
-void TInstrument::WriteS32(ParamIndex offset, int32_t value) { PutU32(ED, offset, static_cast<uint32_t>(value)); }
+void TInstrument::WriteS32(ParamIndex offset, int32_t value) {
+    PutU32(ED, offset, static_cast<uint32_t>(value));
+}
 
 void TInstrument::WriteU16(ParamIndex offset, uint16_t value) { PutU16(ED, offset, value); }
 

@@ -24,7 +24,7 @@ inline constexpr uint8_t stLinkTest = 0x10;
 inline constexpr uint8_t stDisconnectMask = 0x17;
 
 // Versions are major << 24 | minor << 16 | build.
-inline constexpr int32_t InitialVersion = 0x015B0000;  // 1.91.0000
+inline constexpr int32_t InitialVersion = 0x015B0000;   // 1.91.0000
 inline constexpr int32_t Layout32Version = 0x015B0002;  // layout32 from this version on
 
 extern const Image FactoryImage16;
@@ -63,15 +63,14 @@ struct TInstrument {
 
     // Parameter access in ED with the widths of the active layout (little-endian in the image).
     // An offset whose bytes do not all lie inside the image reads 0 and writes nothing.
-    int32_t ReadRangeWord(ParamIndex slot) const;     // layout width: low 16 bits signed, or 32 bits
-    int16_t ReadLow16(ParamIndex offset) const;       // signed 16 bits
+    int32_t ReadRangeWord(ParamIndex slot) const;  // layout width: low 16 bits signed, or 32 bits
+    int16_t ReadLow16(ParamIndex offset) const;    // signed 16 bits
     uint16_t ReadU16(ParamIndex offset) const;
     void WriteS32(ParamIndex offset, int32_t value);  // whole 4-byte slot
     void WriteU16(ParamIndex offset, uint16_t value);
-    int32_t ReadSetPoint(int entry) const;            // layout width at SetPointOffset[entry]
+    int32_t ReadSetPoint(int entry) const;  // layout width at SetPointOffset[entry]
     void WriteSetPoint(int entry, int32_t value);
 };
-
 
 // The one instrument record of the program ("Instrument"), made once with the factory defaults.
 TInstrument& CreateInstrument();

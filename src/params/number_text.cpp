@@ -68,8 +68,8 @@ std::optional<float> ParseNumber(std::string_view text, char separator) {
         ++i;
     }
     // Decimal position of the first significant digit, to tell an overflow from an underflow.
-    int64_t intDigits = 0;      // significant digits before the separator
-    int64_t leadingZeros = 0;   // zeros after the separator before the first significant digit
+    int64_t intDigits = 0;     // significant digits before the separator
+    int64_t leadingZeros = 0;  // zeros after the separator before the first significant digit
     bool significant = false;
     int digits = 0;
     for (; i < body.size() && IsDigit(body[i]); ++i, ++digits) {

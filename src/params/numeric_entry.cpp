@@ -32,13 +32,20 @@ EntryKind KindOf(const TInstrument& in, ParamIndex p) {
     if (entry >= 15 && entry <= 19) return EntryKind::Hysteresis;
     if (entry >= 0) return EntryKind::Other;
     switch (p) {
-    case DploSlot: return EntryKind::Dplo;
-    case DphiSlot: return EntryKind::Dphi;
-    case IoloSlot: return EntryKind::Iolo;
-    case IohiSlot: return EntryKind::Iohi;
-    case InRlinOffset: return EntryKind::InRlin;
-    case IcodOffset: return EntryKind::Icod;
-    default: return EntryKind::Other;
+        case DploSlot:
+            return EntryKind::Dplo;
+        case DphiSlot:
+            return EntryKind::Dphi;
+        case IoloSlot:
+            return EntryKind::Iolo;
+        case IohiSlot:
+            return EntryKind::Iohi;
+        case InRlinOffset:
+            return EntryKind::InRlin;
+        case IcodOffset:
+            return EntryKind::Icod;
+        default:
+            return EntryKind::Other;
     }
 }
 

@@ -1,13 +1,13 @@
 // The conversion of a typed number to the raw integer and the limits of each kind of parameter,
 // on plain values: every branch, the order of the tests, the grid rule, and values far beyond
 // anything the image can hold.
-#include <cstdint>
-#include <limits>
-#include <string_view>
+#include "params/entry_limits.h"
 
 #include <gtest/gtest.h>
 
-#include "params/entry_limits.h"
+#include <cstdint>
+#include <limits>
+#include <string_view>
 
 namespace vok {
 namespace {
@@ -19,10 +19,10 @@ TEST(EntryLimits, ScaleToRawNudgesAwayFromZeroAndTruncates) {
         int64_t raw;
     };
     const Case cases[] = {
-        {0.7f, 10, 7},          {12.34f, 10, 123},       {-12.34f, 10, -123},  {0.0f, 10, 0},
-        {-0.0f, 10, 0},         {999.95f, 10, 9999},     {1234.56f, 10, 12345}, {0.29f, 100, 29},
-        {20.0f, 100, 2000},     {-0.05f, 10, 0},         {-0.7f, 10, -7},       {25.5f, 10, 255},
-        {0.0001f, 10, 0},       {100.0f, 100, 10000},
+        {0.7f, 10, 7},      {12.34f, 10, 123},    {-12.34f, 10, -123},   {0.0f, 10, 0},
+        {-0.0f, 10, 0},     {999.95f, 10, 9999},  {1234.56f, 10, 12345}, {0.29f, 100, 29},
+        {20.0f, 100, 2000}, {-0.05f, 10, 0},      {-0.7f, 10, -7},       {25.5f, 10, 255},
+        {0.0001f, 10, 0},   {100.0f, 100, 10000},
     };
     for (const Case& c : cases) EXPECT_EQ(ScaleToRaw(c.v, c.scale), c.raw) << c.v << " x " << c.scale;
 }

@@ -1,11 +1,12 @@
 // The settings pages as views of ED: what a refresh shows, what an operator's pick or click
 // stores, and the nested commit of the check box inside a refresh.
-#include <string>
-#include <string_view>
+#include "params/form_refresh.h"
 
 #include <gtest/gtest.h>
 
-#include "params/form_refresh.h"
+#include <string>
+#include <string_view>
+
 #include "params/input_types.h"
 #include "support/params_fixture.h"
 
@@ -91,8 +92,8 @@ TEST(FormRefresh, HideUnusedChannelsHidesDevicesAndChannelsFourAndFive) {
         EXPECT_TRUE(unused || name == "PanelRlin" || name == "PanelTc" || name == "RngUE") << name;
     }
     EXPECT_EQ(hidden, 26 + 3);
-    for (std::string_view name : {"sCh4", "gCh5", "Chanel4", "Reley5", "r4Ch1", "r4ChA", "r5ChA", "r1Ch4",
-                                  "r3Ch5", "r2Ch5"}) {
+    for (std::string_view name :
+         {"sCh4", "gCh5", "Chanel4", "Reley5", "r4Ch1", "r4ChA", "r5ChA", "r1Ch4", "r3Ch5", "r2Ch5"}) {
         EXPECT_FALSE(w.controls.visible(name)) << name;
     }
     for (std::string_view name : {"sCh3", "gCh1", "Chanel3", "Reley3", "r3Ch3", "r1ChA", "r3ChA"}) {
@@ -193,7 +194,7 @@ TEST(FormRefresh, SelShWithNoSelectedItemCommitsNothing) {
     w.Pick("SelSh", -1);  // a typed text that matches no item
     EXPECT_EQ(w.instrument.ED[2], 1);
     EXPECT_EQ(w.Text("InRlin"), "untouched");  // no refresh ran
-    w.Pick("SelSh", 4);  // past the last item
+    w.Pick("SelSh", 4);                        // past the last item
     EXPECT_EQ(w.instrument.ED[2], 1);
 }
 
@@ -330,7 +331,8 @@ TEST(FormRefresh, RelayListsOfRowsOneToThreeFollowTheImage) {
     const std::string columns = "12345A";
     for (int channel = 1; channel <= 3; ++channel) {
         for (int source = 1; source <= 6; ++source) {
-            const std::string name = "r" + std::to_string(channel) + "Ch" + columns[static_cast<std::size_t>(source - 1)];
+            const std::string name =
+                "r" + std::to_string(channel) + "Ch" + columns[static_cast<std::size_t>(source - 1)];
             EXPECT_EQ(w.controls.index(name), (144 + 6 * (channel - 1) + source - 1) % 3) << name;
         }
     }

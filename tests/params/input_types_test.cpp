@@ -1,11 +1,11 @@
 // The constant tables of the settings pages: input types, list items, bindings and fields.
-#include <set>
-#include <string>
-#include <string_view>
+#include "params/input_types.h"
 
 #include <gtest/gtest.h>
 
-#include "params/input_types.h"
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace vok {
 namespace {
@@ -66,7 +66,9 @@ TEST(InputTypes, LatinMCyrillicPeAndDoubleBlanksKept) {
         EXPECT_NE(item.find("1.3910  (Pt"), std::string::npos) << code;
     }
     EXPECT_NE(std::string(InputTypeName(8)).find("Pt100  R100/R0=1.3850  (Ptb1)"), std::string::npos);
-    EXPECT_EQ(UnitText(0), "\xC2\xB0" "C");  // degree sign and a Latin C
+    EXPECT_EQ(UnitText(0),
+              "\xC2\xB0"
+              "C");  // degree sign and a Latin C
 }
 
 TEST(InputTypes, GroupsByCodeRange) {
@@ -92,7 +94,8 @@ TEST(InputTypes, UnknownCodesHaveNoItemNoUnitAndTheEnvelopeRange) {
 
 TEST(ListTables, ItemsOfEveryList) {
     using Items = std::vector<std::string>;
-    EXPECT_EQ(ListItems("SelSh"), (Items{"2-проводная", "2-проводная с компенсацией", "3-проводная", "4-проводная"}));
+    EXPECT_EQ(ListItems("SelSh"),
+              (Items{"2-проводная", "2-проводная с компенсацией", "3-проводная", "4-проводная"}));
     EXPECT_EQ(ListItems("MSqrt"), (Items{"Выключено", "Включено"}));
     EXPECT_EQ(ListItems("OutLm"), (Items{"0...20 мА", "4...20 мА", "0...5 мА", "Выключено"}));
     EXPECT_EQ(ListItems("IndB"), (Items{"Выкл.", "Вкл."}));
@@ -139,7 +142,8 @@ TEST(ListTables, FortyBoundListsWithTheirBytes) {
     const std::string columns = "12345A";
     for (int channel = 1; channel <= 5; ++channel) {
         for (int source = 1; source <= 6; ++source) {
-            const std::string name = "r" + std::to_string(channel) + "Ch" + columns[static_cast<std::size_t>(source - 1)];
+            const std::string name =
+                "r" + std::to_string(channel) + "Ch" + columns[static_cast<std::size_t>(source - 1)];
             EXPECT_EQ(ListBinding(name), 144 + 6 * (channel - 1) + (source - 1)) << name;
             EXPECT_EQ(ListItems(name), (std::vector<std::string>{"Выключен", "Прямая", "Инверсная"})) << name;
         }

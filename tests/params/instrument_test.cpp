@@ -1,14 +1,15 @@
 // The instrument record: factory images against the maker's tables, layouts, block copies and
 // packing for the wire, state flags and the layout-aware parameter accessors.
+#include "params/instrument.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "params/instrument.h"
 #include "support/params_fixture.h"
 
 namespace vok {
@@ -47,15 +48,17 @@ TEST(FactoryImages, ByteExactAgainstTheTables) {
         {60, "00 00 FF FF"},
         {64, Carried64},
         {144, Zero30},
-        {176, "00 00 00 00 00 00 00 00 00 00 0A 00 0A 00 0A 00 0A 00 0A 00 00 00 00 00 00 00 00 00 00 00 "
-              "0A 00 0A 00 0A 00 0A 00 0A 00"},
+        {176,
+         "00 00 00 00 00 00 00 00 00 00 0A 00 0A 00 0A 00 0A 00 0A 00 00 00 00 00 00 00 00 00 00 00 "
+         "0A 00 0A 00 0A 00 0A 00 0A 00"},
         {672, Carried672},
     });
     std::string entries32;
     for (int entry = 0; entry < 20; ++entry) entries32 += entry % 10 < 5 ? "00 00 00 00 " : "01 00 00 00 ";
     const Image expected32 = FromTable({
         {0, "16 01 03 00 01 01 00 00 08 01 03 00 03 04"},
-        {32, "00 00 00 00 80 0C 00 00 00 00 00 00 E8 03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {32,
+         "00 00 00 00 80 0C 00 00 00 00 00 00 E8 03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
         {64, Carried64},
         {144, Zero30},
         {176, entries32},
@@ -247,8 +250,8 @@ TEST(Instrument, PackSwapsTheHalvesOfEachWord) {
     std::array<uint8_t, 12> head;
     head.fill(0xEE);
     in.PackFactory(head.data(), 8);
-    const std::array<uint8_t, 12> expected{0x03, 0x00, 0x16, 0x01, 0x00, 0x00, 0x01, 0x01,
-                                           0xEE, 0xEE, 0xEE, 0xEE};
+    const std::array<uint8_t, 12> expected{0x03, 0x00, 0x16, 0x01, 0x00, 0x00,
+                                           0x01, 0x01, 0xEE, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(head, expected);
 }
 

@@ -1,12 +1,12 @@
 // Numbers shown with fixed decimals and read back from what the operator typed, under both
 // decimal separators, including texts meant to break the reader.
-#include <cmath>
-#include <optional>
-#include <string>
+#include "params/number_text.h"
 
 #include <gtest/gtest.h>
 
-#include "params/number_text.h"
+#include <cmath>
+#include <optional>
+#include <string>
 
 namespace vok {
 namespace {
@@ -19,9 +19,15 @@ TEST(NumberText, FormatRawWithEitherSeparator) {
         const char* comma;
     };
     const Case cases[] = {
-        {0, 1, "0.0", "0,0"},          {-5, 1, "-0.5", "-0,5"},       {3200, 1, "320.0", "320,0"},
-        {-500, 1, "-50.0", "-50,0"},   {7, 2, "0.07", "0,07"},        {10000, 2, "100.00", "100,00"},
-        {-1, 2, "-0.01", "-0,01"},     {99999, 1, "9999.9", "9999,9"}, {-32768, 1, "-3276.8", "-3276,8"},
+        {0, 1, "0.0", "0,0"},
+        {-5, 1, "-0.5", "-0,5"},
+        {3200, 1, "320.0", "320,0"},
+        {-500, 1, "-50.0", "-50,0"},
+        {7, 2, "0.07", "0,07"},
+        {10000, 2, "100.00", "100,00"},
+        {-1, 2, "-0.01", "-0,01"},
+        {99999, 1, "9999.9", "9999,9"},
+        {-32768, 1, "-3276.8", "-3276,8"},
         {2147483647, 1, "214748364.7", "214748364,7"},
         {INT64_MIN, 1, "-922337203685477580.8", "-922337203685477580,8"},
         {12, 0, "12", "12"},
@@ -73,10 +79,10 @@ void ExpectParse(const ParseCase& c, char separator) {
 
 TEST(NumberText, ParseAcceptsPlainNumbersUnderBothSeparators) {
     const ParseCase cases[] = {
-        {"25.5", 25.5f},  {"0", 0.0f},       {"-12.34", -12.34f}, {"+7", 7.0f},     {"5.", 5.0f},
-        {".5", 0.5f},     {"-.5", -0.5f},    {"1e3", 1000.0f},    {"1.5E-1", 0.15f}, {"2e+2", 200.0f},
-        {" 7 ", 7.0f},    {"  -3.5", -3.5f}, {"0007.10", 7.1f},   {"1e30", 1e30f},  {"-1e30", -1e30f},
-        {"3.4e38", 3.4e38f},
+        {"25.5", 25.5f},   {"0", 0.0f},      {"-12.34", -12.34f}, {"+7", 7.0f},
+        {"5.", 5.0f},      {".5", 0.5f},     {"-.5", -0.5f},      {"1e3", 1000.0f},
+        {"1.5E-1", 0.15f}, {"2e+2", 200.0f}, {" 7 ", 7.0f},       {"  -3.5", -3.5f},
+        {"0007.10", 7.1f}, {"1e30", 1e30f},  {"-1e30", -1e30f},   {"3.4e38", 3.4e38f},
     };
     for (char separator : {'.', ','}) {
         for (const ParseCase& c : cases) ExpectParse(c, separator);
@@ -86,18 +92,34 @@ TEST(NumberText, ParseAcceptsPlainNumbersUnderBothSeparators) {
 TEST(NumberText, ParseRejectsWhatIsNotANumber) {
     const std::string thousandNines(1000, '9');
     const ParseCase cases[] = {
-        {"", std::nullopt},        {" ", std::nullopt},       {"-", std::nullopt},
-        {".", std::nullopt},       {"+.", std::nullopt},      {"1.2.3", std::nullopt},
-        {"1 000", std::nullopt},   {"--1", std::nullopt},     {"+-1", std::nullopt},
-        {"1e", std::nullopt},      {"1e+", std::nullopt},     {"e5", std::nullopt},
-        {"inf", std::nullopt},     {"-inf", std::nullopt},    {"infinity", std::nullopt},
-        {"nan", std::nullopt},     {"NaN", std::nullopt},     {"0x10", std::nullopt},
-        {"1e39", std::nullopt},    {"-1e39", std::nullopt},   {"1e99999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"+.", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1 000", std::nullopt},
+        {"--1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"e5", std::nullopt},
+        {"inf", std::nullopt},
+        {"-inf", std::nullopt},
+        {"infinity", std::nullopt},
+        {"nan", std::nullopt},
+        {"NaN", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e39", std::nullopt},
+        {"-1e39", std::nullopt},
+        {"1e99999999999999999999", std::nullopt},
         {thousandNines, std::nullopt},
-        {"12а", std::nullopt},                          // Cyrillic а
-        {"1.5\xD0\xB5" "3", std::nullopt},              // Cyrillic е in place of the exponent
+        {"12а", std::nullopt},  // Cyrillic а
+        {"1.5\xD0\xB5"
+         "3",
+         std::nullopt},                                      // Cyrillic е in place of the exponent
         {"\xD0\xBF\xD1\x8F\xD1\x82\xD1\x8C", std::nullopt},  // "пять"
-        {"１", std::nullopt},                            // full-width digit
+        {"１", std::nullopt},                                // full-width digit
         {std::string("1\0", 2), std::nullopt},
         {"1\t", std::nullopt},
         {"12abc", std::nullopt},

@@ -1,6 +1,10 @@
 // The sixteen numeric fields through their handlers: what entering a field shows, what a typed
 // text becomes in ED under both decimal separators and both layouts, every limit, and texts that
 // are not numbers at all.
+#include "params/numeric_entry.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -8,9 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "params/numeric_entry.h"
 #include "support/params_fixture.h"
 
 namespace vok {
@@ -158,7 +159,8 @@ TEST(NumericEntry, EveryLimitInBothLayouts) {
     for (const bool layout32 : {false, true}) {
         for (const char separator : {'.', ','}) {
             for (const LimitCase& c : cases) {
-                SCOPED_TRACE(std::string(c.what) + (layout32 ? ", layout32" : ", layout16") + ", '" + separator + "'");
+                SCOPED_TRACE(std::string(c.what) + (layout32 ? ", layout32" : ", layout16") + ", '" +
+                             separator + "'");
                 ParamsWindow w(separator);
                 UseLayout(w, layout32);
                 w.Pick("SelMd", c.type);
@@ -260,7 +262,8 @@ TEST(NumericEntry, LeavingWithoutTypingStoresTheShownValueAgain) {
         w.Type("gCh1", "0.3");
         w.Pick("AnMd", "Фиксированный");
         w.Type("Icod", "4.04");
-        const std::string_view fields[] = {"InRlin", "sCh1", "sCh2", "gCh1", "Dplo", "Dphi", "Iolo", "Iohi", "Icod"};
+        const std::string_view fields[] = {"InRlin", "sCh1", "sCh2", "gCh1", "Dplo",
+                                           "Dphi",   "Iolo", "Iohi", "Icod"};
         std::vector<int32_t> values;
         for (std::string_view field : fields) values.push_back(Stored(w, field));
         // The first pass may only widen layout16 range slots to their sign extension; the second
@@ -324,7 +327,8 @@ TEST(NumericEntry, HostileTextsAreRefusedOrLimited) {
     for (const bool layout32 : {false, true}) {
         for (std::string_view field : fields) {
             for (const HostileCase& c : cases) {
-                SCOPED_TRACE(std::string(field) + " \"" + c.text.substr(0, 20) + "\"" + (layout32 ? " layout32" : ""));
+                SCOPED_TRACE(std::string(field) + " \"" + c.text.substr(0, 20) + "\"" +
+                             (layout32 ? " layout32" : ""));
                 ParamsWindow w(',');
                 UseLayout(w, layout32);
                 w.Pick("sRng", "Условный заданный");
@@ -347,9 +351,9 @@ TEST(NumericEntry, HugeFiniteNumbersAreLimitedLikeAnyOther) {
         int32_t stored;
     };
     const Case cases[] = {
-        {"Dphi", "1e30", 3200},   {"Dplo", "-1e30", 0},   {"Icod", "1e30", 2000}, {"Icod", "-1e30", 0},
-        {"InRlin", "1e30", 10000}, {"Iolo", "-1e30", -9999}, {"Iohi", "1e30", 99999}, {"sCh1", "1e30", 3200},
-        {"gCh1", "1e30", 3200},   {"gCh1", "-1e30", 0},   {"Dphi", "3.4e38", 3200},
+        {"Dphi", "1e30", 3200},    {"Dplo", "-1e30", 0},     {"Icod", "1e30", 2000},   {"Icod", "-1e30", 0},
+        {"InRlin", "1e30", 10000}, {"Iolo", "-1e30", -9999}, {"Iohi", "1e30", 99999},  {"sCh1", "1e30", 3200},
+        {"gCh1", "1e30", 3200},    {"gCh1", "-1e30", 0},     {"Dphi", "3.4e38", 3200},
     };
     for (const Case& c : cases) {
         ParamsWindow w;

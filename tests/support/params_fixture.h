@@ -4,12 +4,12 @@
 // the list's index and then runs the change handler; a click on the box flips its mark first.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "params/form_refresh.h"
 #include "params/input_types.h"
@@ -23,7 +23,8 @@ class ParamsWindow {
 public:
     explicit ParamsWindow(char separator = '.') {
         controls.separator = separator;
-        for (const ListBindingEntry& list : ListBindings()) controls.setItems(list.name, ListItems(list.name));
+        for (const ListBindingEntry& list : ListBindings())
+            controls.setItems(list.name, ListItems(list.name));
         controls.setItems("DevAdr", ListItems("DevAdr"));
         controls.setItems("DevSpd", ListItems("DevSpd"));
         instrument.InitDefaults();
