@@ -90,6 +90,17 @@ public:
         return Read(expected, within);
     }
 
+    // Exchange, then whatever else arrives within a short while: the result equals the answer
+    // only when nothing came behind it.
+    Bytes Ask(const Bytes& request, std::size_t expected) {
+        Bytes got = Exchange(request, expected);
+        const Clock::time_point first = firstByte_;
+        const Bytes extra = Read(1024, std::chrono::milliseconds(100));
+        got.insert(got.end(), extra.begin(), extra.end());
+        firstByte_ = first;
+        return got;
+    }
+
     // When the first byte of the last Read arrived.
     Clock::time_point FirstByte() const { return firstByte_; }
 

@@ -85,7 +85,7 @@ TEST_F(ServedSimulator, AnswersTheConfiguratorsRequestsByteExact) {
         {"illegal data value", Framed({0x01, 0x03, 0x00, 0x48, 0x00, 0x00}), Framed({0x01, 0x83, 0x03})},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(client->Exchange(c.request, c.answer.size() + 1, 1500ms), c.answer) << c.what;
+        EXPECT_EQ(client->Ask(c.request, c.answer.size()), c.answer) << c.what;
     }
 }
 
@@ -102,7 +102,7 @@ TEST_F(ServedSimulator, ConfigurationWindowRoundTripKeepsTheUnitByteOrder) {
     Bytes write{0x01, 0x10, 0x00, 0x48, 0x24, 0x1B, 0x6C};
     for (uint8_t i = 0; i < 108; ++i) write.push_back(static_cast<uint8_t>(i + 1));
     write = Framed(write);
-    EXPECT_EQ(client->Exchange(write, 9), Framed({0x01, 0x10, 0x00, 0x48, 0x24, 0x1B}));
+    EXPECT_EQ(client->Ask(write, 8), Framed({0x01, 0x10, 0x00, 0x48, 0x24, 0x1B}));
     const Memory after = sim.GetMemory();
     EXPECT_EQ((Bytes{after[144], after[145], after[146], after[147]}), (Bytes{0x04, 0x03, 0x02, 0x01}));
     const Bytes back = client->Exchange(Framed({0x01, 0x03, 0x00, 0x48, 0x24, 0x1B}), 113);
@@ -119,7 +119,7 @@ TEST_F(ServedSimulator, OtherAddressesAreIgnored) {
     const Bytes broadcast = Framed({0x00, 0x06, 0x00, 0x21, 0x00, 0x07});
     both.insert(both.end(), broadcast.begin(), broadcast.end());
     both.insert(both.end(), {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9});
-    EXPECT_EQ(client->Exchange(both, version.size() + 1, 1500ms), version);
+    EXPECT_EQ(client->Ask(both, version.size()), version);
     EXPECT_EQ(sim.Stats().ignored, 1u);
     EXPECT_EQ(sim.Stats().lastPassword, 7) << "a broadcast write is carried out";
 }
@@ -130,9 +130,9 @@ TEST_F(ServedSimulator, ResynchronisesAfterGarbage) {
     // Noise glued to the request, then the head of a long write that never comes.
     Bytes noisy{0x13, 0x37, 0x01, 0x03, 0x00};
     noisy.insert(noisy.end(), {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9});
-    EXPECT_EQ(client->Exchange(noisy, version.size() + 1, 1500ms), version);
+    EXPECT_EQ(client->Ask(noisy, version.size()), version);
     EXPECT_EQ(client->Exchange({0x01, 0x10, 0x00, 0x48, 0x00, 0x20, 0x80, 0x00}, 1, 300ms), Bytes{});
-    EXPECT_EQ(client->Exchange({0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9}, version.size() + 1, 1500ms),
+    EXPECT_EQ(client->Ask({0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9}, version.size()),
               version);
 }
 
@@ -141,12 +141,12 @@ TEST_F(ServedSimulator, AnswersCalibrationFrames) {
     Bytes start{0x01};
     start.insert(start.end(), settings::CalibrationStartCode, settings::CalibrationStartCode + 9);
     start = Framed(start);
-    const Bytes a = client->Exchange(start, 13, 1500ms);
+    const Bytes a = client->Ask(start, 12);
     ASSERT_EQ(a.size(), 12u);
     EXPECT_EQ(a[3], CalDone);
     EXPECT_TRUE(sim.CalibrationOpen());
     const Bytes u1{0xCA, 0x35, 0x00, 0x00, 0x18, 0x73, 0x01, 0x00, 0x06, 0x09, 0x10, 0x56};
-    const Bytes b = client->Exchange(u1, 13, 1500ms);
+    const Bytes b = client->Ask(u1, 12);
     ASSERT_EQ(b.size(), 12u);
     EXPECT_EQ((Bytes{b[0], b[1], b[2], b[3], b[9]}), (Bytes{0x35, 0xCA, 0x10, CalDone, 1}));
     // The start code is not written out in the trace.
@@ -240,7 +240,7 @@ TEST(SimulatorServer, ServesAGivenDevice) {
     ASSERT_TRUE(server.Start(options)) << server.Error();
     EXPECT_EQ(sim.SpeedIndex(), 2) << "the memory follows the line speed";
     LineClient line(master);
-    EXPECT_EQ(line.Exchange({0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9}, 10, 1500ms),
+    EXPECT_EQ(line.Ask({0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9}, 9),
               (Bytes{0x01, 0x03, 0x04, 0x00, 0x03, 0x01, 0x5B, 0x4A, 0x58}));
     server.Stop();
     ::close(slave);
@@ -259,7 +259,7 @@ TEST_F(ServedSimulator, ACommitMovesTheLineToTheWrittenSpeed) {
               8u);
     EXPECT_EQ(server.Baud(), 19200u);
     const Bytes commit = Framed({0x01, 0x06, 0x00, 0x34, 0x00, 0x01});
-    EXPECT_EQ(client->Exchange(commit, 8), commit);
+    EXPECT_EQ(client->Ask(commit, 8), commit);
     // The commit's answer went at the old speed; once the next request is answered the line has
     // changed over.
     EXPECT_EQ(client->Exchange({0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9}, 9).size(), 9u);
