@@ -29,8 +29,8 @@ constexpr int32_t OverRange = 9999;  // from here on the display shows 0.000
 // the user's locale, in which printf would write a comma.
 std::string FixedPoint(double value, int decimals) {
     std::array<char, 64> digits{};
-    auto [end, error] =
-        std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, decimals);
+    auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                      std::chars_format::fixed, decimals);
     std::string text(digits.data(), error == std::errc() ? end : digits.data());
     if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
     return text;
@@ -74,7 +74,11 @@ MeasuredView FormatMeasured(int32_t v, const TInstrument& instrument) {
 
 Measurement::Measurement(ModbusMaster& master, TInstrument& instrument, Controls& controls,
                          Connection& connection, ConfigurationTransfer& transfer)
-    : master_(master), instrument_(instrument), controls_(controls), connection_(connection), transfer_(transfer) {}
+    : master_(master),
+      instrument_(instrument),
+      controls_(controls),
+      connection_(connection),
+      transfer_(transfer) {}
 
 void Measurement::StartClick() {
     // Measuring starts even when the read failed: with no instrument the first poll ends it.

@@ -21,7 +21,8 @@ void ToggleServicePanels(ServiceMode& mode, Controls& controls) {
     if ((mode.ServiceState & svPanelsShown) != 0) {
         mode.ServiceState &= static_cast<uint8_t>(~(svPanelsShown | svArmed | svTrafficLog));
     } else if ((mode.ServiceState & svArmed) != 0) {
-        mode.ServiceState = static_cast<uint8_t>((mode.ServiceState | svPanelsShown | svTrafficLog) & ~svArmed);
+        mode.ServiceState =
+            static_cast<uint8_t>((mode.ServiceState | svPanelsShown | svTrafficLog) & ~svArmed);
         show = true;
     } else {
         return;

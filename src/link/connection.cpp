@@ -159,7 +159,8 @@ void Connection::ReportOpenFailure(uint8_t port) {
             return;
         }
     }
-    ReportLine(FormatLine("Порт Com%d (%s) не открыт: %s", port, device.c_str(), port_.LastFailureText().c_str()));
+    ReportLine(
+        FormatLine("Порт Com%d (%s) не открыт: %s", port, device.c_str(), port_.LastFailureText().c_str()));
 }
 
 }  // namespace vok

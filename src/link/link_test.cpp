@@ -49,7 +49,8 @@ bool LinkTest::OpenTestPort(uint8_t port) {
 }
 
 void LinkTest::LinkTestStep() {
-    if (master_.ReadRegisters(master_.DeviceAddress, RegLinkCheck, 2, LogRequest | LogReply) == E_noer) ++TestOk;
+    if (master_.ReadRegisters(master_.DeviceAddress, RegLinkCheck, 2, LogRequest | LogReply) == E_noer)
+        ++TestOk;
     ++TestSent;
     controls_.setStatus(3, FormatLine("%06d  %06d", TestSent, TestOk));
 }

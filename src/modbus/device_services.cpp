@@ -42,7 +42,8 @@ uint16_t PasswordValue(std::string_view text) {
 bool DeviceServices::WritePassword() {
     // The number itself, high byte first on the wire: not BCD digits, not characters.
     const uint16_t value = PasswordValue(controls_.text("PswValue"));
-    const uint8_t status = master_.WriteRegister(master_.DeviceAddress, RegPassword, value, LogRequest | LogReply);
+    const uint8_t status =
+        master_.WriteRegister(master_.DeviceAddress, RegPassword, value, LogRequest | LogReply);
     if (status == E_noer) {
         connection_.ReportLine("Пароль записан в прибор");
     } else if (status == E_nrpl) {

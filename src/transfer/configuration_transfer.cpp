@@ -25,9 +25,13 @@ constexpr const char* WriteFailed = "Ошибка записи конфигур�
 
 }  // namespace
 
-ConfigurationTransfer::ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument, Controls& controls,
-                                             FormRefresh& refresh, Connection& connection)
-    : master_(master), instrument_(instrument), controls_(controls), refresh_(refresh), connection_(connection) {}
+ConfigurationTransfer::ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument,
+                                             Controls& controls, FormRefresh& refresh, Connection& connection)
+    : master_(master),
+      instrument_(instrument),
+      controls_(controls),
+      refresh_(refresh),
+      connection_(connection) {}
 
 bool ConfigurationTransfer::ReadConfiguration() {
     connection_.ReportLine("Чтение конфигурации в компьютер!!!");
@@ -73,7 +77,8 @@ uint8_t ConfigurationTransfer::SendBuffer(uint16_t quantity, std::size_t firstBy
         const std::size_t at = firstByte + 2 * k;
         words[k] = static_cast<uint16_t>(buffer_[at] | buffer_[at + 1] << 8);
     }
-    return master_.WriteRegisters(master_.DeviceAddress, RegConfigWindow, quantity, words.data(), BlockOptions);
+    return master_.WriteRegisters(master_.DeviceAddress, RegConfigWindow, quantity, words.data(),
+                                  BlockOptions);
 }
 
 bool ConfigurationTransfer::WriteConfiguration(int source) {
@@ -98,7 +103,8 @@ bool ConfigurationTransfer::WriteFullImage(int source) {
         return false;
     }
     for (int i = 0; i < BlockCount; ++i) {
-        if (SendBuffer(BlockQuantity(i), 128 * static_cast<std::size_t>(i)) != E_noer) return ReportWriteFailed();
+        if (SendBuffer(BlockQuantity(i), 128 * static_cast<std::size_t>(i)) != E_noer)
+            return ReportWriteFailed();
         controls_.setPosition("ReadM", Percent(i + 1));
     }
     connection_.ReportLine("Запись завершена!");

@@ -53,7 +53,8 @@ TEST_F(ConnectionTest, ConnectIdentifiesAndReadsTheConfiguration) {
     EXPECT_EQ(controls.text("DevNum"), "1");
 
     const std::vector<std::string> reports{"Поиск на Com1. Ждите!", "Прибор подключен Com1.",
-                                           "Чтение конфигурации в компьютер!!!", "Чтение конфигурации завершено"};
+                                           "Чтение конфигурации в компьютер!!!",
+                                           "Чтение конфигурации завершено"};
     EXPECT_EQ(Reports(), reports);
     EXPECT_EQ(controls.status(4), "Чтение конфигурации завершено");
     // Each report line is drawn at once, before the exchange that follows it.
@@ -136,8 +137,9 @@ TEST_F(ConnectionTest, FailedOpeningSaysWhy) {
     } cases[] = {
         {OpenFailure::Missing, "Порт Com1 (" + device + ") не найден"},
         {OpenFailure::Busy, "Порт Com1 (" + device + ") занят другой программой"},
-        {OpenFailure::NoPermission, "Нет доступа к порту Com1 (" + device +
-                                        "): добавьте пользователя в группу dialout и войдите в систему заново"},
+        {OpenFailure::NoPermission,
+         "Нет доступа к порту Com1 (" + device +
+             "): добавьте пользователя в группу dialout и войдите в систему заново"},
         {OpenFailure::Other, "Порт Com1 (" + device + ") не открыт: refused by the test"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,8 @@
 // The instrument's address and its password, written to the simulated instrument.
+#include "modbus/device_services.h"
+
 #include "app/sim_fixture.h"
 #include "build_settings.h"
-#include "modbus/device_services.h"
 
 namespace vok {
 namespace {
@@ -18,10 +19,8 @@ TEST_F(DeviceServicesTest, PasswordIsSentAsANumber) {
         uint16_t value;
         const char* wire;  // register 0x0021, value high byte first
     } cases[] = {
-        {"1234", 1234, "01 06 00 21 04 d2"},
-        {"0042", 42, "01 06 00 21 00 2a"},
-        {"9999", 9999, "01 06 00 21 27 0f"},
-        {"0000", 0, "01 06 00 21 00 00"},
+        {"1234", 1234, "01 06 00 21 04 d2"}, {"0042", 42, "01 06 00 21 00 2a"},
+        {"9999", 9999, "01 06 00 21 27 0f"}, {"0000", 0, "01 06 00 21 00 00"},
         {"7", 7, "01 06 00 21 00 07"},
     };
     for (const auto& c : cases) {

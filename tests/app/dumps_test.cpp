@@ -1,10 +1,11 @@
 // Hexadecimal dumps of the parameter images for the service panel.
+#include "params/dumps.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "params/dumps.h"
 #include "params/instrument.h"
 #include "support/fake_controls.h"
 

@@ -68,9 +68,8 @@ TEST_F(PortListTest, ReadSelectedPortTakesTheDigitsAfterCom) {
         const char* text;
         uint8_t port;
     } cases[] = {
-        {"COM1", 1},         {"COM12 (ttyUSB0)", 12}, {"COM255", 255}, {"COM3(x)", 3},
-        {"", 0},             {"COM", 0},              {"COMX", 0},     {"COM300", 0},
-        {"COM0 (ttyS0)", 0}, {"COM 7", 0},
+        {"COM1", 1}, {"COM12 (ttyUSB0)", 12}, {"COM255", 255},     {"COM3(x)", 3}, {"", 0}, {"COM", 0},
+        {"COMX", 0}, {"COM300", 0},           {"COM0 (ttyS0)", 0}, {"COM 7", 0},
     };
     for (const auto& c : cases) {
         controls.setText("SetCom", c.text);

@@ -1,11 +1,12 @@
 // The hidden service mode, the clock line and the password key filter.
+#include "app/service_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "app/service_mode.h"
 #include "support/fake_controls.h"
 
 namespace vok {

@@ -27,7 +27,8 @@ TEST_F(ServicePanelTest, TrafficLogFollowsTheServicePanels) {
     app->ReadClick();
     // Eight blocks: each request once, each answer twice (expected and received length).
     EXPECT_EQ(TrafficLines(from), 8u * 3u);
-    EXPECT_EQ(controls.log[from + 1].rfind("PC > 08   01 03 00 48 00 20 c4 04 ", 0), 0u) << controls.log[from + 1];
+    EXPECT_EQ(controls.log[from + 1].rfind("PC > 08   01 03 00 48 00 20 c4 04 ", 0), 0u)
+        << controls.log[from + 1];
 
     app->HotKey(12);
     EXPECT_FALSE(controls.visible("PanelEEtoMemo"));
@@ -48,7 +49,8 @@ TEST_F(ServicePanelTest, DumpsOfBothImagesMatchAfterARead) {
     char first[64];
     int n = std::snprintf(first, sizeof first, "0000  ");
     for (std::size_t i = 0; i < 16; ++i) {
-        n += std::snprintf(first + n, sizeof first - static_cast<std::size_t>(n), "%02x ", simulator.GetMemory()[i]);
+        n += std::snprintf(first + n, sizeof first - static_cast<std::size_t>(n), "%02x ",
+                           simulator.GetMemory()[i]);
     }
     EXPECT_EQ(controls.log[0], first);
     // A dump goes to the log pane only.

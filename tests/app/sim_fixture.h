@@ -34,12 +34,15 @@ public:
 class SimFixture : public ::testing::Test {
 protected:
     explicit SimFixture(uint8_t address = 1, int32_t version = sim::DefaultVersion)
-        : simulator(address, version), server(simulator), record(std::make_shared<RecordingDevice::Record>()) {}
+        : simulator(address, version),
+          server(simulator),
+          record(std::make_shared<RecordingDevice::Record>()) {}
 
     void SetUp() override {
         ASSERT_TRUE(server.Start({})) << server.Error();
-        app = std::make_unique<Configurator>(instrument, controls, controls,
-                                             std::make_unique<RecordingDevice>(MakePlatformSerialDevice(), record));
+        app = std::make_unique<Configurator>(
+            instrument, controls, controls,
+            std::make_unique<RecordingDevice>(MakePlatformSerialDevice(), record));
         // The window's fixed lists, so that a selection shows its item as a combo box does.
         std::vector<std::string> speeds{"2400", "4800", "9600", "19200", "38400", "57600", "115200"};
         std::vector<std::string> addresses;
@@ -103,7 +106,8 @@ protected:
 };
 
 // The bytes of a frame as the traffic log and the tests write them: "01 03 00 5e".
-inline std::string Hex(const std::vector<uint8_t>& bytes, std::size_t from = 0, std::size_t count = SIZE_MAX) {
+inline std::string Hex(const std::vector<uint8_t>& bytes, std::size_t from = 0,
+                       std::size_t count = SIZE_MAX) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
     for (std::size_t i = from; i < bytes.size() && i - from < count; ++i) {

@@ -1,10 +1,11 @@
 // Reading and writing the configuration memory of the simulated instrument through the real
 // serial line: the eight blocks, the two ranges and the commit, the full-image write, the factory
 // set-up, and what a failed request leaves behind.
+#include "transfer/configuration_transfer.h"
+
 #include <numeric>
 
 #include "app/sim_fixture.h"
-#include "transfer/configuration_transfer.h"
 
 namespace vok {
 namespace {
@@ -25,7 +26,9 @@ std::vector<uint8_t> Data(const std::vector<uint8_t>& frame, std::size_t from, s
             frame.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
 
-uint16_t Quantity(const std::vector<uint8_t>& frame) { return static_cast<uint16_t>(frame[4] << 8 | frame[5]); }
+uint16_t Quantity(const std::vector<uint8_t>& frame) {
+    return static_cast<uint16_t>(frame[4] << 8 | frame[5]);
+}
 
 // A memory whose every byte differs from the configured image and from its neighbours.
 sim::Memory Pattern(uint8_t seed) {
@@ -67,8 +70,10 @@ TEST_F(TransferTest, UnitsAreStoredLeastSignificantByteFirstAndSentBackMostFirst
     memory[23] = 0x01;
     simulator.SetMemory(memory);
     Connect();
-    EXPECT_EQ(Hex(std::vector<uint8_t>(instrument.EE.begin() + 20, instrument.EE.begin() + 24)), "04 03 02 01");
-    EXPECT_EQ(Hex(std::vector<uint8_t>(instrument.ED.begin() + 20, instrument.ED.begin() + 24)), "04 03 02 01");
+    EXPECT_EQ(Hex(std::vector<uint8_t>(instrument.EE.begin() + 20, instrument.EE.begin() + 24)),
+              "04 03 02 01");
+    EXPECT_EQ(Hex(std::vector<uint8_t>(instrument.ED.begin() + 20, instrument.ED.begin() + 24)),
+              "04 03 02 01");
 
     const std::size_t from = FramesSent();
     app->WriteClick();
@@ -304,10 +309,11 @@ TEST_F(FactorySetUpTest, EndsAt19200AndAddressOne) {
     EXPECT_EQ(record->openings.back().baud, 19200u);
     EXPECT_EQ(Frame(from + 3)[0], 1);
     const std::vector<std::string> all = Reports();
-    const std::vector<std::string> reports(all.begin() + static_cast<std::ptrdiff_t>(reportsBefore), all.end());
+    const std::vector<std::string> reports(all.begin() + static_cast<std::ptrdiff_t>(reportsBefore),
+                                           all.end());
     const std::vector<std::string> expected{
-        "Запись фабричной настройки!!!", "Запись завершена!",          "Прибор отключен Com1 свободен.",
-        "Поиск на Com1. Ждите!",         "Прибор подключен Com1.",     "Чтение конфигурации в компьютер!!!",
+        "Запись фабричной настройки!!!", "Запись завершена!",      "Прибор отключен Com1 свободен.",
+        "Поиск на Com1. Ждите!",         "Прибор подключен Com1.", "Чтение конфигурации в компьютер!!!",
         "Чтение конфигурации завершено",
     };
     EXPECT_EQ(reports, expected);
