@@ -48,7 +48,9 @@ public:
     uint8_t SelectedPort = 1;
 
     void ReportLine(std::string_view text);
-    // Fills SetCom with "COM1 (label)", "COM2 (label)", ... and the port table with their devices.
+    // Fills SetCom with "COM1 (label)", "COM2 (label)", ... in the given order and the port table
+    // with their devices (the device itself stands in for an empty label). A Windows port name
+    // "COMn" without a label keeps its own number: item "COMn", port n.
     void ListPorts(const std::vector<PortEntry>& ports);
     uint8_t ReadSelectedPort() const;
     void SetComChange();  // SelectedPort := ReadSelectedPort()
