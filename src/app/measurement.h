@@ -14,7 +14,10 @@ namespace vok {
 class Connection;
 class ConfigurationTransfer;
 
-// What the page shows for a value v in thousandths of the display unit, with the range of ED.
+// What the page shows for a value v in thousandths of the display unit, with the range of ED:
+// the text as "%4.<n>f" gives it with a point, whatever the locale, and the bar position. A value
+// of 9999 units or more shows as 0.000 and counts as 0; above the range the bar is full, below it
+// or for an empty range it is empty. No state, no I/O.
 struct MeasuredView {
     std::string display;
     int bar = 0;  // 0..100
