@@ -1,0 +1,240 @@
+// The configurator over fake controls, on the real POSIX serial code, talking to the simulated
+// instrument on a pseudo-terminal whose faults a test plans request by request: the n-th request
+// from now gets a damaged CRC, noise, a late answer or an exception, the others go clean.
+//
+// It can also pull the plug: stop the simulator (which closes the pseudo-terminal's master side,
+// a hang-up for the port) between two exchanges, or from a second thread as soon as the n-th
+// answer from now starts on the line, so that with pacing the answer is cut in the middle.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/configurator.h"
+#include "simulator.h"
+#include "simulator_server.h"
+#include "support/fake_controls.h"
+
+namespace vok::test {
+
+// CPU time of the calling thread in milliseconds (the simulator's thread not counted).
+inline double ThreadCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// What a call cost: wall and CPU time of this thread.
+struct Cost {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+template <class F>
+Cost Measure(F&& call) {
+    const double cpu = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    Cost c;
+    c.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    c.cpuMs = ThreadCpuMs() - cpu;
+    return c;
+}
+
+// A memory unlike `from` in every byte a transfer moves, keeping what the instrument itself acts
+// on: its address (9), its speed (10) and its firmware version (676..679).
+inline sim::Memory Pattern(const sim::Memory& from, uint8_t seed) {
+    sim::Memory m = from;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (i == sim::AddressOffset || i == sim::SpeedOffset) continue;
+        if (i >= sim::FirmwareOffset && i < sim::FirmwareOffset + 4) continue;
+        auto b = static_cast<uint8_t>(i * 7 + seed);
+        if (b == from[i]) b = static_cast<uint8_t>(b + 1);
+        m[i] = b;
+    }
+    return m;
+}
+
+inline bool SameBytes(const Image& image, const sim::Memory& memory, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (image[i] != memory[i]) return false;
+    }
+    return true;
+}
+
+// A waiting receive blocks in poll(); spinning through a time-out would burn it all as CPU.
+inline constexpr double IdleCpuLimitMs = 150.0;
+
+class FaultLine : public ::testing::Test {
+protected:
+    explicit FaultLine(int32_t version = sim::DefaultVersion) : simulator(1, version), server(simulator) {}
+
+    void SetUp() override {
+        sim::ServeOptions options;
+        options.trace = [this](std::string_view line) { OnTrace(line); };
+        ASSERT_TRUE(server.Start(options)) << server.Error();
+        path = server.Path();
+        // A second descriptor on the port's device, opened before the port takes it exclusively:
+        // it only ever polls, to see when bytes wait in the port's input queue.
+        watcher = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(watcher, 0);
+        app = std::make_unique<Configurator>(instrument, controls, controls, MakePlatformSerialDevice());
+        std::vector<std::string> speeds{"2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+        controls.setItems("DevSpd", speeds);
+        app->FormCreate({{path, "демо-прибор"}});
+        controls.setIndex("DevSpd", 3);
+    }
+
+    void TearDown() override {
+        if (saboteur.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                abandoned_ = true;
+            }
+            answered_.notify_all();
+            saboteur.join();
+        }
+        app.reset();
+        server.Stop();
+        if (watcher >= 0) ::close(watcher);
+    }
+
+    // Connect with the button; the configuration read after it must have worked.
+    void Connect() {
+        app->ConnectComClick();
+        ASSERT_TRUE(instrument.HasState(stConnected)) << Log();
+        ASSERT_TRUE(instrument.HasState(stConfigRead)) << Log();
+    }
+
+    void OpenServiceMode() {
+        app->HotKey(13);
+        app->HotKey(12);
+        ASSERT_TRUE(app->service.trafficLog);
+    }
+
+    // The faults of every request not planned otherwise.
+    void SetBaseFaults(const std::function<void(sim::Faults&)>& change) {
+        std::lock_guard lock(mutex_);
+        change(base_);
+        simulator.SetFaults(base_);
+    }
+
+    // The request `offset` places after the next one to arrive (0: the next) gets these faults
+    // on top of the base ones.
+    void PlanFaults(int offset, const std::function<void(sim::Faults&)>& change) {
+        std::lock_guard lock(mutex_);
+        plan_[requests_ + static_cast<uint64_t>(offset)] = change;
+    }
+
+    // Stops the simulator from another thread as soon as the answer `offset` places after the
+    // next one starts on the line. Join `saboteur` before looking at the outcome.
+    void PullPlugAtAnswer(int offset) {
+        uint64_t target = 0;
+        {
+            std::lock_guard lock(mutex_);
+            target = answers_ + static_cast<uint64_t>(offset) + 1;
+        }
+        saboteur = std::thread([this, target] {
+            std::unique_lock lock(mutex_);
+            answered_.wait(lock, [&] { return answers_ >= target || abandoned_; });
+            if (abandoned_) return;
+            lock.unlock();
+            server.Stop();
+        });
+    }
+
+    // True once bytes from the instrument wait, unread, in the port's input queue.
+    bool WaitPendingInput(int timeoutMs) const {
+        pollfd fd{watcher, POLLIN, 0};
+        return ::poll(&fd, 1, timeoutMs) == 1 && (fd.revents & POLLIN) != 0;
+    }
+
+    uint64_t RequestsSeen() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+    // The free look of the connection controls.
+    void ExpectFreeLook() const {
+        EXPECT_EQ(controls.text("ConnectCom"), "Подключить");
+        EXPECT_FALSE(controls.down("ConnectCom"));
+        for (const char* c : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) EXPECT_TRUE(controls.enabled(c)) << c;
+        EXPECT_FALSE(controls.visible("Panel_wMode"));
+        EXPECT_EQ(controls.text("StaticTextDevSpd"), "0");
+        EXPECT_EQ(controls.text("DevNum"), "0");
+        EXPECT_EQ(instrument.State & stDisconnectMask, 0);
+    }
+
+    std::vector<std::string> Reports() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : controls.log) {
+            if (line.rfind("PC ", 0) != 0) lines.push_back(line);
+        }
+        return lines;
+    }
+    std::string LastReport() const {
+        const auto r = Reports();
+        return r.empty() ? std::string() : r.back();
+    }
+    std::string Log() const {
+        std::string all;
+        for (const std::string& line : controls.log) all += line + "\n";
+        return all;
+    }
+
+    sim::Simulator simulator;
+    sim::SimulatorServer server;
+    std::string path;
+    int watcher = -1;
+    TInstrument instrument;
+    FakeControls controls;
+    std::unique_ptr<Configurator> app;
+    std::thread saboteur;
+
+private:
+    // On the simulator's thread: "in  ..." before a frame is answered, "out ..." before the
+    // answer goes on the line.
+    void OnTrace(std::string_view line) {
+        std::lock_guard lock(mutex_);
+        if (line.rfind("in ", 0) == 0) {
+            sim::Faults faults = base_;
+            auto it = plan_.find(requests_++);
+            if (it != plan_.end()) {
+                it->second(faults);
+                plan_.erase(it);
+            }
+            simulator.SetFaults(faults);
+        } else if (line.rfind("out", 0) == 0) {
+            ++answers_;
+            answered_.notify_all();
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable answered_;
+    sim::Faults base_;
+    std::map<uint64_t, std::function<void(sim::Faults&)>> plan_;
+    uint64_t requests_ = 0;
+    uint64_t answers_ = 0;
+    bool abandoned_ = false;  // the test ended before the plug was pulled
+};
+
+}  // namespace vok::test
