@@ -215,13 +215,18 @@ private:
     void OnTrace(std::string_view line) {
         std::lock_guard lock(mutex_);
         if (line.rfind("in ", 0) == 0) {
-            sim::Faults faults = base_;
+            // Only a change is applied: setting the faults restarts the count of dropEvery.
             auto it = plan_.find(requests_++);
             if (it != plan_.end()) {
+                sim::Faults faults = base_;
                 it->second(faults);
                 plan_.erase(it);
+                simulator.SetFaults(faults);
+                planned_ = true;
+            } else if (planned_) {
+                simulator.SetFaults(base_);
+                planned_ = false;
             }
-            simulator.SetFaults(faults);
         } else if (line.rfind("out", 0) == 0) {
             ++answers_;
             answered_.notify_all();
@@ -234,6 +239,7 @@ private:
     std::map<uint64_t, std::function<void(sim::Faults&)>> plan_;
     uint64_t requests_ = 0;
     uint64_t answers_ = 0;
+    bool planned_ = false;    // the faults in force are a planned request's
     bool abandoned_ = false;  // the test ended before the plug was pulled
 };
 
