@@ -22,7 +22,7 @@ struct OperationRow {
     bool point;  // a calibration point: counted, needs an open calibration
 };
 constexpr OperationRow Operations[] = {
-    {OpVoltage, true}, {OpCurrent, true}, {OpResistance, true},
+    {OpVoltage, true}, {OpCurrent, true},   {OpResistance, true},
     {OpOutput, true},  {OpNotReady, false}, {OpStop, false},
 };
 

@@ -34,8 +34,8 @@ ServiceFrame ClassifyServiceFrame(const uint8_t* bytes, std::size_t size);
 
 enum CalibrationStatus : uint8_t {
     CalDone = 0x00,
-    CalNotOpen = 0x01,       // a point or Stop without an accepted Start
-    CalWrongCode = 0x02,     // Start with another start code
+    CalNotOpen = 0x01,    // a point or Stop without an accepted Start
+    CalWrongCode = 0x02,  // Start with another start code
     CalUnknownOperation = 0x03,
 };
 

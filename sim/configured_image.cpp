@@ -16,8 +16,7 @@ constexpr int32_t RangeWords[4] = {0, 8000, 0, 1000};
 constexpr int16_t FixedCurrent = 1200;  // 12.00 mA
 
 // Set-point entries 0..19: conditional set points, their hysteresis, input set points, theirs.
-constexpr int32_t SetPoints[20] = {312, 750, 0, 0, 0, 3, 6, 1, 1, 1,
-                                   2500, 6000, 0, 0, 0, 20, 50, 1, 1, 1};
+constexpr int32_t SetPoints[20] = {312, 750, 0, 0, 0, 3, 6, 1, 1, 1, 2500, 6000, 0, 0, 0, 20, 50, 1, 1, 1};
 
 // Relay channel c follows source s through byte 144 + 6(c - 1) + (s - 1): 1 direct, 2 inverse.
 struct RelayRow {

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     }
     std::printf("vok8150-sim: address %d, firmware 0x%08X, %u bit/s, serving %s\n", options.address,
                 static_cast<unsigned>(options.version), options.baud, server.Path().c_str());
-    if (!options.link.empty()) std::printf("vok8150-sim: link %s -> %s\n", options.link.c_str(), server.Path().c_str());
+    if (!options.link.empty())
+        std::printf("vok8150-sim: link %s -> %s\n", options.link.c_str(), server.Path().c_str());
     if (server.ParityRefused() && !options.device.empty()) {
         std::printf("vok8150-sim: %s refuses even parity; running without it\n", options.device.c_str());
     }
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     server.Stop();
     const SimulatorStats stats = simulator.Stats();
     std::printf("vok8150-sim: stopped after %llu requests, %llu answers\n",
-                static_cast<unsigned long long>(stats.requests), static_cast<unsigned long long>(stats.answersSent));
+                static_cast<unsigned long long>(stats.requests),
+                static_cast<unsigned long long>(stats.answersSent));
     return 0;
 }

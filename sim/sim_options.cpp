@@ -101,13 +101,17 @@ const Option Options[] = {
          o.value = static_cast<int32_t>(v);
          return true;
      }},
-    {"--no-answer", nullptr, "fault: never answer", [](SimOptions& o, const char*) {
+    {"--no-answer", nullptr, "fault: never answer",
+     [](SimOptions& o, const char*) {
          o.faults.noAnswer = true;
          return true;
      }},
     {"--drop-every", "N", "fault: leave every Nth answer out (N >= 1)",
-     [](SimOptions& o, const char* a) { return Unsigned(a, 1'000'000'000, o.faults.dropEvery) && o.faults.dropEvery > 0; }},
-    {"--bad-crc", nullptr, "fault: damage the check bytes of every answer", [](SimOptions& o, const char*) {
+     [](SimOptions& o, const char* a) {
+         return Unsigned(a, 1'000'000'000, o.faults.dropEvery) && o.faults.dropEvery > 0;
+     }},
+    {"--bad-crc", nullptr, "fault: damage the check bytes of every answer",
+     [](SimOptions& o, const char*) {
          o.faults.badCrc = true;
          return true;
      }},
@@ -123,12 +127,15 @@ const Option Options[] = {
          o.faults.exceptions[static_cast<uint16_t>(r)] = static_cast<uint8_t>(c);
          return true;
      }},
-    {"--truncate", nullptr, "fault: send only the first half of every answer", [](SimOptions& o, const char*) {
+    {"--truncate", nullptr, "fault: send only the first half of every answer",
+     [](SimOptions& o, const char*) {
          o.faults.truncate = true;
          return true;
      }},
     {"--garbage", "N", "fault: send N noise bytes (1..4096) before every answer",
-     [](SimOptions& o, const char* a) { return Unsigned(a, 4096, o.faults.garbage) && o.faults.garbage > 0; }},
+     [](SimOptions& o, const char* a) {
+         return Unsigned(a, 4096, o.faults.garbage) && o.faults.garbage > 0;
+     }},
     {"--late", "MS", "fault: answer MS milliseconds late, after the master has given up (e.g. 6000)",
      [](SimOptions& o, const char* a) { return Unsigned(a, 600'000, o.faults.lateMs); }},
     {"--pace", nullptr, "send every byte at its wire time (11 bits per byte at the line speed)",
@@ -145,7 +152,8 @@ const Option Options[] = {
          o.verbose = true;
          return true;
      }},
-    {"--help", nullptr, "print this help and exit", [](SimOptions& o, const char*) {
+    {"--help", nullptr, "print this help and exit",
+     [](SimOptions& o, const char*) {
          o.help = true;
          return true;
      }},

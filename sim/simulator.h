@@ -59,11 +59,11 @@ inline constexpr std::size_t MaxFrameSize = 9 + 255;
 // applied by Simulator::Respond; the second is timing, applied by the server.
 struct Faults {
     bool noAnswer = false;
-    uint32_t dropEvery = 0;                 // every Nth answer is not sent; 0 off
-    bool badCrc = false;                    // the answer's CRC is damaged
+    uint32_t dropEvery = 0;                  // every Nth answer is not sent; 0 off
+    bool badCrc = false;                     // the answer's CRC is damaged
     std::map<uint16_t, uint8_t> exceptions;  // a request touching the register gets this code
-    bool truncate = false;                  // only the first half of the answer is sent
-    uint32_t garbage = 0;                   // bytes of noise sent before the answer
+    bool truncate = false;                   // only the first half of the answer is sent
+    uint32_t garbage = 0;                    // bytes of noise sent before the answer
 
     uint32_t lateMs = 0;        // extra wait before the answer, meant to exceed the master's time-out
     uint32_t turnaroundMs = 0;  // the instrument's own reaction time

@@ -65,8 +65,8 @@ bool SimulatorServer::Start(const ServeOptions& options) {
     Stop();
     options_ = options;
     std::string error;
-    const bool opened = options.device.empty() ? port_.OpenPty(error)
-                                               : port_.OpenDevice(options.device, options.baud, error);
+    const bool opened =
+        options.device.empty() ? port_.OpenPty(error) : port_.OpenDevice(options.device, options.baud, error);
     if (!opened) {
         Fail(error);
         return false;

@@ -1,8 +1,7 @@
 // libmodbus, a Modbus stack written elsewhere, as the RTU master of the simulator over a
 // pseudo-terminal: its framing, CRC and exception handling judge the simulator's answers.
-#include <modbus.h>
-
 #include <gtest/gtest.h>
+#include <modbus.h>
 
 #include <cerrno>
 

@@ -2,11 +2,10 @@
 // frames we build must satisfy its framing and CRC, and we must read its answers and exception
 // replies. libmodbus serves the master side of a pseudo-terminal; our COM port opens the slave.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <modbus.h>
 #include <pty.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>

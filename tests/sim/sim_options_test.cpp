@@ -29,11 +29,13 @@ TEST(SimOptions, DefaultsServeAPseudoTerminalAsAnAcceptedInstrument) {
 TEST(SimOptions, EveryOptionTakesEffect) {
     SimOptions o;
     std::string error;
-    ASSERT_TRUE(Parse({"--pty", "--link", "/tmp/x", "--baud", "2400", "--address", "247", "--version", "1.80.82",
-                       "--value", "-5000", "--no-answer", "--drop-every", "3", "--bad-crc", "--exception",
-                       "0x0031:4", "--exception", "94:2", "--truncate", "--garbage", "7", "--late", "6000",
-                       "--pace", "--turnaround", "20", "--silence", "30", "--verbose"},
-                      o, error))
+    ASSERT_TRUE(Parse(
+        {"--pty",     "--link",      "/tmp/x",   "--baud",      "2400",         "--address",    "247",
+         "--version", "1.80.82",     "--value",  "-5000",       "--no-answer",  "--drop-every", "3",
+         "--bad-crc", "--exception", "0x0031:4", "--exception", "94:2",         "--truncate",   "--garbage",
+         "7",         "--late",      "6000",     "--pace",      "--turnaround", "20",           "--silence",
+         "30",        "--verbose"},
+        o, error))
         << error;
     EXPECT_EQ(o.link, "/tmp/x");
     EXPECT_EQ(o.baud, 2400u);
@@ -93,10 +95,10 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
 
 TEST(SimOptions, HelpDocumentsEveryOption) {
     const std::string help = SimUsage();
-    for (const char* name : {"--pty", "--link PATH", "--device PATH", "--baud N", "--address N", "--version V",
-                             "--no-answer", "--drop-every N", "--bad-crc", "--exception REG:CODE", "--truncate",
-                             "--garbage N", "--late MS", "--pace", "--turnaround MS", "--value N", "--silence MS",
-                             "--verbose", "--help"}) {
+    for (const char* name :
+         {"--pty", "--link PATH", "--device PATH", "--baud N", "--address N", "--version V", "--no-answer",
+          "--drop-every N", "--bad-crc", "--exception REG:CODE", "--truncate", "--garbage N", "--late MS",
+          "--pace", "--turnaround MS", "--value N", "--silence MS", "--verbose", "--help"}) {
         EXPECT_NE(help.find(std::string("  ") + name), std::string::npos) << name;
     }
     std::size_t start = 0;

@@ -61,7 +61,10 @@ TEST_F(FaultyLine, ByteFaultsReachTheMaster) {
              ASSERT_EQ(got.size(), 6 + VersionAnswer.size());
              EXPECT_EQ(Bytes(got.begin() + 6, got.end()), VersionAnswer);
          }},
-        {"exception on 0x5F", exception, [](const Bytes& got) { EXPECT_EQ(got, Framed({0x01, 0x83, 0x06})); }},
+        {"exception on 0x5F", exception,
+         [](const Bytes& got) {
+             EXPECT_EQ(got, Framed({0x01, 0x83, 0x06}));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -53,10 +53,8 @@ TEST(SimulatorAnswer, MeasuredValueIsSigned32BitHighHalfFirst) {
         Bytes data;
     };
     const Case cases[] = {
-        {160000, {0x00, 0x02, 0x71, 0x00}},
-        {-5000, {0xFF, 0xFF, 0xEC, 0x78}},
-        {0, {0x00, 0x00, 0x00, 0x00}},
-        {INT32_MIN, {0x80, 0x00, 0x00, 0x00}},
+        {160000, {0x00, 0x02, 0x71, 0x00}},  {-5000, {0xFF, 0xFF, 0xEC, 0x78}},
+        {0, {0x00, 0x00, 0x00, 0x00}},       {INT32_MIN, {0x80, 0x00, 0x00, 0x00}},
         {9999000, {0x00, 0x98, 0x92, 0x98}},
     };
     Simulator sim;
@@ -92,8 +90,8 @@ TEST(SimulatorAnswer, WindowReadSendsEachUnitMostSignificantByteFirst) {
         uint16_t quantity;
         std::size_t first, count;
     };
-    for (const Case& c : {Case{0x0020, 0, 32}, Case{0xE020, 224, 32}, Case{0x2020, 32, 32}, Case{0xA901, 169, 1},
-                          Case{0x003E, 0, 62}, Case{0xFF01, 255, 1}}) {
+    for (const Case& c : {Case{0x0020, 0, 32}, Case{0xE020, 224, 32}, Case{0x2020, 32, 32},
+                          Case{0xA901, 169, 1}, Case{0x003E, 0, 62}, Case{0xFF01, 255, 1}}) {
         const Bytes a = Ask(sim, Framed({0x01, 0x03, 0x00, 0x48, static_cast<uint8_t>(c.quantity >> 8),
                                          static_cast<uint8_t>(c.quantity)}));
         ASSERT_EQ(a.size(), 5 + 4 * c.count) << std::hex << c.quantity;
@@ -110,7 +108,12 @@ TEST(SimulatorAnswer, WindowReadSendsEachUnitMostSignificantByteFirst) {
 }
 
 Bytes WindowWrite(uint8_t address, uint16_t quantity, const Bytes& data) {
-    Bytes f{address, 0x10, 0x00, 0x48, static_cast<uint8_t>(quantity >> 8), static_cast<uint8_t>(quantity),
+    Bytes f{address,
+            0x10,
+            0x00,
+            0x48,
+            static_cast<uint8_t>(quantity >> 8),
+            static_cast<uint8_t>(quantity),
             static_cast<uint8_t>(data.size())};
     f.insert(f.end(), data.begin(), data.end());
     return Framed(f);
@@ -165,20 +168,33 @@ TEST(SimulatorAnswer, ExceptionRepliesCarryTheStandardCodes) {
         {"write of the version", {0x01, 0x06, 0x00, 0x5E, 0x00, 0x01}, 0x06, ExIllegalAddress},
         {"restart with 2", {0x01, 0x06, 0x00, 0x33, 0x00, 0x02}, 0x06, ExIllegalValue},
         {"commit with 0", {0x01, 0x06, 0x00, 0x34, 0x00, 0x00}, 0x06, ExIllegalValue},
-        {"function 16 elsewhere", {0x01, 0x10, 0x00, 0x21, 0x00, 0x01, 0x02, 0x12, 0x34}, 0x10, ExIllegalAddress},
-        {"function 16 count mismatch", {0x01, 0x10, 0x00, 0x21, 0x00, 0x02, 0x02, 0x12, 0x34}, 0x10, ExIllegalValue},
-        {"window write, bytes for 1 unit of 2", {0x01, 0x10, 0x00, 0x48, 0x00, 0x02, 0x04, 1, 2, 3, 4}, 0x10,
+        {"function 16 elsewhere",
+         {0x01, 0x10, 0x00, 0x21, 0x00, 0x01, 0x02, 0x12, 0x34},
+         0x10,
+         ExIllegalAddress},
+        {"function 16 count mismatch",
+         {0x01, 0x10, 0x00, 0x21, 0x00, 0x02, 0x02, 0x12, 0x34},
+         0x10,
+         ExIllegalValue},
+        {"window write, bytes for 1 unit of 2",
+         {0x01, 0x10, 0x00, 0x48, 0x00, 0x02, 0x04, 1, 2, 3, 4},
+         0x10,
          ExIllegalValue},
         {"window write of no unit", {0x01, 0x10, 0x00, 0x48, 0x05, 0x00, 0x00}, 0x10, ExIllegalValue},
-        {"window write past unit 255", {0x01, 0x10, 0x00, 0x48, 0xFF, 0x02, 0x08, 1, 2, 3, 4, 5, 6, 7, 8}, 0x10,
+        {"window write past unit 255",
+         {0x01, 0x10, 0x00, 0x48, 0xFF, 0x02, 0x08, 1, 2, 3, 4, 5, 6, 7, 8},
+         0x10,
          ExIllegalValue},
-        {"byte count beyond the frame", {0x01, 0x10, 0x00, 0x48, 0x00, 0x01, 0x08, 1, 2, 3, 4}, 0x10,
+        {"byte count beyond the frame",
+         {0x01, 0x10, 0x00, 0x48, 0x00, 0x01, 0x08, 1, 2, 3, 4},
+         0x10,
          ExIllegalValue},
     };
     for (const Case& c : cases) {
         Simulator sim;
         const Memory before = sim.GetMemory();
-        EXPECT_EQ(Ask(sim, Framed(c.request)), Framed({0x01, static_cast<uint8_t>(c.function | 0x80), c.code}))
+        EXPECT_EQ(Ask(sim, Framed(c.request)),
+                  Framed({0x01, static_cast<uint8_t>(c.function | 0x80), c.code}))
             << c.what;
         EXPECT_EQ(sim.GetMemory(), before) << c.what;
         EXPECT_EQ(sim.Stats().exceptions, 1u) << c.what;
@@ -251,7 +267,8 @@ TEST(SimulatorAnswer, CommitMovesTheInstrumentToTheWrittenAddressAndSpeed) {
     const Bytes version = Framed({0x01, 0x03, 0x00, 0x5E, 0x00, 0x02});
     EXPECT_FALSE(Ask(sim, version).empty());
 
-    EXPECT_EQ(Ask(sim, Framed({0x01, 0x06, 0x00, 0x34, 0x00, 0x01})), Framed({0x01, 0x06, 0x00, 0x34, 0x00, 0x01}));
+    EXPECT_EQ(Ask(sim, Framed({0x01, 0x06, 0x00, 0x34, 0x00, 0x01})),
+              Framed({0x01, 0x06, 0x00, 0x34, 0x00, 0x01}));
     EXPECT_EQ(sim.Address(), 7);
     EXPECT_EQ(sim.SpeedIndex(), 5);
     EXPECT_TRUE(Ask(sim, version).empty());
@@ -293,8 +310,8 @@ TEST(SimulatorMemory, StartsAsAConfiguredInstrumentInEitherLayout) {
 TEST(SimulatorMemory, LiveValueFollowsTheRangeTheMemoryConfigures) {
     struct Case {
         const char* what;
-        uint8_t mode;   // byte 6
-        uint8_t type;   // byte 0
+        uint8_t mode;       // byte 6
+        uint8_t type;       // byte 0
         int64_t low, high;  // thousandths
     };
     const Case cases[] = {
@@ -335,8 +352,17 @@ Bytes StartFrame(const char* code) {
 }
 
 Bytes Command(uint32_t reference, uint8_t b8, uint8_t op) {
-    Bytes f{0xCA, 0x35, 0x00, 0x00, static_cast<uint8_t>(reference), static_cast<uint8_t>(reference >> 8),
-            static_cast<uint8_t>(reference >> 16), static_cast<uint8_t>(reference >> 24), b8, 0x09, op};
+    Bytes f{0xCA,
+            0x35,
+            0x00,
+            0x00,
+            static_cast<uint8_t>(reference),
+            static_cast<uint8_t>(reference >> 8),
+            static_cast<uint8_t>(reference >> 16),
+            static_cast<uint8_t>(reference >> 24),
+            b8,
+            0x09,
+            op};
     unsigned sum = 0;
     for (uint8_t b : f) sum += b;
     f.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
@@ -351,8 +377,10 @@ uint8_t Sum(const Bytes& b) {
 
 TEST(SimulatorCalibration, CommandFramesOfTheTableAreRecognised) {
     // U1 and Stop exactly as the configurator sends them.
-    EXPECT_EQ(Command(95000, 0x06, 0x10), (Bytes{0xCA, 0x35, 0x00, 0x00, 0x18, 0x73, 0x01, 0x00, 0x06, 0x09, 0x10, 0x56}));
-    EXPECT_EQ(Command(0, 0x06, 0x17), (Bytes{0xCA, 0x35, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x09, 0x17, 0xDB}));
+    EXPECT_EQ(Command(95000, 0x06, 0x10),
+              (Bytes{0xCA, 0x35, 0x00, 0x00, 0x18, 0x73, 0x01, 0x00, 0x06, 0x09, 0x10, 0x56}));
+    EXPECT_EQ(Command(0, 0x06, 0x17),
+              (Bytes{0xCA, 0x35, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x09, 0x17, 0xDB}));
     const Bytes u1 = Command(95000, 0x06, 0x10);
     EXPECT_EQ(ClassifyServiceFrame(u1.data(), u1.size()), ServiceFrame::Command);
     const Bytes start = StartFrame(settings::CalibrationStartCode);
@@ -393,7 +421,8 @@ TEST(SimulatorCalibration, AnswersTellWhatWasDone) {
         EXPECT_EQ(a[2], s.op) << s.what;
         EXPECT_EQ(a[3], s.status) << s.what;
         if (s.frame[0] == 0xCA) {
-            EXPECT_EQ(Bytes(a.begin() + 4, a.begin() + 8), Bytes(s.frame.begin() + 4, s.frame.begin() + 8)) << s.what;
+            EXPECT_EQ(Bytes(a.begin() + 4, a.begin() + 8), Bytes(s.frame.begin() + 4, s.frame.begin() + 8))
+                << s.what;
         }
         EXPECT_EQ(a[8], s.open) << s.what;
         EXPECT_EQ(a[9], s.points) << s.what;
