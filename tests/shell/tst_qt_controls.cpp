@@ -1,0 +1,313 @@
+// The core's view of the window over the real form: reading and writing controls by name without
+// running the operator's change handlers, the status bar panels, the log pane, the timers.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "application.h"
+#include "main_form.h"
+#include "modal_closer.h"
+#include "qt_controls.h"
+
+using vok::QtControls;
+using vok::test::ModalCloser;
+
+namespace {
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+class TestQtControls : public QObject {
+    Q_OBJECT
+private:
+    QMainWindow* window_ = nullptr;
+    QtControls* controls_ = nullptr;
+    bool unknownExpected_ = false;
+
+    template <class T>
+    T* widget(const char* name) {
+        auto* found = window_->findChild<T*>(QLatin1String(name));
+        if (!found) qFatal("no widget %s", name);
+        return found;
+    }
+
+private slots:
+    void init() {
+        window_ = new QMainWindow;
+        vok::BuildMainForm(window_);
+        controls_ = new QtControls(window_);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+    }
+
+    void cleanup() {
+        QVERIFY2(unknownExpected_ || controls_->unknownNames().empty(), "a test asked for a control the form lacks");
+        unknownExpected_ = false;
+        delete controls_;
+        delete window_;
+    }
+
+    // A refresh's selection runs no change handler: the window listens to activated() and
+    // clicked() only, which the controls never emit.
+    void selectionsMadeByTheCoreRaiseNoOperatorSignal() {
+        auto* list = widget<QComboBox>("sRng");
+        auto* box = widget<QCheckBox>("CoolJunk");
+        auto* latch = widget<QPushButton>("ConnectCom");
+        QSignalSpy picked(list, &QComboBox::activated);
+        QSignalSpy changed(list, &QComboBox::currentIndexChanged);
+        QSignalSpy clicked(box, &QCheckBox::clicked);
+        QSignalSpy latchClicked(latch, &QPushButton::clicked);
+
+        controls_->setIndex("sRng", 3);
+        controls_->setChecked("CoolJunk", true);
+        controls_->setDown("ConnectCom", true);
+        controls_->setText("DevSpd", "9600");
+
+        QCOMPARE(controls_->index("sRng"), 3);
+        QCOMPARE(controls_->text("sRng"), std::string("Условный заданный"));
+        QVERIFY(controls_->checked("CoolJunk"));
+        QVERIFY(latch->isChecked());
+        QCOMPARE(controls_->index("DevSpd"), 2);
+        QCOMPARE(changed.count(), 1);  // the list did change ...
+        QCOMPARE(picked.count(), 0);   // ... but not by the operator
+        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(latchClicked.count(), 0);
+
+        // The operator's own pick is what the window hears.
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(controls_->index("sRng"), 2);
+    }
+
+    void indexOutsideTheItemsSelectsNothing_data() {
+        QTest::addColumn<int>("index");
+        QTest::newRow("minus one") << -1;
+        QTest::newRow("past the end") << 7;
+    }
+
+    void indexOutsideTheItemsSelectsNothing() {
+        QFETCH(int, index);
+        controls_->setIndex("DevSpd", 3);
+        controls_->setIndex("DevSpd", index);
+        QCOMPARE(controls_->index("DevSpd"), -1);
+        QCOMPARE(controls_->text("DevSpd"), std::string());
+    }
+
+    void itemsReplacedAtRunTime() {
+        controls_->setItems("SetCom", {"COM1 (ttyS0)", "COM2 (ttyUSB0)"});
+        QCOMPARE(widget<QComboBox>("SetCom")->count(), 2);
+        QCOMPARE(controls_->index("SetCom"), -1);  // nothing selected until the core says so
+        controls_->setIndex("SetCom", 1);
+        QCOMPARE(controls_->text("SetCom"), std::string("COM2 (ttyUSB0)"));
+        controls_->setItems("SetCom", {});
+        QCOMPARE(controls_->text("SetCom"), std::string());
+    }
+
+    // Every kind of control the core writes text into, read back through the same name.
+    void textOfEveryKindOfControl_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("label, leading blanks kept") << "NameModeAll" << "   0   320 Ом";
+        QTest::newRow("button") << "ConnectCom" << "Отключить";
+        QTest::newRow("group") << "RngUE" << "Условные единицы";
+        QTest::newRow("edit field") << "Dphi" << "25,5";
+        QTest::newRow("editable list") << "SelSh" << "3-проводная";
+        QTest::newRow("log pane") << "InforF" << "line";
+        QTest::newRow("page") << "Indic" << "Выход";
+        QTest::newRow("window") << "Ms" << "Конфигуратор ВОК-8150";
+        QTest::newRow("status-bar clock") << "RealTime" << "09:05:03   07-01-2024";
+    }
+
+    void textOfEveryKindOfControl() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        const std::string key = name.toStdString();
+        controls_->setText(key, "x");
+        QCOMPARE(QString::fromStdString(controls_->text(key)), QStringLiteral("x"));
+        controls_->setText(key, text.toStdString());
+        QCOMPARE(QString::fromStdString(controls_->text(key)), text);
+    }
+
+    void pageCaptionIsTheTabText() {
+        controls_->setText("Work", "Замер");
+        auto* pages = widget<QTabWidget>("PageControl1");
+        QCOMPARE(pages->tabText(0), QStringLiteral("Замер"));
+    }
+
+    // The control's own flag: a control made visible inside a hidden panel reads as visible.
+    void visibilityIsTheControlsOwnFlag() {
+        QVERIFY(!controls_->visible("DebugClb"));
+        QVERIFY(controls_->visible("cSt"));  // shown as soon as its panel is
+        QVERIFY(!widget<QWidget>("cSt")->isVisible());
+        controls_->setVisible("cSt", false);
+        QVERIFY(!controls_->visible("cSt"));
+        controls_->setVisible("cSt", true);
+        QVERIFY(controls_->visible("cSt"));
+        controls_->setVisible("DebugClb", true);
+        QVERIFY(widget<QWidget>("cSt")->isVisible());
+    }
+
+    void enablingIsTheControlsOwnFlag() {
+        controls_->setEnabled("WorkMode", false);
+        QVERIFY(controls_->enabled("SetCom"));
+        QVERIFY(!widget<QWidget>("SetCom")->isEnabled());
+        controls_->setEnabled("SetCom", false);
+        controls_->setEnabled("WorkMode", true);
+        QVERIFY(!controls_->enabled("SetCom"));
+        QVERIFY(!widget<QWidget>("SetCom")->isEnabled());
+        controls_->setEnabled("SetCom", true);
+        QVERIFY(controls_->enabled("SetCom"));
+    }
+
+    // RngOut moves by its left edge and stays there through layout passes of the window.
+    void rangeGroupsMoveByTheirLeftEdge() {
+        const int conditional = controls_->left("RngUE");
+        QCOMPARE(controls_->left("RngOut"), 296);
+        QVERIFY(conditional < 296);
+        QVERIFY(conditional + widget<QWidget>("RngUE")->width() <= 296);
+        controls_->setVisible("RngUE", false);
+        controls_->setLeft("RngOut", conditional);
+        window_->resize(window_->size() + QSize(40, 30));
+        widget<QTabWidget>("PageControl1")->setCurrentIndex(3);
+        QApplication::processEvents();
+        QCOMPARE(widget<QWidget>("RngOut")->x(), conditional);
+        QCOMPARE(controls_->left("RngOut"), conditional);
+        controls_->setLeft("RngOut", 296);
+        QCOMPARE(widget<QWidget>("RngOut")->x(), 296);
+    }
+
+    void progressBarsFollowAndStayInRange_data() {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("MeasureLine half") << "MeasureLine" << 50 << 50;
+        QTest::newRow("MeasureLine above the range is full") << "MeasureLine" << 312 << 100;
+        QTest::newRow("MeasureLine below the range is empty") << "MeasureLine" << -4 << 0;
+        QTest::newRow("ReadM step") << "ReadM" << 37 << 37;
+    }
+
+    void progressBarsFollowAndStayInRange() {
+        QFETCH(QString, bar);
+        QFETCH(int, position);
+        QFETCH(int, shown);
+        auto* progress = window_->findChild<QProgressBar*>(bar);
+        QVERIFY(progress);
+        progress->setValue(20);
+        controls_->setPosition(bar.toStdString(), position);
+        QCOMPARE(progress->value(), shown);
+    }
+
+    void statusBarHasFourFixedPanels() {
+        auto* bar = widget<QStatusBar>("StatusProg");
+        const int widths[4] = {70, 150, 100, 200};
+        for (int panel = 1; panel <= 4; ++panel) {
+            auto* label = bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel));
+            QVERIFY(label);
+            QCOMPARE(label->width(), widths[panel - 1]);
+            controls_->setStatus(panel, "panel " + std::to_string(panel));
+        }
+        for (int panel = 1; panel <= 4; ++panel) {
+            QCOMPARE(controls_->status(panel), "panel " + std::to_string(panel));
+        }
+        QCOMPARE(controls_->status(0), std::string());
+        QCOMPARE(controls_->status(5), std::string());
+    }
+
+    // The report line is painted before the call returns, not at the next pass of the event loop,
+    // which a blocking exchange would hold up.
+    void repaintStatusPaintsAtOnce() {
+        PaintCounter counter;
+        auto* panel = widget<QStatusBar>("StatusProg")->findChild<QLabel*>(QStringLiteral("StatusPanel4"));
+        QApplication::processEvents();
+        panel->installEventFilter(&counter);
+        controls_->setStatus(4, "Поиск на Com1. Ждите!");
+        QCOMPARE(counter.paints, 0);  // a text change alone only schedules a paint
+        controls_->repaintStatus();
+        QVERIFY(counter.paints >= 1);
+        panel->removeEventFilter(&counter);
+    }
+
+    void logPaneOnlyGetsLinesAppended() {
+        controls_->appendLog("PC > 01 03 00 5e 00 02");
+        controls_->appendLine("0000  16 00 03 ");
+        controls_->appendLog("");
+        auto* pane = widget<QPlainTextEdit>("InforF");
+        QCOMPARE(pane->toPlainText(), QStringLiteral("PC > 01 03 00 5e 00 02\n0000  16 00 03 \n"));
+        QCOMPARE(pane->blockCount(), 3);
+        controls_->clear();
+        QCOMPARE(pane->toPlainText(), QString());
+        controls_->appendLog("after");
+        QCOMPARE(pane->toPlainText(), QStringLiteral("after"));
+    }
+
+    void logPaneLooksAsItShould() {
+        auto* pane = widget<QPlainTextEdit>("InforF");
+        QVERIFY(QFontInfo(pane->font()).fixedPitch());
+        QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!pane->isReadOnly());
+    }
+
+    void timersByName() {
+        QVERIFY(!controls_->timerActive("TimReadMGR"));
+        controls_->startTimer("TimerTestConnect", 100);
+        QVERIFY(controls_->timerActive("TimerTestConnect"));
+        QCOMPARE(window_->findChild<QTimer*>(QStringLiteral("TimerTestConnect"))->interval(), 100);
+        QSignalSpy ticks(window_->findChild<QTimer*>(QStringLiteral("TimerTestConnect")), &QTimer::timeout);
+        QVERIFY(ticks.wait(5000));
+        controls_->stopTimer("TimerTestConnect");
+        QVERIFY(!controls_->timerActive("TimerTestConnect"));
+    }
+
+    void messageBoxIsModalWithOneOk() {
+        ModalCloser closer;
+        controls_->messageBox("Программа не работает с приборами версии менее 1.80.0050");
+        QCOMPARE(closer.texts, QStringList{QStringLiteral("Программа не работает с приборами версии менее 1.80.0050")});
+        QCOMPARE(closer.buttonCounts, QList<int>{1});
+    }
+
+    void beepsAreCounted() {
+        const int before = controls_->beepCount();
+        controls_->beep();
+        QCOMPARE(controls_->beepCount(), before + 1);
+    }
+
+    // The test program runs with a Russian number locale (see main): its separator is the comma.
+    void decimalSeparatorOfTheSystem() { QCOMPARE(controls_->decimalSeparator(), ','); }
+
+    void unknownNamesAreNotedNotFatal() {
+        controls_->setText("NoSuchControl", "x");
+        QCOMPARE(controls_->text("NoSuchControl"), std::string());
+        QCOMPARE(controls_->index("NoSuchControl"), -1);
+        QVERIFY(!controls_->visible("NoSuchControl"));
+        QCOMPARE(controls_->unknownNames().size(), std::size_t{1});
+        unknownExpected_ = true;
+    }
+};
+
+int main(int argc, char** argv) {
+    qputenv("LC_ALL", "ru_RU.UTF-8");  // read by Qt's system locale, which the controls ask
+    vok::Application application(argc, argv);
+    TestQtControls test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_qt_controls.moc"
