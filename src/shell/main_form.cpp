@@ -21,16 +21,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "form_items.h"
+#include "params/input_types.h"
 
 namespace vok {
-
-const QStringList NumericFields{
-    QStringLiteral("InRlin"), QStringLiteral("sCh1"), QStringLiteral("sCh2"), QStringLiteral("sCh3"),
-    QStringLiteral("sCh4"),   QStringLiteral("sCh5"), QStringLiteral("gCh1"), QStringLiteral("gCh2"),
-    QStringLiteral("gCh3"),   QStringLiteral("gCh4"), QStringLiteral("gCh5"), QStringLiteral("Dplo"),
-    QStringLiteral("Dphi"),   QStringLiteral("Iolo"), QStringLiteral("Iohi"), QStringLiteral("Icod"),
-};
 
 const QStringList CalibrationButtons{
     QStringLiteral("cSt"), QStringLiteral("cu0"), QStringLiteral("cu1"), QStringLiteral("cr0"),
@@ -38,23 +31,17 @@ const QStringList CalibrationButtons{
     QStringLiteral("nrd"), QStringLiteral("cSp"), QStringLiteral("BitBtn4"),
 };
 
-QStringList BoundLists() {
-    QStringList lists{QStringLiteral("SelMd"), QStringLiteral("SelSh"), QStringLiteral("IndB"),
-                      QStringLiteral("sRng"),  QStringLiteral("Medt"),  QStringLiteral("Uf"),
-                      QStringLiteral("Ind"),   QStringLiteral("AnMd"),  QStringLiteral("OutLm"),
-                      QStringLiteral("MSqrt")};
-    for (int relay = 1; relay <= 5; ++relay) {
-        for (const char* source : {"1", "2", "3", "4", "5", "A"}) {
-            lists << QStringLiteral("r%1Ch%2").arg(relay).arg(QLatin1String(source));
-        }
-    }
-    return lists;
-}
-
 namespace {
 
 constexpr int FieldWidth = 64;
-constexpr int ShortFieldLength = 6;  // InRlin, set points, hysteresis and the range limits
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QStringList Items(const QString& list) {
+    QStringList items;
+    for (const std::string& item : ListItems(list.toStdString())) items << QString::fromStdString(item);
+    return items;
+}
 
 template <class Widget>
 Widget* Make(QWidget* parent, const QString& name) {
@@ -87,15 +74,17 @@ QPushButton* Latch(QWidget* parent, const QString& name, const QString& caption,
 
 QComboBox* List(QWidget* parent, const QString& name) {
     auto* list = Make<QComboBox>(parent, name);
-    list->addItems(ListItems(name));
+    list->addItems(Items(name));
     list->setInsertPolicy(QComboBox::NoInsert);
     list->setMaxVisibleItems(24);
     return list;
 }
 
-QLineEdit* Field(QWidget* parent, const QString& name, int maxLength = 32767) {
+// A numeric entry field takes its length limit from the field table; others have none.
+QLineEdit* Field(QWidget* parent, const QString& name) {
     auto* field = Make<QLineEdit>(parent, name);
-    field->setMaxLength(maxLength);
+    const NumericField* numeric = FindNumericField(name.toStdString());
+    if (numeric && numeric->maxLength > 0) field->setMaxLength(numeric->maxLength);
     field->setFixedWidth(FieldWidth);
     return field;
 }
@@ -167,17 +156,17 @@ QWidget* ModePage() {
     type->addStretch();
 
     QGroupBox* resistance =
-        Group(page, QStringLiteral("ParRin"), QStringLiteral("Параметры входа при измерении сопротивления"));
+        Group(page, QStringLiteral("ParRin"), Q(ParRinCaption));
     QComboBox* scheme = List(resistance, QStringLiteral("SelSh"));
     scheme->setEditable(true);  // the one list that lets the operator type
     auto* schemeRow = new QHBoxLayout;
-    schemeRow->addWidget(Label(resistance, QStringLiteral("Схема подллючения резистора")));
+    schemeRow->addWidget(Label(resistance, Q(SelShCaption)));
     schemeRow->addWidget(scheme);
     schemeRow->addStretch();
     QFrame* compensation = Panel(resistance, QStringLiteral("PanelRlin"));
     auto* compensationRow = new QHBoxLayout(compensation);
     compensationRow->addWidget(Label(compensation, QStringLiteral("Компенсирующее сопротивление")));
-    compensationRow->addWidget(Field(compensation, QStringLiteral("InRlin"), ShortFieldLength));
+    compensationRow->addWidget(Field(compensation, QStringLiteral("InRlin")));
     compensationRow->addWidget(Label(compensation, QStringLiteral("Ом")));
     compensationRow->addStretch();
     auto* resistanceLayout = new QVBoxLayout(resistance);
@@ -185,9 +174,9 @@ QWidget* ModePage() {
     resistanceLayout->addWidget(compensation);
 
     QGroupBox* thermocouple =
-        Group(page, QStringLiteral("PanelTc"), QStringLiteral("Параметры входа при термопарном измерении "));
+        Group(page, QStringLiteral("PanelTc"), Q(PanelTcCaption));
     auto* coldJunction = Make<QCheckBox>(thermocouple, QStringLiteral("CoolJunk"));
-    coldJunction->setText(QStringLiteral("Компенсация температуры холодного спая"));
+    coldJunction->setText(Q(CoolJunkCaption));
     auto* thermocoupleLayout = new QVBoxLayout(thermocouple);
     thermocoupleLayout->addWidget(coldJunction);
 
@@ -213,8 +202,8 @@ QWidget* SettingPage() {
     grid->addWidget(Label(page, QStringLiteral("Устав.")), 2, 0);
     grid->addWidget(Label(page, QStringLiteral("Гист.")), 3, 0);
     for (int device = 1; device <= 5; ++device) {
-        grid->addWidget(Field(page, QStringLiteral("sCh%1").arg(device), ShortFieldLength), 2, device);
-        grid->addWidget(Field(page, QStringLiteral("gCh%1").arg(device), ShortFieldLength), 3, device);
+        grid->addWidget(Field(page, QStringLiteral("sCh%1").arg(device)), 2, device);
+        grid->addWidget(Field(page, QStringLiteral("gCh%1").arg(device)), 3, device);
     }
     grid->addWidget(List(page, QStringLiteral("IndB")), 2, 6);
     for (int relay = 1; relay <= 5; ++relay) {
@@ -300,7 +289,6 @@ QWidget* IndicPage() {
     QGroupBox* output = RangeGroup(box, QStringLiteral("RngOut"), QStringLiteral("Диапазон токового вых."),
                                    {QStringLiteral("соответствует"), QStringLiteral("IoutMin"), QString(),
                                     QStringLiteral("соответствует"), QStringLiteral("IoutMax"), QString()});
-    for (QLineEdit* field : input->findChildren<QLineEdit*>()) field->setMaxLength(ShortFieldLength);
     constexpr int OutputLeft = 296;  // RngOut's place beside a shown RngUE
     constexpr int Gap = 4;
     const int height = std::max({input->sizeHint().height(), conditional->sizeHint().height(),

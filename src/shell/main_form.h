@@ -15,12 +15,6 @@ namespace vok {
 // Widths of the status bar panels StatusPanel1..StatusPanel4.
 inline constexpr int StatusPanelWidths[4] = {70, 150, 100, 200};
 
-// The sixteen numeric entry fields.
-extern const QStringList NumericFields;
-
-// The lists whose operator pick runs the shared list handler (SelMdChange).
-QStringList BoundLists();
-
 // The buttons of the calibration panel DebugClb that send a command, and BitBtn4, which shares
 // their handler.
 extern const QStringList CalibrationButtons;

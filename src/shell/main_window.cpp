@@ -18,6 +18,7 @@
 #include "about_window.h"
 #include "app/service_mode.h"
 #include "main_form.h"
+#include "params/input_types.h"
 #include "params/numeric_entry.h"
 
 namespace vok {
@@ -87,9 +88,9 @@ void TMs::Wire() {
     connect(coldJunction, &QAbstractButton::clicked, this, [&core] { core.CoolJunkClick("CoolJunk"); });
 
     // activated: the operator's own pick only; selections made by the core raise nothing.
-    for (const QString& name : BoundLists()) {
-        auto* list = findChild<QComboBox*>(name);
-        const std::string sender = name.toStdString();
+    for (const ListBindingEntry& binding : ListBindings()) {
+        auto* list = findChild<QComboBox*>(QString::fromUtf8(binding.name.data(), static_cast<qsizetype>(binding.name.size())));
+        const std::string sender(binding.name);
         connect(list, &QComboBox::activated, this, [&core, sender] { core.SelMdChange(sender); });
     }
     auto pick = [this](const char* name, auto handler) {
@@ -99,7 +100,10 @@ void TMs::Wire() {
     pick("DevSpd", [&core] { core.DevSpdChange(); });
     pick("SetCom", [&core] { core.SetComChange(); });
 
-    for (const QString& name : NumericFields) findChild<QLineEdit*>(name)->installEventFilter(this);
+    for (const NumericField& field : NumericFields()) {
+        findChild<QLineEdit*>(QString::fromUtf8(field.name.data(), static_cast<qsizetype>(field.name.size())))
+            ->installEventFilter(this);
+    }
     password_ = findChild<QLineEdit*>(QStringLiteral("PswValue"));
     password_->installEventFilter(this);
 
