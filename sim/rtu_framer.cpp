@@ -67,7 +67,8 @@ Cut Look(const uint8_t* p, std::size_t n, bool silence) {
     // correct CRC is the frame.
     if (!silence) return {Verdict::NeedMore};
     uint16_t crc = CrcStep(CrcStep(0xFFFF, p[0]), p[1]);
-    for (std::size_t size = 4; size <= n; ++size) {
+    const std::size_t longest = n < MaxFrameSize ? n : MaxFrameSize;
+    for (std::size_t size = 4; size <= longest; ++size) {
         if (p[size - 2] == static_cast<uint8_t>(crc) && p[size - 1] == static_cast<uint8_t>(crc >> 8)) {
             return {Verdict::Frame, size};
         }

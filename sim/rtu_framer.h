@@ -14,6 +14,9 @@
 
 namespace vok::sim {
 
+// The longest frame either side sends: function 16 with a 255-byte count.
+inline constexpr std::size_t MaxFrameSize = 9 + 255;
+
 class RtuFramer {
 public:
     using Frames = std::vector<std::vector<uint8_t>>;

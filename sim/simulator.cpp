@@ -119,8 +119,9 @@ std::vector<uint8_t> Simulator::AnswerLocked(const uint8_t* f, std::size_t n) {
         ++stats_.damaged;
         return {};
     }
-    const bool broadcast = f[0] == 0;
-    if (!broadcast && f[0] != address_) {
+    // Broadcast (address 0) is no request of this instrument's either: nothing is answered or
+    // carried out.
+    if (f[0] != address_) {
         ++stats_.ignored;
         return {};
     }
@@ -128,7 +129,6 @@ std::vector<uint8_t> Simulator::AnswerLocked(const uint8_t* f, std::size_t n) {
     std::vector<uint8_t> a;
     switch (f[1]) {
         case FnRead:
-            if (broadcast) return {};
             a = ReadHolding(f, n);
             break;
         case FnWriteSingle:
@@ -141,7 +141,6 @@ std::vector<uint8_t> Simulator::AnswerLocked(const uint8_t* f, std::size_t n) {
             a = Exception(f[1], ExIllegalFunction);
             break;
     }
-    if (broadcast) return {};
     if (a.size() > 1 && (a[1] & 0x80) != 0) ++stats_.exceptions;
     return a;
 }

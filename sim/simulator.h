@@ -17,9 +17,9 @@
 //
 // Exception replies: 1 for a function other than 3, 6 and 16; 2 for a register not in the map;
 // 3 for a bad quantity, byte count, length or value. Only frames with a correct CRC at the
-// instrument's own address are answered; broadcast (address 0) writes are carried out without an
-// answer, as Modbus has it. The 12-byte calibration frames carry no address and are answered
-// whatever the address (calibration.h).
+// instrument's own address are answered or carried out; broadcasts (address 0) are ignored like
+// any other address. The 12-byte calibration frames carry no address and are answered whatever
+// the address (calibration.h).
 #pragma once
 
 #include <array>
@@ -33,6 +33,7 @@
 
 #include "calibration.h"
 #include "configured_image.h"
+#include "rtu_framer.h"
 
 namespace vok::sim {
 
@@ -52,9 +53,6 @@ inline constexpr uint8_t ExIllegalFunction = 1;
 inline constexpr uint8_t ExIllegalAddress = 2;
 inline constexpr uint8_t ExIllegalValue = 3;
 
-// The longest frame either side sends: function 16 with a 255-byte count.
-inline constexpr std::size_t MaxFrameSize = 9 + 255;
-
 // Faults for testing a master's handling of a bad line. The first group changes the bytes and is
 // applied by Simulator::Respond; the second is timing, applied by the server.
 struct Faults {
@@ -71,8 +69,8 @@ struct Faults {
 };
 
 struct SimulatorStats {
-    uint64_t requests = 0;        // frames with a correct CRC at this address (or broadcast)
-    uint64_t ignored = 0;         // intact frames for another address
+    uint64_t requests = 0;        // frames with a correct CRC at this address
+    uint64_t ignored = 0;         // intact frames for another address or broadcast
     uint64_t damaged = 0;         // frames with a wrong CRC or too short to carry one
     uint64_t exceptions = 0;      // exception replies given
     uint64_t answersSent = 0;     // answers that left Respond (after the byte faults)

@@ -100,6 +100,19 @@ TEST(RtuFramer, SilenceDropsAnIncompleteFrame) {
     EXPECT_EQ(out, RtuFramer::Frames{Write6});
 }
 
+// Nothing the framer gives out is longer than the longest request, however long the run that
+// happens to end in a matching CRC.
+TEST(RtuFramer, FramesOfUnknownLengthStayWithinTheLongestRequest) {
+    Bytes longRun(300, 0x00);
+    longRun[0] = 0x01;
+    longRun[1] = 0x2B;
+    longRun = Framed(longRun);  // 302 bytes, its only CRC match at the very end
+    const RtuFramer::Frames out = Cut({longRun}, true);
+    for (const Bytes& f : out) EXPECT_LE(f.size(), MaxFrameSize);
+    const Bytes shortest = Framed(Bytes(longRun.begin(), longRun.begin() + 262));
+    EXPECT_EQ(Cut({shortest}, true), RtuFramer::Frames{shortest}) << "264 bytes still pass";
+}
+
 TEST(RtuFramer, EndlessNoiseStaysBounded) {
     RtuFramer framer;
     RtuFramer::Frames out;

@@ -130,8 +130,8 @@ TEST_F(ServedSimulator, OtherAddressesAreIgnored) {
     both.insert(both.end(), broadcast.begin(), broadcast.end());
     both.insert(both.end(), {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9});
     EXPECT_EQ(client->Ask(both, version.size()), version);
-    EXPECT_EQ(sim.Stats().ignored, 1u);
-    EXPECT_EQ(sim.Stats().lastPassword, 7) << "a broadcast write is carried out";
+    EXPECT_EQ(sim.Stats().ignored, 2u);
+    EXPECT_FALSE(sim.Stats().lastPassword.has_value()) << "a broadcast is not carried out";
 }
 
 TEST_F(ServedSimulator, ResynchronisesAfterGarbage) {

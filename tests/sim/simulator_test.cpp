@@ -230,14 +230,16 @@ TEST(SimulatorAnswer, StaysSilentForOthersAndForDamage) {
     EXPECT_TRUE(sim.Answer(huge.data(), huge.size()).empty());
 }
 
-TEST(SimulatorAnswer, BroadcastWritesAreCarriedOutWithoutAnswer) {
+TEST(SimulatorAnswer, BroadcastWritesAreIgnored) {
     Simulator sim;
+    const Memory before = sim.GetMemory();
     EXPECT_TRUE(Ask(sim, Framed({0x00, 0x06, 0x00, 0x21, 0x04, 0xD2})).empty());
-    EXPECT_EQ(sim.Stats().lastPassword, 1234);
+    EXPECT_TRUE(Ask(sim, Framed({0x00, 0x06, 0x00, 0x34, 0x00, 0x01})).empty());
     EXPECT_TRUE(Ask(sim, WindowWrite(0x00, 0x0001, {0xDE, 0xAD, 0xBE, 0xEF})).empty());
-    const Memory m = sim.GetMemory();
-    EXPECT_EQ(m[0], 0xEF);
-    EXPECT_EQ(m[3], 0xDE);
+    EXPECT_EQ(sim.GetMemory(), before);
+    EXPECT_FALSE(sim.Stats().lastPassword.has_value());
+    EXPECT_EQ(sim.Stats().commits, 0u);
+    EXPECT_EQ(sim.Stats().ignored, 3u);
 }
 
 TEST(SimulatorAnswer, PasswordRestartAndCommitAreEchoedAndCounted) {
