@@ -2,6 +2,8 @@
 // Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0.
 //
 //   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup]... [--probe PATH]
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,6 +20,9 @@
 
 int main(int argc, char** argv) {
     using namespace vok::bench;
+    // The simulator paces bytes with absolute sleeps; the default 50 us timer slack of a thread
+    // would add up to that to every byte and every request's wire time. Threads inherit it.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     bool quick = false;
     std::set<std::string> only;
     std::string probe = VOK_STARTUP_PROBE;

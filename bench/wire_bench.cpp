@@ -3,6 +3,13 @@
 // the bytes each moves. Two rows per operation: with only the answers paced (requests reach the
 // simulator at once, as the pseudo-terminal delivers them) and with the requests paced too, which
 // is the real line; a receive that waits for a time-out it does not need shows in both.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
@@ -31,8 +38,48 @@ constexpr std::size_t ReadBytes = 8 * (8 + 133);
 constexpr std::size_t WriteBytes = 73 + 117 + 8 + 3 * 8;
 constexpr std::size_t PollBytes = 8 + 9;
 
+// The floor of one exchange on this line without any of our code: the same paced request
+// written to a raw descriptor and the answer taken with a bare poll()/read() loop.
+double RawExchangeMs(const std::string& path, const std::vector<uint8_t>& request, std::size_t answer,
+                     bool pacedRequests) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    tcflush(fd, TCIOFLUSH);
+    const auto start = std::chrono::steady_clock::now();
+    if (pacedRequests) {
+        const auto wire = std::chrono::nanoseconds(sim::WireTimeNs(request.size(), Baud));
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        const int64_t ns = int64_t{until.tv_nsec} + wire.count();
+        until.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
+        until.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
+    if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        throw std::runtime_error("raw write failed");
+    }
+    std::vector<uint8_t> in(answer);
+    std::size_t got = 0;
+    while (got < answer) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) != 1) break;
+        const ssize_t n = ::read(fd, in.data() + got, answer - got);
+        if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    const double ms = MillisecondsSince(start);
+    ::close(fd);
+    if (got != answer) throw std::runtime_error("raw exchange got no answer");
+    return ms;
+}
+
 struct Timings {
-    std::vector<double> read, write, poll;
+    std::vector<double> read, write, poll, rawPoll;
     int readFailed = 0, writeFailed = 0, pollFailed = 0;
     std::string failure;  // the report line of the last failure
 };
@@ -84,6 +131,11 @@ Timings Measure(bool pacedRequests, int repeats) {
             }
             t.poll.push_back(MillisecondsSince(start));
         }
+        // The same exchange without our code, while the port is let go.
+        app.connection.Disconnect();
+        const std::vector<uint8_t> request = sim::WithCrc({1, 3, 0, 0x31, 0, 2});
+        for (int k = 0; k < 5; ++k) t.rawPoll.push_back(RawExchangeMs(server.Path(), request, 9, pacedRequests));
+        app.ConnectComClick();
     }
     app.connection.Disconnect();
     return t;
@@ -122,6 +174,19 @@ std::vector<Row> WireBench(int repeats) {
         rows.push_back(WireRow("ReadConfiguration", t.read, t.readFailed, t.failure, ReadBytes, paced));
         rows.push_back(WireRow("\"Запись\"", t.write, t.writeFailed, t.failure, WriteBytes, paced));
         rows.push_back(WireRow("measurement poll", t.poll, t.pollFailed, t.failure, PollBytes, paced));
+        // What of the poll's remainder is ours: the same exchange through a bare descriptor.
+        const Summary ours = Summarise(t.poll), raw = Summarise(t.rawPoll);
+        Row floor;
+        floor.comparison = std::string("measurement poll vs bare poll()/read()") +
+                           (paced ? ", both directions paced" : ", answers paced");
+        floor.measured = FormatMs(ours.median);
+        floor.reference = FormatMs(raw.median) + " bare";
+        floor.ratio = ours.median / raw.median;
+        char note[96];
+        std::snprintf(note, sizeof note, "%zu runs; %+.3f ms ours over the bare exchange", raw.count,
+                      ours.median - raw.median);
+        floor.note = note;
+        rows.push_back(floor);
     }
     return rows;
 }
