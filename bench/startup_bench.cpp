@@ -24,6 +24,7 @@ namespace {
 struct Start {
     double ms = 0;     // spawn to the probe's report, seen from outside
     double rssKb = 0;  // VmRSS the probe read once its window was shown
+    double listingMs = 0;  // of it, the serial port enumeration
 };
 
 // Runs the probe once; it prints "shown <VmRSS kB>" when its window is on screen, then exits.
@@ -71,7 +72,7 @@ Start RunProbe(const std::string& probe, bool bare) {
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!seen || std::sscanf(out.c_str(), "shown %lf", &result.rssKb) != 1 || !WIFEXITED(status) ||
+    if (!seen || std::sscanf(out.c_str(), "shown %lf %lf", &result.rssKb, &result.listingMs) < 1 || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
         throw std::runtime_error("the start-up probe did not report its window: " + out);
     }
@@ -82,7 +83,7 @@ Start RunProbe(const std::string& probe, bool bare) {
 
 std::vector<Row> StartupBench(const std::string& probe, int runs) {
     if (probe.empty()) throw std::runtime_error("built without the window (VOK_BUILD_GUI=OFF)");
-    std::vector<double> ours, bare, oursRss, bareRss;
+    std::vector<double> ours, bare, oursRss, bareRss, listing;
     RunProbe(probe, false);  // warm the page cache for both
     RunProbe(probe, true);
     for (int i = 0; i < runs; ++i) {  // interleaved, so that load on the machine hits both alike
@@ -91,6 +92,7 @@ std::vector<Row> StartupBench(const std::string& probe, int runs) {
         ours.push_back(a.ms);
         bare.push_back(b.ms);
         oursRss.push_back(a.rssKb);
+        listing.push_back(a.listingMs);
         bareRss.push_back(b.rssKb);
     }
     const Summary t = Summarise(ours), tb = Summarise(bare), m = Summarise(oursRss), mb = Summarise(bareRss);
@@ -100,7 +102,8 @@ std::vector<Row> StartupBench(const std::string& probe, int runs) {
     rows[0].reference = FormatMs(tb.median) + " bare Qt window";
     rows[0].ratio = t.median / tb.median;
     char note[96];
-    std::snprintf(note, sizeof note, "%zu runs, max %.1f ms (bare %.1f ms)", t.count, t.max, tb.max);
+    std::snprintf(note, sizeof note, "%zu runs, max %.1f ms (bare %.1f ms); port enumeration %.1f ms", t.count,
+                  t.max, tb.max, Summarise(listing).median);
     rows[0].note = note;
     char mem[32], memBare[48];
     std::snprintf(mem, sizeof mem, "%.1f MiB", m.median / 1024.0);

@@ -1,10 +1,11 @@
 // The start-up probe of vok8150-bench: starts as vok8150-config does (the instrument record, the
 // application, the port list, the main window), shows the window and, once the event loop has
-// run after the show, prints "shown <VmRSS in kB>" and ends. With --bare it shows an empty
+// run after the show, prints "shown <VmRSS in kB> <ms of the port enumeration>" and ends. With --bare it shows an empty
 // QMainWindow instead, the yardstick of what Qt itself costs.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,8 +28,10 @@ long ResidentKb() {
     return -1;
 }
 
+double listingMs = 0;  // of the start-up, the serial port enumeration
+
 void ReportShown() {
-    std::printf("shown %ld\n", ResidentKb());
+    std::printf("shown %ld %.3f\n", ResidentKb(), listingMs);
     std::fflush(stdout);
     QCoreApplication::quit();
 }
@@ -46,7 +49,10 @@ int main(int argc, char** argv) {
     }
     vok::TInstrument& instrument = vok::CreateInstrument();
     vok::Application application(argc, argv);
-    vok::TMs window(instrument, vok::ListSerialDevices({}));
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<vok::PortEntry> ports = vok::ListSerialDevices({});
+    listingMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    vok::TMs window(instrument, ports);
     window.show();
     QTimer::singleShot(0, &ReportShown);
     return application.exec();
