@@ -28,7 +28,7 @@ struct ServeOptions {
     // (a pseudo-terminal under load pauses longer than a wire).
     uint32_t silenceMs = 0;
     // One line per frame received ("in  ...") and answer sent ("out ..."), in hexadecimal; the
-    // start code of a calibration start frame is masked.
+    // start code of a calibration start frame is masked. Called on the server's thread.
     std::function<void(std::string_view)> trace;
 };
 
