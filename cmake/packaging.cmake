@@ -31,6 +31,8 @@ if(UNIX AND NOT APPLE)
         if(VOK_GZIP)
             add_custom_command(OUTPUT ${plain}.gz
                 COMMAND ${VOK_GZIP} -9 -n -f -k ${plain}
+                # gzip gives the copy its source's time; the build wants it newer.
+                COMMAND ${CMAKE_COMMAND} -E touch ${plain}.gz
                 DEPENDS ${plain}
                 VERBATIM)
             list(APPEND vok_man_files ${plain}.gz)
@@ -51,11 +53,12 @@ set(VOK_PACKAGE_MAINTAINER "ВОК-8150 configurator developers <vok8150-config@
 set(CPACK_PACKAGE_CONTACT ${VOK_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configurator for the ВОК-8150 measurer-regulator")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "A desktop program that reads, edits and writes the configuration of the ВОК-8150 panel\n"
-    "measurer-regulator over a Modbus RTU serial line (RS-485 adapter): input type,\n"
-    "set points and relays, display and current output, address, speed and password.\n"
-    "It also shows the live measured value. The package includes vok8150-sim, a\n"
-    "simulated instrument for trying the configurator without hardware.")
+    "A desktop program that reads, edits and writes the configuration of the\n"
+    "ВОК-8150 panel measurer-regulator over a Modbus RTU serial line (an RS-485\n"
+    "adapter): input type, set points and relays, display and current output,\n"
+    "address, speed and password. It also shows the live measured value.\n"
+    "The package includes vok8150-sim, a simulated instrument for trying the\n"
+    "configurator without hardware.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
