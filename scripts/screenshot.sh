@@ -4,11 +4,13 @@
 # The configurator runs with --demo, so the selected first port is the demo instrument. The
 # button "Подключить" is found through the accessibility bus (AT-SPI), which gives its place on
 # the screen whatever the layout, and xdotool clicks it like a user. The window is grabbed once the
-# button reads "Отключить" and the read of the configuration has filled its progress bar.
+# button reads "Отключить" and the read of the configuration has filled its progress bar, on a
+# settings page that shows what was read.
 #
 #   scripts/screenshot.sh [OUTPUT.png]     (default docs/screenshot.png)
 #
 # It builds build/run as ./run.sh does; VOK_CONFIG_BIN=path/to/vok8150-config takes another build.
+# SCREENSHOT_PAGE names the page shown once connected ("Уставки" unless set).
 set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/.."
@@ -42,6 +44,7 @@ if [ "${1:-}" != --inside-session ]; then
 fi
 out=$2
 bin=$3
+page=${SCREENSHOT_PAGE:-Уставки}
 
 work=$(mktemp -d)
 pids=()
@@ -139,9 +142,17 @@ def read_done(node):
 
 if wait_for(read_done, 30) is None:
     sys.exit("the configuration read did not finish")
-subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+
+# Show a settings page filled from the instrument (and keep the password field out of the picture).
+page = sys.argv[1]
+tab = wait_for(lambda n: n.name == page and n.getRole() == pyatspi.ROLE_PAGE_TAB, 10)
+if tab is None:
+    sys.exit(f'no page "{page}"')
+box = tab.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                "click", "1", "mousemove", "0", "0"], check=True)
 PY
-/usr/bin/python3 "$work/connect.py" || { cat "$work/app.log" >&2; exit 1; }
+/usr/bin/python3 "$work/connect.py" "$page" || { cat "$work/app.log" >&2; exit 1; }
 sleep 1  # let the last repaint land
 
 import -window "$win" "$work/shot.png"
