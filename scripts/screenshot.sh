@@ -77,7 +77,7 @@ QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LC_ALL=C.UTF-8 "$bin" --d
     >"$work/app.log" 2>&1 &
 pids=($! "${pids[@]}")
 
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Конфигуратор ВОК-8150$' | head -n1) \
+win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Конфигуратор ВОК-8150' | head -n1) \
     || { cat "$work/app.log" >&2; echo "the main window did not appear" >&2; exit 1; }
 
 cat >"$work/connect.py" <<'PY'
