@@ -1,0 +1,329 @@
+// Faults end to end in the real main window (offscreen), with the simulated instrument on a
+// pseudo-terminal and the real serial code: the adapter pulled out in the middle of the
+// configuration read that follows "Подключить" and during measurement (the window's own timer
+// polling), and hostile text typed into the numeric fields and the password field.
+//
+// Each case ends with the widgets themselves in the look the operator must see, and the event
+// loop idle: CPU time of the window's thread is measured across the waits.
+#include <sys/resource.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "application.h"
+#include "main_window.h"
+#include "modal_closer.h"
+#include "params/instrument.h"
+#include "simulator.h"
+#include "simulator_server.h"
+
+using vok::test::ModalCloser;
+
+namespace {
+
+double ThreadCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The simulator on its pseudo-terminal, with a plug that a second thread pulls as soon as the
+// n-th answer starts on the line.
+struct Line {
+    vok::sim::Simulator simulator;
+    vok::sim::SimulatorServer server{simulator};
+    std::mutex mutex;
+    std::condition_variable answered;
+    int answers = 0;
+    bool abandoned = false;
+    std::thread saboteur;
+
+    Line() {
+        vok::sim::ServeOptions options;
+        options.trace = [this](std::string_view line) {
+            if (line.rfind("out", 0) != 0) return;
+            std::lock_guard lock(mutex);
+            ++answers;
+            answered.notify_all();
+        };
+        server.Start(options);
+    }
+    ~Line() {
+        if (saboteur.joinable()) {
+            {
+                std::lock_guard lock(mutex);
+                abandoned = true;
+            }
+            answered.notify_all();
+            saboteur.join();
+        }
+        server.Stop();
+    }
+    void PullPlugAtAnswer(int n) {  // 1: the first answer from the start of the line
+        saboteur = std::thread([this, n] {
+            std::unique_lock lock(mutex);
+            answered.wait(lock, [&] { return answers >= n || abandoned; });
+            if (abandoned) return;
+            lock.unlock();
+            server.Stop();
+        });
+    }
+    void Pace() {
+        vok::sim::Faults f = simulator.GetFaults();
+        f.pace = true;
+        simulator.SetFaults(f);
+    }
+};
+
+}  // namespace
+
+class TestFaultsWindow : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Line> line_;
+    std::unique_ptr<vok::TInstrument> instrumentRecord_;
+    vok::TInstrument* record_ = nullptr;
+    std::unique_ptr<vok::TMs> window_;
+
+    vok::TInstrument& instrument() { return *record_; }
+
+    template <class T>
+    T* widget(const char* name) {
+        auto* found = window_->findChild<T*>(QLatin1String(name));
+        if (!found) qFatal("no widget %s", name);
+        return found;
+    }
+    QString panel(int n) { return widget<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(n)))->text(); }
+    void click(const char* name) { QTest::mouseClick(widget<QAbstractButton>(name), Qt::LeftButton); }
+
+    // Brings the settings page that holds the widget to the front.
+    static void ShowPageOf(QWidget* w) {
+        for (QWidget* child = w; child != nullptr; child = child->parentWidget()) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(child->parentWidget() ? child->parentWidget()->parentWidget() : nullptr)) {
+                tabs->setCurrentWidget(child);
+                return;
+            }
+        }
+    }
+
+    void verifyFreeLook() {
+        auto* connect = widget<QPushButton>("ConnectCom");
+        QCOMPARE(connect->text(), QStringLiteral("Подключить"));
+        QVERIFY(!connect->isChecked());
+        for (const char* name : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) QVERIFY2(widget<QWidget>(name)->isEnabled(), name);
+        QVERIFY(widget<QWidget>("Panel_wMode")->isHidden());
+        QCOMPARE(widget<QLabel>("StaticTextDevSpd")->text(), QStringLiteral("0"));
+        QCOMPARE(widget<QLabel>("DevNum")->text(), QStringLiteral("0"));
+        QCOMPARE(instrument().State & vok::stDisconnectMask, 0);
+    }
+
+private slots:
+    void init() {
+        line_ = std::make_unique<Line>();
+        QVERIFY(line_->server.Running());
+        instrumentRecord_ = std::make_unique<vok::TInstrument>();  // a fresh record for every case
+        record_ = instrumentRecord_.get();
+        window_ = std::make_unique<vok::TMs>(*record_, std::vector<vok::PortEntry>{{line_->server.Path(), "демо-прибор"}});
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanup() {
+        QVERIFY2(window_->controls().unknownNames().empty(), "the core asked for a control the form lacks");
+        window_.reset();
+        line_.reset();
+        instrumentRecord_.reset();
+    }
+
+    void adapterPulledDuringTheReadAfterConnecting() {
+        line_->Pace();
+        // Answer 1 is the version, 2..4 blocks 0..2; block 3's answer is cut on the wire.
+        line_->PullPlugAtAnswer(5);
+        const double cpu = ThreadCpuMs();
+        click("ConnectCom");
+        line_->saboteur.join();
+        const double used = ThreadCpuMs() - cpu;
+
+        const int position = widget<QProgressBar>("ReadM")->value();
+        QVERIFY2(position == 37 || position == 50, qPrintable(QString::number(position)));
+        QCOMPARE(panel(4), QStringLiteral("Прибор не подключен"));
+        QVERIFY(widget<QWidget>("InforF")->property("plainText").toString().endsWith(QStringLiteral("Прибор не подключен")));
+        QVERIFY(!instrument().HasState(vok::stConfigRead));
+        // Identify reloaded the factory image of the layout; the failed read left ED alone.
+        QCOMPARE(instrument().IsLayout32(), true);
+        QVERIFY(instrument().ED == *instrument().Factory);
+        QVERIFY(instrument().ED != instrument().EE);
+        const auto memory = line_->simulator.GetMemory();
+        const int taken = position == 37 ? 384 : 512;
+        QVERIFY(std::equal(memory.begin(), memory.begin() + taken, instrument().EE.begin()));
+        QVERIFY2(used < 300.0, qPrintable(QString::number(used)));
+        QCOMPARE(widget<QPushButton>("ConnectCom")->text(), QStringLiteral("Отключить"));
+
+        // The operator lets go of the dead port.
+        click("ConnectCom");
+        verifyFreeLook();
+        QCOMPARE(panel(4), QStringLiteral("Прибор отключен Com1 свободен."));
+
+        // The window stays idle afterwards: no spinning anywhere on its thread.
+        const double idle = ThreadCpuMs();
+        QTest::qWait(1000);
+        QVERIFY2(ThreadCpuMs() - idle < 100.0, "the window's thread is busy after the loss");
+    }
+
+    void adapterPulledDuringMeasurement_data() {
+        QTest::addColumn<bool>("midAnswer");
+        QTest::newRow("between polls") << false;
+        QTest::newRow("in the middle of an answer") << true;
+    }
+
+    void adapterPulledDuringMeasurement() {
+        QFETCH(bool, midAnswer);
+        click("ConnectCom");
+        QVERIFY(instrument().HasState(vok::stConfigRead));
+        click("Start");
+        auto* display = widget<QLabel>("Display");
+        QTRY_VERIFY_WITH_TIMEOUT(display->text() != QStringLiteral("0"), 5000);  // the timer polled
+        const vok::Image edited = instrument().ED;
+        const vok::Image stored = instrument().EE;
+
+        const double cpu = ThreadCpuMs();
+        if (midAnswer) {
+            line_->Pace();
+            std::lock_guard lock(line_->mutex);
+            line_->PullPlugAtAnswer(line_->answers + 1);
+        } else {
+            line_->server.Stop();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(panel(4), QStringLiteral("Останов измерения"), 10000);
+        if (line_->saboteur.joinable()) line_->saboteur.join();
+        QTest::qWait(1000);  // further ticks would come now if the timer were still running
+        const double used = ThreadCpuMs() - cpu;
+
+        QCOMPARE(display->text(), QStringLiteral("    0.0"));
+        QCOMPARE(widget<QProgressBar>("MeasureLine")->value(), 0);
+        QVERIFY(!widget<QTimer>("TimReadMGR")->isActive());
+        verifyFreeLook();
+        QVERIFY(instrument().ED == edited);
+        QVERIFY(instrument().EE == stored);
+        QVERIFY2(used < 300.0, qPrintable(QString::number(used)));
+    }
+
+    // Text typed key by key, then the field left for another one: a message box or a limited
+    // value, and a rejected text never changes ED.
+    void hostileTextInEveryNumericField() {
+        click("ConnectCom");
+        QVERIFY(instrument().HasState(vok::stConfigRead));
+        const QStringList texts{QString(),         QStringLiteral("1e30"), QStringLiteral("nan"),
+                                QString(1000, QLatin1Char('9')), QStringLiteral("двадцать"),
+                                QStringLiteral("-1e30")};
+        const char* fields[] = {"InRlin", "sCh1", "sCh2", "sCh3", "sCh4", "sCh5", "gCh1", "gCh2",
+                                "gCh3",   "gCh4", "gCh5", "Dplo", "Dphi", "Iolo", "Iohi", "Icod"};
+        auto* elsewhere = widget<QWidget>("InforF");
+        int refused = 0;
+        int tested = 0;
+        for (const char* name : fields) {
+            auto* field = widget<QLineEdit>(name);
+            ShowPageOf(field);
+            // Fields the window hides or disables for this configuration cannot be typed into.
+            if (!field->isVisible() || !field->isEnabled()) continue;
+            ++tested;
+            for (const QString& text : texts) {
+                const QByteArray where = QByteArray(name) + " <- " + text.left(12).toUtf8();
+                ShowPageOf(field);
+                // The closed error box may have left the window inactive, and focus needs it active.
+                window_->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+                field->setFocus(Qt::TabFocusReason);
+                QTRY_VERIFY2(field->hasFocus(), where.constData());
+                const vok::Image before = instrument().ED;
+                field->selectAll();
+                QTest::keyClick(field, Qt::Key_Delete);
+                for (const QChar c : text) {
+                    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                    QApplication::sendEvent(field, &press);
+                }
+                ModalCloser closer;
+                ShowPageOf(elsewhere);
+                elsewhere->setFocus(Qt::TabFocusReason);
+                QTRY_VERIFY2(!field->hasFocus(), where.constData());
+                QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+                if (!closer.texts.isEmpty()) {
+                    ++refused;
+                    QVERIFY2(closer.texts == QStringList{QStringLiteral("Неверный формат числа")}, where.constData());
+                    QVERIFY2(instrument().ED == before, where.constData());
+                } else {
+                    // Accepted: the field shows a short number, the stored and limited value.
+                    const QString shown = field->text();
+                    bool ok = false;
+                    QLocale::system().toDouble(shown, &ok);
+                    QVERIFY2(ok, (where + " shows " + shown.toUtf8()).constData());
+                    QVERIFY2(shown.size() <= 12, where.constData());
+                }
+            }
+        }
+        QVERIFY2(tested >= 8, qPrintable(QString::number(tested)));
+        qInfo("typed into %d fields the window shows, %d of %d entries refused", tested, refused,
+              tested * static_cast<int>(texts.size()));
+        QVERIFY(refused >= tested * 3);  // empty, "nan" and Cyrillic at the least
+    }
+
+    void hostileTextInThePasswordField() {
+        click("ConnectCom");
+        QVERIFY(instrument().HasState(vok::stConfigRead));
+        auto* field = widget<QLineEdit>("PswValue");
+        const vok::Image edited = instrument().ED;
+        const QStringList texts{QStringLiteral("1e30"), QStringLiteral("nan"), QString(1000, QLatin1Char('7')),
+                                QStringLiteral("пароль"), QStringLiteral("12")};
+        for (const QString& text : texts) {
+            const uint64_t writes = line_->simulator.Stats().passwordWrites;
+            field->setFocus(Qt::TabFocusReason);
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            for (const QChar c : text) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(field, &press);
+            }
+            const QString typed = field->text();
+            QVERIFY(typed.size() <= 4);
+            ModalCloser closer;
+            click("SetPasw");
+            QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+            QVERIFY(instrument().ED == edited);
+            const auto stats = line_->simulator.Stats();
+            qInfo("typed %s: field %s, %s", qPrintable(text.left(8)), qPrintable(typed),
+                  closer.texts.isEmpty() ? "sent" : "refused");
+            if (closer.texts.isEmpty()) {
+                // Sent: a number of at most four digits, the field back at the default.
+                QCOMPARE(stats.passwordWrites, writes + 1);
+                QVERIFY(stats.lastPassword && *stats.lastPassword <= 9999);
+                QCOMPARE(*stats.lastPassword, typed.toUInt());
+            } else {
+                QCOMPARE(stats.passwordWrites, writes);
+                QCOMPARE(field->text(), typed);
+            }
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    qputenv("LC_ALL", "ru_RU.UTF-8");  // the comma as the system's decimal separator
+    vok::Application application(argc, argv);
+    TestFaultsWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_faults_window.moc"
