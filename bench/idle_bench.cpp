@@ -30,7 +30,9 @@ public:
 double CpuMilliseconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -51,7 +53,8 @@ Outcome SilentRequests(bool shortTimeouts, int count) {
     tcsetattr(master, TCSANOW, &raw);
     close(slave);  // the port opens the device by name; the master side keeps it alive, silent
 
-    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ComPort port(
+        MakePlatformSerialDevice(), [] { return 3; }, [] {});
     std::array<std::string, 256> table{};
     table[0] = name;
     port.SetPortTable(table);
@@ -95,8 +98,10 @@ Row IdleRow(const char* what, const Outcome& o, int count) {
 
 std::vector<Row> IdleBench(int normalRuns, int shortRuns) {
     std::vector<Row> rows;
-    rows.push_back(IdleRow("no answer, normal time-outs (5900 ms)", SilentRequests(false, normalRuns), normalRuns));
-    rows.push_back(IdleRow("no answer, link-test time-outs (95 ms)", SilentRequests(true, shortRuns), shortRuns));
+    rows.push_back(
+        IdleRow("no answer, normal time-outs (5900 ms)", SilentRequests(false, normalRuns), normalRuns));
+    rows.push_back(
+        IdleRow("no answer, link-test time-outs (95 ms)", SilentRequests(true, shortRuns), shortRuns));
     return rows;
 }
 

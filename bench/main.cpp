@@ -27,11 +27,15 @@ int main(int argc, char** argv) {
     std::set<std::string> only;
     std::string probe = VOK_STARTUP_PROBE;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only.insert(argv[++i]);
-        else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc) probe = argv[++i];
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only.insert(argv[++i]);
+        else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc)
+            probe = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [--only wire|roundtrip|idle|startup]... [--probe PATH]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--quick] [--only wire|roundtrip|idle|startup]... [--probe PATH]\n",
                          argv[0]);
             return 2;
         }

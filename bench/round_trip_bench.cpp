@@ -28,7 +28,8 @@ constexpr int Batches = 10;
 constexpr int WarmUp = 20;
 
 void OursBatch(const std::string& path, int count, std::vector<double>& samples) {
-    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ComPort port(
+        MakePlatformSerialDevice(), [] { return 3; }, [] {});
     std::array<std::string, 256> table{};
     table[0] = path;
     port.SetPortTable(table);

@@ -22,8 +22,8 @@ namespace vok::bench {
 namespace {
 
 struct Start {
-    double ms = 0;     // spawn to the probe's report, seen from outside
-    double rssKb = 0;  // VmRSS the probe read once its window was shown
+    double ms = 0;         // spawn to the probe's report, seen from outside
+    double rssKb = 0;      // VmRSS the probe read once its window was shown
     double listingMs = 0;  // of it, the serial port enumeration
 };
 
@@ -72,8 +72,8 @@ Start RunProbe(const std::string& probe, bool bare) {
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!seen || std::sscanf(out.c_str(), "shown %lf %lf", &result.rssKb, &result.listingMs) < 1 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    if (!seen || std::sscanf(out.c_str(), "shown %lf %lf", &result.rssKb, &result.listingMs) < 1 ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("the start-up probe did not report its window: " + out);
     }
     return result;
@@ -102,8 +102,8 @@ std::vector<Row> StartupBench(const std::string& probe, int runs) {
     rows[0].reference = FormatMs(tb.median) + " bare Qt window";
     rows[0].ratio = t.median / tb.median;
     char note[96];
-    std::snprintf(note, sizeof note, "%zu runs, max %.1f ms (bare %.1f ms); port enumeration %.1f ms", t.count,
-                  t.max, tb.max, Summarise(listing).median);
+    std::snprintf(note, sizeof note, "%zu runs, max %.1f ms (bare %.1f ms); port enumeration %.1f ms",
+                  t.count, t.max, tb.max, Summarise(listing).median);
     rows[0].note = note;
     char mem[32], memBare[48];
     std::snprintf(mem, sizeof mem, "%.1f MiB", m.median / 1024.0);

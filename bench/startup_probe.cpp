@@ -1,7 +1,7 @@
 // The start-up probe of vok8150-bench: starts as vok8150-config does (the instrument record, the
 // application, the port list, the main window), shows the window and, once the event loop has
-// run after the show, prints "shown <VmRSS in kB> <ms of the port enumeration>" and ends. With --bare it shows an empty
-// QMainWindow instead, the yardstick of what Qt itself costs.
+// run after the show, prints "shown <VmRSS in kB> <ms of the port enumeration>" and ends. With --bare it
+// shows an empty QMainWindow instead, the yardstick of what Qt itself costs.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>

@@ -15,8 +15,8 @@ Summary Summarise(std::vector<double> samples) {
         const auto i = static_cast<std::size_t>(std::ceil(q * static_cast<double>(s.count)));
         return samples[std::min(s.count - 1, i == 0 ? 0 : i - 1)];
     };
-    s.median = s.count % 2 == 1 ? samples[s.count / 2]
-                                : (samples[s.count / 2 - 1] + samples[s.count / 2]) / 2.0;
+    s.median =
+        s.count % 2 == 1 ? samples[s.count / 2] : (samples[s.count / 2 - 1] + samples[s.count / 2]) / 2.0;
     s.p99 = rank(0.99);
     s.min = samples.front();
     s.max = samples.back();
@@ -29,8 +29,10 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 std::string FormatMs(double ms) {
     char text[32];
-    if (ms < 1.0) std::snprintf(text, sizeof text, "%.1f us", ms * 1000.0);
-    else std::snprintf(text, sizeof text, "%.1f ms", ms);
+    if (ms < 1.0)
+        std::snprintf(text, sizeof text, "%.1f us", ms * 1000.0);
+    else
+        std::snprintf(text, sizeof text, "%.1f ms", ms);
     return text;
 }
 
@@ -51,8 +53,8 @@ void Cell(const std::string& text, std::size_t width) {
 }  // namespace
 
 void PrintTable(const std::vector<Row>& rows) {
-    const std::vector<std::string> head{"comparison", "ours (median)", "reference (median)", "ratio",
-                                        "target", "", "notes"};
+    const std::vector<std::string> head{
+        "comparison", "ours (median)", "reference (median)", "ratio", "target", "", "notes"};
     std::vector<std::vector<std::string>> cells{head};
     for (const Row& r : rows) {
         char ratio[32];

@@ -31,9 +31,9 @@ struct Row {
     std::string measured;   // ours
     std::string reference;  // what it is compared with
     double ratio = 0;
-    std::string target;     // e.g. "<= 1.03"
+    std::string target;  // e.g. "<= 1.03"
     bool met = false;
-    std::string note;       // p99, sample count, ...
+    std::string note;  // p99, sample count, ...
 };
 
 void PrintTable(const std::vector<Row>& rows);

@@ -11,12 +11,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <string_view>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/configurator.h"
@@ -93,7 +93,9 @@ Timings Measure(bool pacedRequests, int repeats) {
     sim::ServeOptions options;
     options.baud = Baud;
     if (std::getenv("VOK_BENCH_TRACE") != nullptr)
-        options.trace = [](std::string_view line) { std::fprintf(stderr, "sim %.*s\n", int(line.size()), line.data()); };
+        options.trace = [](std::string_view line) {
+            std::fprintf(stderr, "sim %.*s\n", int(line.size()), line.data());
+        };
     if (!server.Start(options)) throw std::runtime_error("simulator: " + server.Error());
 
     TInstrument instrument;
@@ -134,7 +136,8 @@ Timings Measure(bool pacedRequests, int repeats) {
         // The same exchange without our code, while the port is let go.
         app.connection.Disconnect();
         const std::vector<uint8_t> request = sim::WithCrc({1, 3, 0, 0x31, 0, 2});
-        for (int k = 0; k < 5; ++k) t.rawPoll.push_back(RawExchangeMs(server.Path(), request, 9, pacedRequests));
+        for (int k = 0; k < 5; ++k)
+            t.rawPoll.push_back(RawExchangeMs(server.Path(), request, 9, pacedRequests));
         app.ConnectComClick();
     }
     app.connection.Disconnect();
@@ -160,7 +163,8 @@ Row WireRow(const char* what, const std::vector<double>& samples, int failed, co
     row.note = note;
     if (failed != 0) {
         row.met = false;
-        row.note = std::to_string(failed) + " of " + std::to_string(s.count) + " FAILED (" + failure + "); " + note;
+        row.note =
+            std::to_string(failed) + " of " + std::to_string(s.count) + " FAILED (" + failure + "); " + note;
     }
     return row;
 }

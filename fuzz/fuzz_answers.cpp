@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                             uint32_t{data[2]} << 8 | uint32_t{data[3]});
         const MeasuredView view = FormatMeasured(v, instrument);
         fuzz::Require(view.bar >= 0 && view.bar <= 100, "the bar stays within 0..100");
-        fuzz::Require(!view.display.empty() && view.display.size() < 32, "the value prints in a few characters");
+        fuzz::Require(!view.display.empty() && view.display.size() < 32,
+                      "the value prints in a few characters");
     }
 
     fuzz::PlayAnswerSequence(app, [&device] { return !device.exhausted(); });
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                             uint32_t{data[6]} << 8 | uint32_t{data[7]});
         const MeasuredView view = FormatMeasured(v, instrument);
         fuzz::Require(view.bar >= 0 && view.bar <= 100, "the bar stays within 0..100");
-        fuzz::Require(!view.display.empty() && view.display.size() < 32, "the value prints in a few characters");
+        fuzz::Require(!view.display.empty() && view.display.size() < 32,
+                      "the value prints in a few characters");
     }
     return 0;
 }

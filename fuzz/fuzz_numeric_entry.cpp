@@ -28,9 +28,9 @@ void Require(bool condition, const char* what) {
     }
 }
 
-constexpr std::array<std::string_view, 17> Fields{
-    "InRlin", "sCh1", "sCh2", "sCh3", "sCh4", "sCh5", "gCh1", "gCh2", "gCh3",
-    "gCh4",   "gCh5", "Dplo", "Dphi", "Iolo", "Iohi", "Icod", "PswValue"};
+constexpr std::array<std::string_view, 17> Fields{"InRlin", "sCh1", "sCh2", "sCh3", "sCh4",    "sCh5",
+                                                  "gCh1",   "gCh2", "gCh3", "gCh4", "gCh5",    "Dplo",
+                                                  "Dphi",   "Iolo", "Iohi", "Icod", "PswValue"};
 
 constexpr int InputTypeCount = 23;
 constexpr char BadNumber[] = "Неверный формат числа";
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     instrument.InitDefaults();
     test::FakeControls controls;
     controls.separator = (how & 0x02) != 0 ? ',' : '.';
-    Configurator app(instrument, controls, controls, std::make_unique<fuzz::ScriptedSerialDevice>(nullptr, 0));
+    Configurator app(instrument, controls, controls,
+                     std::make_unique<fuzz::ScriptedSerialDevice>(nullptr, 0));
     app.FormCreate({{"/dev/fuzz", "fuzz"}});
     // Either layout, as a connection to an older or a newer instrument leaves it.
     instrument.SelectLayout((how & 0x01) != 0 ? Layout32Version : Layout32Version - 1);
@@ -82,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             rejected = true;
         }
         Require(instrument.ED == before, "the password never touches ED");
-        if (rejected) Require(controls.text(field) == text, "a rejected password keeps its text");
-        else Require(controls.text(field) == settings::DefaultPassword, "a sent password resets the field");
+        if (rejected)
+            Require(controls.text(field) == text, "a rejected password keeps its text");
+        else
+            Require(controls.text(field) == settings::DefaultPassword, "a sent password resets the field");
         return 0;
     }
 
@@ -94,8 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     controls.setText(field, text);
     bool rejected = false;
     try {
-        if ((how & 0x10) != 0) app.InRlinKeyDown(field, KeyEnter);
-        else app.InRlinExit(field);
+        if ((how & 0x10) != 0)
+            app.InRlinKeyDown(field, KeyEnter);
+        else
+            app.InRlinExit(field);
     } catch (const HandlerError& error) {
         rejected = true;
         Require(std::string_view(error.what()) == BadNumber, "a rejected text says why");

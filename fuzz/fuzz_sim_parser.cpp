@@ -33,8 +33,9 @@ bool CrcIntact(const std::vector<uint8_t>& a) {
 }
 
 void CheckAnswer(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& answer, bool memoryChanged) {
-    const bool service = frame.size() == vok::sim::ServiceFrameSize &&
-                         vok::sim::ClassifyServiceFrame(frame.data(), frame.size()) != vok::sim::ServiceFrame::None;
+    const bool service =
+        frame.size() == vok::sim::ServiceFrameSize &&
+        vok::sim::ClassifyServiceFrame(frame.data(), frame.size()) != vok::sim::ServiceFrame::None;
     if (service) {
         Require(answer.size() == vok::sim::ServiceFrameSize, "a service answer has 12 bytes");
         unsigned sum = 0;
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace vok::sim;
     if (size < 1) return 0;
     const uint8_t mode = data[0];
-    const std::size_t chunk = 1 + (mode & 0x0F);        // bytes per read of the line
+    const std::size_t chunk = 1 + (mode & 0x0F);          // bytes per read of the line
     const std::size_t silenceEvery = (mode >> 4) & 0x07;  // a silence after every n chunks; 0 never
     const bool faulty = (mode & 0x80) != 0;
     ++data;

@@ -24,7 +24,9 @@ class RecordingReads : public SerialDevice {
 public:
     RecordingReads(std::unique_ptr<SerialDevice> inner, std::vector<uint8_t>& script)
         : inner_(std::move(inner)), script_(script) {}
-    bool open(const std::string& d, uint32_t b, const CommTimeouts& t) override { return inner_->open(d, b, t); }
+    bool open(const std::string& d, uint32_t b, const CommTimeouts& t) override {
+        return inner_->open(d, b, t);
+    }
     bool isOpen() const override { return inner_->isOpen(); }
     void close() override { inner_->close(); }
     void purgeInput() override { inner_->purgeInput(); }

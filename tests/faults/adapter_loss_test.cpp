@@ -107,7 +107,9 @@ TEST_P(AdapterLossMeasuring, EndsMeasurementAndTheConnection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AdapterLossMeasuring, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "MidAnswer" : "BetweenPolls"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "MidAnswer" : "BetweenPolls";
+                         });
 
 TEST_F(AdapterLoss, DuringTheLinkTest) {
     app->HotKey(14);  // TstCom shown

@@ -43,13 +43,17 @@ const std::vector<Hostile>& HostileTexts() {
         {"1.2.3", Expect::Reject},
         {"+", Expect::Reject},
         {"-", Expect::Reject},
-        {std::string("1\0" "2", 3), Expect::Reject},
+        {std::string("1\0"
+                     "2",
+                     3),
+         Expect::Reject},
     };
     return texts;
 }
 
-const std::vector<std::string> NumericFields{"InRlin", "sCh1", "sCh2", "sCh3", "sCh4", "sCh5", "gCh1", "gCh2",
-                                             "gCh3",   "gCh4", "gCh5", "Dplo", "Dphi", "Iolo", "Iohi", "Icod"};
+const std::vector<std::string> NumericFields{"InRlin", "sCh1", "sCh2", "sCh3", "sCh4", "sCh5",
+                                             "gCh1",   "gCh2", "gCh3", "gCh4", "gCh5", "Dplo",
+                                             "Dphi",   "Iolo", "Iohi", "Icod"};
 
 // Where a field's value lives in ED, and how wide it is.
 struct Slot {
@@ -136,9 +140,10 @@ TEST_F(HostileEntry, ThePasswordFieldSendsOnlyAFourDigitNumber) {
         int sent;  // -1: refused, nothing sent
     };
     const std::vector<Case> cases{
-        {"", -1},      {"1e30", -1}, {"nan", -1},   {std::string(1000, '9'), -1}, {"пароль", -1},
-        {"12345", -1}, {"65537", -1}, {"-1", -1},   {" 12", -1},                  {"12a4", -1},
-        {"0042", 42},  {"9999", 9999}, {"0000", 0},
+        {"", -1},       {"1e30", -1},  {"nan", -1},   {std::string(1000, '9'), -1},
+        {"пароль", -1}, {"12345", -1}, {"65537", -1}, {"-1", -1},
+        {" 12", -1},    {"12a4", -1},  {"0042", 42},  {"9999", 9999},
+        {"0000", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.text.substr(0, 24) + "\"");

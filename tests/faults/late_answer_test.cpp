@@ -3,6 +3,8 @@
 // answer; the link test counts what was answered and nothing else.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,14 +42,18 @@ TEST_F(LateAnswers, TheNextRequestGetsItsOwnAnswer) {
     };
     const std::vector<Case> cases{
         {"version, then the measured value",
-         [&] { return app->master.ReadRegisters(1, RegVersion, 2, 3); }, 300,
-         [&] { return app->master.ReadRegisters(1, RegMeasured, 2, 3); }, {0x00, 0x01, 0xE2, 0x40}},
+         [&] { return app->master.ReadRegisters(1, RegVersion, 2, 3); },
+         300,
+         [&] { return app->master.ReadRegisters(1, RegMeasured, 2, 3); },
+         {0x00, 0x01, 0xE2, 0x40}},
         {"commit, then configuration block 0",
-         [&] { return app->master.WriteRegister(1, RegCommit, 1, 3); }, 300,
+         [&] { return app->master.WriteRegister(1, RegCommit, 1, 3); },
+         300,
          [&] { return app->master.ReadRegisters(1, RegConfigWindow, 0x0020, 0x83); },
          {memory[3], memory[2], memory[1], memory[0], memory[7], memory[6], memory[5], memory[4]}},
         {"configuration block 7, then the version",
-         [&] { return app->master.ReadRegisters(1, RegConfigWindow, 0xE020, 0x83); }, 1000,
+         [&] { return app->master.ReadRegisters(1, RegConfigWindow, 0xE020, 0x83); },
+         1000,
          [&] { return app->master.ReadRegisters(1, RegVersion, 2, 3); },
          {0x00, 0x03, 0x01, 0x5B}},
     };

@@ -4,6 +4,7 @@
 // configuration read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ const std::vector<Noise>& Noises() {
         {"damaged CRC", [](sim::Faults& f) { f.badCrc = true; }},
         {"garbage before the answer", [](sim::Faults& f) { f.garbage = 7; }},
         {"answer cut short", [](sim::Faults& f) { f.truncate = true; }},
-        {"exception reply", [](sim::Faults& f) {
+        {"exception reply",
+         [](sim::Faults& f) {
              f.exceptions[0x0048] = 4;
              f.exceptions[0x0029] = 4;
              f.exceptions[0x0031] = 4;

@@ -94,7 +94,8 @@ TEST_P(NothingLost, ARefusedWriteKeepsWhatCameBeforeTheRefusedRange) {
         const sim::Memory after = simulator.GetMemory();
         for (std::size_t i = 0; i < after.size(); ++i) {
             // Only ranges the instrument took before the refusal hold the new bytes.
-            const bool taken = (i < FirstEnd && r.request > 0) || (i >= SecondBegin && i < SecondEnd && r.request > 1);
+            const bool taken =
+                (i < FirstEnd && r.request > 0) || (i >= SecondBegin && i < SecondEnd && r.request > 1);
             ASSERT_EQ(after[i], taken ? written[i] : before[i]) << "instrument byte " << i;
         }
         // The refused request was the last one sent.

@@ -14,8 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QTabWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -38,7 +38,9 @@ namespace {
 double ThreadCpuMs() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -108,13 +110,16 @@ private:
         if (!found) qFatal("no widget %s", name);
         return found;
     }
-    QString panel(int n) { return widget<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(n)))->text(); }
+    QString panel(int n) {
+        return widget<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(n)))->text();
+    }
     void click(const char* name) { QTest::mouseClick(widget<QAbstractButton>(name), Qt::LeftButton); }
 
     // Brings the settings page that holds the widget to the front.
     static void ShowPageOf(QWidget* w) {
         for (QWidget* child = w; child != nullptr; child = child->parentWidget()) {
-            if (auto* tabs = qobject_cast<QTabWidget*>(child->parentWidget() ? child->parentWidget()->parentWidget() : nullptr)) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(
+                    child->parentWidget() ? child->parentWidget()->parentWidget() : nullptr)) {
                 tabs->setCurrentWidget(child);
                 return;
             }
@@ -125,7 +130,8 @@ private:
         auto* connect = widget<QPushButton>("ConnectCom");
         QCOMPARE(connect->text(), QStringLiteral("Подключить"));
         QVERIFY(!connect->isChecked());
-        for (const char* name : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) QVERIFY2(widget<QWidget>(name)->isEnabled(), name);
+        for (const char* name : {"TstCom", "SetCom", "DevSpd", "DevAdr"})
+            QVERIFY2(widget<QWidget>(name)->isEnabled(), name);
         QVERIFY(widget<QWidget>("Panel_wMode")->isHidden());
         QCOMPARE(widget<QLabel>("StaticTextDevSpd")->text(), QStringLiteral("0"));
         QCOMPARE(widget<QLabel>("DevNum")->text(), QStringLiteral("0"));
@@ -138,7 +144,8 @@ private slots:
         QVERIFY(line_->server.Running());
         instrumentRecord_ = std::make_unique<vok::TInstrument>();  // a fresh record for every case
         record_ = instrumentRecord_.get();
-        window_ = std::make_unique<vok::TMs>(*record_, std::vector<vok::PortEntry>{{line_->server.Path(), "демо-прибор"}});
+        window_ = std::make_unique<vok::TMs>(
+            *record_, std::vector<vok::PortEntry>{{line_->server.Path(), "демо-прибор"}});
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
@@ -162,7 +169,10 @@ private slots:
         const int position = widget<QProgressBar>("ReadM")->value();
         QVERIFY2(position == 37 || position == 50, qPrintable(QString::number(position)));
         QCOMPARE(panel(4), QStringLiteral("Прибор не подключен"));
-        QVERIFY(widget<QWidget>("InforF")->property("plainText").toString().endsWith(QStringLiteral("Прибор не подключен")));
+        QVERIFY(widget<QWidget>("InforF")
+                    ->property("plainText")
+                    .toString()
+                    .endsWith(QStringLiteral("Прибор не подключен")));
         QVERIFY(!instrument().HasState(vok::stConfigRead));
         // Identify reloaded the factory image of the layout; the failed read left ED alone.
         QCOMPARE(instrument().IsLayout32(), true);
@@ -228,8 +238,11 @@ private slots:
     void hostileTextInEveryNumericField() {
         click("ConnectCom");
         QVERIFY(instrument().HasState(vok::stConfigRead));
-        const QStringList texts{QString(),         QStringLiteral("1e30"), QStringLiteral("nan"),
-                                QString(1000, QLatin1Char('9')), QStringLiteral("двадцать"),
+        const QStringList texts{QString(),
+                                QStringLiteral("1e30"),
+                                QStringLiteral("nan"),
+                                QString(1000, QLatin1Char('9')),
+                                QStringLiteral("двадцать"),
                                 QStringLiteral("-1e30")};
         const char* fields[] = {"InRlin", "sCh1", "sCh2", "sCh3", "sCh4", "sCh5", "gCh1", "gCh2",
                                 "gCh3",   "gCh4", "gCh5", "Dplo", "Dphi", "Iolo", "Iohi", "Icod"};
@@ -264,7 +277,8 @@ private slots:
                 QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
                 if (!closer.texts.isEmpty()) {
                     ++refused;
-                    QVERIFY2(closer.texts == QStringList{QStringLiteral("Неверный формат числа")}, where.constData());
+                    QVERIFY2(closer.texts == QStringList{QStringLiteral("Неверный формат числа")},
+                             where.constData());
                     QVERIFY2(instrument().ED == before, where.constData());
                 } else {
                     // Accepted: the field shows a short number, the stored and limited value.
@@ -287,8 +301,9 @@ private slots:
         QVERIFY(instrument().HasState(vok::stConfigRead));
         auto* field = widget<QLineEdit>("PswValue");
         const vok::Image edited = instrument().ED;
-        const QStringList texts{QStringLiteral("1e30"), QStringLiteral("nan"), QString(1000, QLatin1Char('7')),
-                                QStringLiteral("пароль"), QStringLiteral("12")};
+        const QStringList texts{QStringLiteral("1e30"), QStringLiteral("nan"),
+                                QString(1000, QLatin1Char('7')), QStringLiteral("пароль"),
+                                QStringLiteral("12")};
         for (const QString& text : texts) {
             const uint64_t writes = line_->simulator.Stats().passwordWrites;
             field->setFocus(Qt::TabFocusReason);
