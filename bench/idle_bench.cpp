@@ -89,7 +89,7 @@ Row IdleRow(const char* what, const Outcome& o, int count) {
     row.target = "< 0.010";
     row.met = row.ratio < 0.010;
     char note[64];
-    std::snprintf(note, sizeof note, "%d request(s), CPU %.2f %% of wall", count, 100.0 * row.ratio);
+    std::snprintf(note, sizeof note, "%d request(s), CPU %.4f %% of wall", count, 100.0 * row.ratio);
     row.note = note;
     return row;
 }

@@ -155,14 +155,19 @@ Row WireRow(const char* what, const std::vector<double>& samples, int failed, co
     std::snprintf(reference, sizeof reference, "%s wire (%zu B)", FormatMs(wireMs).c_str(), bytes);
     row.reference = reference;
     row.ratio = s.median / wireMs;
-    row.target = "<= 1.03";
-    row.met = row.ratio <= 1.03;
+    // Only the real line, both directions on the wire, is held to the target; with the requests
+    // delivered at once the ratio only shows how much the answers alone take.
+    if (pacedRequests) {
+        row.target = "<= 1.03";
+        row.met = row.ratio <= 1.03;
+    }
     char note[96];
     std::snprintf(note, sizeof note, "%zu runs, p99 %s, %+.2f ms against the wire", s.count,
                   FormatMs(s.p99).c_str(), s.median - wireMs);
     row.note = note;
     if (failed != 0) {
         row.met = false;
+        if (row.target.empty()) row.target = "all answered";
         row.note =
             std::to_string(failed) + " of " + std::to_string(s.count) + " FAILED (" + failure + "); " + note;
     }
