@@ -1,5 +1,7 @@
 #include "sim_port.h"
 
+#include "link/serial_line_posix.h"
+
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -13,21 +15,6 @@
 namespace vok::sim {
 
 namespace {
-
-struct SpeedRow {
-    uint32_t baud;
-    speed_t constant;
-};
-
-constexpr std::array<SpeedRow, 7> SpeedRows{{
-    {2400, B2400},
-    {4800, B4800},
-    {9600, B9600},
-    {19200, B19200},
-    {38400, B38400},
-    {57600, B57600},
-    {115200, B115200},
-}};
 
 std::string SystemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -46,13 +33,10 @@ void MakeRaw(termios& t, speed_t speed, bool parity) {
 }  // namespace
 
 bool BaudConstant(uint32_t baud, unsigned& constant) {
-    for (const SpeedRow& row : SpeedRows) {
-        if (row.baud == baud) {
-            constant = row.constant;
-            return true;
-        }
-    }
-    return false;
+    speed_t found = 0;
+    if (!FindBaudConstant(baud, found)) return false;
+    constant = static_cast<unsigned>(found);
+    return true;
 }
 
 SimPort::~SimPort() { Close(); }

@@ -10,12 +10,6 @@ namespace vok {
 
 namespace {
 
-constexpr ParamIndex RangeModeByte = 6;
-constexpr uint8_t ConditionalUnits = 0x02;
-constexpr ParamIndex DploSlot = 32;
-constexpr ParamIndex DphiSlot = 36;
-constexpr ParamIndex IoloSlot = 40;
-constexpr ParamIndex IohiSlot = 44;
 
 // Decimals by the whole part q = v / 1000, first row whose bound q reaches.
 struct DecimalsRow {

@@ -240,11 +240,20 @@ private:
 
 }  // namespace
 
-speed_t BaudConstant(uint32_t baud) {
+bool FindBaudConstant(uint32_t baud, speed_t& constant) {
     for (const SpeedRow& row : SpeedRows) {
-        if (row.baud == baud) return row.constant;
+        if (row.baud == baud) {
+            constant = row.constant;
+            return true;
+        }
     }
-    return B19200;
+    return false;
+}
+
+speed_t BaudConstant(uint32_t baud) {
+    speed_t constant = B19200;
+    FindBaudConstant(baud, constant);
+    return constant;
 }
 
 termios LineSettings(uint32_t baud) {

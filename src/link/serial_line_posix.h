@@ -11,7 +11,9 @@
 
 namespace vok {
 
-// The termios speed constant of a line speed in bit/s; B19200 for a speed the table lacks.
+// The termios speed constant of a line speed in bit/s; false for a speed the table lacks.
+bool FindBaudConstant(uint32_t baud, speed_t& constant);
+// The same, with B19200 for a speed the table lacks.
 speed_t BaudConstant(uint32_t baud);
 
 // Raw 8E1 built from zero: 8 data bits, a parity bit sent (PARENB) but received parity not

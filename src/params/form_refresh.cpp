@@ -10,12 +10,6 @@
 namespace vok {
 namespace {
 
-constexpr ParamIndex DploSlot = 32;
-constexpr ParamIndex DphiSlot = 36;
-constexpr ParamIndex IoloSlot = 40;
-constexpr ParamIndex IohiSlot = 44;
-constexpr ParamIndex IcodOffset = 48;
-constexpr ParamIndex InRlinOffset = 52;
 constexpr ParamIndex LastIndex = 1023;
 constexpr int RngOutConditionalLeft = 296;
 
@@ -44,7 +38,7 @@ FormRefresh::FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& d
 
 namespace {
 
-bool Conditional(const TInstrument& instrument) { return (instrument.ED[6] & 0x02) != 0; }
+bool Conditional(const TInstrument& instrument) { return (instrument.ED[RangeModeByte] & ConditionalUnits) != 0; }
 
 // A list shows the item of a stored value; a value with no item selects nothing.
 void SelectItem(Controls& controls, std::string_view list, int value) {

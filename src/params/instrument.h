@@ -27,6 +27,17 @@ inline constexpr uint8_t stDisconnectMask = 0x17;
 inline constexpr int32_t InitialVersion = 0x015B0000;   // 1.91.0000
 inline constexpr int32_t Layout32Version = 0x015B0002;  // layout32 from this version on
 
+// Where the parameters that the window shows or limits stand in an image.
+inline constexpr ParamIndex RangeModeByte = 6;  // bit 0: range set by hand, bit 1: conditional units
+inline constexpr uint8_t RangeSetByHand = 0x01;
+inline constexpr uint8_t ConditionalUnits = 0x02;
+inline constexpr ParamIndex DploSlot = 32;
+inline constexpr ParamIndex DphiSlot = 36;
+inline constexpr ParamIndex IoloSlot = 40;
+inline constexpr ParamIndex IohiSlot = 44;
+inline constexpr ParamIndex IcodOffset = 48;
+inline constexpr ParamIndex InRlinOffset = 52;
+
 extern const Image FactoryImage16;
 extern const Image FactoryImage32;
 

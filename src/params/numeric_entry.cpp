@@ -10,12 +10,6 @@
 namespace vok {
 namespace {
 
-constexpr ParamIndex DploSlot = 32;
-constexpr ParamIndex DphiSlot = 36;
-constexpr ParamIndex IoloSlot = 40;
-constexpr ParamIndex IohiSlot = 44;
-constexpr ParamIndex IcodOffset = 48;
-constexpr ParamIndex InRlinOffset = 52;
 constexpr char BadNumber[] = "Неверный формат числа";
 
 // Which of the twenty set-point entries lives at offset p; -1 for none.
@@ -89,7 +83,7 @@ void NumericEntry::Commit(std::string_view field) {
 }
 
 ParamIndex NumericEntry::MapSetPoint(ParamIndex p) const {
-    if ((instrument_.ED[6] & 0x02) == 0) return p;
+    if ((instrument_.ED[RangeModeByte] & ConditionalUnits) == 0) return p;
     const int entry = EntryAt(instrument_, p);
     if (entry < 10) return p;
     return instrument_.SetPointOffset[static_cast<std::size_t>(entry - 10)];
@@ -109,7 +103,7 @@ void NumericEntry::CommitValue(ParamIndex p, float v) {
     if (!std::isfinite(v)) return;
 
     LimitInputs limits;
-    limits.conditional = (in.ED[6] & 0x02) != 0;
+    limits.conditional = (in.ED[RangeModeByte] & ConditionalUnits) != 0;
     limits.layout32 = in.IsLayout32();
     limits.dplo = in.ReadRangeWord(DploSlot);
     limits.dphi = in.ReadRangeWord(DphiSlot);
