@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +35,7 @@ const QStringList CalibrationButtons{
 namespace {
 
 constexpr int FieldWidth = 64;
+constexpr int RangeFieldWidth = 52;  // the range groups share 296 pixels before RngOut
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -215,6 +217,8 @@ QWidget* SettingPage() {
         grid->addWidget(List(page, QStringLiteral("r%1ChA").arg(relay)), row, 6);
     }
 
+    grid->setColumnStretch(7, 1);
+
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(Label(page, QString(), QStringLiteral("Units")));
     layout->addLayout(grid);
@@ -227,6 +231,8 @@ QWidget* SettingPage() {
 QGroupBox* RangeGroup(QWidget* parent, const QString& name, const QString& title, const QStringList& rows) {
     QGroupBox* group = Group(parent, name, title);
     auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(4);
     for (int row = 0; row < rows.size() / 3; ++row) {
         const QString caption = rows[row * 3];
         const QString value = rows[row * 3 + 1];
@@ -235,7 +241,9 @@ QGroupBox* RangeGroup(QWidget* parent, const QString& name, const QString& title
         if (value.startsWith(QLatin1String("Iout"))) {
             grid->addWidget(Label(group, QString(), value), row, 1);
         } else {
-            grid->addWidget(Field(group, value), row, 1);
+            QLineEdit* field = Field(group, value);
+            field->setFixedWidth(RangeFieldWidth);
+            grid->addWidget(field, row, 1);
         }
         if (unit.startsWith(QLatin1String("Unit"))) {
             grid->addWidget(Label(group, QString(), unit), row, 2);
@@ -291,14 +299,25 @@ QWidget* IndicPage() {
                                     QStringLiteral("соответствует"), QStringLiteral("IoutMax"), QString()});
     constexpr int OutputLeft = 296;  // RngOut's place beside a shown RngUE
     constexpr int Gap = 4;
-    const int height = std::max({input->sizeHint().height(), conditional->sizeHint().height(),
-                                 output->sizeHint().height()});
-    const int conditionalWidth = std::max(conditional->sizeHint().width(), 120);
-    const int conditionalLeft = OutputLeft - Gap - conditionalWidth;
-    input->setGeometry(0, 0, conditionalLeft - Gap, height);
-    conditional->setGeometry(conditionalLeft, 0, conditionalWidth, height);
-    output->setGeometry(OutputLeft, 0, output->sizeHint().width(), height);
-    box->setFixedSize(OutputLeft + output->sizeHint().width(), height);
+    const auto hint = [](QWidget* group) {
+        group->ensurePolished();
+        return group->sizeHint().expandedTo(group->minimumSizeHint());
+    };
+    // RngIn and RngUE side by side must end before RngOut's place; a wide font is made smaller
+    // here rather than letting the groups overlap.
+    QFont font = box->font();
+    while (hint(input).width() + Gap + hint(conditional).width() + Gap > OutputLeft && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        box->setFont(font);
+    }
+    const int height = std::max({hint(input).height(), hint(conditional).height(), hint(output).height()});
+    const int inputWidth = hint(input).width();
+    const int conditionalLeft = inputWidth + Gap;
+    input->setGeometry(0, 0, inputWidth, height);
+    conditional->setGeometry(conditionalLeft, 0, std::max(hint(conditional).width(), OutputLeft - Gap - conditionalLeft),
+                             height);
+    output->setGeometry(OutputLeft, 0, hint(output).width(), height);
+    box->setFixedSize(OutputLeft + hint(output).width(), height);
 
     auto* rangeLayout = new QVBoxLayout(range);
     rangeLayout->addLayout(averaging);
@@ -329,6 +348,7 @@ QWidget* InterfacePage() {
     grid->addWidget(Button(device, QStringLiteral("SetPasw"), QStringLiteral("Запись"),
                            QStringLiteral("Запись пароля в память прибора ( 0000..9999 )")),
                     2, 2);
+    grid->setColumnStretch(3, 1);
 
     auto* left = new QVBoxLayout;
     left->addWidget(device);
@@ -367,7 +387,10 @@ QWidget* InterfacePage() {
 QGroupBox* CommandGroup(QWidget* parent) {
     QGroupBox* group = Group(parent, QStringLiteral("WorkMode"), QStringLiteral("Команды"));
     auto* layout = new QVBoxLayout(group);
-    layout->addWidget(List(group, QStringLiteral("SetCom")));
+    QComboBox* ports = List(group, QStringLiteral("SetCom"));
+    ports->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ports->setMinimumContentsLength(16);  // "COM1 (демо-прибор)", "COM2 (ttyUSB0)"
+    layout->addWidget(ports);
     layout->addWidget(
         Latch(group, QStringLiteral("ConnectCom"), QStringLiteral("Подключить"), QStringLiteral("Старт подключения ВОК8150 к PC")));
     // One attempt on the selected port is all there is; the button stays for the layout only.
@@ -442,11 +465,19 @@ QFrame* LogArea(QWidget* parent) {
 QStatusBar* StatusBar(QWidget* parent) {
     auto* bar = Make<QStatusBar>(parent, QStringLiteral("StatusProg"));
     bar->setSizeGripEnabled(false);
+    QLabel* first = nullptr;
     for (int panel = 0; panel < 4; ++panel) {
         QLabel* label = Label(bar, QString(), QStringLiteral("StatusPanel%1").arg(panel + 1));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setFixedWidth(StatusPanelWidths[panel]);
         bar->addWidget(label);
+        if (!first) first = label;
+    }
+    const QFontMetrics metrics(first->font());
+    const int versionWidth = metrics.horizontalAdvance(QStringLiteral("v.00.00.0000")) + 2 * first->frameWidth() + 6;
+    const double scale = std::max(1.0, static_cast<double>(versionWidth) / StatusPanelWidths[0]);
+    for (int panel = 0; panel < 4; ++panel) {
+        bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel + 1))
+            ->setFixedWidth(static_cast<int>(StatusPanelWidths[panel] * scale + 0.5));
     }
     return bar;
 }

@@ -32,6 +32,7 @@ public:
 private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
+
         if (!modal) return;
         handled_.removeAll(QPointer<QWidget>());
         for (const QPointer<QWidget>& seen : handled_) {
@@ -54,6 +55,7 @@ private:
                 } else if (auto* dialog = qobject_cast<QDialog*>(box.data())) {
                     dialog->accept();
                 }
+                handled_.removeAll(box);  // answered: a reused window may open again
             },
             Qt::QueuedConnection);
     }

@@ -183,6 +183,13 @@ private slots:
         QCOMPARE(controls_->left("RngOut"), 296);
         QVERIFY(conditional < 296);
         QVERIFY(conditional + widget<QWidget>("RngUE")->width() <= 296);
+        // Nothing clipped: each group at least as large as it asks to be, side by side.
+        for (const char* name : {"RngIn", "RngUE", "RngOut"}) {
+            QWidget* group = widget<QWidget>(name);
+            const QSize wanted = group->sizeHint().expandedTo(group->minimumSizeHint());
+            QVERIFY2(group->width() >= wanted.width() && group->height() >= wanted.height(), name);
+        }
+        QVERIFY(controls_->left("RngIn") + widget<QWidget>("RngIn")->width() <= conditional);
         controls_->setVisible("RngUE", false);
         controls_->setLeft("RngOut", conditional);
         window_->resize(window_->size() + QSize(40, 30));
@@ -215,15 +222,25 @@ private slots:
         QCOMPARE(progress->value(), shown);
     }
 
+    // Widths 70, 150, 100 and 200, all widened alike when the font needs it for the version text.
     void statusBarHasFourFixedPanels() {
         auto* bar = widget<QStatusBar>("StatusProg");
         const int widths[4] = {70, 150, 100, 200};
+        QList<QLabel*> labels;
         for (int panel = 1; panel <= 4; ++panel) {
             auto* label = bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel));
             QVERIFY(label);
-            QCOMPARE(label->width(), widths[panel - 1]);
+            labels << label;
+            QCOMPARE(label->minimumWidth(), label->maximumWidth());  // fixed
             controls_->setStatus(panel, "panel " + std::to_string(panel));
         }
+        const double scale = labels[0]->width() / 70.0;
+        QVERIFY(scale >= 1.0);
+        for (int panel = 0; panel < 4; ++panel) {
+            QVERIFY(std::abs(labels[panel]->width() - widths[panel] * scale) <= 1.0);
+        }
+        QVERIFY(labels[0]->fontMetrics().horizontalAdvance(QStringLiteral("v.01.90.0003")) <= labels[0]->contentsRect().width());
+        QVERIFY(labels[0]->x() < labels[1]->x() && labels[1]->x() < labels[2]->x() && labels[2]->x() < labels[3]->x());
         for (int panel = 1; panel <= 4; ++panel) {
             QCOMPARE(controls_->status(panel), "panel " + std::to_string(panel));
         }
