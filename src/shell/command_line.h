@@ -11,7 +11,7 @@ struct CommandLine {
     bool demo = false;
     bool help = false;
     bool version = false;
-    QString error;      // set for an unknown option or a --port without its path
+    QString error;  // set for an unknown option or a --port without its path
 };
 
 // arguments without the program name.

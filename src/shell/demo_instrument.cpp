@@ -19,7 +19,8 @@ public:
 
     bool Start() {
         if (server_.Start(sim::ServeOptions{})) return true;
-        std::fprintf(stderr, "vok8150-config: the demo instrument could not start: %s\n", server_.Error().c_str());
+        std::fprintf(stderr, "vok8150-config: the demo instrument could not start: %s\n",
+                     server_.Error().c_str());
         return false;
     }
 

@@ -42,7 +42,8 @@ public:
             const int id = key.id;
             // Queued like the system-wide back-ends, so every back-end delivers the same way.
             QObject::connect(shortcut, &QShortcut::activated, window_, [this, id] {
-                QMetaObject::invokeMethod(window_, [handler = handler_, id] { handler(id); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    window_, [handler = handler_, id] { handler(id); }, Qt::QueuedConnection);
             });
             shortcuts_[key.id] = shortcut;
         }

@@ -10,9 +10,12 @@
 
 #include "hot_keys.h"
 
+// clang-format off
+// Last: Xlib's macros (None, KeyPress, FocusIn, ...) would break the Qt headers above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+// clang-format on
 
 namespace vok {
 

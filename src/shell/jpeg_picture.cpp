@@ -1,11 +1,11 @@
 #include "jpeg_picture.h"
 
+#include <jpeglib.h>
+
 #include <QFile>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
-
-#include <jpeglib.h>
 
 namespace vok {
 

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     const QString program = QStringLiteral("vok8150-config");
     const vok::CommandLine line = vok::ParseCommandLine(arguments);
     if (!line.error.isEmpty()) {
-        Print(stderr, program + QStringLiteral(": ") + line.error + QStringLiteral("\n\n") + vok::UsageText(program));
+        Print(stderr,
+              program + QStringLiteral(": ") + line.error + QStringLiteral("\n\n") + vok::UsageText(program));
         return 2;
     }
     if (line.help) {
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line.version) {
-        Print(stdout, program + QStringLiteral(" ") + QLatin1String(vok::settings::ProgramVersion) + QStringLiteral("\n"));
+        Print(stdout, program + QStringLiteral(" ") + QLatin1String(vok::settings::ProgramVersion) +
+                          QStringLiteral("\n"));
         return 0;
     }
 

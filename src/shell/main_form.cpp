@@ -27,8 +27,8 @@
 namespace vok {
 
 const QStringList CalibrationButtons{
-    QStringLiteral("cSt"), QStringLiteral("cu0"), QStringLiteral("cu1"), QStringLiteral("cr0"),
-    QStringLiteral("cr1"), QStringLiteral("ci0"), QStringLiteral("ci1"), QStringLiteral("cio"),
+    QStringLiteral("cSt"), QStringLiteral("cu0"), QStringLiteral("cu1"),     QStringLiteral("cr0"),
+    QStringLiteral("cr1"), QStringLiteral("ci0"), QStringLiteral("ci1"),     QStringLiteral("cio"),
     QStringLiteral("nrd"), QStringLiteral("cSp"), QStringLiteral("BitBtn4"),
 };
 
@@ -37,7 +37,9 @@ namespace {
 constexpr int FieldWidth = 64;
 constexpr int RangeFieldWidth = 52;  // the range groups share 296 pixels before RngOut
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QStringList Items(const QString& list) {
     QStringList items;
@@ -136,8 +138,9 @@ QWidget* WorkPage() {
     auto* right = new QVBoxLayout;
     right->addLayout(value);
     right->addStretch();
-    right->addWidget(Label(page, QStringLiteral("При нажатии кнопки \"Пуск\" производится чтение конфигурации прибора"),
-                           QStringLiteral("WorkHelp1")));
+    right->addWidget(
+        Label(page, QStringLiteral("При нажатии кнопки \"Пуск\" производится чтение конфигурации прибора"),
+              QStringLiteral("WorkHelp1")));
     right->addWidget(Label(page, QStringLiteral("После завершения чтения  появляется результат измерения"),
                            QStringLiteral("WorkHelp2")));
     right->addWidget(Label(page, QStringLiteral("Для остановки измерения нажмите кнопку \"Стоп\""),
@@ -157,8 +160,7 @@ QWidget* ModePage() {
     type->addWidget(List(page, QStringLiteral("SelMd")));
     type->addStretch();
 
-    QGroupBox* resistance =
-        Group(page, QStringLiteral("ParRin"), Q(ParRinCaption));
+    QGroupBox* resistance = Group(page, QStringLiteral("ParRin"), Q(ParRinCaption));
     QComboBox* scheme = List(resistance, QStringLiteral("SelSh"));
     scheme->setEditable(true);  // the one list that lets the operator type
     auto* schemeRow = new QHBoxLayout;
@@ -175,8 +177,7 @@ QWidget* ModePage() {
     resistanceLayout->addLayout(schemeRow);
     resistanceLayout->addWidget(compensation);
 
-    QGroupBox* thermocouple =
-        Group(page, QStringLiteral("PanelTc"), Q(PanelTcCaption));
+    QGroupBox* thermocouple = Group(page, QStringLiteral("PanelTc"), Q(PanelTcCaption));
     auto* coldJunction = Make<QCheckBox>(thermocouple, QStringLiteral("CoolJunk"));
     coldJunction->setText(Q(CoolJunkCaption));
     auto* thermocoupleLayout = new QVBoxLayout(thermocouple);
@@ -195,7 +196,8 @@ QWidget* SettingPage() {
     auto* grid = new QGridLayout;
     grid->addWidget(Label(page, QStringLiteral("Пороговые устройства")), 0, 0);
     for (int device = 1; device <= 5; ++device) {
-        QLabel* column = Label(page, QStringLiteral("ПУ %1").arg(device), QStringLiteral("Chanel%1").arg(device));
+        QLabel* column =
+            Label(page, QStringLiteral("ПУ %1").arg(device), QStringLiteral("Chanel%1").arg(device));
         column->setAlignment(Qt::AlignCenter);
         grid->addWidget(column, 0, device);
     }
@@ -210,7 +212,8 @@ QWidget* SettingPage() {
     grid->addWidget(List(page, QStringLiteral("IndB")), 2, 6);
     for (int relay = 1; relay <= 5; ++relay) {
         const int row = 3 + relay;
-        grid->addWidget(Label(page, QStringLiteral("Канал %1").arg(relay), QStringLiteral("Reley%1").arg(relay)), row, 0);
+        grid->addWidget(
+            Label(page, QStringLiteral("Канал %1").arg(relay), QStringLiteral("Reley%1").arg(relay)), row, 0);
         for (int device = 1; device <= 5; ++device) {
             grid->addWidget(List(page, QStringLiteral("r%1Ch%2").arg(relay).arg(device)), row, device);
         }
@@ -287,13 +290,13 @@ QWidget* IndicPage() {
 
     // No layout here: the refresh moves RngOut into the place of a hidden RngUE by its left edge.
     auto* box = Make<QWidget>(range, QStringLiteral("RangeBox"));
-    QGroupBox* input = RangeGroup(box, QStringLiteral("RngIn"), QStringLiteral("Диапазон измерения"),
-                                  {QStringLiteral("минимум"), QStringLiteral("Dplo"), QStringLiteral("UnitMin"),
-                                   QStringLiteral("максимум"), QStringLiteral("Dphi"), QStringLiteral("UnitMax")});
-    QGroupBox* conditional =
-        RangeGroup(box, QStringLiteral("RngUE"), QStringLiteral("Условные единицы"),
-                   {QString(), QStringLiteral("Iolo"), QStringLiteral("единиц"), QString(), QStringLiteral("Iohi"),
-                    QStringLiteral("единиц")});
+    QGroupBox* input =
+        RangeGroup(box, QStringLiteral("RngIn"), QStringLiteral("Диапазон измерения"),
+                   {QStringLiteral("минимум"), QStringLiteral("Dplo"), QStringLiteral("UnitMin"),
+                    QStringLiteral("максимум"), QStringLiteral("Dphi"), QStringLiteral("UnitMax")});
+    QGroupBox* conditional = RangeGroup(box, QStringLiteral("RngUE"), QStringLiteral("Условные единицы"),
+                                        {QString(), QStringLiteral("Iolo"), QStringLiteral("единиц"),
+                                         QString(), QStringLiteral("Iohi"), QStringLiteral("единиц")});
     QGroupBox* output = RangeGroup(box, QStringLiteral("RngOut"), QStringLiteral("Диапазон токового вых."),
                                    {QStringLiteral("соответствует"), QStringLiteral("IoutMin"), QString(),
                                     QStringLiteral("соответствует"), QStringLiteral("IoutMax"), QString()});
@@ -306,7 +309,8 @@ QWidget* IndicPage() {
     // RngIn and RngUE side by side must end before RngOut's place; a wide font is made smaller
     // here rather than letting the groups overlap.
     QFont font = box->font();
-    while (hint(input).width() + Gap + hint(conditional).width() + Gap > OutputLeft && font.pointSizeF() > 6.0) {
+    while (hint(input).width() + Gap + hint(conditional).width() + Gap > OutputLeft &&
+           font.pointSizeF() > 6.0) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
         box->setFont(font);
     }
@@ -314,8 +318,8 @@ QWidget* IndicPage() {
     const int inputWidth = hint(input).width();
     const int conditionalLeft = inputWidth + Gap;
     input->setGeometry(0, 0, inputWidth, height);
-    conditional->setGeometry(conditionalLeft, 0, std::max(hint(conditional).width(), OutputLeft - Gap - conditionalLeft),
-                             height);
+    conditional->setGeometry(conditionalLeft, 0,
+                             std::max(hint(conditional).width(), OutputLeft - Gap - conditionalLeft), height);
     output->setGeometry(OutputLeft, 0, hint(output).width(), height);
     box->setFixedSize(OutputLeft + hint(output).width(), height);
 
@@ -363,18 +367,18 @@ QWidget* InterfacePage() {
 
     // Service panel: calibration commands and the raw reply reads.
     QFrame* service = Panel(page, QStringLiteral("DebugClb"));
-    const QStringList buttons{QStringLiteral("cSt"), QStringLiteral("Start"), QStringLiteral("cSp"),
-                              QStringLiteral("Stop"), QStringLiteral("cu0"), QStringLiteral("U0"),
-                              QStringLiteral("cu1"), QStringLiteral("U1"), QStringLiteral("cr0"),
-                              QStringLiteral("R0"), QStringLiteral("cr1"), QStringLiteral("R1"),
-                              QStringLiteral("ci0"), QStringLiteral("I0"), QStringLiteral("ci1"),
-                              QStringLiteral("I1"), QStringLiteral("cio"), QStringLiteral("Iout"),
-                              QStringLiteral("nrd"), QStringLiteral("NoRdy"), QStringLiteral("ReadPort"),
-                              QStringLiteral("RdCom"), QStringLiteral("Ack"), QStringLiteral("Ack")};
+    const QStringList buttons{
+        QStringLiteral("cSt"),      QStringLiteral("Start"), QStringLiteral("cSp"), QStringLiteral("Stop"),
+        QStringLiteral("cu0"),      QStringLiteral("U0"),    QStringLiteral("cu1"), QStringLiteral("U1"),
+        QStringLiteral("cr0"),      QStringLiteral("R0"),    QStringLiteral("cr1"), QStringLiteral("R1"),
+        QStringLiteral("ci0"),      QStringLiteral("I0"),    QStringLiteral("ci1"), QStringLiteral("I1"),
+        QStringLiteral("cio"),      QStringLiteral("Iout"),  QStringLiteral("nrd"), QStringLiteral("NoRdy"),
+        QStringLiteral("ReadPort"), QStringLiteral("RdCom"), QStringLiteral("Ack"), QStringLiteral("Ack")};
     auto* serviceGrid = new QGridLayout(service);
     for (int i = 0; i < buttons.size() / 2; ++i) {
         serviceGrid->addWidget(
-            Button(service, buttons[i * 2], buttons[i * 2 + 1], QStringLiteral("Вывод eeprom в Memo")), i / 2, i % 2);
+            Button(service, buttons[i * 2], buttons[i * 2 + 1], QStringLiteral("Вывод eeprom в Memo")), i / 2,
+            i % 2);
     }
     service->hide();
 
@@ -391,11 +395,11 @@ QGroupBox* CommandGroup(QWidget* parent) {
     ports->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ports->setMinimumContentsLength(16);  // "COM1 (демо-прибор)", "COM2 (ttyUSB0)"
     layout->addWidget(ports);
-    layout->addWidget(
-        Latch(group, QStringLiteral("ConnectCom"), QStringLiteral("Подключить"), QStringLiteral("Старт подключения ВОК8150 к PC")));
+    layout->addWidget(Latch(group, QStringLiteral("ConnectCom"), QStringLiteral("Подключить"),
+                            QStringLiteral("Старт подключения ВОК8150 к PC")));
     // One attempt on the selected port is all there is; the button stays for the layout only.
-    QPushButton* search =
-        Button(group, QStringLiteral("Search"), QStringLiteral("Поиск"), QStringLiteral("Поиск прибора на Com1 и Com2"));
+    QPushButton* search = Button(group, QStringLiteral("Search"), QStringLiteral("Поиск"),
+                                 QStringLiteral("Поиск прибора на Com1 и Com2"));
     search->setEnabled(false);
     search->hide();
     layout->addWidget(search);
@@ -403,10 +407,12 @@ QGroupBox* CommandGroup(QWidget* parent) {
     QFrame* commands = Panel(group, QStringLiteral("Panel_wMode"));
     auto* commandLayout = new QVBoxLayout(commands);
     commandLayout->addWidget(Label(commands, QStringLiteral("Конфигурация")));
-    commandLayout->addWidget(Button(commands, QStringLiteral("Read"), QStringLiteral("Чтение"), QStringLiteral("Чтение конфигурации ")));
-    commandLayout->addWidget(Button(commands, QStringLiteral("Write"), QStringLiteral("Запись"), QStringLiteral("Запись конфигурации ")));
-    commandLayout->addWidget(
-        Button(commands, QStringLiteral("Source"), QStringLiteral("Зав. уст."), QStringLiteral("Записать заводские установки")));
+    commandLayout->addWidget(Button(commands, QStringLiteral("Read"), QStringLiteral("Чтение"),
+                                    QStringLiteral("Чтение конфигурации ")));
+    commandLayout->addWidget(Button(commands, QStringLiteral("Write"), QStringLiteral("Запись"),
+                                    QStringLiteral("Запись конфигурации ")));
+    commandLayout->addWidget(Button(commands, QStringLiteral("Source"), QStringLiteral("Зав. уст."),
+                                    QStringLiteral("Записать заводские установки")));
     QPushButton* reset = Button(commands, QStringLiteral("Reset"), QStringLiteral("Сброс"),
                                 QStringLiteral("Аналогичен выключению и включению питания"));
     reset->hide();
@@ -427,7 +433,8 @@ QFrame* LogArea(QWidget* parent) {
     log->setMinimumHeight(160);
 
     auto* side = new QVBoxLayout;
-    side->addWidget(Button(area, QStringLiteral("ClearMemo"), QStringLiteral("Удалить"), QStringLiteral("Удалить сообщения")));
+    side->addWidget(Button(area, QStringLiteral("ClearMemo"), QStringLiteral("Удалить"),
+                           QStringLiteral("Удалить сообщения")));
     QPushButton* linkTest = Latch(area, QStringLiteral("TstCom"), QStringLiteral("TstCom"));
     linkTest->hide();
     side->addWidget(linkTest);
@@ -473,7 +480,8 @@ QStatusBar* StatusBar(QWidget* parent) {
         if (!first) first = label;
     }
     const QFontMetrics metrics(first->font());
-    const int versionWidth = metrics.horizontalAdvance(QStringLiteral("v.00.00.0000")) + 2 * first->frameWidth() + 6;
+    const int versionWidth =
+        metrics.horizontalAdvance(QStringLiteral("v.00.00.0000")) + 2 * first->frameWidth() + 6;
     const double scale = std::max(1.0, static_cast<double>(versionWidth) / StatusPanelWidths[0]);
     for (int panel = 0; panel < 4; ++panel) {
         bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel + 1))

@@ -52,10 +52,15 @@ TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::uniq
     about_ = new TPAbout(this);
     adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen) setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    if (screen)
+        setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
-TMs::~TMs() = default;
+// The fields go with the window's base; they must not call back into a half-destroyed TMs.
+TMs::~TMs() {
+    for (auto* field : findChildren<QLineEdit*>()) field->removeEventFilter(this);
+}
 
 void TMs::Wire() {
     Configurator& core = *core_;
@@ -89,7 +94,8 @@ void TMs::Wire() {
 
     // activated: the operator's own pick only; selections made by the core raise nothing.
     for (const ListBindingEntry& binding : ListBindings()) {
-        auto* list = findChild<QComboBox*>(QString::fromUtf8(binding.name.data(), static_cast<qsizetype>(binding.name.size())));
+        auto* list = findChild<QComboBox*>(
+            QString::fromUtf8(binding.name.data(), static_cast<qsizetype>(binding.name.size())));
         const std::string sender(binding.name);
         connect(list, &QComboBox::activated, this, [&core, sender] { core.SelMdChange(sender); });
     }
@@ -114,7 +120,8 @@ void TMs::Wire() {
     tick("TimReadMGR", [&core] { core.TimReadMGRTimer(); });
     tick("TimerTestConnect", [&core] { core.TimerTestConnectTimer(); });
 
-    connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this, [this] { About1Click(); });
+    connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this,
+            [this] { About1Click(); });
 }
 
 void TMs::Timer_RealTimerTimer() {
@@ -152,7 +159,8 @@ bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
             field->event(event);
             if (event->type() == QEvent::FocusIn) {
                 core_->InRlinEnter(Name(field));
-                QMetaObject::invokeMethod(static_cast<QLineEdit*>(field), &QLineEdit::selectAll, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(static_cast<QLineEdit*>(field), &QLineEdit::selectAll,
+                                          Qt::QueuedConnection);
             } else {
                 core_->InRlinExit(Name(field));
             }

@@ -21,8 +21,8 @@ class TMs : public QMainWindow {
     Q_OBJECT
 public:
     // device null: the platform's serial back-end.
-    TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::unique_ptr<SerialDevice> device = nullptr,
-        QWidget* parent = nullptr);
+    TMs(TInstrument& instrument, const std::vector<PortEntry>& ports,
+        std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
     ~TMs() override;
 
     Configurator& core() { return *core_; }

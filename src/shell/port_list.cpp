@@ -7,9 +7,8 @@ namespace vok {
 
 std::vector<PortEntry> ListSerialDevices(const QStringList& extraPaths) {
     QList<QSerialPortInfo> found = QSerialPortInfo::availablePorts();
-    std::sort(found.begin(), found.end(), [](const QSerialPortInfo& a, const QSerialPortInfo& b) {
-        return a.portName() < b.portName();
-    });
+    std::sort(found.begin(), found.end(),
+              [](const QSerialPortInfo& a, const QSerialPortInfo& b) { return a.portName() < b.portName(); });
     std::vector<PortEntry> ports;
     for (const QSerialPortInfo& port : found) {
         ports.push_back({port.systemLocation().toStdString(), port.portName().toStdString()});

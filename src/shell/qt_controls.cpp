@@ -19,7 +19,9 @@ namespace vok {
 
 namespace {
 
-QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQ(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::string FromQ(const QString& text) { return text.toUtf8().toStdString(); }
 
@@ -40,7 +42,8 @@ QObject* QtControls::find(std::string_view name) const {
     const QString wanted = ToQ(name);
     QObject* found = root_->objectName() == wanted ? root_ : root_->findChild<QObject*>(wanted);
     if (!found) {
-        if (unknown_.insert(std::string(name)).second) qWarning("No control named %s", std::string(name).c_str());
+        if (unknown_.insert(std::string(name)).second)
+            qWarning("No control named %s", std::string(name).c_str());
         return nullptr;
     }
     cache_[std::string(name)] = found;
@@ -157,7 +160,8 @@ int QtControls::left(std::string_view control) const {
 
 // A bar ignores values outside its range; a value above the top shows a full bar instead.
 void QtControls::setPosition(std::string_view control, int position) {
-    if (auto* bar = get<QProgressBar>(control)) bar->setValue(qBound(bar->minimum(), position, bar->maximum()));
+    if (auto* bar = get<QProgressBar>(control))
+        bar->setValue(qBound(bar->minimum(), position, bar->maximum()));
 }
 
 QLabel* QtControls::panel(int panel) const {

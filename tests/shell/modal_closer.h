@@ -25,9 +25,9 @@ public:
         timer_.start();
     }
 
-    QStringList texts;           // message boxes seen, in order
+    QStringList texts;  // message boxes seen, in order
     QStringList titles;
-    QList<int> buttonCounts;     // buttons each box offered
+    QList<int> buttonCounts;  // buttons each box offered
 
 private:
     void Poll() {

@@ -52,15 +52,21 @@ private slots:
         QTest::newRow("nothing") << QStringList{} << QStringList{} << false << false << false << false;
         QTest::newRow("ports in order, both spellings")
             << QStringList{"--port", "/dev/pts/7", "--port=/dev/serial/by-id/usb-x", "--port", "/dev/ttyS1"}
-            << QStringList{"/dev/pts/7", "/dev/serial/by-id/usb-x", "/dev/ttyS1"} << false << false << false << false;
-        QTest::newRow("demo and a port") << QStringList{"--demo", "--port", "/dev/pts/3"} << QStringList{"/dev/pts/3"}
-                                         << true << false << false << false;
+            << QStringList{"/dev/pts/7", "/dev/serial/by-id/usb-x", "/dev/ttyS1"} << false << false << false
+            << false;
+        QTest::newRow("demo and a port") << QStringList{"--demo", "--port", "/dev/pts/3"}
+                                         << QStringList{"/dev/pts/3"} << true << false << false << false;
         QTest::newRow("help") << QStringList{"--help"} << QStringList{} << false << true << false << false;
-        QTest::newRow("version") << QStringList{"--version"} << QStringList{} << false << false << true << false;
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << QStringList{} << false << false << false << true;
-        QTest::newRow("a bare word") << QStringList{"/dev/ttyUSB0"} << QStringList{} << false << false << false << true;
-        QTest::newRow("port without its path") << QStringList{"--port"} << QStringList{} << false << false << false << true;
-        QTest::newRow("empty port=") << QStringList{"--port="} << QStringList{} << false << false << false << true;
+        QTest::newRow("version") << QStringList{"--version"} << QStringList{} << false << false << true
+                                 << false;
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus"} << QStringList{} << false << false << false << true;
+        QTest::newRow("a bare word") << QStringList{"/dev/ttyUSB0"} << QStringList{} << false << false
+                                     << false << true;
+        QTest::newRow("port without its path")
+            << QStringList{"--port"} << QStringList{} << false << false << false << true;
+        QTest::newRow("empty port=") << QStringList{"--port="} << QStringList{} << false << false << false
+                                     << true;
     }
 
     void parse() {

@@ -93,7 +93,8 @@ private slots:
     void otherModifierSetsGiveNothing_data() {
         QTest::addColumn<char>("letter");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        QTest::newRow("14 without Shift") << vok::settings::HotKey14 << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("14 without Shift")
+            << vok::settings::HotKey14 << Qt::KeyboardModifiers(Qt::ControlModifier);
         QTest::newRow("14 with Alt as well") << vok::settings::HotKey14 << CtrlAltShift;
         QTest::newRow("13 without Alt") << vok::settings::HotKey13 << CtrlShift;
         QTest::newRow("12 without Ctrl") << vok::settings::HotKey12 << (Qt::AltModifier | Qt::ShiftModifier);
@@ -131,7 +132,8 @@ private slots:
 
     // The handler's error reaches the application's error box like any handler's.
     void handlerErrorsReachTheErrorBox() {
-        keys_ = vok::MakeHotKeys(window_, [](int id) { throw vok::HandlerError("hot key " + std::to_string(id)); });
+        keys_ = vok::MakeHotKeys(window_,
+                                 [](int id) { throw vok::HandlerError("hot key " + std::to_string(id)); });
         keys_->registerAll();
         vok::test::ModalCloser closer;
         QTest::keyClick(field_, LetterKey(vok::settings::HotKey11), CtrlShift);

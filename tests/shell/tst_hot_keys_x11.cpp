@@ -1,23 +1,26 @@
 // The hot keys on a real X server: the program starts its own Xvfb, grabs the five combinations
 // on the root window, and xdotool presses them as a user at the keyboard would.
-#include <QProcess>
-#include <QStandardPaths>
-#include <QtTest>
-#include <csignal>
-#include <vector>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+#include <csignal>
+#include <vector>
+
 #include "application.h"
 #include "build_settings.h"
 #include "hot_keys.h"
 
+// clang-format off
+// Last: Xlib's macros (None, KeyPress, FocusIn, ...) would break the Qt headers above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+// clang-format on
 
 namespace {
 
@@ -35,8 +38,8 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server left behind by a test that crashed
             close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);
@@ -93,8 +96,8 @@ public:
         grabRefused = false;
         XErrorHandler previous = XSetErrorHandler(NoteRefusal);
         for (unsigned lock : {0u, unsigned{LockMask}, unsigned{Mod2Mask}, unsigned{LockMask | Mod2Mask}}) {
-            XGrabKey(display_, code, ControlMask | ShiftMask | lock, DefaultRootWindow(display_), True, GrabModeAsync,
-                     GrabModeAsync);
+            XGrabKey(display_, code, ControlMask | ShiftMask | lock, DefaultRootWindow(display_), True,
+                     GrabModeAsync, GrabModeAsync);
         }
         XSync(display_, False);
         XSetErrorHandler(previous);
@@ -118,13 +121,16 @@ private:
 };
 
 QString Combination(bool alt, char letter) {
-    return QStringLiteral("ctrl+%1shift+%2").arg(alt ? QStringLiteral("alt+") : QString()).arg(QChar(letter).toLower());
+    return QStringLiteral("ctrl+%1shift+%2")
+        .arg(alt ? QStringLiteral("alt+") : QString())
+        .arg(QChar(letter).toLower());
 }
 
 bool Press(const QStringList& keys) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
-    return xdotool.waitForFinished(30000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    return xdotool.waitForFinished(30000) && xdotool.exitStatus() == QProcess::NormalExit &&
+           xdotool.exitCode() == 0;
 }
 
 bool toolsMissing = false;

@@ -53,7 +53,8 @@ private slots:
         QCOMPARE(ours.size(), theirs.size());
         int worst = 0;
         for (int y = 0; y < ours.height(); ++y) {
-            for (int x = 0; x < ours.width(); ++x) worst = std::max(worst, Distance(ours.pixel(x, y), theirs.pixel(x, y)));
+            for (int x = 0; x < ours.width(); ++x)
+                worst = std::max(worst, Distance(ours.pixel(x, y), theirs.pixel(x, y)));
         }
         QVERIFY2(worst <= 6, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
     }
@@ -63,10 +64,13 @@ private slots:
         QTest::addColumn<QPoint>("probe");
         QTest::addColumn<QColor>("colour");
         // Points of the drawings whose colours are known (make_logos.sh).
-        QTest::newRow("product: yellow lamp") << ":/about/product_logo.jpg" << QPoint(40, 44) << QColor(0xf3, 0xc6, 0x23);
-        QTest::newRow("product: green lamp") << ":/about/product_logo.jpg" << QPoint(20, 44) << QColor(0x55, 0xe0, 0x5a);
+        QTest::newRow("product: yellow lamp")
+            << ":/about/product_logo.jpg" << QPoint(40, 44) << QColor(0xf3, 0xc6, 0x23);
+        QTest::newRow("product: green lamp")
+            << ":/about/product_logo.jpg" << QPoint(20, 44) << QColor(0x55, 0xe0, 0x5a);
         QTest::newRow("maker: white ground") << ":/about/maker_logo.jpg" << QPoint(2, 2) << QColor(Qt::white);
-        QTest::newRow("maker: blue ring") << ":/about/maker_logo.jpg" << QPoint(40, 9) << QColor(0x0d, 0x5c, 0x8c);
+        QTest::newRow("maker: blue ring")
+            << ":/about/maker_logo.jpg" << QPoint(40, 9) << QColor(0x0d, 0x5c, 0x8c);
     }
 
     void knownColours() {
@@ -76,8 +80,9 @@ private slots:
         const QImage image = LoadJpeg(path);
         QVERIFY(!image.isNull());
         const QRgb seen = image.pixel(probe);
-        QVERIFY2(Distance(seen, colour.rgb()) < 60,
-                 qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(probe.x()).arg(probe.y()).arg(seen, 8, 16)));
+        QVERIFY2(
+            Distance(seen, colour.rgb()) < 60,
+            qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(probe.x()).arg(probe.y()).arg(seen, 8, 16)));
     }
 
     void damagedPicturesGiveEmptyImages_data() {
@@ -104,7 +109,9 @@ private slots:
         QVERIFY(DecodeJpeg(data).isNull());
     }
 
-    void aMissingFileGivesAnEmptyImage() { QVERIFY(LoadJpeg(QStringLiteral(":/about/no_such_logo.jpg")).isNull()); }
+    void aMissingFileGivesAnEmptyImage() {
+        QVERIFY(LoadJpeg(QStringLiteral(":/about/no_such_logo.jpg")).isNull());
+    }
 
     // The decoder keeps nothing between calls: a damaged picture does not spoil the next one.
     void decodesAgainAfterADamagedPicture() {

@@ -69,7 +69,8 @@ private:
 
     void HotKey(int id) {
         for (const vok::HotKeyCombination& key : vok::HotKeyTable()) {
-            if (key.id == id) QTest::keyClick(window_.get(), LetterKey(key.letter), key.alt ? CtrlAltShift : CtrlShift);
+            if (key.id == id)
+                QTest::keyClick(window_.get(), LetterKey(key.letter), key.alt ? CtrlAltShift : CtrlShift);
         }
         QApplication::processEvents();  // hot keys arrive through the queue
     }
@@ -85,7 +86,8 @@ private slots:
     void init() { Open(); }
 
     void cleanup() {
-        QVERIFY2(!window_ || window_->controls().unknownNames().empty(), "the core asked for a control the form lacks");
+        QVERIFY2(!window_ || window_->controls().unknownNames().empty(),
+                 "the core asked for a control the form lacks");
         window_.reset();
         instrument_.reset();
     }
@@ -147,7 +149,8 @@ private slots:
     void opensCentredAndSizedToItsContents() {
         const QRect screen = window_->screen()->availableGeometry();
         const QPoint offset = window_->geometry().center() - screen.center();
-        QVERIFY2(std::abs(offset.x()) <= 4 && std::abs(offset.y()) <= 4, qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
+        QVERIFY2(std::abs(offset.x()) <= 4 && std::abs(offset.y()) <= 4,
+                 qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
         // Sized to its contents: nothing squeezed below what the controls need.
         const QSize needed = window_->minimumSizeHint();
         QVERIFY(window_->width() >= needed.width() && window_->height() >= needed.height());
@@ -263,11 +266,13 @@ private slots:
         row("PswValue", "QLineEdit", QLatin1String(vok::settings::DefaultPassword));
         row("SetPasw", "QPushButton", "Запись", "Запись пароля в память прибора ( 0000..9999 )");
         row("DebugClb", "QFrame", "");
-        const char* calibration[][2] = {{"cSt", "Start"}, {"cSp", "Stop"}, {"cu0", "U0"},    {"cu1", "U1"},
-                                        {"cr0", "R0"},    {"cr1", "R1"},   {"ci0", "I0"},    {"ci1", "I1"},
-                                        {"cio", "Iout"},  {"nrd", "NoRdy"}, {"ReadPort", "RdCom"}, {"Ack", "Ack"}};
+        const char* calibration[][2] = {{"cSt", "Start"}, {"cSp", "Stop"},       {"cu0", "U0"},
+                                        {"cu1", "U1"},    {"cr0", "R0"},         {"cr1", "R1"},
+                                        {"ci0", "I0"},    {"ci1", "I1"},         {"cio", "Iout"},
+                                        {"nrd", "NoRdy"}, {"ReadPort", "RdCom"}, {"Ack", "Ack"}};
         for (const auto& button : calibration) {
-            row(button[0], "QPushButton", QString::fromLatin1(button[1]), QStringLiteral("Вывод eeprom в Memo"));
+            row(button[0], "QPushButton", QString::fromLatin1(button[1]),
+                QStringLiteral("Вывод eeprom в Memo"));
         }
     }
 
@@ -281,14 +286,17 @@ private slots:
         QWidget* control = window_->findChild<QWidget*>(name);
         QVERIFY2(control, qPrintable(name));
         QVERIFY2(control->inherits(kind.toLatin1()), control->metaObject()->className());
-        if (!caption.isEmpty()) QCOMPARE(QString::fromStdString(window_->controls().text(name.toStdString())), caption);
+        if (!caption.isEmpty())
+            QCOMPARE(QString::fromStdString(window_->controls().text(name.toStdString())), caption);
         QCOMPARE(control->toolTip(), hint);
     }
 
     void actionlessButtonsOfTheDumpPanel() {
         QStringList captions;
-        for (auto* button : widget(QStringLiteral("PanelEEtoMemo"))->findChildren<QPushButton*>()) captions << button->text();
-        for (const char* caption : {"BP>M", "EE==ED", "ES==EE", "ES==ED"}) QVERIFY2(captions.contains(QLatin1String(caption)), caption);
+        for (auto* button : widget(QStringLiteral("PanelEEtoMemo"))->findChildren<QPushButton*>())
+            captions << button->text();
+        for (const char* caption : {"BP>M", "EE==ED", "ES==EE", "ES==ED"})
+            QVERIFY2(captions.contains(QLatin1String(caption)), caption);
         auto* dump = widget<QPushButton>(QStringLiteral("BpToMemo"));
         QTest::mouseClick(dump, Qt::LeftButton);  // nothing happens
         QCOMPARE(widget<QPlainTextEdit>(QStringLiteral("InforF"))->toPlainText(), QString());
@@ -296,17 +304,37 @@ private slots:
 
     void labelsOfTheForm_data() {
         QTest::addColumn<QString>("caption");
-        for (const char* caption :
-             {"Диапазон измерения", "Тип датчика", "Схема подллючения резистора", "Компенсирующее сопротивление",
-              "Пороговые устройства", "Устав.", "Гист.", "Датчик", "обрыва", "Точность индикации", "Нижнее табло",
-              "Корнеизвлечение", "Диапазон", "Режим", "Значение", "Усреднение", "минимум", "максимум", "единиц",
-              "соответствует", "Адрес", "Скорость", "Установка пароля", "Конфигурация",
-              "При нажатии кнопки \"Пуск\" производится чтение конфигурации прибора",
-              "После завершения чтения  появляется результат измерения",
-              "Для остановки измерения нажмите кнопку \"Стоп\"",
-              "Перед подключением проверьте адрес и скорость", "Выберите Com-порт к которому подключен прибор.",
-              "Нажмите \"Подключить\". При подключенном приборе",
-              "кнопка останется нажатой с надписью \"Отключить\""}) {
+        for (const char* caption : {"Диапазон измерения",
+                                    "Тип датчика",
+                                    "Схема подллючения резистора",
+                                    "Компенсирующее сопротивление",
+                                    "Пороговые устройства",
+                                    "Устав.",
+                                    "Гист.",
+                                    "Датчик",
+                                    "обрыва",
+                                    "Точность индикации",
+                                    "Нижнее табло",
+                                    "Корнеизвлечение",
+                                    "Диапазон",
+                                    "Режим",
+                                    "Значение",
+                                    "Усреднение",
+                                    "минимум",
+                                    "максимум",
+                                    "единиц",
+                                    "соответствует",
+                                    "Адрес",
+                                    "Скорость",
+                                    "Установка пароля",
+                                    "Конфигурация",
+                                    "При нажатии кнопки \"Пуск\" производится чтение конфигурации прибора",
+                                    "После завершения чтения  появляется результат измерения",
+                                    "Для остановки измерения нажмите кнопку \"Стоп\"",
+                                    "Перед подключением проверьте адрес и скорость",
+                                    "Выберите Com-порт к которому подключен прибор.",
+                                    "Нажмите \"Подключить\". При подключенном приборе",
+                                    "кнопка останется нажатой с надписью \"Отключить\""}) {
             QTest::newRow(caption) << QString::fromUtf8(caption);
         }
         QTest::newRow("group Цифровой выход") << QStringLiteral("Цифровой выход");
@@ -357,19 +385,22 @@ private slots:
                                               "Входной ток 0...5 мА (I05)",
                                               "Сопротивление 0...320 Ом (R)"};
         QTest::newRow("SelSh") << "SelSh"
-                               << QStringList{"2-проводная", "2-проводная с компенсацией", "3-проводная", "4-проводная"};
+                               << QStringList{"2-проводная", "2-проводная с компенсацией", "3-проводная",
+                                              "4-проводная"};
         QTest::newRow("MSqrt") << "MSqrt" << QStringList{"Выключено", "Включено"};
         QTest::newRow("OutLm") << "OutLm" << QStringList{"0...20 мА", "4...20 мА", "0...5 мА", "Выключено"};
         QTest::newRow("IndB") << "IndB" << QStringList{"Выкл.", "Вкл."};
         QTest::newRow("sRng") << "sRng"
-                              << QStringList{"Входной полный", "Входной заданный", "Условный полный", "Условный заданный"};
+                              << QStringList{"Входной полный", "Входной заданный", "Условный полный",
+                                             "Условный заданный"};
         QTest::newRow("AnMd") << "AnMd" << QStringList{"Измермтельный", "Фиксированный"};
         QTest::newRow("Medt") << "Medt" << Numbers(1, 30);
         QTest::newRow("Uf") << "Uf" << QStringList{"0", "1", "2", "3"};
-        QTest::newRow("Ind") << "Ind"
-                             << QStringList{"Выключена", "Уставка 1", "Уставка 2", "Уставка 3", "Тип вх. сигнала", "°C"};
+        QTest::newRow("Ind") << "Ind" << QStringList{"Выключена", "Уставка 1",       "Уставка 2",
+                                                     "Уставка 3", "Тип вх. сигнала", "°C"};
         QTest::newRow("DevAdr") << "DevAdr" << Numbers(1, 255);
-        QTest::newRow("DevSpd") << "DevSpd" << QStringList{"2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+        QTest::newRow("DevSpd") << "DevSpd"
+                                << QStringList{"2400", "4800", "9600", "19200", "38400", "57600", "115200"};
         const QStringList relay{"Выключен", "Прямая", "Инверсная"};
         for (const char* list : {"r1Ch1", "r1ChA", "r3Ch2", "r4Ch4", "r5Ch5", "r5ChA"}) {
             QTest::newRow(list) << QString::fromLatin1(list) << relay;
@@ -402,7 +433,8 @@ private slots:
         for (const char* name : {"InRlin", "sCh1", "sCh5", "gCh2", "Dplo", "Dphi"}) {
             QCOMPARE(widget<QLineEdit>(QLatin1String(name))->maxLength(), 6);
         }
-        for (const char* name : {"Iolo", "Iohi", "Icod"}) QVERIFY(widget<QLineEdit>(QLatin1String(name))->maxLength() > 6);
+        for (const char* name : {"Iolo", "Iohi", "Icod"})
+            QVERIFY(widget<QLineEdit>(QLatin1String(name))->maxLength() > 6);
     }
 
     // The service mode through the keyboard, the way a service engineer opens it.
@@ -458,7 +490,8 @@ private slots:
     // The timer drives the clock from the computer's local time.
     void clockTicksOnItsOwn() {
         QTRY_VERIFY_WITH_TIMEOUT(text("RealTime") != QStringLiteral("Текущее время"), 5000);
-        static const QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d   (\\d\\d-\\d\\d-\\d{4})$"));
+        static const QRegularExpression line(
+            QStringLiteral("^\\d\\d:\\d\\d:\\d\\d   (\\d\\d-\\d\\d-\\d{4})$"));
         const QRegularExpressionMatch match = line.match(text("RealTime"));
         QVERIFY2(match.hasMatch(), qPrintable(text("RealTime")));
         const QStringList today{QDate::currentDate().addDays(-1).toString(QStringLiteral("dd-MM-yyyy")),
@@ -470,13 +503,20 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("result");
         QTest::addColumn<int>("beeps");
-        QTest::newRow("digits") << "1234" << "1234" << 0;
-        QTest::newRow("a letter") << "12a" << "12" << 1;
-        QTest::newRow("a Cyrillic letter") << "1ж2" << "12" << 1;
-        QTest::newRow("minus") << "-5" << "5" << 1;
-        QTest::newRow("space") << "4 2" << "42" << 1;
-        QTest::newRow("plus and point") << "+1.2" << "12" << 2;
-        QTest::newRow("backspace") << "123\b" << "12" << 0;
+        QTest::newRow("digits") << "1234"
+                                << "1234" << 0;
+        QTest::newRow("a letter") << "12a"
+                                  << "12" << 1;
+        QTest::newRow("a Cyrillic letter") << "1ж2"
+                                           << "12" << 1;
+        QTest::newRow("minus") << "-5"
+                               << "5" << 1;
+        QTest::newRow("space") << "4 2"
+                               << "42" << 1;
+        QTest::newRow("plus and point") << "+1.2"
+                                        << "12" << 2;
+        QTest::newRow("backspace") << "123\b"
+                                   << "12" << 0;
     }
 
     void passwordKeyFilter() {
@@ -493,8 +533,10 @@ private slots:
                 QTest::keyClick(field, Qt::Key_Backspace);
             } else {
                 // QTest's own typing knows Latin-1 only; a Cyrillic key is sent as its text.
-                QTest::sendKeyEvent(QTest::Click, field, c.unicode() < 0x80 ? static_cast<Qt::Key>(c.toUpper().unicode()) : Qt::Key_unknown,
-                                    QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(
+                    QTest::Click, field,
+                    c.unicode() < 0x80 ? static_cast<Qt::Key>(c.toUpper().unicode()) : Qt::Key_unknown,
+                    QString(c), Qt::NoModifier);
             }
         }
         QCOMPARE(field->text(), result);
@@ -521,7 +563,8 @@ private slots:
         // The window goes on.
         QTest::mouseClick(widget<QPushButton>(QStringLiteral("ClearMemo")), Qt::LeftButton);
         window_->controls().appendLog("still here");
-        QCOMPARE(widget<QPlainTextEdit>(QStringLiteral("InforF"))->toPlainText(), QStringLiteral("still here"));
+        QCOMPARE(widget<QPlainTextEdit>(QStringLiteral("InforF"))->toPlainText(),
+                 QStringLiteral("still here"));
     }
 
     // Entering fills the field from the image and selects it; Enter and leaving commit.
@@ -607,7 +650,8 @@ private slots:
             versions << about->findChild<QLabel*>(QStringLiteral("VersionAbout"))->text();
             // The main window's timers go on meanwhile.
             clockBefore << text("RealTime");
-            for (int waited = 0; waited < 5000 && text("RealTime") == clockBefore.last(); waited += 50) QTest::qWait(50);
+            for (int waited = 0; waited < 5000 && text("RealTime") == clockBefore.last(); waited += 50)
+                QTest::qWait(50);
             clockWhileOpen << text("RealTime");
             about->findChild<QLabel*>(QStringLiteral("VersionAbout"))->setText(QStringLiteral("changed"));
             QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("AboutOK")), Qt::LeftButton);
@@ -628,7 +672,8 @@ private slots:
         vok::TPAbout& about = window_->about();
         QCOMPARE(about.objectName(), QStringLiteral("PAbout"));
         QCOMPARE(about.windowTitle(), QStringLiteral("About"));
-        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("Конфигурирование"));
+        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+                 QStringLiteral("Конфигурирование"));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("Измерителей"));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("Label3"))->text(), QStringLiteral("регуляторов"));
         QCOMPARE(about.findChild<QPushButton*>(QStringLiteral("AboutOK"))->text(), QStringLiteral("OK"));
@@ -667,7 +712,9 @@ private slots:
         QCOMPARE(text("DevNum"), QStringLiteral("1"));
         QCOMPARE(text("StaticTextDevSpd"), QStringLiteral("19200"));
         QCOMPARE(widget<QProgressBar>(QStringLiteral("ReadM"))->value(), 100);
-        QVERIFY(widget<QPlainTextEdit>(QStringLiteral("InforF"))->toPlainText().startsWith(QStringLiteral("Поиск на Com1. Ждите!")));
+        QVERIFY(widget<QPlainTextEdit>(QStringLiteral("InforF"))
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Поиск на Com1. Ждите!")));
         QTest::mouseClick(widget<QPushButton>(QStringLiteral("ConnectCom")), Qt::LeftButton);
         QCOMPARE(text("ConnectCom"), QStringLiteral("Подключить"));
         QVERIFY(!visible("Panel_wMode"));

@@ -59,7 +59,8 @@ private slots:
     }
 
     void cleanup() {
-        QVERIFY2(unknownExpected_ || controls_->unknownNames().empty(), "a test asked for a control the form lacks");
+        QVERIFY2(unknownExpected_ || controls_->unknownNames().empty(),
+                 "a test asked for a control the form lacks");
         unknownExpected_ = false;
         delete controls_;
         delete window_;
@@ -125,15 +126,24 @@ private slots:
     void textOfEveryKindOfControl_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
-        QTest::newRow("label, leading blanks kept") << "NameModeAll" << "   0   320 Ом";
-        QTest::newRow("button") << "ConnectCom" << "Отключить";
-        QTest::newRow("group") << "RngUE" << "Условные единицы";
-        QTest::newRow("edit field") << "Dphi" << "25,5";
-        QTest::newRow("editable list") << "SelSh" << "3-проводная";
-        QTest::newRow("log pane") << "InforF" << "line";
-        QTest::newRow("page") << "Indic" << "Выход";
-        QTest::newRow("window") << "Ms" << "Конфигуратор ВОК-8150";
-        QTest::newRow("status-bar clock") << "RealTime" << "09:05:03   07-01-2024";
+        QTest::newRow("label, leading blanks kept") << "NameModeAll"
+                                                    << "   0   320 Ом";
+        QTest::newRow("button") << "ConnectCom"
+                                << "Отключить";
+        QTest::newRow("group") << "RngUE"
+                               << "Условные единицы";
+        QTest::newRow("edit field") << "Dphi"
+                                    << "25,5";
+        QTest::newRow("editable list") << "SelSh"
+                                       << "3-проводная";
+        QTest::newRow("log pane") << "InforF"
+                                  << "line";
+        QTest::newRow("page") << "Indic"
+                              << "Выход";
+        QTest::newRow("window") << "Ms"
+                                << "Конфигуратор ВОК-8150";
+        QTest::newRow("status-bar clock") << "RealTime"
+                                          << "09:05:03   07-01-2024";
     }
 
     void textOfEveryKindOfControl() {
@@ -239,8 +249,10 @@ private slots:
         for (int panel = 0; panel < 4; ++panel) {
             QVERIFY(std::abs(labels[panel]->width() - widths[panel] * scale) <= 1.0);
         }
-        QVERIFY(labels[0]->fontMetrics().horizontalAdvance(QStringLiteral("v.01.90.0003")) <= labels[0]->contentsRect().width());
-        QVERIFY(labels[0]->x() < labels[1]->x() && labels[1]->x() < labels[2]->x() && labels[2]->x() < labels[3]->x());
+        QVERIFY(labels[0]->fontMetrics().horizontalAdvance(QStringLiteral("v.01.90.0003")) <=
+                labels[0]->contentsRect().width());
+        QVERIFY(labels[0]->x() < labels[1]->x() && labels[1]->x() < labels[2]->x() &&
+                labels[2]->x() < labels[3]->x());
         for (int panel = 1; panel <= 4; ++panel) {
             QCOMPARE(controls_->status(panel), "panel " + std::to_string(panel));
         }
@@ -298,7 +310,8 @@ private slots:
     void messageBoxIsModalWithOneOk() {
         ModalCloser closer;
         controls_->messageBox("Программа не работает с приборами версии менее 1.80.0050");
-        QCOMPARE(closer.texts, QStringList{QStringLiteral("Программа не работает с приборами версии менее 1.80.0050")});
+        QCOMPARE(closer.texts,
+                 QStringList{QStringLiteral("Программа не работает с приборами версии менее 1.80.0050")});
         QCOMPARE(closer.buttonCounts, QList<int>{1});
     }
 
