@@ -1,11 +1,14 @@
 #include "jpeg_picture.h"
 
-#include <jpeglib.h>
-
 #include <QFile>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+
+// clang-format off
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+// clang-format on
 
 namespace vok {
 
