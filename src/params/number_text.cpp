@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -25,9 +24,12 @@ std::string FormatRaw(int64_t raw, int decimals, char separator) {
 }
 
 std::string FormatFixed(double value, int decimals, char separator) {
+    // to_chars, not printf: the toolkit sets the user's locale for the whole process, and its
+    // decimal point (U+066B in some) would end up in the field instead of the window's separator.
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, error == std::errc() ? end : buffer);
     for (char& c : text) {
         if (c == '.') c = separator;
     }
