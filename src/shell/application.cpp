@@ -8,6 +8,8 @@ namespace vok {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationDisplayName(QStringLiteral("Lak"));
+    // Lets desktops pair the window with its menu entry and icon.
+    setDesktopFileName(QStringLiteral("vok8150-config"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

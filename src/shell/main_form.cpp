@@ -347,7 +347,7 @@ QWidget* InterfacePage() {
     grid->addWidget(List(device, QStringLiteral("DevSpd")), 1, 1);
     grid->addWidget(Label(device, QStringLiteral("Установка пароля")), 2, 0);
     QLineEdit* password = Field(device, QStringLiteral("PswValue"));
-    password->setInputMask(QStringLiteral("9999;#"));  // four digit positions, unfilled ones shown as #
+    password->setInputMask(QStringLiteral("9999;#"));  // four required digits ("9"), unfilled ones shown as #
     grid->addWidget(password, 2, 1);
     grid->addWidget(Button(device, QStringLiteral("SetPasw"), QStringLiteral("Запись"),
                            QStringLiteral("Запись пароля в память прибора ( 0000..9999 )")),

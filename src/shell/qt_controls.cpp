@@ -85,7 +85,12 @@ void QtControls::setText(std::string_view control, std::string_view text) {
 std::string QtControls::text(std::string_view control) const {
     QWidget* widget = get<QWidget>(control);
     if (!widget) return {};
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return FromQ(edit->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        // A masked field with required positions left unfilled reads with its '#' placeholders,
+        // so that it is no number: the password field never sends three digits as four.
+        if (!edit->inputMask().isEmpty() && !edit->hasAcceptableInput()) return FromQ(edit->displayText());
+        return FromQ(edit->text());
+    }
     if (auto* list = qobject_cast<QComboBox*>(widget)) return FromQ(list->currentText());
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return FromQ(button->text());
     if (auto* label = qobject_cast<QLabel*>(widget)) return FromQ(label->text());

@@ -567,6 +567,18 @@ private slots:
                  QStringLiteral("still here"));
     }
 
+    // Four digits are required: three typed digits are no password and are not sent as one.
+    void incompletePasswordIsRefused() {
+        auto* field = widget<QLineEdit>(QStringLiteral("PswValue"));
+        field->setText(QStringLiteral("123"));
+        ModalCloser closer;
+        QTest::mouseClick(widget<QPushButton>(QStringLiteral("SetPasw")), Qt::LeftButton);
+        QCOMPARE(closer.texts.size(), 1);
+        QCOMPARE(field->text(), QStringLiteral("123"));
+        field->setText(QStringLiteral("0123"));
+        QCOMPARE(window_->controls().text("PswValue"), std::string("0123"));
+    }
+
     // Entering fills the field from the image and selects it; Enter and leaving commit.
     void numericFieldEnterCommitAndLeave() {
         window_->activateWindow();
