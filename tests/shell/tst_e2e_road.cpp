@@ -382,10 +382,12 @@ private slots:
             const char* shown;
             int bar;
         };
-        const Row rows[] = {{160000, "160.0", 50},  {320000, "320.0", 100}, {1234, "1.234", 0},
-                            {8999, "8.999", 2},     {9000, "9.00", 2},      {99000, "99.0", 30},
-                            {999000, " 999", 100},  {1500000, "1500", 100}, {9999000, "0.000", 0},
-                            {-5000, "-5.000", 0},   {12345678, "0.000", 0}, {50000, "50.00", 15}};
+        // 0..320.0: the bar is v / 3200; the decimals change at 9, 99, 999 and 9999 whole units.
+        const Row rows[] = {{160000, "160.0", 50},   {320000, "320.0", 100}, {1234, "1.234", 0},
+                            {8999, "8.999", 2},      {9000, "9.00", 2},      {98500, "98.50", 30},
+                            {99000, "99.0", 30},     {998500, "998.5", 100}, {999000, " 999", 100},
+                            {1500000, "1500", 100},  {9998000, "9998", 100}, {9999000, "0.000", 0},
+                            {-5000, "-5.000", 0},    {12345678, "0.000", 0}, {50000, "50.00", 15}};
         QString previous;
         for (const Row& row : rows) {
             r.line.simulator.SetMeasuredValue(row.value);
@@ -415,6 +417,27 @@ private slots:
         QCOMPARE(r.text("Display"), QStringLiteral("    0.0"));
         QCOMPARE(r.panel(4), QStringLiteral("Прибор отключен Com1 свободен."));
         QCOMPARE(r.freeLookDifferences(), QStringList());
+    }
+
+    // Start is always enabled: without a connection the read fails, and the first poll ends the
+    // mode again.
+    void startWithoutAConnection() {
+        E2eRig& r = rig();
+        const vok::Image edited = r.rec().ED;
+        const vok::Image stored = r.rec().EE;
+        QVERIFY(r.click("Start"));
+        QCOMPARE(r.reports(), (QStringList{QStringLiteral("Чтение конфигурации в компьютер!!!"),
+                                           QStringLiteral("Прибор не подключен")}));
+        QCOMPARE(r.panel(4), QStringLiteral("Старт измерения"));
+        QCOMPARE(r.text("Display"), QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(r.panel(4), QStringLiteral("Останов измерения"), 10000);
+        QVERIFY(!r.widget<QTimer>("TimReadMGR")->isActive());
+        QCOMPARE(r.text("Display"), QStringLiteral("    0.0"));
+        QCOMPARE(r.freeLookDifferences(), QStringList());
+        QCOMPARE(r.reports().size(), 2);
+        QCOMPARE(r.line.ReceivedCount(), 0);
+        QVERIFY(r.rec().ED == edited);
+        QVERIFY(r.rec().EE == stored);
     }
 
     void failedPollEndsMeasurementAndConnection_data() {
@@ -462,6 +485,9 @@ private slots:
         QVERIFY(Connect());
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("38400"), 5), QStringList());
         QCOMPARE(r.openings().back().baud, 38400u);
+        // The lists show what the instrument holds, which is what the window talks to.
+        QCOMPARE(r.text("DevAdr"), QStringLiteral("5"));
+        QCOMPARE(r.text("DevSpd"), QStringLiteral("38400"));
 
         const std::size_t before = r.written().size();
         const int reports = static_cast<int>(r.reports().size());
