@@ -419,6 +419,51 @@ private slots:
         QCOMPARE(r.freeLookDifferences(), QStringList());
     }
 
+    // In conditional units the bar counts v against Iohi - Iolo (0.0..100.0 here) and the unit
+    // label is blank.
+    void measurementInConditionalUnits() {
+        E2eRig& r = rig();
+        QVERIFY(Connect());
+        QVERIFY(r.pick("sRng", 3));  // "Условный заданный"
+        QVERIFY(r.click("Write"));
+        QCOMPARE(r.line.simulator.GetMemory()[vok::RangeModeByte], 3);
+        r.line.simulator.SetMeasuredValue(50000);
+        QVERIFY(r.click("Start"));
+        QCOMPARE(r.text("mUnit"), QStringLiteral("  "));
+        QTRY_COMPARE_WITH_TIMEOUT(r.text("Display"), QStringLiteral("50.00"), 10000);
+        QCOMPARE(r.bar("MeasureLine"), 50);
+        r.line.simulator.SetMeasuredValue(-5000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.text("Display"), QStringLiteral("-5.000"), 10000);
+        QCOMPARE(r.bar("MeasureLine"), 0);
+        r.line.simulator.SetMeasuredValue(150000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.text("Display"), QStringLiteral("150.0"), 10000);
+        QCOMPARE(r.bar("MeasureLine"), 100);
+    }
+
+    // A modal box stops no timer: the polls go on while the error box of a bad number is open,
+    // and the window goes on measuring once it is closed.
+    void pollsGoOnWhileAnErrorBoxIsOpen() {
+        E2eRig& r = rig();
+        QVERIFY(Connect());
+        r.line.simulator.SetMeasuredValue(100000);
+        QVERIFY(r.click("Start"));
+        QTRY_COMPARE_WITH_TIMEOUT(r.text("Display"), QStringLiteral("100.0"), 10000);
+        bool polledMeanwhile = false;
+        ModalCloser closer([&](QWidget* modal) {
+            r.line.simulator.SetMeasuredValue(200000);
+            polledMeanwhile = QTest::qWaitFor([&] { return r.text("Display") == QStringLiteral("200.0"); }, 10000);
+            if (auto* box = qobject_cast<QDialog*>(modal)) box->accept();
+        });
+        QVERIFY(r.typeInto("sCh1", QStringLiteral("abc")));
+        QTRY_COMPARE(closer.texts, QStringList{QStringLiteral("Неверный формат числа")});
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(polledMeanwhile);
+        QCOMPARE(r.rec().ReadSetPoint(10), 2500);  // nothing stored
+        r.line.simulator.SetMeasuredValue(300000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.text("Display"), QStringLiteral("300.0"), 10000);
+        QVERIFY(r.rec().HasState(vok::stMeasuring));
+    }
+
     // Start is always enabled: without a connection the read fails, and the first poll ends the
     // mode again.
     void startWithoutAConnection() {
