@@ -36,11 +36,12 @@ Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
     connection.SetMeasurement(&measurement);
 }
 
-void Configurator::FormCreate(const std::vector<PortEntry>& ports) {
+void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys) {
     instrument.InitDefaults();
     refresh.ShowAll(true);
     refresh.ShowInterface();
     refresh.HideUnusedChannels();
+    if (registerHotKeys) registerHotKeys();
     connection.ListPorts(ports);
     controls.setIndex("SetCom", 0);
     connection.SelectedPort = connection.ReadSelectedPort();

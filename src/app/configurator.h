@@ -6,6 +6,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,9 @@ public:
     Configurator(TInstrument& instrument, Controls& controls, LogSink& log,
                  std::unique_ptr<SerialDevice> device);
 
-    // Start-up steps of the main window; ports become the items of SetCom.
-    void FormCreate(const std::vector<PortEntry>& ports);
+    // Start-up steps of the main window; ports become the items of SetCom. The window registers
+    // its hot keys through registerHotKeys, at their place in the order.
+    void FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys = {});
     void FormCloseQuery();
 
     void ClockTick(const std::tm& local);

@@ -45,8 +45,7 @@ TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::uniq
     hotKeys_ = MakeHotKeys(this, [this](int id) { core_->HotKey(id); });
     Wire();
 
-    core_->FormCreate(ports);
-    hotKeys_->registerAll();
+    core_->FormCreate(ports, [this] { hotKeys_->registerAll(); });
     findChild<QTimer*>(QStringLiteral("Timer_RealTimer"))->start();
 
     about_ = new TPAbout(this);

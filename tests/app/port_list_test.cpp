@@ -41,6 +41,19 @@ TEST_F(PortListTest, DevicesAreNumberedInListOrder) {
     EXPECT_EQ(app.connection.SelectedPort, 2);
 }
 
+// The hot keys are registered after the unused channels are hidden and before the ports are listed.
+TEST_F(PortListTest, HotKeysAreRegisteredBeforeThePortList) {
+    int calls = 0;
+    app.FormCreate({{"/dev/ttyUSB0", "ttyUSB0"}}, [&] {
+        ++calls;
+        EXPECT_FALSE(controls.visible("sCh4"));
+        EXPECT_TRUE(controls.items["SetCom"].empty());
+        EXPECT_NE(controls.text("PswValue"), settings::DefaultPassword);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(controls.items["SetCom"].size(), 1u);
+}
+
 TEST_F(PortListTest, WindowsNamesKeepTheirNumbers) {
     app.FormCreate({{"COM1", ""}, {"COM3", ""}, {"COM12", ""}});
     const std::vector<std::string> expected{"COM1", "COM3", "COM12"};
