@@ -51,7 +51,8 @@ inline uint16_t ModbusCrc(const uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         crc = static_cast<uint16_t>(crc ^ bytes[i]);
         for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 1) != 0 ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+            crc =
+                (crc & 1) != 0 ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
         }
     }
     return crc;
@@ -119,7 +120,8 @@ public:
 
 private:
     void Record(std::string_view line) {
-        const QString hex = QString::fromLatin1(line.substr(4).data(), static_cast<qsizetype>(line.size() - 4));
+        const QString hex =
+            QString::fromLatin1(line.substr(4).data(), static_cast<qsizetype>(line.size() - 4));
         std::lock_guard lock(mutex_);
         (line.rfind("in", 0) == 0 ? received_ : answers_) << hex;
     }
@@ -136,8 +138,9 @@ public:
     explicit E2eRig(const SimConfig& config = {})
         : line(config), record(std::make_shared<RecordingDevice::Record>()) {
         if (!line.Started()) qFatal("the simulator did not start: %s", line.server.Error().c_str());
-        window = std::make_unique<TMs>(*instrument, std::vector<PortEntry>{{line.server.Path(), "демо-прибор"}},
-                                       std::make_unique<RecordingDevice>(MakePlatformSerialDevice(), record));
+        window =
+            std::make_unique<TMs>(*instrument, std::vector<PortEntry>{{line.server.Path(), "демо-прибор"}},
+                                  std::make_unique<RecordingDevice>(MakePlatformSerialDevice(), record));
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the window was not shown");
         Activate();
@@ -157,7 +160,9 @@ public:
     Configurator& core() { return window->core(); }
 
     QString text(const char* name) const { return QString::fromStdString(window->controls().text(name)); }
-    QString panel(int n) const { return widget<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(n)))->text(); }
+    QString panel(int n) const {
+        return widget<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(n)))->text();
+    }
     int bar(const char* name) const { return widget<QProgressBar>(name)->value(); }
 
     // Every line of the log pane.
@@ -170,7 +175,8 @@ public:
         QStringList lines;
         static const QRegularExpression dumpLine(QStringLiteral("^[0-9a-f]{4}  "));
         for (const QString& entry : log()) {
-            if (!entry.isEmpty() && !entry.startsWith(QLatin1String("PC ")) && !dumpLine.match(entry).hasMatch())
+            if (!entry.isEmpty() && !entry.startsWith(QLatin1String("PC ")) &&
+                !dumpLine.match(entry).hasMatch())
                 lines << entry;
         }
         return lines;
@@ -250,7 +256,8 @@ public:
         Activate();
         field->setFocus(Qt::TabFocusReason);
         // Entering fills the field from the image and selects the whole text, through the queue.
-        if (!QTest::qWaitFor([&] { return field->hasFocus() && field->selectedText() == field->text(); }, 5000)) {
+        if (!QTest::qWaitFor([&] { return field->hasFocus() && field->selectedText() == field->text(); },
+                             5000)) {
             qWarning("%s did not take the focus with its text selected", name);
             return false;
         }
@@ -263,9 +270,9 @@ public:
     void hotKey(int id) {
         for (const HotKeyCombination& key : HotKeyTable()) {
             if (key.id != id) continue;
-            const Qt::KeyboardModifiers modifiers = key.alt
-                                                        ? Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier
-                                                        : Qt::ControlModifier | Qt::ShiftModifier;
+            const Qt::KeyboardModifiers modifiers =
+                key.alt ? Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier
+                        : Qt::ControlModifier | Qt::ShiftModifier;
             QTest::keyClick(window.get(), static_cast<Qt::Key>(Qt::Key_A + (key.letter - 'A')), modifiers);
         }
         QApplication::processEvents();  // hot keys arrive through the queue
@@ -282,14 +289,16 @@ public:
     QStringList freeLookDifferences() const {
         QStringList wrong;
         auto* connect = widget<QAbstractButton>("ConnectCom");
-        if (connect->text() != QStringLiteral("Подключить")) wrong << QStringLiteral("ConnectCom caption ") + connect->text();
+        if (connect->text() != QStringLiteral("Подключить"))
+            wrong << QStringLiteral("ConnectCom caption ") + connect->text();
         if (connect->isChecked()) wrong << QStringLiteral("ConnectCom pressed");
         for (const char* name : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) {
             if (!widget(name)->isEnabled()) wrong << QLatin1String(name) + QStringLiteral(" disabled");
         }
         if (!widget("Panel_wMode")->isHidden()) wrong << QStringLiteral("Panel_wMode shown");
         if (text("DevNum") != QStringLiteral("0")) wrong << QStringLiteral("DevNum ") + text("DevNum");
-        if (text("StaticTextDevSpd") != QStringLiteral("0")) wrong << QStringLiteral("StaticTextDevSpd ") + text("StaticTextDevSpd");
+        if (text("StaticTextDevSpd") != QStringLiteral("0"))
+            wrong << QStringLiteral("StaticTextDevSpd ") + text("StaticTextDevSpd");
         if ((instrument->State & stDisconnectMask) != 0) wrong << QStringLiteral("state flags left");
         if (instrument->Port != 0) wrong << QStringLiteral("port held");
         return wrong;
@@ -297,14 +306,16 @@ public:
     QStringList connectedLookDifferences(const QString& speed, int address) const {
         QStringList wrong;
         auto* connect = widget<QAbstractButton>("ConnectCom");
-        if (connect->text() != QStringLiteral("Отключить")) wrong << QStringLiteral("ConnectCom caption ") + connect->text();
+        if (connect->text() != QStringLiteral("Отключить"))
+            wrong << QStringLiteral("ConnectCom caption ") + connect->text();
         if (!connect->isChecked()) wrong << QStringLiteral("ConnectCom released");
         for (const char* name : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) {
             if (widget(name)->isEnabled()) wrong << QLatin1String(name) + QStringLiteral(" enabled");
         }
         if (widget("Panel_wMode")->isHidden()) wrong << QStringLiteral("Panel_wMode hidden");
         if (text("DevNum") != QString::number(address)) wrong << QStringLiteral("DevNum ") + text("DevNum");
-        if (text("StaticTextDevSpd") != speed) wrong << QStringLiteral("StaticTextDevSpd ") + text("StaticTextDevSpd");
+        if (text("StaticTextDevSpd") != speed)
+            wrong << QStringLiteral("StaticTextDevSpd ") + text("StaticTextDevSpd");
         if (!instrument->HasState(stConnected | stIdentified)) wrong << QStringLiteral("not connected");
         return wrong;
     }

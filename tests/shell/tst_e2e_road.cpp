@@ -53,7 +53,8 @@ int32_t Le32(const vok::sim::Memory& m, std::size_t at) {
 }
 
 bool SameBytes(const vok::sim::Memory& memory, const vok::Image& image, std::size_t from, std::size_t to) {
-    return std::equal(memory.begin() + static_cast<std::ptrdiff_t>(from), memory.begin() + static_cast<std::ptrdiff_t>(to),
+    return std::equal(memory.begin() + static_cast<std::ptrdiff_t>(from),
+                      memory.begin() + static_cast<std::ptrdiff_t>(to),
                       image.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
@@ -85,7 +86,8 @@ private slots:
     void init() { Open(); }
 
     void cleanup() {
-        QVERIFY2(rig().window->controls().unknownNames().empty(), "the core asked for a control the form lacks");
+        QVERIFY2(rig().window->controls().unknownNames().empty(),
+                 "the core asked for a control the form lacks");
         rig_.reset();
     }
 
@@ -96,7 +98,8 @@ private slots:
 
         QVERIFY(r.click("ConnectCom"));
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 1), QStringList());
-        QCOMPARE(r.reports(), (QStringList{QStringLiteral("Поиск на Com1. Ждите!"), QStringLiteral("Прибор подключен Com1."),
+        QCOMPARE(r.reports(), (QStringList{QStringLiteral("Поиск на Com1. Ждите!"),
+                                           QStringLiteral("Прибор подключен Com1."),
                                            QStringLiteral("Чтение конфигурации в компьютер!!!"),
                                            QStringLiteral("Чтение конфигурации завершено")}));
         QCOMPARE(r.panel(4), QStringLiteral("Чтение конфигурации завершено"));
@@ -148,9 +151,10 @@ private slots:
         QCOMPARE(HexOf(Bytes(first.begin(), first.begin() + 7)), QStringLiteral("01 10 00 48 00 10 40"));
         QCOMPARE(HexOf(Bytes(second.begin(), second.begin() + 7)), QStringLiteral("01 10 00 48 24 1b 6c"));
         QCOMPARE(HexOf(r.written()[before + 2]), HexOf(Framed({1, 0x06, 0x00, RegCommit, 0x00, 0x01})));
-        QTRY_COMPARE(r.line.Received(), (QStringList{HexOf(first), HexOf(second), HexOf(r.written()[before + 2])}));
-        QCOMPARE(ReportsSince(reports),
-                 (QStringList{QStringLiteral("Запись конфигурации в прибор!!!"), QStringLiteral("Запись завершена!")}));
+        QTRY_COMPARE(r.line.Received(),
+                     (QStringList{HexOf(first), HexOf(second), HexOf(r.written()[before + 2])}));
+        QCOMPARE(ReportsSince(reports), (QStringList{QStringLiteral("Запись конфигурации в прибор!!!"),
+                                                     QStringLiteral("Запись завершена!")}));
         QCOMPARE(r.panel(4), QStringLiteral("Запись завершена!"));
         QCOMPARE(r.bar("ReadM"), 100);
         QVERIFY(r.rec().EE == r.rec().ED);
@@ -198,7 +202,8 @@ private slots:
         // Eight requests of 8 bytes and answers of 133 bytes, 11 bits a byte at 19200 bit/s; the
         // requests' share depends on the pseudo-terminal, so only the answers count here.
         const qint64 answersWireMs = 8 * 133 * 11 * 1000 / 19200;
-        qInfo("configuration read at 19200 bit/s: %lld ms (the answers' wire time %lld ms)", elapsed, answersWireMs);
+        qInfo("configuration read at 19200 bit/s: %lld ms (the answers' wire time %lld ms)", elapsed,
+              answersWireMs);
         QVERIFY2(elapsed >= answersWireMs, qPrintable(QString::number(elapsed)));
         QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed)));
     }
@@ -206,12 +211,13 @@ private slots:
     void firmwareVersionIsJudged_data() {
         QTest::addColumn<int>("version");
         QTest::addColumn<QString>("refusal");  // empty: accepted
-        QTest::newRow("1.80.0081 refused") << 0x01500051 << QStringLiteral("Версия прибора v.00.81.0180 устарела");
+        QTest::newRow("1.80.0081 refused")
+            << 0x01500051 << QStringLiteral("Версия прибора v.00.81.0180 устарела");
         QTest::newRow("1.80.0082 accepted") << 0x01500052 << QString();
         QTest::newRow("1.91.0001 accepted, old layout") << 0x015B0001 << QString();
         // Signed: a version with the top bit set lies below the minimum.
-        QTest::newRow("255.00.0000 refused") << static_cast<int>(0xFF000000u)
-                                             << QStringLiteral("Версия прибора v.00.00.25500 устарела");
+        QTest::newRow("255.00.0000 refused")
+            << static_cast<int>(0xFF000000u) << QStringLiteral("Версия прибора v.00.00.25500 устарела");
     }
 
     void firmwareVersionIsJudged() {
@@ -235,7 +241,8 @@ private slots:
             QCOMPARE(r.written().size(), std::size_t{9});
             return;
         }
-        QCOMPARE(closer.texts, QStringList{QStringLiteral("Программа не работает с приборами версии менее 1.80.0050")});
+        QCOMPARE(closer.texts,
+                 QStringList{QStringLiteral("Программа не работает с приборами версии менее 1.80.0050")});
         QCOMPARE(closer.buttonCounts, QList<int>{1});
         QCOMPARE(reportsAtTheBox, (QStringList{QStringLiteral("Поиск на Com1. Ждите!"), refusal}));
         QCOMPARE(r.reports(), (QStringList{QStringLiteral("Поиск на Com1. Ждите!"), refusal,
@@ -257,8 +264,8 @@ private slots:
         clock.start();
         QVERIFY(r.click("ConnectCom"));
         const qint64 elapsed = clock.elapsed();
-        QCOMPARE(r.reports(),
-                 (QStringList{QStringLiteral("Поиск на Com1. Ждите!"), QStringLiteral("Прибор на Com1 не обнаружен")}));
+        QCOMPARE(r.reports(), (QStringList{QStringLiteral("Поиск на Com1. Ждите!"),
+                                           QStringLiteral("Прибор на Com1 не обнаружен")}));
         QCOMPARE(r.panel(4), QStringLiteral("Прибор на Com1 не обнаружен"));
         QCOMPARE(r.freeLookDifferences(), QStringList());
         QVERIFY(!r.core().port.IsOpen());
@@ -277,7 +284,8 @@ private slots:
         E2eRig& r = rig();
         const Bytes block3 = ReadRequest(1, RegWindow, BlockQuantity(3));
         r.record->beforeWrite = [&](std::size_t, const Bytes& frame) {
-            if (frame == block3) r.line.ChangeFaults([](vok::sim::Faults& f) { f.exceptions[RegWindow] = 2; });
+            if (frame == block3)
+                r.line.ChangeFaults([](vok::sim::Faults& f) { f.exceptions[RegWindow] = 2; });
         };
         QVERIFY(r.click("ConnectCom"));
         QCOMPARE(r.bar("ReadM"), 37);
@@ -368,8 +376,9 @@ private slots:
         QCOMPARE(r.text("Display"), QStringLiteral("0"));
         QCOMPARE(r.bar("MeasureLine"), 0);
         QCOMPARE(r.panel(4), QStringLiteral("Старт измерения"));
-        QCOMPARE(r.reports().mid(r.reports().size() - 2), (QStringList{QStringLiteral("Чтение конфигурации в компьютер!!!"),
-                                                                       QStringLiteral("Чтение конфигурации завершено")}));
+        QCOMPARE(r.reports().mid(r.reports().size() - 2),
+                 (QStringList{QStringLiteral("Чтение конфигурации в компьютер!!!"),
+                              QStringLiteral("Чтение конфигурации завершено")}));
         QCOMPARE(r.rec().ReadRangeWord(vok::DphiSlot), 3200);
         auto* timer = r.widget<QTimer>("TimReadMGR");
         QVERIFY(timer->isActive());
@@ -383,11 +392,11 @@ private slots:
             int bar;
         };
         // 0..320.0: the bar is v / 3200; the decimals change at 9, 99, 999 and 9999 whole units.
-        const Row rows[] = {{160000, "160.0", 50},   {320000, "320.0", 100}, {1234, "1.234", 0},
-                            {8999, "8.999", 2},      {9000, "9.00", 2},      {98500, "98.50", 30},
-                            {99000, "99.0", 30},     {998500, "998.5", 100}, {999000, " 999", 100},
-                            {1500000, "1500", 100},  {9998000, "9998", 100}, {9999000, "0.000", 0},
-                            {-5000, "-5.000", 0},    {12345678, "0.000", 0}, {50000, "50.00", 15}};
+        const Row rows[] = {{160000, "160.0", 50},  {320000, "320.0", 100}, {1234, "1.234", 0},
+                            {8999, "8.999", 2},     {9000, "9.00", 2},      {98500, "98.50", 30},
+                            {99000, "99.0", 30},    {998500, "998.5", 100}, {999000, " 999", 100},
+                            {1500000, "1500", 100}, {9998000, "9998", 100}, {9999000, "0.000", 0},
+                            {-5000, "-5.000", 0},   {12345678, "0.000", 0}, {50000, "50.00", 15}};
         QString previous;
         for (const Row& row : rows) {
             r.line.simulator.SetMeasuredValue(row.value);
@@ -451,7 +460,8 @@ private slots:
         bool polledMeanwhile = false;
         ModalCloser closer([&](QWidget* modal) {
             r.line.simulator.SetMeasuredValue(200000);
-            polledMeanwhile = QTest::qWaitFor([&] { return r.text("Display") == QStringLiteral("200.0"); }, 10000);
+            polledMeanwhile =
+                QTest::qWaitFor([&] { return r.text("Display") == QStringLiteral("200.0"); }, 10000);
             if (auto* box = qobject_cast<QDialog*>(modal)) box->accept();
         });
         QVERIFY(r.typeInto("sCh1", QStringLiteral("abc")));
@@ -537,11 +547,13 @@ private slots:
         const std::size_t before = r.written().size();
         const int reports = static_cast<int>(r.reports().size());
         QVERIFY(r.click("Source"));
-        QCOMPARE(ReportsSince(reports),
-                 (QStringList{QStringLiteral("Запись фабричной настройки!!!"), QStringLiteral("Запись завершена!"),
-                              QStringLiteral("Прибор отключен Com1 свободен."), QStringLiteral("Поиск на Com1. Ждите!"),
-                              QStringLiteral("Прибор подключен Com1."), QStringLiteral("Чтение конфигурации в компьютер!!!"),
-                              QStringLiteral("Чтение конфигурации завершено")}));
+        QCOMPARE(
+            ReportsSince(reports),
+            (QStringList{QStringLiteral("Запись фабричной настройки!!!"), QStringLiteral("Запись завершена!"),
+                         QStringLiteral("Прибор отключен Com1 свободен."),
+                         QStringLiteral("Поиск на Com1. Ждите!"), QStringLiteral("Прибор подключен Com1."),
+                         QStringLiteral("Чтение конфигурации в компьютер!!!"),
+                         QStringLiteral("Чтение конфигурации завершено")}));
         QCOMPARE(r.text("DevSpd"), QStringLiteral("19200"));
         QCOMPARE(r.text("DevAdr"), QStringLiteral("1"));
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 1), QStringList());
@@ -607,9 +619,11 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<int>("exception");  // the instrument's refusal; 0 none
         QTest::addColumn<QString>("report");
-        QTest::newRow("taken, leading zeros") << "0042" << 42 << 0 << QStringLiteral("Пароль записан в прибор");
+        QTest::newRow("taken, leading zeros")
+            << "0042" << 42 << 0 << QStringLiteral("Пароль записан в прибор");
         QTest::newRow("taken, 9876") << "9876" << 9876 << 0 << QStringLiteral("Пароль записан в прибор");
-        QTest::newRow("refused") << "1234" << 1234 << 4 << QStringLiteral("Пароль не записан: прибор ответил ошибкой 4");
+        QTest::newRow("refused") << "1234" << 1234 << 4
+                                 << QStringLiteral("Пароль не записан: прибор ответил ошибкой 4");
     }
 
     void passwordWrite() {
@@ -622,7 +636,8 @@ private slots:
         r.openServiceMode();
         QVERIFY(r.core().service.trafficLog);
         if (exception != 0) {
-            r.line.ChangeFaults([&](vok::sim::Faults& f) { f.exceptions[RegPassword] = static_cast<uint8_t>(exception); });
+            r.line.ChangeFaults(
+                [&](vok::sim::Faults& f) { f.exceptions[RegPassword] = static_cast<uint8_t>(exception); });
         }
         auto* field = r.widget<QLineEdit>("PswValue");
         r.ShowPageOf(field);
@@ -639,7 +654,8 @@ private slots:
         QCOMPARE(r.reports().last(), report);
 
         // On the wire the number itself, high byte first.
-        const Bytes frame = Framed({1, 0x06, 0x00, RegPassword, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
+        const Bytes frame = Framed(
+            {1, 0x06, 0x00, RegPassword, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
         QCOMPARE(r.written().size(), before + 1);
         QCOMPARE(HexOf(r.written().back()), HexOf(frame));
         const auto stats = r.line.simulator.Stats();
@@ -654,10 +670,13 @@ private slots:
         // In the traffic log the value and the CRC are masked, in the request and in the echo.
         const QStringList sent = r.trafficLines("PC > ");
         QCOMPARE(sent.last(), QStringLiteral("PC > 08   01 06 00 21 ** ** ** ** "));
-        if (exception == 0) QCOMPARE(r.trafficLines("PC < ").last(), QStringLiteral("PC < 08   01 06 00 21 ** ** ** ** "));
+        if (exception == 0)
+            QCOMPARE(r.trafficLines("PC < ").last(), QStringLiteral("PC < 08   01 06 00 21 ** ** ** ** "));
         int passwordLines = 0;
         for (const QString& line : r.log()) {
-            if (!line.startsWith(QLatin1String("PC ")) || !line.mid(10).startsWith(QLatin1String("01 06 00 21"))) continue;
+            if (!line.startsWith(QLatin1String("PC ")) ||
+                !line.mid(10).startsWith(QLatin1String("01 06 00 21")))
+                continue;
             ++passwordLines;
             QVERIFY2(line.mid(10) == QLatin1String("01 06 00 21 ** ** ** ** "), qPrintable(line));
         }

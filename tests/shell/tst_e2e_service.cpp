@@ -29,7 +29,8 @@ constexpr uint16_t RegLinkCheck = 0x0029;
 
 Bytes StartFrame() {
     Bytes frame{0x01};
-    for (std::size_t i = 0; i < 9; ++i) frame.push_back(static_cast<uint8_t>(vok::settings::CalibrationStartCode[i]));
+    for (std::size_t i = 0; i < 9; ++i)
+        frame.push_back(static_cast<uint8_t>(vok::settings::CalibrationStartCode[i]));
     const uint16_t crc = ModbusCrc(frame.data(), frame.size());
     frame.push_back(static_cast<uint8_t>(crc));
     frame.push_back(static_cast<uint8_t>(crc >> 8));
@@ -38,7 +39,8 @@ Bytes StartFrame() {
 
 Bytes FromHex(const QString& hex) {
     Bytes bytes;
-    for (const QString& part : hex.split(QLatin1Char(' '), Qt::SkipEmptyParts)) bytes.push_back(static_cast<uint8_t>(part.toUInt(nullptr, 16)));
+    for (const QString& part : hex.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        bytes.push_back(static_cast<uint8_t>(part.toUInt(nullptr, 16)));
     return bytes;
 }
 
@@ -47,7 +49,8 @@ QStringList DumpOf(const uint8_t* image) {
     QStringList lines;
     for (int i = 0; i < 64; ++i) {
         QString line = QStringLiteral("%1  ").arg(16 * i, 4, 16, QLatin1Char('0'));
-        for (int b = 0; b < 16; ++b) line += QStringLiteral("%1 ").arg(image[16 * i + b], 2, 16, QLatin1Char('0'));
+        for (int b = 0; b < 16; ++b)
+            line += QStringLiteral("%1 ").arg(image[16 * i + b], 2, 16, QLatin1Char('0'));
         lines << line;
     }
     lines << QString();
@@ -78,15 +81,20 @@ private:
         if (!rig().click("ConnectCom")) return false;
         return rig().rec().HasState(vok::stConnected) && rig().rec().HasState(vok::stConfigRead);
     }
-    bool PanelsHidden() { return rig().widget("PanelEEtoMemo")->isHidden() && rig().widget("DebugClb")->isHidden(); }
-    bool PanelsShown() { return !rig().widget("PanelEEtoMemo")->isHidden() && !rig().widget("DebugClb")->isHidden(); }
+    bool PanelsHidden() {
+        return rig().widget("PanelEEtoMemo")->isHidden() && rig().widget("DebugClb")->isHidden();
+    }
+    bool PanelsShown() {
+        return !rig().widget("PanelEEtoMemo")->isHidden() && !rig().widget("DebugClb")->isHidden();
+    }
     Counters Panel3() { return ParseCounters(rig().panel(3)); }
 
 private slots:
     void init() { rig_ = std::make_unique<E2eRig>(); }
 
     void cleanup() {
-        QVERIFY2(rig().window->controls().unknownNames().empty(), "the core asked for a control the form lacks");
+        QVERIFY2(rig().window->controls().unknownNames().empty(),
+                 "the core asked for a control the form lacks");
         rig_.reset();
     }
 
@@ -130,7 +138,8 @@ private slots:
         QCOMPARE(answers.size(), 9);
         for (int i = 0; i < 9; ++i) {
             const QString count = i == 0 ? QStringLiteral("09") : QStringLiteral("85");
-            const QString line = QStringLiteral("PC < ") + count + QStringLiteral("   ") + answers[i] + QLatin1Char(' ');
+            const QString line =
+                QStringLiteral("PC < ") + count + QStringLiteral("   ") + answers[i] + QLatin1Char(' ');
             QCOMPARE(received[2 * i], line);
             QCOMPARE(received[2 * i + 1], line);
         }
@@ -165,16 +174,44 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("frame");
         QTest::addColumn<QString>("reader");  // the button that reads the answer
-        QTest::newRow("cSt") << "cSt" << "Start" << HexOf(StartFrame()) << "ReadPort";
-        QTest::newRow("cu0") << "cu0" << "U0" << "ca 35 00 00 88 13 00 00 06 09 10 47" << "Ack";
-        QTest::newRow("cu1") << "cu1" << "U1" << "ca 35 00 00 18 73 01 00 06 09 10 56" << "ReadPort";
-        QTest::newRow("cr0") << "cr0" << "R0" << "ca 35 00 00 10 27 00 00 06 09 12 a9" << "Ack";
-        QTest::newRow("cr1") << "cr1" << "R1" << "ca 35 00 00 f0 ba 04 00 06 09 12 32" << "ReadPort";
-        QTest::newRow("ci0") << "ci0" << "I0" << "ca 35 00 00 e8 03 00 00 06 09 11 f6" << "Ack";
-        QTest::newRow("ci1") << "ci1" << "I1" << "ca 35 00 00 38 4a 00 00 06 09 11 5f" << "ReadPort";
-        QTest::newRow("cio") << "cio" << "Iout" << "ca 35 00 00 00 00 00 00 06 09 13 df" << "Ack";
-        QTest::newRow("nrd") << "nrd" << "NoRdy" << "ca 35 00 00 00 00 00 00 02 09 16 e0" << "ReadPort";
-        QTest::newRow("cSp") << "cSp" << "Stop" << "ca 35 00 00 00 00 00 00 06 09 17 db" << "Ack";
+        QTest::newRow("cSt") << "cSt"
+                             << "Start" << HexOf(StartFrame()) << "ReadPort";
+        QTest::newRow("cu0") << "cu0"
+                             << "U0"
+                             << "ca 35 00 00 88 13 00 00 06 09 10 47"
+                             << "Ack";
+        QTest::newRow("cu1") << "cu1"
+                             << "U1"
+                             << "ca 35 00 00 18 73 01 00 06 09 10 56"
+                             << "ReadPort";
+        QTest::newRow("cr0") << "cr0"
+                             << "R0"
+                             << "ca 35 00 00 10 27 00 00 06 09 12 a9"
+                             << "Ack";
+        QTest::newRow("cr1") << "cr1"
+                             << "R1"
+                             << "ca 35 00 00 f0 ba 04 00 06 09 12 32"
+                             << "ReadPort";
+        QTest::newRow("ci0") << "ci0"
+                             << "I0"
+                             << "ca 35 00 00 e8 03 00 00 06 09 11 f6"
+                             << "Ack";
+        QTest::newRow("ci1") << "ci1"
+                             << "I1"
+                             << "ca 35 00 00 38 4a 00 00 06 09 11 5f"
+                             << "ReadPort";
+        QTest::newRow("cio") << "cio"
+                             << "Iout"
+                             << "ca 35 00 00 00 00 00 00 06 09 13 df"
+                             << "Ack";
+        QTest::newRow("nrd") << "nrd"
+                             << "NoRdy"
+                             << "ca 35 00 00 00 00 00 00 02 09 16 e0"
+                             << "ReadPort";
+        QTest::newRow("cSp") << "cSp"
+                             << "Stop"
+                             << "ca 35 00 00 00 00 00 00 06 09 17 db"
+                             << "Ack";
     }
 
     // One frame on the wire, one "PC > " line and no "PC < " line; the reading button then
@@ -214,7 +251,8 @@ private slots:
         QTRY_COMPARE(r.line.ReceivedCount(), received + 1);
         QString traced = frame;
         if (button == QLatin1String("cSt")) {
-            traced = HexOf({bytes[0]}) + QStringLiteral(" ** ** ** ** ** ** ** ** ** ") + HexOf({bytes[10], bytes[11]});
+            traced = HexOf({bytes[0]}) + QStringLiteral(" ** ** ** ** ** ** ** ** ** ") +
+                     HexOf({bytes[10], bytes[11]});
             QVERIFY(r.line.simulator.CalibrationOpen());
         }
         QCOMPARE(r.line.Received().last(), traced);
@@ -304,7 +342,8 @@ private slots:
         const vok::sim::Memory memory = r.line.simulator.GetMemory();
         QVERIFY(r.click("BitBtn3"));
         QCOMPARE(r.written().size(), before);
-        QCOMPARE(r.panel(4), QStringLiteral("Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\""));
+        QCOMPARE(r.panel(4),
+                 QStringLiteral("Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\""));
         QCOMPARE(r.reports().last(), r.panel(4));
         QVERIFY(r.line.simulator.GetMemory() == memory);
 
@@ -351,7 +390,8 @@ private slots:
         auto* timer = r.widget<QTimer>("TimerTestConnect");
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 100);
-        for (const char* name : {"ConnectCom", "SetCom", "DevSpd", "DevAdr"}) QVERIFY2(!r.widget(name)->isEnabled(), name);
+        for (const char* name : {"ConnectCom", "SetCom", "DevSpd", "DevAdr"})
+            QVERIFY2(!r.widget(name)->isEnabled(), name);
         QVERIFY(r.widget("TstCom")->isEnabled());
         QCOMPARE(r.text("StaticTextDevSpd"), QStringLiteral("19200"));
         QCOMPARE(r.text("DevNum"), QStringLiteral("1"));
