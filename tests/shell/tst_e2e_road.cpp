@@ -260,10 +260,19 @@ private slots:
         E2eRig& r = rig();
         r.line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = true; });
         const vok::Image edited = r.rec().ED;
+        // What the operator sees while the window waits: the search is reported before the request.
+        QString panelWhileWaiting;
+        QString logWhileWaiting;
+        r.record->beforeWrite = [&](std::size_t, const Bytes&) {
+            panelWhileWaiting = r.panel(4);
+            logWhileWaiting = r.log().join(QLatin1Char('|'));
+        };
         QElapsedTimer clock;
         clock.start();
         QVERIFY(r.click("ConnectCom"));
         const qint64 elapsed = clock.elapsed();
+        QCOMPARE(panelWhileWaiting, QStringLiteral("Поиск на Com1. Ждите!"));
+        QCOMPARE(logWhileWaiting, QStringLiteral("Поиск на Com1. Ждите!"));
         QCOMPARE(r.reports(), (QStringList{QStringLiteral("Поиск на Com1. Ждите!"),
                                            QStringLiteral("Прибор на Com1 не обнаружен")}));
         QCOMPARE(r.panel(4), QStringLiteral("Прибор на Com1 не обнаружен"));
