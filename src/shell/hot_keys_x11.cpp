@@ -63,7 +63,9 @@ public:
                 break;
             }
         }
-        XFlush(display_);
+        // A round trip, not a flush: the server has let go of every key before we return, so
+        // another program may take them at once.
+        XSync(display_, False);
     }
 
     bool held(int id) const override {
