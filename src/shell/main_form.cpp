@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "params/input_types.h"
 
@@ -302,6 +303,30 @@ QWidget* IndicPage() {
                                     QStringLiteral("соответствует"), QStringLiteral("IoutMax"), QString()});
     constexpr int OutputLeft = 296;  // RngOut's place beside a shown RngUE
     constexpr int Gap = 4;
+    // The groups are sized once, with the widest texts the refresh puts into their labels.
+    QStringList units;
+    for (int code = 0; code < InputTypeCount; ++code) units << Q(UnitText(code));
+    const QStringList filled[][2] = {
+        {{QStringLiteral("UnitMin"), QStringLiteral("UnitMax")}, units},
+        {{QStringLiteral("IoutMin"), QStringLiteral("IoutMax")},
+         {QStringLiteral(" 0 мА"), QStringLiteral(" 4 мА"), QStringLiteral(" 5 мА"),
+          QStringLiteral("20 мА")}},
+    };
+    const auto widest = [&box](const QString& label, const QStringList& texts) {
+        auto* value = box->findChild<QLabel*>(label);
+        const QFontMetrics metrics(value->font());
+        QString wide;
+        for (const QString& text : texts) {
+            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(wide)) wide = text;
+        }
+        value->setText(wide);
+    };
+    const auto fill = [&] {
+        for (const auto& [labels, texts] : filled) {
+            for (const QString& label : labels) widest(label, texts);
+        }
+    };
+    fill();
     const auto hint = [](QWidget* group) {
         group->ensurePolished();
         return group->sizeHint().expandedTo(group->minimumSizeHint());
@@ -313,6 +338,7 @@ QWidget* IndicPage() {
            font.pointSizeF() > 6.0) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
         box->setFont(font);
+        fill();
     }
     const int height = std::max({hint(input).height(), hint(conditional).height(), hint(output).height()});
     const int inputWidth = hint(input).width();
@@ -322,6 +348,9 @@ QWidget* IndicPage() {
                              std::max(hint(conditional).width(), OutputLeft - Gap - conditionalLeft), height);
     output->setGeometry(OutputLeft, 0, hint(output).width(), height);
     box->setFixedSize(OutputLeft + hint(output).width(), height);
+    for (const auto& [labels, texts] : filled) {
+        for (const QString& label : labels) box->findChild<QLabel*>(label)->clear();
+    }
 
     auto* rangeLayout = new QVBoxLayout(range);
     rangeLayout->addLayout(averaging);
@@ -472,20 +501,34 @@ QFrame* LogArea(QWidget* parent) {
 QStatusBar* StatusBar(QWidget* parent) {
     auto* bar = Make<QStatusBar>(parent, QStringLiteral("StatusProg"));
     bar->setSizeGripEnabled(false);
-    QLabel* first = nullptr;
     for (int panel = 0; panel < 4; ++panel) {
         QLabel* label = Label(bar, QString(), QStringLiteral("StatusPanel%1").arg(panel + 1));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(label);
-        if (!first) first = label;
     }
-    const QFontMetrics metrics(first->font());
-    const int versionWidth =
-        metrics.horizontalAdvance(QStringLiteral("v.00.00.0000")) + 2 * first->frameWidth() + 6;
-    const double scale = std::max(1.0, static_cast<double>(versionWidth) / StatusPanelWidths[0]);
+    // The widest texts each panel shows: the version, the link-test counters past a million, the
+    // longest report lines.
+    const QStringList widest[4] = {
+        {QStringLiteral("v.00.00.0000")},
+        {},
+        {QStringLiteral("0000000  0000000")},
+        {QStringLiteral("Чтение конфигурации в компьютер!!!"),
+         QStringLiteral("Версия прибора v.00.00.0000 устарела"),
+         QStringLiteral("Прибор отключен Com255 свободен.")},
+    };
+    double scale = 1.0;
+    for (int panel = 0; panel < 4; ++panel) {
+        QLabel* label = bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel + 1));
+        for (const QString& text : widest[panel]) {
+            label->setText(text);
+            scale = std::max(
+                scale, static_cast<double>(label->minimumSizeHint().width()) / StatusPanelWidths[panel]);
+        }
+        label->clear();
+    }
     for (int panel = 0; panel < 4; ++panel) {
         bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel + 1))
-            ->setFixedWidth(static_cast<int>(StatusPanelWidths[panel] * scale + 0.5));
+            ->setFixedWidth(static_cast<int>(std::ceil(StatusPanelWidths[panel] * scale)));
     }
     return bar;
 }

@@ -13,7 +13,7 @@ class QMainWindow;
 namespace vok {
 
 // Widths of the status bar panels StatusPanel1..StatusPanel4 for a font whose digits are six
-// pixels wide; a larger font widens all four alike, so that the version text fits panel 1.
+// pixels wide; a larger font widens all four alike, so that the widest text of every panel fits.
 inline constexpr int StatusPanelWidths[4] = {70, 150, 100, 200};
 
 // The buttons of the calibration panel DebugClb that send a command, and BitBtn4, which shares

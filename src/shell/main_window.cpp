@@ -176,11 +176,14 @@ bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
     }
 }
 
-// Characters only, as typed: keys that type nothing (arrows, Delete) are the field's own.
+// Characters only, as typed: keys that type nothing (arrows, Delete) are the field's own, and Tab
+// moves the focus on, as from any other field.
 bool TMs::PswValueKeyPress(QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Delete || key->text().isEmpty()) return false;
+    if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+        key->text().isEmpty())
+        return false;
     const char32_t typed = key->text().toUcs4().value(0);
     if (PasswordKeyAccepted(typed)) return false;
     controls_->beep();
