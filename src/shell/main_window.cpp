@@ -27,11 +27,13 @@ namespace {
 
 std::string Name(const QObject* object) { return object->objectName().toStdString(); }
 
-// Focus that comes and goes with a message box, a menu or another application is no entering
-// or leaving of the field: committing there would reopen the format error box in a loop.
+// Focus that comes and goes with a message box, a menu, the menu bar's keyboard mode (Alt) or
+// another application is no entering or leaving of the field: committing there would reopen the
+// format error box in a loop, and entering again would overwrite what the operator typed.
 bool RealFocusChange(const QEvent* event) {
     const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
-    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+           reason != Qt::MenuBarFocusReason;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -18,6 +19,7 @@
 
 #include "application.h"
 #include "main_window.h"
+#include "modal_closer.h"
 
 using vok::TMs;
 
@@ -183,6 +185,31 @@ private slots:
             label->width() >= label->minimumSizeHint().width(),
             qPrintable(
                 QStringLiteral("%1 px for %2 px").arg(label->width()).arg(label->minimumSizeHint().width())));
+    }
+
+    // Alt takes the keyboard to the menu bar and Escape brings it back: the field is neither left
+    // nor entered, so the typed text is neither committed nor refilled from the image.
+    void menuBarKeyIsNoLeavingOfAField() {
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QVERIFY(window_->menuBar()->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr,
+                                                       window_->menuBar()));
+        widget<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(3);
+        Pick("sRng", 1);  // the range is the operator's
+        auto* upper = widget<QLineEdit>(QStringLiteral("Dphi"));
+        upper->setFocus(Qt::TabFocusReason);
+        vok::test::ModalCloser closer;
+        for (const QString& typed : {QStringLiteral("abc"), QStringLiteral("25.5")}) {
+            upper->setText(typed);
+            QTest::keyClick(upper, Qt::Key_Alt);
+            QCOMPARE(QApplication::focusWidget(), window_->menuBar());
+            QTest::keyClick(window_->menuBar(), Qt::Key_Escape);
+            QCOMPARE(QApplication::focusWidget(), upper);
+            QTest::qWait(50);
+            QCOMPARE(closer.texts, QStringList());
+            QCOMPARE(upper->text(), typed);
+            QCOMPARE(instrument_->ReadRangeWord(36), 3200);
+        }
     }
 
     // Tab is no typed character: it moves on from the password field, forwards and back, without
