@@ -528,7 +528,7 @@ QStatusBar* StatusBar(QWidget* parent) {
     }
     for (int panel = 0; panel < 4; ++panel) {
         bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel + 1))
-            ->setFixedWidth(static_cast<int>(std::ceil(StatusPanelWidths[panel] * scale)));
+            ->setFixedWidth(static_cast<int>(std::lround(StatusPanelWidths[panel] * scale)));
     }
     return bar;
 }
