@@ -149,6 +149,34 @@ private slots:
         }
     }
 
+    // The widest numbers the limits let into the fields show whole.
+    void widestNumbersShowWhole() {
+        instrument_->SelectLayout(0x015B0002);  // 32-bit conditional units and set points
+        window_->core().refresh.ShowAll(true);
+        Pick("SelMd", 14);  // 0.0..2500.0 °C
+        Pick("sRng", 3);    // conditional units, set range
+        vok::NumericEntry& entry = window_->core().entry;
+        entry.CommitValue(44, 20000.0f);  // 9999.9
+        entry.CommitValue(40, -5000.0f);  // -999.9
+        entry.CommitValue(32, -10.0f);
+        entry.CommitValue(36, 2500.0f);
+        entry.CommitValue(52, 100.0f);
+        entry.CommitValue(48, 20.0f);
+        const int setPoint = instrument_->SetPointOffset[10];
+        entry.CommitValue(setPoint, -999.9f);
+        entry.CommitValue(instrument_->SetPointOffset[15], 10999.0f);
+        QCOMPARE(window_->controls().text("Iohi"), std::string("9999.9"));
+        QCOMPARE(window_->controls().text("Iolo"), std::string("-999.9"));
+        QCOMPARE(window_->controls().text("sCh1"), std::string("-999.0"));  // whole units beyond -99.9
+        auto* pages = widget<QTabWidget>(QStringLiteral("PageControl1"));
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            const QStringList faults = Faults();
+            QVERIFY2(faults.isEmpty(), qPrintable(pages->tabText(page) + QStringLiteral(": ") +
+                                                  faults.join(QStringLiteral("; "))));
+        }
+    }
+
     // The service panels and the link-test button open into the same window.
     void serviceLookClippedNowhere() {
         window_->core().HotKey(14);
