@@ -177,6 +177,75 @@ private slots:
         }
     }
 
+    // The five pages in their order, the window opening on the last.
+    void pagesInOrder() {
+        auto* pages = widget<QTabWidget>(QStringLiteral("PageControl1"));
+        const QStringList names{"Work", "Mode", "Setting", "Indic", "TabSheet1"};
+        const QStringList captions{"Измерение", "Режим", "Уставки", "Выход", "Интерфейс"};
+        QCOMPARE(pages->count(), names.size());
+        for (int page = 0; page < pages->count(); ++page) {
+            QCOMPARE(pages->widget(page)->objectName(), names[page]);
+            QCOMPARE(pages->tabText(page), captions[page]);
+        }
+        QCOMPARE(pages->currentIndex(), pages->count() - 1);
+        // The header, the command group and the log area stand beside the pages, on none of them.
+        for (const char* outside : {"NameModeAll", "DevNum", "StaticTextDevSpd", "WorkMode", "Panel3"})
+            QVERIFY2(!pages->isAncestorOf(widget(QLatin1String(outside))), outside);
+    }
+
+    // Each control stands in the page or group it belongs to, so that showing and hiding a group
+    // shows and hides what it holds.
+    void controlsInTheirPlaces_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("Work") << "Work" << QStringList{"Start", "Stop", "MeasureLine", "Display", "mUnit"};
+        QTest::newRow("Mode") << "Mode" << QStringList{"SelMd", "ParRin", "PanelTc"};
+        QTest::newRow("ParRin") << "ParRin" << QStringList{"SelSh", "PanelRlin"};
+        QTest::newRow("PanelRlin") << "PanelRlin" << QStringList{"InRlin"};
+        QTest::newRow("PanelTc") << "PanelTc" << QStringList{"CoolJunk"};
+        QStringList setting{"Units", "NameModeLim", "IndB"};
+        for (int n = 1; n <= 5; ++n) {
+            setting << QStringLiteral("Chanel%1").arg(n) << QStringLiteral("Reley%1").arg(n)
+                    << QStringLiteral("sCh%1").arg(n) << QStringLiteral("gCh%1").arg(n)
+                    << QStringLiteral("r%1ChA").arg(n);
+            for (int d = 1; d <= 5; ++d) setting << QStringLiteral("r%1Ch%2").arg(n).arg(d);
+        }
+        QTest::newRow("Setting") << "Setting" << setting;
+        QTest::newRow("Indic") << "Indic"
+                               << QStringList{"Uf", "Ind", "MSqrt", "OutLm", "AnMd", "Icod", "IndHLim"};
+        QTest::newRow("IndHLim") << "IndHLim" << QStringList{"Medt", "sRng", "RngIn", "RngUE", "RngOut"};
+        QTest::newRow("RngIn") << "RngIn" << QStringList{"Dplo", "Dphi", "UnitMin", "UnitMax"};
+        QTest::newRow("RngUE") << "RngUE" << QStringList{"Iolo", "Iohi"};
+        QTest::newRow("RngOut") << "RngOut" << QStringList{"IoutMin", "IoutMax"};
+        QTest::newRow("TabSheet1") << "TabSheet1" << QStringList{"SetDevice", "DebugClb"};
+        QTest::newRow("SetDevice") << "SetDevice" << QStringList{"DevAdr", "DevSpd", "PswValue", "SetPasw"};
+        QTest::newRow("DebugClb") << "DebugClb" << QStringList{"cSt", "cSp", "cu0", "cu1", "cr0",      "cr1",
+                                                               "ci0", "ci1", "cio", "nrd", "ReadPort", "Ack"};
+        QTest::newRow("WorkMode") << "WorkMode"
+                                  << QStringList{"SetCom", "ConnectCom", "Search", "Panel_wMode"};
+        QTest::newRow("Panel_wMode") << "Panel_wMode" << QStringList{"Read", "Write", "Source", "Reset"};
+        QTest::newRow("Panel3") << "Panel3" << QStringList{"InforF", "ClearMemo", "ReadM",        "RealTime",
+                                                           "TstCom", "Exit",      "PanelEEtoMemo"};
+        QTest::newRow("PanelEEtoMemo") << "PanelEEtoMemo" << QStringList{"EeToMemo", "EdToMemo", "BitBtn3"};
+    }
+
+    void controlsInTheirPlaces() {
+        QFETCH(QString, holder);
+        QFETCH(QStringList, controls);
+        QWidget* group = widget(holder);
+        for (const QString& name : controls)
+            QVERIFY2(group->isAncestorOf(widget(name)),
+                     qPrintable(name + QStringLiteral(" outside ") + holder));
+    }
+
+    // The longest measured value: the most negative reading, with three decimals.
+    void longestMeasuredValueShowsWhole() {
+        window_->controls().setText("Display", "-2147483.648");
+        widget<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(0);
+        const QStringList faults = Faults();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
     // The service panels and the link-test button open into the same window.
     void serviceLookClippedNowhere() {
         window_->core().HotKey(14);
