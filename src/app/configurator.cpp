@@ -56,6 +56,8 @@ void Configurator::HotKey(int id) { service.HotKey(id); }
 void Configurator::SetComChange() { connection.SetComChange(); }
 
 void Configurator::ConnectComClick() {
+    // Without a port nothing happens; the latching button must not stay down as if connected.
+    if (connection.SelectedPort == 0) controls.setDown("ConnectCom", false);
     if (connection.ToggleConnection(connection.SelectedPort, true, true)) transfer.ReadConfiguration();
 }
 
@@ -96,7 +98,10 @@ void Configurator::ReadPortClick() { master.ReadServiceReply(); }
 void Configurator::EeToMemoClick() { DumpImage(instrument.EE, log_); }
 void Configurator::EdToMemoClick() { DumpImage(instrument.ED, log_); }
 void Configurator::BitBtn3Click() { transfer.WriteFullImage(SourceBuffer); }
-void Configurator::TstComClick() { linkTest.ToggleLinkTest(connection.SelectedPort); }
+void Configurator::TstComClick() {
+    if (connection.SelectedPort == 0 && !instrument.HasState(stLinkTest)) controls.setDown("TstCom", false);
+    linkTest.ToggleLinkTest(connection.SelectedPort);
+}
 void Configurator::TimerTestConnectTimer() { linkTest.LinkTestStep(); }
 void Configurator::ClearMemoClick() { master.ClearLog(); }
 

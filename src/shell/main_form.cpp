@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
 #include <cmath>
 
@@ -85,11 +86,22 @@ QComboBox* List(QWidget* parent, const QString& name) {
     return list;
 }
 
+// Limits what the operator types, not what the refresh shows: QLineEdit::setMaxLength would also
+// cut a longer value read from the instrument ("-3276.8" shown as "-3276.").
+class TypingLimit : public QValidator {
+public:
+    TypingLimit(int length, QObject* parent) : QValidator(parent), length_(length) {}
+    State validate(QString& text, int&) const override { return text.size() <= length_ ? Acceptable : Invalid; }
+
+private:
+    int length_;
+};
+
 // A numeric entry field takes its length limit from the field table; others have none.
 QLineEdit* Field(QWidget* parent, const QString& name) {
     auto* field = Make<QLineEdit>(parent, name);
     const NumericField* numeric = FindNumericField(name.toStdString());
-    if (numeric && numeric->maxLength > 0) field->setMaxLength(numeric->maxLength);
+    if (numeric && numeric->maxLength > 0) field->setValidator(new TypingLimit(numeric->maxLength, field));
     field->setFixedWidth(FieldWidth);
     return field;
 }

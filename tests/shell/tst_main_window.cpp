@@ -162,6 +162,12 @@ private slots:
         QCOMPARE(window_->core().connection.SelectedPort, 0);
         QTest::mouseClick(widget<QPushButton>(QStringLiteral("ConnectCom")), Qt::LeftButton);
         QCOMPARE(widget<QPlainTextEdit>(QStringLiteral("InforF"))->toPlainText(), QString());
+        // Nothing happened, so neither latching button stays pressed.
+        QVERIFY(!widget<QPushButton>(QStringLiteral("ConnectCom"))->isChecked());
+        window_->core().HotKey(14);
+        QTest::mouseClick(widget<QPushButton>(QStringLiteral("TstCom")), Qt::LeftButton);
+        QVERIFY(!widget<QPushButton>(QStringLiteral("TstCom"))->isChecked());
+        QVERIFY(!window_->core().instrument.HasState(vok::stLinkTest));
     }
 
     void everyControl_data() {
@@ -429,12 +435,21 @@ private slots:
         QCOMPARE(scheme->count(), 4);  // nothing inserted
     }
 
+    // Six typed characters at most in the listed fields; what the window shows is never cut.
     void numericFieldLengths() {
         for (const char* name : {"InRlin", "sCh1", "sCh5", "gCh2", "Dplo", "Dphi"}) {
-            QCOMPARE(widget<QLineEdit>(QLatin1String(name))->maxLength(), 6);
+            auto* field = widget<QLineEdit>(QLatin1String(name));
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("1234567"));
+            QCOMPARE(field->text(), QStringLiteral("123456"));
+            window_->controls().setText(name, "-3276.8");
+            QCOMPARE(field->text(), QStringLiteral("-3276.8"));
         }
-        for (const char* name : {"Iolo", "Iohi", "Icod"})
-            QVERIFY(widget<QLineEdit>(QLatin1String(name))->maxLength() > 6);
+        for (const char* name : {"Iolo", "Iohi", "Icod"}) {  // no limit (hidden or disabled at start)
+            auto* field = widget<QLineEdit>(QLatin1String(name));
+            QVERIFY(field->validator() == nullptr);
+            QVERIFY(field->maxLength() > 6);
+        }
     }
 
     // The service mode through the keyboard, the way a service engineer opens it.
