@@ -15,7 +15,7 @@
 #include "benches.h"
 #include "link/com_port.h"
 #include "link/serial_device.h"
-#include "modbus/log_sink.h"
+#include "view/log_sink.h"
 #include "modbus/master.h"
 
 namespace vok::bench {

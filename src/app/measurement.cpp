@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "link/connection.h"
+#include "app/connection.h"
 #include "transfer/configuration_transfer.h"
 
 namespace vok {

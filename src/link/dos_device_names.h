@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/connection.h"
+#include "link/port_entry.h"
 
 namespace vok {
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "transfer/calibration.h"
 
 namespace vok {
 
@@ -135,15 +134,13 @@ uint8_t ModbusMaster::WriteRegisters(uint8_t address, uint16_t start, uint16_t q
     return StatusOf(receive_);
 }
 
-void ModbusMaster::SendServiceFrame(uint8_t options, uint8_t command) {
-    if (command >= CalibrationCommandCount) return;  // no such entry in the table
-    const std::array<uint8_t, 11> entry = CalibrationCommand(command);
+void ModbusMaster::SendServiceFrame(uint8_t options, const std::array<uint8_t, 11>& body, ServiceCheck check) {
     uint8_t sum = 0xFF;
-    for (std::size_t i = 0; i < entry.size(); ++i) {
-        send_[i] = entry[i];
-        sum = static_cast<uint8_t>(sum + entry[i]);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        send_[i] = body[i];
+        sum = static_cast<uint8_t>(sum + body[i]);
     }
-    if (command == 0) {
+    if (check == ServiceCheck::Crc) {
         PutCrc(send_.data(), 10);
     } else {
         send_[11] = static_cast<uint8_t>(~sum);

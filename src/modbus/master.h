@@ -10,7 +10,7 @@
 #include <string>
 
 #include "link/com_port.h"
-#include "modbus/log_sink.h"
+#include "view/log_sink.h"
 
 namespace vok {
 
@@ -54,8 +54,11 @@ public:
     // More than 127 words (the byte count is one byte) make no frame: nothing is sent, 255.
     uint8_t WriteRegisters(uint8_t address, uint16_t start, uint16_t quantity, const uint16_t* words,
                            uint8_t options);
-    // A command code outside the calibration table sends nothing.
-    void SendServiceFrame(uint8_t options, uint8_t command);
+    // A 12-byte service frame (not Modbus): the caller's eleven bytes and the check the master
+    // appends. Crc puts the CRC of the first ten bytes in bytes 10 and 11; ZeroSum makes all twelve
+    // sum to zero.
+    enum class ServiceCheck { Crc, ZeroSum };
+    void SendServiceFrame(uint8_t options, const std::array<uint8_t, 11>& body, ServiceCheck check);
     void ReadServiceReply();  // 12 raw bytes, always logged
     // One line in the 1024-character line buffer: bytes that do not fit (past the 337th) are left out.
     void LogFrame(const uint8_t* bytes, int count, bool received);

@@ -1,7 +1,7 @@
 // Hexadecimal dumps of a parameter image for the service panel.
 #pragma once
 
-#include "modbus/log_sink.h"
+#include "view/log_sink.h"
 #include "params/instrument.h"
 
 namespace vok {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "link/connection.h"
+#include "app/connection.h"
 
 namespace vok {
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "link/connection.h"
+#include "app/connection.h"
 
 namespace vok {
 

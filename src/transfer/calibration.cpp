@@ -60,7 +60,10 @@ void BitBtn4Click(ModbusMaster& master, std::string_view button) {
 }
 
 void SendCalibrationCommand(ModbusMaster& master, uint8_t code) {
-    master.SendServiceFrame(LogRequest | LogReply | LongCount, code);
+    if (code >= CalibrationCommandCount) return;  // no such entry in the table
+    // The start frame is protected by a CRC, the commands by a checksum.
+    const auto check = code == 0 ? ModbusMaster::ServiceCheck::Crc : ModbusMaster::ServiceCheck::ZeroSum;
+    master.SendServiceFrame(LogRequest | LogReply | LongCount, Table[code], check);
 }
 
 }  // namespace vok

@@ -2,6 +2,7 @@
 //
 // The table holds 11 bytes per command code; ModbusMaster::SendServiceFrame appends the check
 // (the CRC for code 0, a byte that makes all twelve sum to zero for the others).
+// A code outside the table sends nothing.
 #pragma once
 
 #include <array>

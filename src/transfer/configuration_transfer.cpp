@@ -26,22 +26,18 @@ constexpr const char* WriteFailed = "Ошибка записи конфигур�
 }  // namespace
 
 ConfigurationTransfer::ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument,
-                                             Controls& controls, FormRefresh& refresh, Connection& connection)
-    : master_(master),
-      instrument_(instrument),
-      controls_(controls),
-      refresh_(refresh),
-      connection_(connection) {}
+                                             Controls& controls, FormRefresh& refresh)
+    : master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}
 
 bool ConfigurationTransfer::ReadConfiguration() {
-    connection_.ReportLine("Чтение конфигурации в компьютер!!!");
+    ReportLine(controls_, "Чтение конфигурации в компьютер!!!");
     controls_.setPosition("ReadM", 0);
     instrument_.SetState(stConfigRead);
     for (int i = 0; i < BlockCount; ++i) {
         const uint16_t quantity = BlockQuantity(i);
         if (master_.ReadRegisters(master_.DeviceAddress, RegConfigWindow, quantity, BlockOptions) != E_noer) {
             // EE keeps the blocks read so far; ED and the window stay as they were.
-            connection_.ReportLine("Прибор не подключен");
+            ReportLine(controls_, "Прибор не подключен");
             instrument_.ClearState(stConfigRead);
             return false;
         }
@@ -51,7 +47,7 @@ bool ConfigurationTransfer::ReadConfiguration() {
     instrument_.AcceptRead();
     refresh_.ShowAll(false);
     controls_.setDown("ConnectCom", true);
-    connection_.ReportLine("Чтение конфигурации завершено");
+    ReportLine(controls_, "Чтение конфигурации завершено");
     return true;
 }
 
@@ -60,11 +56,11 @@ bool ConfigurationTransfer::Prepare(int source) {
     if (source == SourceEdited) {
         instrument_.PackEdited(buffer_.data(), buffer_.size());
         bufferFilled_ = true;
-        connection_.ReportLine("Запись конфигурации в прибор!!!");
+        ReportLine(controls_, "Запись конфигурации в прибор!!!");
     } else if (source == SourceFactory) {
         instrument_.PackFactory(buffer_.data(), buffer_.size());
         bufferFilled_ = true;
-        connection_.ReportLine("Запись фабричной настройки!!!");
+        ReportLine(controls_, "Запись фабричной настройки!!!");
     }
     return bufferFilled_;
 }
@@ -91,7 +87,7 @@ bool ConfigurationTransfer::WriteConfiguration(int source) {
         return ReportWriteFailed();
     }
     controls_.setPosition("ReadM", 100);
-    connection_.ReportLine("Запись завершена!");
+    ReportLine(controls_, "Запись завершена!");
     instrument_.AcceptWrite();
     return true;
 }
@@ -99,7 +95,7 @@ bool ConfigurationTransfer::WriteConfiguration(int source) {
 bool ConfigurationTransfer::WriteFullImage(int source) {
     if (!Prepare(source)) {
         // Nothing has filled the buffer: its zeros would wipe the instrument's whole memory.
-        connection_.ReportLine("Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\"");
+        ReportLine(controls_, "Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\"");
         return false;
     }
     for (int i = 0; i < BlockCount; ++i) {
@@ -107,7 +103,7 @@ bool ConfigurationTransfer::WriteFullImage(int source) {
             return ReportWriteFailed();
         controls_.setPosition("ReadM", Percent(i + 1));
     }
-    connection_.ReportLine("Запись завершена!");
+    ReportLine(controls_, "Запись завершена!");
     instrument_.AcceptWrite();
     return true;
 }
@@ -118,7 +114,7 @@ bool ConfigurationTransfer::ResetDevice() {
 }
 
 bool ConfigurationTransfer::ReportWriteFailed() {
-    connection_.ReportLine(WriteFailed);
+    ReportLine(controls_, WriteFailed);
     return false;
 }
 

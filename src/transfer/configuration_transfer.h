@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link/connection.h"
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"
 #include "view/controls.h"
+#include "view/report_line.h"
 
 namespace vok {
 
@@ -23,7 +23,7 @@ inline constexpr int SourceBuffer = 4;
 class ConfigurationTransfer {
 public:
     ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument, Controls& controls,
-                          FormRefresh& refresh, Connection& connection);
+                          FormRefresh& refresh);
 
     bool ReadConfiguration();
     // False, without the commit and without AcceptWrite, when a range request or the commit was
@@ -46,7 +46,6 @@ private:
     TInstrument& instrument_;
     Controls& controls_;
     FormRefresh& refresh_;
-    Connection& connection_;
     std::array<uint8_t, 1024> buffer_{};
     bool bufferFilled_ = false;
 };

@@ -1,5 +1,5 @@
 // The instrument's address and its password, written to the simulated instrument.
-#include "modbus/device_services.h"
+#include "app/device_services.h"
 
 #include "app/sim_fixture.h"
 #include "build_settings.h"

@@ -43,6 +43,8 @@ std::vector<uint16_t> Words(std::size_t count) {
 
 const std::vector<uint16_t> ConfigWords = Words(54);
 const std::vector<uint16_t> ThreeWords = Words(3);
+// The calibration "stop" command: eleven bytes, the master adds the zero-sum check.
+const std::array<uint8_t, 11> StopFrame{0xCA, 0x35, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x09, 0x17};
 
 Bytes WriteManyFrame(Bytes head, const std::vector<uint16_t>& words) {
     for (uint16_t w : words) {
@@ -236,7 +238,7 @@ TEST(NoAnswer, AClosedPortGives255AtOnceAndSendsNothing) {
     EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_nrpl);
     EXPECT_EQ(rig.master.WriteRegister(1, RegReset, 1, 3), E_nrpl);
     EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 3, ThreeWords.data(), 3), E_nrpl);
-    rig.master.SendServiceFrame(0x83, 9);
+    rig.master.SendServiceFrame(0x83, StopFrame, ModbusMaster::ServiceCheck::ZeroSum);
     EXPECT_LT(MsBetween(start, Clock::now()), 1000.0);
     EXPECT_TRUE(rig.pty.drain(milliseconds(100)).empty());
 }
@@ -298,7 +300,7 @@ TEST(TrafficLog, WithTheSwitchOffOnlyTheRawServiceReplyIsLogged) {
     EXPECT_EQ(rig.master.ReadRegisters(1, RegMeasured, 2, 3), E_noer);
     EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_noer);
     EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 3, ThreeWords.data(), 3), E_noer);
-    rig.master.SendServiceFrame(0x83, 1);
+    rig.master.SendServiceFrame(0x83, StopFrame, ModbusMaster::ServiceCheck::ZeroSum);
     ASSERT_TRUE(peer.waitReplied(3, milliseconds(5000)));
     ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
     EXPECT_TRUE(rig.lines().empty());
@@ -389,7 +391,7 @@ TEST(Requests, StaleBytesAreDiscardedBeforeWritesAndServiceFramesAsWell) {
 
     rig.pty.send(Bytes(12, 0x77));
     ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
-    rig.master.SendServiceFrame(0x83, 9);
+    rig.master.SendServiceFrame(0x83, StopFrame, ModbusMaster::ServiceCheck::ZeroSum);
     EXPECT_EQ(rig.pty.receive(12, milliseconds(2000)).size(), 12u);
     EXPECT_EQ(rig.port.DiscardPending(), 0u) << "the service frame left the stale bytes waiting";
 }

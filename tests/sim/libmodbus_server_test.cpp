@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "link/com_port.h"
-#include "modbus/log_sink.h"
+#include "view/log_sink.h"
 #include "modbus/master.h"
 
 namespace vok {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modbus/log_sink.h"
+#include "view/log_sink.h"
 #include "view/controls.h"
 
 namespace vok::test {

@@ -96,7 +96,7 @@ TEST(CalibrationFrames, OtherNamesSendNothing) {
     MasterRig rig;
     ASSERT_TRUE(rig.open());
     BitBtn4Click(rig.master, "BitBtn4");
-    rig.master.SendServiceFrame(0x83, 10);  // no such command
+    SendCalibrationCommand(rig.master, 10);  // no such command
     EXPECT_TRUE(rig.pty.drain(milliseconds(150)).empty());
     EXPECT_TRUE(rig.lines().empty());
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "link/connection.h"
+#include "app/connection.h"
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "view/controls.h"

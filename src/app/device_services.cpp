@@ -1,4 +1,4 @@
-#include "modbus/device_services.h"
+#include "app/device_services.h"
 
 namespace vok {
 

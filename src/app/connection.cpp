@@ -1,4 +1,4 @@
-#include "link/connection.h"
+#include "app/connection.h"
 
 #include <array>
 
@@ -41,12 +41,7 @@ Connection::Connection(ComPort& port, ModbusMaster& master, TInstrument& instrum
                        FormRefresh& refresh)
     : port_(port), master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}
 
-void Connection::ReportLine(std::string_view text) {
-    controls_.setStatus(4, text);
-    // Drawn now: the caller's next exchange may block the window for seconds.
-    controls_.repaintStatus();
-    controls_.appendLog(text);
-}
+void Connection::ReportLine(std::string_view text) { vok::ReportLine(controls_, text); }
 
 void Connection::ListPorts(const std::vector<PortEntry>& ports) {
     std::vector<std::string> items;

@@ -1,4 +1,4 @@
-#include "link/link_test.h"
+#include "app/link_test.h"
 
 namespace vok {
 

@@ -6,36 +6,21 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "link/com_port.h"
+#include "link/port_entry.h"
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"
 #include "view/controls.h"
+#include "view/report_line.h"
 
 namespace vok {
 
 inline constexpr int32_t MinVersion = 0x01500052;
-
-// One report or log line formatted as printf does; like the line buffer it holds up to 1023 bytes.
-// Only integer and string conversions are used with it: those never depend on the locale.
-template <class... Args>
-std::string FormatLine(const char* format, Args... args) {
-    char line[1024];
-    int length = std::snprintf(line, sizeof line, format, args...);
-    return length < 0 ? std::string() : std::string(line);
-}
-
-// A serial device the system offers: its path (or Windows port name) and what the list shows
-// beside "COMn", e.g. "ttyUSB0" or "демо-прибор".
-struct PortEntry {
-    std::string device;
-    std::string label;
-};
 
 class Measurement;
 

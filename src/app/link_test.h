@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "link/com_port.h"
-#include "link/connection.h"
+#include "app/connection.h"
 #include "modbus/master.h"
 #include "params/instrument.h"
 #include "view/controls.h"
