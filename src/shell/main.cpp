@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "application.h"
+#include "batch.h"
 #include "build_settings.h"
 #include "command_line.h"
 #include "demo_instrument.h"
@@ -23,24 +24,28 @@ void Print(std::FILE* stream, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Read before any window system is opened, so --help and --version need no display.
+    // Read before any window system is opened, so --help, --version and the batch actions need no
+    // display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const QString program = QStringLiteral("vok8150-config");
     const vok::CommandLine line = vok::ParseCommandLine(arguments);
     if (!line.error.isEmpty()) {
-        Print(stderr,
-              program + QStringLiteral(": ") + line.error + QStringLiteral("\n\n") + vok::UsageText(program));
-        return 2;
+        return vok::BatchFailure(vok::exit_status::Usage,
+                                 line.error + QStringLiteral(" (справка: %1 --help)").arg(program));
     }
     if (line.help) {
         Print(stdout, vok::UsageText(program));
-        return 0;
+        return vok::exit_status::Ok;
     }
     if (line.version) {
         Print(stdout, program + QStringLiteral(" ") + QLatin1String(vok::settings::ProgramVersion) +
                           QStringLiteral("\n"));
-        return 0;
+        return vok::exit_status::Ok;
+    }
+    if (!line.batch.isEmpty()) {
+        const QCoreApplication batch(argc, argv);
+        return vok::RunBatch(line);
     }
 
     vok::TInstrument& instrument = vok::CreateInstrument();

@@ -67,6 +67,12 @@ private slots:
             << QStringList{"--port"} << QStringList{} << false << false << false << true;
         QTest::newRow("empty port=") << QStringList{"--port="} << QStringList{} << false << false << false
                                      << true;
+        QTest::newRow("-h") << QStringList{"-h"} << QStringList{} << false << true << false << false;
+        // Qt's own options are left for the application object.
+        QTest::newRow("Qt's options") << QStringList{"-platform", "offscreen", "--demo", "-reverse"}
+                                      << QStringList{} << true << false << false << false;
+        QTest::newRow("a flag with a value")
+            << QStringList{"--demo=1"} << QStringList{} << false << false << false << true;
     }
 
     void parse() {
@@ -87,9 +93,13 @@ private slots:
 
     void usageDescribesEveryOption() {
         const QString usage = vok::UsageText(QStringLiteral("vok8150-config"));
-        for (const char* option : {"--port PATH", "--demo", "--help", "--version", "демо-прибор"}) {
-            QVERIFY2(usage.contains(QString::fromUtf8(option)), option);
+        for (const vok::OptionRow& row : vok::OptionTable()) {
+            QString head = QStringLiteral("--") + row.names.first();
+            if (!row.valueName.isEmpty()) head += QLatin1Char(' ') + row.valueName;
+            QVERIFY2(usage.contains(head), qPrintable(head));
         }
+        QVERIFY(usage.contains(QStringLiteral("демо-прибор")));
+        QVERIFY(usage.contains(QStringLiteral("64")));
     }
 
     void programPrintsItsVersion() {
@@ -108,20 +118,26 @@ private slots:
         QVERIFY(run.err.isEmpty());
     }
 
-    // Usage on standard error, a non-zero status, and no window (it would not have ended).
-    void unknownOptionEndsWithTheUsage_data() {
+    // One line on standard error naming what is wrong, the usage status, and no window (it would
+    // not have ended).
+    void unknownOptionEndsWithOneLine_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("--bogus") << QStringList{"--bogus"};
-        QTest::newRow("--port alone") << QStringList{"--port"};
-        QTest::newRow("after good options") << QStringList{"--demo", "-x"};
+        QTest::addColumn<QString>("named");
+        QTest::newRow("--bogus") << QStringList{"--bogus"} << QStringLiteral("--bogus");
+        QTest::newRow("--port alone") << QStringList{"--port"} << QStringLiteral("--port");
+        QTest::newRow("after good options") << QStringList{"--demo", "-x"} << QStringLiteral("-x");
+        QTest::newRow("a bare word") << QStringList{"/dev/ttyUSB0"} << QStringLiteral("/dev/ttyUSB0");
     }
 
-    void unknownOptionEndsWithTheUsage() {
+    void unknownOptionEndsWithOneLine() {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
         const Run run = Program(arguments);
         QVERIFY(run.finished);
-        QVERIFY(run.status > 0);
-        QVERIFY(run.err.contains(QStringLiteral("--port")));
+        QCOMPARE(run.status, 64);
+        QVERIFY2(run.err.startsWith(QStringLiteral("vok8150-config: ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
         QVERIFY(run.out.isEmpty());
     }
 

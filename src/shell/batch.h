@@ -1,0 +1,21 @@
+// The batch actions: runs of the program without the window, for scripts. They need no display:
+// main() gives them a QCoreApplication, never a QApplication, and they use the core and Qt Core
+// only.
+//
+// CommandLine::batch names the action (command_line.h); RunBatch finds its function in the table
+// of batch.cpp, one function per action.
+#pragma once
+
+#include <QString>
+
+#include "command_line.h"
+
+namespace vok {
+
+// Runs the action line.batch names; the result is the program's exit status.
+int RunBatch(const CommandLine& line);
+
+// A batch failure: one Russian line on standard error, "vok8150-config: <text>"; returns status.
+int BatchFailure(int status, const QString& text);
+
+}  // namespace vok
