@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         {"wire", [&] { return WireBench(quick ? 3 : 9); }},
         {"roundtrip", [&] { return RoundTripBench(quick ? 200 : 1000); }},
         {"idle", [&] { return IdleBench(quick ? 1 : 2, quick ? 10 : 40); }},
-        {"startup", [&] { return StartupBench(probe, quick ? 5 : 15); }},
+        {"startup", [&] { return StartupBench(probe, quick ? 9 : 15); }},
     };
 
     std::vector<Row> rows;

@@ -1,21 +1,26 @@
 // The start-up probe of vok8150-bench: starts as vok8150-config does (the instrument record, the
-// application, the port list, the main window), shows the window and, once the event loop has
-// run after the show, prints "shown <VmRSS in kB> <ms of the port enumeration>" and ends. With --bare it
-// shows an empty QMainWindow instead, the yardstick of what Qt itself costs.
+// application, then the program's own start-up: port list, main window, shown) and reports twice:
+//   "shown" once the main window's first frame has been painted and sent to the display;
+//   "ready <VmRSS in kB>" once what the start-up leaves for after that frame is built too.
+// Then it ends. With --bare it shows a bare QMainWindow with a label and a status bar instead, the
+// yardstick of what Qt itself costs on this machine.
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QTimer>
-#include <chrono>
+#include <QWindow>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "application.h"
 #include "main_window.h"
 #include "params/instrument.h"
-#include "port_list.h"
+#include "start_up.h"
 
 namespace {
 
@@ -28,13 +33,40 @@ long ResidentKb() {
     return -1;
 }
 
-double listingMs = 0;  // of the start-up, the serial port enumeration
+// Sees the first expose of a window, the main window's, the only one shown: Qt paints and flushes
+// the frame while handling it, so a zero timer set here runs once the frame is out. Then waits
+// for ready() and reports the memory.
+class FirstFrame : public QObject {
+public:
+    explicit FirstFrame(std::function<bool()> ready) : ready_(std::move(ready)) {}
 
-void ReportShown() {
-    std::printf("shown %ld %.3f\n", ResidentKb(), listingMs);
-    std::fflush(stdout);
-    QCoreApplication::quit();
-}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!seen_ && event->type() == QEvent::Expose && window && window->isExposed()) {
+            seen_ = true;
+            QTimer::singleShot(0, this, [this] {
+                std::printf("shown\n");
+                std::fflush(stdout);
+                WaitReady();
+            });
+        }
+        return false;
+    }
+
+private:
+    void WaitReady() {
+        if (!ready_()) {
+            QTimer::singleShot(1, this, [this] { WaitReady(); });
+            return;
+        }
+        std::printf("ready %ld\n", ResidentKb());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    }
+
+    std::function<bool()> ready_;
+    bool seen_ = false;
+};
 
 }  // namespace
 
@@ -43,17 +75,19 @@ int main(int argc, char** argv) {
     if (bare) {
         QApplication application(argc, argv);
         QMainWindow window;
+        window.setWindowTitle(QStringLiteral("Конфигуратор ВОК-8150"));
+        window.setCentralWidget(new QLabel(QStringLiteral("Конфигуратор ВОК-8150"), &window));
+        window.statusBar()->showMessage(QStringLiteral("Прибор не подключен"));
+        FirstFrame frame([] { return true; });
+        application.installEventFilter(&frame);
         window.show();
-        QTimer::singleShot(0, &ReportShown);
         return application.exec();
     }
     vok::TInstrument& instrument = vok::CreateInstrument();
     vok::Application application(argc, argv);
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<vok::PortEntry> ports = vok::ListSerialDevices({});
-    listingMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    vok::TMs window(instrument, ports);
-    window.show();
-    QTimer::singleShot(0, &ReportShown);
+    vok::StartedProgram program;
+    FirstFrame frame([&program] { return program.window && program.window->startUpFinished(); });
+    application.installEventFilter(&frame);
+    program = vok::StartProgram(instrument, false, {});
     return application.exec();
 }

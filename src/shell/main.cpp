@@ -3,16 +3,13 @@
 #include <QStringList>
 #include <cstdio>
 #include <exception>
-#include <memory>
 
 #include "application.h"
 #include "batch.h"
 #include "build_settings.h"
 #include "command_line.h"
-#include "demo_instrument.h"
-#include "main_window.h"
 #include "params/instrument.h"
-#include "port_list.h"
+#include "start_up.h"
 
 namespace {
 
@@ -51,16 +48,7 @@ int main(int argc, char** argv) {
     vok::TInstrument& instrument = vok::CreateInstrument();
     vok::Application application(argc, argv);
     try {
-        std::unique_ptr<vok::DemoInstrument> demo;
-        std::vector<vok::PortEntry> ports;
-        if (line.demo) {
-            demo = vok::DemoInstrument::Start();
-            if (demo) ports.push_back(demo->Entry());
-        }
-        for (const vok::PortEntry& port : vok::ListSerialDevices(line.ports)) ports.push_back(port);
-
-        vok::TMs window(instrument, ports);
-        window.show();
+        const vok::StartedProgram running = vok::StartProgram(instrument, line.demo, line.ports);
         application.exec();
     } catch (const std::exception& error) {
         vok::Application::ShowError(QString::fromUtf8(error.what()));

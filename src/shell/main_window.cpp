@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 #include <ctime>
 
 #include "about_window.h"
@@ -40,6 +41,9 @@ bool RealFocusChange(const QEvent* event) {
 
 TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::unique_ptr<SerialDevice> device,
          QWidget* parent)
+    : TMs(instrument, PortSource([&ports] { return ports; }), std::move(device), parent) {}
+
+TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device, QWidget* parent)
     : QMainWindow(parent) {
     BuildMainForm(this);
     controls_ = std::make_unique<QtControls>(this);
@@ -47,10 +51,9 @@ TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::uniq
     hotKeys_ = MakeHotKeys(this, [this](int id) { core_->HotKey(id); });
     Wire();
 
-    core_->FormCreate(ports, [this] { hotKeys_->registerAll(); });
+    core_->FormCreate(ports(), [this] { hotKeys_->registerAll(); });
     findChild<QTimer*>(QStringLiteral("Timer_RealTimer"))->start();
 
-    about_ = new TPAbout(this);
     adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen)
@@ -136,7 +139,24 @@ void TMs::Timer_RealTimerTimer() {
     core_->ClockTick(local);
 }
 
-void TMs::About1Click() { about_->exec(); }
+void TMs::About1Click() { about().exec(); }
+
+TPAbout& TMs::about() {
+    FinishStartUp();
+    return *about_;
+}
+
+void TMs::FinishStartUp() {
+    if (about_) return;
+    about_ = new TPAbout(this);
+}
+
+// The first expose paints the window; a zero timer set here runs once that frame has gone out
+// and before any event that arrives after it.
+void TMs::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!startUpFinished() && windowHandle()) windowHandle()->installEventFilter(this);
+}
 
 // FormCloseQuery: the hot keys go first; the close is always allowed.
 void TMs::closeEvent(QCloseEvent* event) {
@@ -146,6 +166,13 @@ void TMs::closeEvent(QCloseEvent* event) {
 }
 
 bool TMs::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+            windowHandle()->removeEventFilter(this);
+            QTimer::singleShot(0, this, &TMs::FinishStartUp);
+        }
+        return false;
+    }
     if (watched == password_) return PswValueKeyPress(event);
     return NumericFieldEvent(watched, event);
 }

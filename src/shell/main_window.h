@@ -3,9 +3,13 @@
 //
 // The window keeps only what needs the toolkit: the clock's local time, the password field's key
 // filter, the focus events of the numeric fields, the hot keys and the About window.
+//
+// What the first frame does not show is built right after it has been painted, before any input
+// that comes later is handled, or earlier where something asks for it: the About window.
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,18 +27,27 @@ public:
     // device null: the platform's serial back-end.
     TMs(TInstrument& instrument, const std::vector<PortEntry>& ports,
         std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
+    // ports is called once, at the start-up's port-listing step.
+    using PortSource = std::function<std::vector<PortEntry>()>;
+    TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device = nullptr,
+        QWidget* parent = nullptr);
     ~TMs() override;
 
     Configurator& core() { return *core_; }
     QtControls& controls() { return *controls_; }
     HotKeys& hotKeys() { return *hotKeys_; }
-    TPAbout& about() { return *about_; }
+    TPAbout& about();
+
+    // Builds what the start-up left for after the first frame; does nothing the second time.
+    void FinishStartUp();
+    bool startUpFinished() const { return about_ != nullptr; }
 
     void Timer_RealTimerTimer();
     void About1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
