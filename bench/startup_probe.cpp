@@ -1,5 +1,6 @@
 // The start-up probe of vok8150-bench: starts as vok8150-config does (the instrument record, the
-// application, then the program's own start-up: port list, main window, shown) and reports twice:
+// font warm-up, the application, then the program's own start-up: port list, main window, shown)
+// and reports twice:
 //   "shown" once the main window's first frame has been painted and sent to the display;
 //   "ready <VmRSS in kB>" once what the start-up leaves for after that frame is built too.
 // Then it ends. With --bare it shows a bare QMainWindow with a label and a status bar instead, the
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "application.h"
+#include "font_warm_up.h"
 #include "main_window.h"
 #include "params/instrument.h"
 #include "start_up.h"
@@ -84,10 +86,11 @@ int main(int argc, char** argv) {
         return application.exec();
     }
     vok::TInstrument& instrument = vok::CreateInstrument();
+    vok::FontWarmUp fonts;
     vok::Application application(argc, argv);
     vok::StartedProgram program;
     FirstFrame frame([&program] { return program.window && program.window->startUpFinished(); });
     application.installEventFilter(&frame);
-    program = vok::StartProgram(instrument, false, {});
+    program = vok::StartProgram(instrument, fonts, false, {});
     return application.exec();
 }

@@ -8,6 +8,7 @@
 #include "batch.h"
 #include "build_settings.h"
 #include "command_line.h"
+#include "font_warm_up.h"
 #include "params/instrument.h"
 #include "start_up.h"
 
@@ -46,9 +47,10 @@ int main(int argc, char** argv) {
     }
 
     vok::TInstrument& instrument = vok::CreateInstrument();
+    vok::FontWarmUp fonts;
     vok::Application application(argc, argv);
     try {
-        const vok::StartedProgram running = vok::StartProgram(instrument, line.demo, line.ports);
+        const vok::StartedProgram running = vok::StartProgram(instrument, fonts, line.demo, line.ports);
         application.exec();
     } catch (const std::exception& error) {
         vok::Application::ShowError(QString::fromUtf8(error.what()));

@@ -328,8 +328,12 @@ QWidget* IndicPage() {
         auto* value = box->findChild<QLabel*>(label);
         const QFontMetrics metrics(value->font());
         QString wide;
+        int wideAdvance = 0;  // each text measured once: this runs again for every smaller font
         for (const QString& text : texts) {
-            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(wide)) wide = text;
+            if (const int advance = metrics.horizontalAdvance(text); advance > wideAdvance) {
+                wide = text;
+                wideAdvance = advance;
+            }
         }
         value->setText(wide);
     };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "demo_instrument.h"
+#include "font_warm_up.h"
 #include "main_window.h"
 #include "port_list.h"
 
@@ -14,7 +15,7 @@ StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
 StartedProgram& StartedProgram::operator=(StartedProgram&&) noexcept = default;
 StartedProgram::~StartedProgram() = default;
 
-StartedProgram StartProgram(TInstrument& instrument, bool demo, const QStringList& extraPorts) {
+StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool demo, const QStringList& extraPorts) {
     StartedProgram program;
     std::vector<PortEntry> first;
     if (demo) {
@@ -23,6 +24,7 @@ StartedProgram StartProgram(TInstrument& instrument, bool demo, const QStringLis
     }
     std::future<std::vector<PortEntry>> system =
         std::async(std::launch::async, [extraPorts] { return ListSerialDevices(extraPorts); });
+    fonts.Wait();
     program.window = std::make_unique<TMs>(instrument, [&first, &system] {
         std::vector<PortEntry> ports = first;
         for (PortEntry& port : system.get()) ports.push_back(std::move(port));

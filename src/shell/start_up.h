@@ -9,6 +9,7 @@
 namespace vok {
 
 class DemoInstrument;
+class FontWarmUp;
 class TMs;
 struct TInstrument;
 
@@ -24,7 +25,8 @@ struct StartedProgram {
 
 // The system's serial ports are enumerated on a helper thread while the window is built (the
 // enumeration waits on the system, the building on the fonts); the window takes the list at its
-// own step of the start-up, after the hot keys, as if it had been read there.
-StartedProgram StartProgram(TInstrument& instrument, bool demo, const QStringList& extraPorts);
+// own step of the start-up, after the hot keys, as if it had been read there. fonts, started
+// before the application, is waited for before the window's first text is measured.
+StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool demo, const QStringList& extraPorts);
 
 }  // namespace vok
