@@ -1,5 +1,5 @@
 // Start-up and footprint: the time from exec to the main window's first frame on an X server of
-// the benchmark's own (Xvfb), and the resident memory once the start-up is complete, each next to
+// the benchmark's own (Xvfb), and the resident memory then, each next to
 // a bare Qt window (a QMainWindow with a label and a status bar) started by the same probe, so that
 // what the configurator adds stands apart from what Qt itself costs on this machine.
 #include <fcntl.h>
@@ -27,7 +27,8 @@ namespace {
 
 struct Start {
     double ms = 0;     // exec to the probe's "shown", seen from outside
-    double rssKb = 0;  // VmRSS the probe read once its start-up was complete
+    double rssKb = 0;    // VmRSS the probe read then
+    double shmemKb = 0;  // of it, shared memory: the window's pixels
 };
 
 // An Xvfb of the benchmark's own, so that the window really is mapped and painted by a server;
@@ -66,8 +67,8 @@ private:
     std::string number_;
 };
 
-// Runs the probe once: it prints "shown" when its first frame is out and "ready <VmRSS kB>" once
-// its start-up is complete, then exits. An empty display runs it offscreen.
+// Runs the probe once: it prints "shown <VmRSS> <RssShmem>" (kB) when its first frame is out, then exits. An
+// empty display runs it offscreen.
 Start RunProbe(const std::string& probe, bool bare, const std::string& display) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
@@ -115,9 +116,7 @@ Start RunProbe(const std::string& probe, bool bare, const std::string& display) 
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    const std::size_t ready = out.find("\nready ");
-    if (!seen || out.rfind("shown\n", 0) != 0 || ready == std::string::npos ||
-        std::sscanf(out.c_str() + ready, "\nready %lf", &result.rssKb) != 1 || !WIFEXITED(status) ||
+    if (!seen || std::sscanf(out.c_str(), "shown %lf %lf", &result.rssKb, &result.shmemKb) != 2 || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
         throw std::runtime_error("the start-up probe did not report its window: " + out);
     }
@@ -130,7 +129,7 @@ std::vector<Row> StartupBench(const std::string& probe, int runs) {
     if (probe.empty()) throw std::runtime_error("built without the window (VOK_BUILD_GUI=OFF)");
     const VirtualServer server;
     const std::string display = server.display();
-    std::vector<double> ours, bare, oursRss, bareRss;
+    std::vector<double> ours, bare, oursRss, bareRss, oursPrivate, barePrivate;
     RunProbe(probe, false, display);  // warm the page cache and the font cache for both
     RunProbe(probe, true, display);
     for (int i = 0; i < runs; ++i) {  // interleaved, so that load on the machine hits both alike
@@ -140,6 +139,8 @@ std::vector<Row> StartupBench(const std::string& probe, int runs) {
         bare.push_back(b.ms);
         oursRss.push_back(a.rssKb);
         bareRss.push_back(b.rssKb);
+        oursPrivate.push_back(a.rssKb - a.shmemKb);
+        barePrivate.push_back(b.rssKb - b.shmemKb);
     }
     const Summary t = Summarise(ours), tb = Summarise(bare), m = Summarise(oursRss), mb = Summarise(bareRss);
     std::vector<Row> rows(2);
@@ -163,7 +164,10 @@ std::vector<Row> StartupBench(const std::string& probe, int runs) {
     rows[1].ratio = m.median / mb.median;
     rows[1].target = "<= 1.2";
     rows[1].met = rows[1].ratio <= 1.2;
-    rows[1].note = "read by the process once its start-up is complete";
+    char memNote[128];
+    std::snprintf(memNote, sizeof memNote, "once the first frame is out; without the window's pixels (shmem) %.3f",
+                  Summarise(oursPrivate).median / Summarise(barePrivate).median);
+    rows[1].note = memNote;
     return rows;
 }
 

@@ -1,9 +1,8 @@
 // The start-up probe of vok8150-bench: starts as vok8150-config does (the instrument record, the
 // font warm-up, the application, then the program's own start-up: port list, main window, shown)
-// and reports twice:
-//   "shown" once the main window's first frame has been painted and sent to the display;
-//   "ready <VmRSS in kB>" once what the start-up leaves for after that frame is built too.
-// Then it ends. With --bare it shows a bare QMainWindow with a label and a status bar instead, the
+// and, once the main window's first frame has been painted and sent to the display, prints
+// "shown <VmRSS> <RssShmem>" (kB; the shared memory is mostly the window's pixels, which the X
+// server shows from there) and ends. With --bare it shows a bare QMainWindow with a label and a status bar instead, the
 // yardstick of what Qt itself costs on this machine.
 #include <QApplication>
 #include <QLabel>
@@ -14,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,47 +24,35 @@
 
 namespace {
 
-long ResidentKb() {
+// A "Name:   123 kB" line of /proc/self/status.
+long StatusKb(const char* name) {
     std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(name) + ":";
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
     }
     return -1;
 }
 
 // Sees the first expose of a window, the main window's, the only one shown: Qt paints and flushes
-// the frame while handling it, so a zero timer set here runs once the frame is out. Then waits
-// for ready() and reports the memory.
+// the frame while handling it, so a zero timer set here runs once the frame is out.
 class FirstFrame : public QObject {
 public:
-    explicit FirstFrame(std::function<bool()> ready) : ready_(std::move(ready)) {}
-
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* window = qobject_cast<QWindow*>(watched);
         if (!seen_ && event->type() == QEvent::Expose && window && window->isExposed()) {
             seen_ = true;
-            QTimer::singleShot(0, this, [this] {
-                std::printf("shown\n");
+            QTimer::singleShot(0, this, [] {
+                std::printf("shown %ld %ld\n", StatusKb("VmRSS"), StatusKb("RssShmem"));
                 std::fflush(stdout);
-                WaitReady();
+                QCoreApplication::quit();
             });
         }
         return false;
     }
 
 private:
-    void WaitReady() {
-        if (!ready_()) {
-            QTimer::singleShot(1, this, [this] { WaitReady(); });
-            return;
-        }
-        std::printf("ready %ld\n", ResidentKb());
-        std::fflush(stdout);
-        QCoreApplication::quit();
-    }
-
-    std::function<bool()> ready_;
     bool seen_ = false;
 };
 
@@ -80,7 +66,7 @@ int main(int argc, char** argv) {
         window.setWindowTitle(QStringLiteral("Конфигуратор ВОК-8150"));
         window.setCentralWidget(new QLabel(QStringLiteral("Конфигуратор ВОК-8150"), &window));
         window.statusBar()->showMessage(QStringLiteral("Прибор не подключен"));
-        FirstFrame frame([] { return true; });
+        FirstFrame frame;
         application.installEventFilter(&frame);
         window.show();
         return application.exec();
@@ -88,9 +74,8 @@ int main(int argc, char** argv) {
     vok::TInstrument& instrument = vok::CreateInstrument();
     vok::FontWarmUp fonts;
     vok::Application application(argc, argv);
-    vok::StartedProgram program;
-    FirstFrame frame([&program] { return program.window && program.window->startUpFinished(); });
+    FirstFrame frame;
     application.installEventFilter(&frame);
-    program = vok::StartProgram(instrument, fonts, false, {});
+    const vok::StartedProgram program = vok::StartProgram(instrument, fonts, false, {});
     return application.exec();
 }

@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QWindow>
 #include <ctime>
 
 #include "about_window.h"
@@ -141,21 +140,11 @@ void TMs::Timer_RealTimerTimer() {
 
 void TMs::About1Click() { about().exec(); }
 
+// Created hidden once and reused by every opening, as if it had been made at start; it only waits
+// for the first one, so that its logos cost the start-up neither time nor memory.
 TPAbout& TMs::about() {
-    FinishStartUp();
+    if (!about_) about_ = new TPAbout(this);
     return *about_;
-}
-
-void TMs::FinishStartUp() {
-    if (about_) return;
-    about_ = new TPAbout(this);
-}
-
-// The first expose paints the window; a zero timer set here runs once that frame has gone out
-// and before any event that arrives after it.
-void TMs::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!startUpFinished() && windowHandle()) windowHandle()->installEventFilter(this);
 }
 
 // FormCloseQuery: the hot keys go first; the close is always allowed.
@@ -166,13 +155,6 @@ void TMs::closeEvent(QCloseEvent* event) {
 }
 
 bool TMs::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle()) {
-        if (event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-            windowHandle()->removeEventFilter(this);
-            QTimer::singleShot(0, this, &TMs::FinishStartUp);
-        }
-        return false;
-    }
     if (watched == password_) return PswValueKeyPress(event);
     return NumericFieldEvent(watched, event);
 }

@@ -4,8 +4,7 @@
 // The window keeps only what needs the toolkit: the clock's local time, the password field's key
 // filter, the focus events of the numeric fields, the hot keys and the About window.
 //
-// What the first frame does not show is built right after it has been painted, before any input
-// that comes later is handled, or earlier where something asks for it: the About window.
+// The About window, which nothing shows before the menu asks for it, is built on its first use.
 #pragma once
 
 #include <QMainWindow>
@@ -38,16 +37,11 @@ public:
     HotKeys& hotKeys() { return *hotKeys_; }
     TPAbout& about();
 
-    // Builds what the start-up left for after the first frame; does nothing the second time.
-    void FinishStartUp();
-    bool startUpFinished() const { return about_ != nullptr; }
-
     void Timer_RealTimerTimer();
     void About1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
