@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the sanitizer build,
-# the Windows build under Wine and the Debian package. Any failure ends it with a non-zero status.
+# Installs what is missing, builds, and runs every test: the normal build, the sanitizer build
+# (leaks included), a short run of every fuzz target, the Windows build under Wine and the Debian
+# package. Any failure ends it with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -18,8 +19,20 @@ ctest --test-dir build/test --output-on-failure -j "$jobs"
 step "sanitizer build and test"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOK_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+# A leak fails a test. tests/lsan.supp names the few allocations of Qt's own that tst_application
+# leaves behind when it throws through Qt on purpose; only full stacks show them, so that one
+# program runs with the slow unwinder.
+sanitizers=(UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+            "LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0")
+env "${sanitizers[@]}" ASAN_OPTIONS=detect_leaks=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -E '^tst_application$'
+env "${sanitizers[@]}" ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
+  ctest --test-dir build/asan --output-on-failure -R '^tst_application$'
+
+if command -v clang++-14 >/dev/null; then
+  step "fuzzing: each target for 10 s from its corpus"
+  FUZZ_SECONDS=10 ./fuzz.sh
+fi
 
 for extra in scripts/test-windows.sh scripts/test-package.sh; do
   if [ -x "$extra" ]; then

@@ -12,15 +12,24 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setDesktopFileName(QStringLiteral("vok8150-config"));
 }
 
+// The last resort: the window's own handlers catch their errors themselves (Guarded).
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowError(std::current_exception());
+    }
+    return false;
+}
+
+void Application::ShowError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
     } catch (...) {
         ShowError(QString());
     }
-    return false;
 }
 
 void Application::ShowError(const QString& message) {

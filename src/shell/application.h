@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <exception>
 
 namespace vok {
 
@@ -20,6 +21,23 @@ public:
     // The standard error box: modal, one OK button, the message as given (an empty one for an
     // error that carries none).
     static void ShowError(const QString& message);
+    // The standard error box for an error caught in flight (std::exception or anything else).
+    static void ShowError(const std::exception_ptr& error);
 };
+
+// Runs one of the window's handlers; an error it raises is shown in the standard error box and
+// ends the handler there. Caught here, where Qt calls our code, the error never unwinds through
+// Qt's own frames, which are not built for it: the event copies and guards they hold would leak.
+// Returns false when the handler ended at an error.
+template <class Handler>
+bool Guarded(Handler&& handler) {
+    try {
+        handler();
+        return true;
+    } catch (...) {
+        Application::ShowError(std::current_exception());
+        return false;
+    }
+}
 
 }  // namespace vok

@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "about_window.h"
+#include "application.h"
 #include "app/service_mode.h"
 #include "main_form.h"
 #include "params/input_types.h"
@@ -47,7 +48,7 @@ TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<Seria
     BuildMainForm(this);
     controls_ = std::make_unique<QtControls>(this);
     core_ = std::make_unique<Configurator>(instrument, *controls_, *controls_, std::move(device));
-    hotKeys_ = MakeHotKeys(this, [this](int id) { core_->HotKey(id); });
+    hotKeys_ = MakeHotKeys(this, [this](int id) { Guarded([&] { core_->HotKey(id); }); });
     Wire();
 
     core_->FormCreate(ports(), [this] { hotKeys_->registerAll(); });
@@ -69,7 +70,7 @@ void TMs::Wire() {
     Configurator& core = *core_;
     auto click = [this](const char* name, auto handler) {
         auto* button = findChild<QAbstractButton*>(QLatin1String(name));
-        connect(button, &QAbstractButton::clicked, this, handler);
+        connect(button, &QAbstractButton::clicked, this, [handler] { Guarded(handler); });
     };
     click("ConnectCom", [&core] { core.ConnectComClick(); });
     click("Read", [&core] { core.ReadClick(); });
@@ -90,20 +91,23 @@ void TMs::Wire() {
     for (const QString& name : CalibrationButtons) {
         auto* button = findChild<QAbstractButton*>(name);
         const std::string sender = name.toStdString();
-        connect(button, &QAbstractButton::clicked, this, [&core, sender] { core.BitBtn4Click(sender); });
+        connect(button, &QAbstractButton::clicked, this,
+                [&core, sender] { Guarded([&] { core.BitBtn4Click(sender); }); });
     }
     auto* coldJunction = findChild<QCheckBox*>(QStringLiteral("CoolJunk"));
-    connect(coldJunction, &QAbstractButton::clicked, this, [&core] { core.CoolJunkClick("CoolJunk"); });
+    connect(coldJunction, &QAbstractButton::clicked, this,
+            [&core] { Guarded([&] { core.CoolJunkClick("CoolJunk"); }); });
 
     // activated: the operator's own pick only; selections made by the core raise nothing.
     for (const ListBindingEntry& binding : ListBindings()) {
         auto* list = findChild<QComboBox*>(
             QString::fromUtf8(binding.name.data(), static_cast<qsizetype>(binding.name.size())));
         const std::string sender(binding.name);
-        connect(list, &QComboBox::activated, this, [&core, sender] { core.SelMdChange(sender); });
+        connect(list, &QComboBox::activated, this, [&core, sender] { Guarded([&] { core.SelMdChange(sender); }); });
     }
     auto pick = [this](const char* name, auto handler) {
-        connect(findChild<QComboBox*>(QLatin1String(name)), &QComboBox::activated, this, handler);
+        connect(findChild<QComboBox*>(QLatin1String(name)), &QComboBox::activated, this,
+                [handler] { Guarded(handler); });
     };
     pick("DevAdr", [&core] { core.DevAdrChange(); });
     pick("DevSpd", [&core] { core.DevSpdChange(); });
@@ -117,14 +121,14 @@ void TMs::Wire() {
     password_->installEventFilter(this);
 
     auto tick = [this](const char* name, auto handler) {
-        connect(findChild<QTimer*>(QLatin1String(name)), &QTimer::timeout, this, handler);
+        connect(findChild<QTimer*>(QLatin1String(name)), &QTimer::timeout, this, [handler] { Guarded(handler); });
     };
     tick("Timer_RealTimer", [this] { Timer_RealTimerTimer(); });
     tick("TimReadMGR", [&core] { core.TimReadMGRTimer(); });
     tick("TimerTestConnect", [&core] { core.TimerTestConnectTimer(); });
 
     connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this,
-            [this] { About1Click(); });
+            [this] { Guarded([this] { About1Click(); }); });
 }
 
 void TMs::Timer_RealTimerTimer() {
@@ -154,9 +158,11 @@ void TMs::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// A handler that ends at an error takes the event with it: the field does not get it.
 bool TMs::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == password_) return PswValueKeyPress(event);
-    return NumericFieldEvent(watched, event);
+    bool taken = true;
+    Guarded([&] { taken = watched == password_ ? PswValueKeyPress(event) : NumericFieldEvent(watched, event); });
+    return taken;
 }
 
 bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
