@@ -26,7 +26,7 @@ public:
     // device null: the platform's serial back-end.
     TMs(TInstrument& instrument, const std::vector<PortEntry>& ports,
         std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
-    // ports is called once, at the start-up's port-listing step.
+    // ports is called once, while the window is made, for the list its start-up fills SetCom from.
     using PortSource = std::function<std::vector<PortEntry>()>;
     TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device = nullptr,
         QWidget* parent = nullptr);
