@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 namespace vok {
 
 namespace {
@@ -10,6 +9,9 @@ namespace {
 constexpr uint8_t FunctionRead = 0x03;
 constexpr uint8_t FunctionWrite = 0x06;
 constexpr uint8_t FunctionWriteMany = 0x10;
+
+// Functions 6 and 16 are answered with address, function, two words and the CRC.
+constexpr uint32_t WriteReplyLength = 8;
 
 // The byte count of function 16 is one byte.
 constexpr uint32_t MaxWords = 127;
@@ -55,8 +57,27 @@ std::string FormatFrame(const uint8_t* bytes, int count, bool received, bool mas
     return line;
 }
 
-uint8_t StatusOf(const std::array<uint8_t, 512>& answer) {
-    return (answer[1] & 0x80) != 0 ? answer[2] : E_noer;
+// Address, function | 0x80, code, CRC.
+constexpr uint32_t ExceptionLength = 5;
+
+// The status of an answer of `received` bytes whose CRC is right, to a request of `function`
+// that expects a normal reply of `length` bytes. Only a reply of exactly that shape is a
+// success: callers take its data from fixed offsets, and anything shorter would give them the
+// zeros behind it as the instrument's values. A two-byte "reply" (FF FF carries the CRC of
+// nothing) has no shape at all.
+//
+// The address byte is not compared: an instrument whose address was just changed may answer
+// from its new one.
+uint8_t Judge(const std::array<uint8_t, 512>& answer, uint32_t received, uint8_t function, uint32_t length) {
+    if ((answer[1] & 0x80) != 0) {
+        // An exception of code 0 reports no error and carries no data: nothing to take as success.
+        if (received != ExceptionLength || answer[2] == E_noer) return E_nrpl;
+        return answer[2];
+    }
+    if (answer[1] != function || received != length) return E_nrpl;
+    // Function 3 says how many data bytes follow; it must be what the length implies.
+    if (function == FunctionRead && answer[2] != length - 5) return E_nrpl;
+    return E_noer;
 }
 
 }  // namespace
@@ -67,9 +88,12 @@ ModbusMaster::ModbusMaster(ComPort& port, LogSink& log, const bool& trafficLog)
 uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options) {
     const bool logRequest = trafficLog_ && (options & LogRequest) != 0;
     const bool logReply = trafficLog_ && (options & LogReply) != 0;
-    uint32_t expected = (options & LongCount) != 0 ? 5u + 4u * (quantity & 0xFFu) : 5u + 2u * quantity;
-    // A quantity the receive buffer cannot hold is cut to the buffer, as the receive would be.
-    if (expected > ReceiveBufferSize) expected = ReceiveBufferSize;
+    // With LongCount the low byte of the quantity counts 4-byte units, two words each.
+    const uint32_t words = (options & LongCount) != 0 ? 2u * (quantity & 0xFFu) : quantity;
+    const uint32_t length = 5u + 2u * words;
+    // A quantity the receive buffer cannot hold is cut to the buffer, as the receive would be;
+    // such a reply can never come whole, so the request fails.
+    const uint32_t expected = length > ReceiveBufferSize ? ReceiveBufferSize : length;
 
     send_[0] = address;
     send_[1] = FunctionRead;
@@ -84,7 +108,7 @@ uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t qu
     if (logReply) LogFrame(receive_.data(), static_cast<int>(expected), true);
     if (received == 0) return E_nrpl;
     if (logReply) LogFrame(receive_.data(), static_cast<int>(received), true);
-    return StatusOf(receive_);
+    return Judge(receive_, received, FunctionRead, length);
 }
 
 uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options) {
@@ -100,12 +124,12 @@ uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t valu
 
     port_.DiscardPending();
     port_.WriteCom(8, send_.data());
-    const uint32_t received = port_.ReadCom(8, receive_.data());
+    const uint32_t received = port_.ReadCom(WriteReplyLength, receive_.data());
     if (received == 0) return E_nrpl;
     if (trafficLog_ && (options & LogReply) != 0) {
         log_.appendLine(FormatFrame(receive_.data(), static_cast<int>(received), true, masked));
     }
-    return StatusOf(receive_);
+    return Judge(receive_, received, FunctionWrite, WriteReplyLength);
 }
 
 uint8_t ModbusMaster::WriteRegisters(uint8_t address, uint16_t start, uint16_t quantity,
@@ -126,12 +150,12 @@ uint8_t ModbusMaster::WriteRegisters(uint8_t address, uint16_t start, uint16_t q
 
     port_.DiscardPending();
     port_.WriteCom(static_cast<uint32_t>(length + 2), send_.data());
-    const uint32_t received = port_.ReadCom(8, receive_.data());
+    const uint32_t received = port_.ReadCom(WriteReplyLength, receive_.data());
     if (received == 0) return E_nrpl;
     if (trafficLog_ && (options & LogReply) != 0) {
         LogFrame(receive_.data(), static_cast<int>(received), true);
     }
-    return StatusOf(receive_);
+    return Judge(receive_, received, FunctionWriteMany, WriteReplyLength);
 }
 
 void ModbusMaster::SendServiceFrame(uint8_t options, const std::array<uint8_t, 11>& body, ServiceCheck check) {

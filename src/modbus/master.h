@@ -3,6 +3,9 @@
 // the 12-byte calibration service frames and keeps the traffic log.
 //
 // Requests block until the answer is in or the port's time-outs have run out; nothing is retried.
+// A normal reply counts only with the request's function code and exactly the length the request
+// asks for (function 3: 5 + 2n bytes with the byte count 2n; functions 6 and 16: 8 bytes); an
+// exception reply only with 5 bytes. Anything else, however good its CRC, is status 255.
 #pragma once
 
 #include <array>

@@ -151,17 +151,20 @@ struct StatusCase {
     const char* name;
     Bytes answer;
     uint8_t status;
+    // The request: the version read (8 bytes, 9 expected back) unless given.
+    std::function<uint8_t(ModbusMaster&)> call = [](ModbusMaster& m) { return m.ReadRegisters(1, RegVersion, 2, 3); };
+    std::size_t requestLength = 8;
 };
 void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 
 class Statuses : public ::testing::TestWithParam<StatusCase> {};
 
-TEST_P(Statuses, AreJudgedByTheCrcAndBitSevenAlone) {
+TEST_P(Statuses, AreJudgedByWhatTheRequestAsked) {
     const StatusCase& c = GetParam();
     MasterRig rig;
     ASSERT_TRUE(rig.open());
-    ScriptedPeer peer(rig.pty, {{8, c.answer}});
-    EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), c.status);
+    ScriptedPeer peer(rig.pty, {{c.requestLength, c.answer}});
+    EXPECT_EQ(c.call(rig.master), c.status);
     peer.join();
     // The buffer holds the answer as it came, with zeros behind it.
     const auto& buffer = rig.master.ReceiveBuffer();
@@ -175,6 +178,10 @@ Bytes Damaged(Bytes frame, std::size_t at) {
     return frame;
 }
 
+uint8_t FirstBlock(ModbusMaster& m) { return m.ReadRegisters(1, RegConfigWindow, 0x0020, 0x83); }
+uint8_t Commit(ModbusMaster& m) { return m.WriteRegister(1, RegCommit, 1, 3); }
+uint8_t WriteThree(ModbusMaster& m) { return m.WriteRegisters(1, 0x0100, 3, ThreeWords.data(), 3); }
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, Statuses,
     ::testing::Values(
@@ -182,13 +189,30 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"illegalAddress", {0x01, 0x83, 0x02, 0xC0, 0xF1}, E_addr},
         StatusCase{"codeNine", WithCrc({0x01, 0x83, 0x09}), 9},
         StatusCase{"codeTwoHundred", WithCrc({0x01, 0x83, 0xC8}), 200},
-        StatusCase{"exceptionCodeZero", WithCrc({0x01, 0x83, 0x00}), E_noer},
+        // An exception that names no error carries no data either: nothing to take as success.
+        StatusCase{"exceptionCodeZero", WithCrc({0x01, 0x83, 0x00}), E_nrpl},
+        StatusCase{"exceptionTooLong", WithCrc({0x01, 0x83, 0x02, 0x00}), E_nrpl},
+        // An instrument told a new address may answer from it.
         StatusCase{"otherAddress", WithCrc({0x07, 0x03, 0x04, 0x00, 0x00, 0x00, 0x00}), E_noer},
-        StatusCase{"otherFunction", WithCrc({0x01, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00}), E_noer},
-        StatusCase{"crcOfNothing", {0xFF, 0xFF}, E_noer},
+        StatusCase{"otherFunction", WithCrc({0x01, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00}), E_nrpl},
+        StatusCase{"byteCountWrong", WithCrc({0x01, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00}), E_nrpl},
+        StatusCase{"oneRegisterOfTwo", WithCrc({0x01, 0x03, 0x02, 0x01, 0x5B}), E_nrpl},
+        StatusCase{"crcOfNothing", {0xFF, 0xFF}, E_nrpl},
         StatusCase{"damagedByte", Damaged(WithCrc({0x01, 0x03, 0x04, 0x01, 0x5B, 0x00, 0x02}), 5), E_nrpl},
         StatusCase{"damagedException", Damaged({0x01, 0x83, 0x02, 0xC0, 0xF1}, 2), E_nrpl},
-        StatusCase{"oneByte", {0x01}, E_nrpl}),
+        StatusCase{"oneByte", {0x01}, E_nrpl},
+        // Block 0 answered with 7 bytes whose CRC is right: the 128 data bytes never came.
+        StatusCase{"shortBlock", {0x01, 0x03, 0x80, 0x00, 0x03, 0x58, 0x6D}, E_nrpl, FirstBlock},
+        StatusCase{"blockException", WithCrc({0x01, 0x83, 0x02}), E_addr, FirstBlock},
+        StatusCase{"blockCrcOfNothing", {0xFF, 0xFF}, E_nrpl, FirstBlock},
+        StatusCase{"writeEcho", WithCrc({0x01, 0x06, 0x00, 0x34, 0x00, 0x01}), E_noer, Commit},
+        StatusCase{"writeEchoOtherFunction", WithCrc({0x01, 0x10, 0x00, 0x34, 0x00, 0x01}), E_nrpl, Commit},
+        StatusCase{"writeEchoShort", WithCrc({0x01, 0x06, 0x00}), E_nrpl, Commit},
+        StatusCase{"writeCrcOfNothing", {0xFF, 0xFF}, E_nrpl, Commit},
+        StatusCase{"writeException", WithCrc({0x01, 0x86, 0x03}), E_data, Commit},
+        StatusCase{"writeManyAnswer", WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x03}), E_noer, WriteThree, 15},
+        StatusCase{"writeManyAsSingle", WithCrc({0x01, 0x06, 0x01, 0x00, 0x00, 0x03}), E_nrpl, WriteThree, 15},
+        StatusCase{"writeManyCrcOfNothing", {0xFF, 0xFF}, E_nrpl, WriteThree, 15}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Statuses, WritesTakeTheExceptionCodeOfTheirAnswerToo) {
