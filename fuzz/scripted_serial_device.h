@@ -45,6 +45,8 @@ public:
 
     // Nothing is ever waiting between exchanges: every byte belongs to the receive that takes it.
     uint32_t discardPending() override { return 0; }
+    // Nor does anything run on past an answer; the silence after it costs no time.
+    uint32_t readUntil(uint8_t*, uint32_t, std::chrono::steady_clock::time_point) override { return 0; }
 
     OpenFailure lastFailure() const override { return OpenFailure::None; }
     std::string lastFailureText() const override { return {}; }

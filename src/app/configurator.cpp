@@ -34,6 +34,7 @@ Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
       linkTest(port, master, record, window, connection),
       log_(log) {
     connection.SetMeasurement(&measurement);
+    master.SetDeviceGone([this] { connection.DeviceGone(); });
 }
 
 void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys) {

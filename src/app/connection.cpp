@@ -24,9 +24,10 @@ struct OpenFailureText {
     const char* format;  // placeholders: port number, device
 };
 
-constexpr std::array<OpenFailureText, 3> OpenFailureTexts{{
+constexpr std::array<OpenFailureText, 4> OpenFailureTexts{{
     {OpenFailure::Missing, "Порт Com%d (%s) не найден"},
     {OpenFailure::Busy, "Порт Com%d (%s) занят другой программой"},
+    {OpenFailure::NotSerial, "Порт Com%d (%s) не является последовательным портом"},
 #ifdef _WIN32
     {OpenFailure::NoPermission, "Нет доступа к порту Com%d (%s)"},
 #else
@@ -143,6 +144,15 @@ void Connection::Disconnect() {
     controls_.setVisible("Panel_wMode", false);
     controls_.setText("StaticTextDevSpd", "0");
     controls_.setText("DevNum", "0");
+}
+
+void Connection::DeviceGone() {
+    ReportLine("Связь с прибором потеряна");
+    // A link test leaves ConnectCom disabled until its own stop; it has ended here.
+    if (instrument_.HasState(stLinkTest)) controls_.setEnabled("ConnectCom", true);
+    Disconnect();
+    // While trying, Port is still 0 and Disconnect leaves the port open.
+    port_.CloseCom();
 }
 
 void Connection::ReportOpenFailure(uint8_t port) {

@@ -46,6 +46,11 @@ public:
     void Disconnect();
     // After a failed PrepareCom: a report line naming the device and why it could not be opened.
     void ReportOpenFailure(uint8_t port);
+    // The device went away in the middle of an exchange: reported, then the connection (or the
+    // link test) ends as Disconnect ends it and the port is closed, so that one press of
+    // "Подключить" connects anew. The images stay as they are. The request that found it goes on
+    // to its own failure report.
+    void DeviceGone();
 
 private:
     ComPort& port_;

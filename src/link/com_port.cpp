@@ -18,6 +18,19 @@ std::string WindowsDeviceName(uint8_t port) {
     return name;
 }
 
+std::chrono::nanoseconds FrameGap(uint32_t baud) {
+    using std::chrono::nanoseconds;
+    constexpr nanoseconds Fastest{1'750'000};
+    if (baud > 19200 || baud == 0) return Fastest;
+    // 3.5 characters of 11 bits: 38.5 bit times, rounded up to the nanosecond.
+    return nanoseconds((uint64_t{385} * 100'000'000 + baud - 1) / baud);
+}
+
+std::chrono::nanoseconds WireTime(uint32_t count, uint32_t baud) {
+    if (baud == 0) return {};
+    return std::chrono::nanoseconds(uint64_t{count} * 11 * 1'000'000'000 / baud);
+}
+
 ComPort::ComPort(std::unique_ptr<SerialDevice> device, std::function<int()> speedIndex,
                  std::function<void()> beep)
     : device_(std::move(device)), speedIndex_(std::move(speedIndex)), beep_(std::move(beep)) {}
@@ -34,20 +47,30 @@ bool ComPort::PrepareCom() {
 bool ComPort::OpenCom(uint8_t port) {
     const uint32_t baud = SpeedOfIndex(speedIndex_ ? speedIndex_() : -1);
     const CommTimeouts& timeouts = ShortTimeouts ? TestTimeouts : NormalTimeouts;
-    if (device_->open(DeviceName(port), baud, timeouts)) return true;
+    if (device_->open(DeviceName(port), baud, timeouts)) {
+        baud_ = baud;
+        quietFrom_ = {};
+        return true;
+    }
     if (beep_) beep_();
     return false;
 }
 
 uint32_t ComPort::WriteCom(uint32_t count, const uint8_t* bytes) {
     if (!device_->isOpen()) return 0;
-    return device_->write(bytes, count);
+    const uint32_t written = device_->write(bytes, count);
+    // The call returns once the bytes are queued; they leave the wire only after their time.
+    quietFrom_ = std::chrono::steady_clock::now() + WireTime(written, baud_);
+    return written;
 }
 
 uint32_t ComPort::ReadCom(uint32_t count, uint8_t* buffer) {
     for (uint32_t i = 0; i < ReceiveBufferSize; ++i) buffer[i] = 0;
     if (count > ReceiveBufferSize) count = ReceiveBufferSize;
     const uint32_t k = device_->isOpen() ? device_->read(buffer, count) : 0;
+    // The receive returns with its last byte (or a time-out after it, which only makes the
+    // silence counted from here longer than it is). A reply ends after the request it answers.
+    if (k > 0) quietFrom_ = std::chrono::steady_clock::now();
     if (k < 2) return 0;
     const uint16_t crc = Crc16(buffer, static_cast<int16_t>(k - 2));
     const uint16_t carried = static_cast<uint16_t>(buffer[k - 2] | buffer[k - 1] << 8);
@@ -61,7 +84,31 @@ void ComPort::CloseCom() {
 
 bool ComPort::IsOpen() const { return device_->isOpen(); }
 
-uint32_t ComPort::DiscardPending() { return device_->discardPending(); }
+uint32_t ComPort::DiscardPending() {
+    const uint32_t discarded = device_->discardPending();
+    if (discarded > 0) quietFrom_ = std::chrono::steady_clock::now();
+    return discarded;
+}
+
+uint32_t ComPort::AwaitSilence(uint8_t* keep, uint32_t room) {
+    if (!device_->isOpen()) return 0;
+    const std::chrono::nanoseconds gap = FrameGap(baud_);
+    std::array<uint8_t, 64> dropped{};
+    uint32_t came = 0;
+    for (;;) {
+        const bool keeping = keep != nullptr && came < room;
+        uint8_t* into = keeping ? keep + came : dropped.data();
+        const uint32_t size = keeping ? room - came : static_cast<uint32_t>(dropped.size());
+        uint32_t n = device_->readUntil(into, size, quietFrom_ + gap);
+        // A back-end that cannot wait for input has only slept: what came meanwhile waits now.
+        if (n == 0) n = device_->discardPending();
+        if (n == 0 || device_->gone()) return came;
+        came += n;
+        quietFrom_ = std::chrono::steady_clock::now();
+    }
+}
+
+bool ComPort::DeviceGone() const { return device_->gone(); }
 
 std::string ComPort::DeviceName(uint8_t port) const {
 #ifdef _WIN32

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,13 @@ std::string WindowsDeviceName(uint8_t port);
 // The largest receive: ReadCom never asks for more, whatever count it is given.
 inline constexpr uint32_t ReceiveBufferSize = 512;
 
+// The silence that ends a frame on the line: 3.5 characters of 11 bits (8E1) at the speed, and a
+// fixed 1.75 ms above 19200 bit/s, where 3.5 characters would be shorter than a slow adapter
+// needs to turn the line round.
+std::chrono::nanoseconds FrameGap(uint32_t baud);
+// How long count bytes of 11 bits take on the wire at baud.
+std::chrono::nanoseconds WireTime(uint32_t count, uint32_t baud);
+
 class ComPort {
 public:
     // speedIndex gives the selected index of DevSpd at opening time; beep is the platform beep.
@@ -51,6 +59,16 @@ public:
     bool IsOpen() const;
     uint32_t DiscardPending();  // late bytes of an earlier exchange
 
+    // Waits, on the monotonic clock, until the line has been silent for a frame gap since the
+    // last byte on it: the last byte received, or the end on the wire of the last frame sent when
+    // nothing came after it. Bytes that come meanwhile belong to what was on the line: each
+    // starts the gap again, and they are kept in `keep` (up to room; the rest are dropped).
+    // Returns how many came; at once when the gap has passed already or no port is open.
+    uint32_t AwaitSilence(uint8_t* keep = nullptr, uint32_t room = 0);
+    // The open device has gone (hung up, pulled out); it stays so until the next opening.
+    bool DeviceGone() const;
+    uint32_t Baud() const { return baud_; }
+
     // Device name of a port number: the port table's entry (POSIX) or "Com%d" / "\\.\Com%d".
     std::string DeviceName(uint8_t port) const;
     // POSIX: the device paths of ports 1, 2, ... (index 0 is port 1). Filled by ListPorts. An
@@ -66,6 +84,9 @@ private:
     std::function<int()> speedIndex_;
     std::function<void()> beep_;
     std::array<std::string, 256> portTable_{};
+    uint32_t baud_ = 19200;
+    // From here on the line is silent, as far as this end knows.
+    std::chrono::steady_clock::time_point quietFrom_{};
 };
 
 }  // namespace vok

@@ -4,9 +4,11 @@
 // port layer (com_port.h) builds on it and never knows which one it has.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace vok {
 
@@ -26,8 +28,9 @@ struct CommTimeouts {
 inline constexpr CommTimeouts NormalTimeouts{100, 100, 5000, 10, 10};
 inline constexpr CommTimeouts TestTimeouts{100, 5, 50, 10, 10};
 
-// Why an open failed, so that the operator can be told.
-enum class OpenFailure { None, Missing, Busy, NoPermission, Other };
+// Why an open failed, so that the operator can be told. NotSerial: the device exists but is no
+// serial line (no terminal, on POSIX).
+enum class OpenFailure { None, Missing, Busy, NoPermission, NotSerial, Other };
 
 class SerialDevice {
 public:
@@ -53,8 +56,26 @@ public:
     // Throws away bytes that are already waiting without blocking; returns how many.
     virtual uint32_t discardPending() = 0;
 
+    // Takes the bytes that are waiting or arrive before the deadline (on the monotonic clock): it
+    // returns as soon as any are in, up to count, and 0 when the deadline passes with none. The
+    // frame silence between requests is kept with it, and a reply that runs on past its length is
+    // seen by it. A back-end without a wait of its own only sleeps to the deadline; the bytes then
+    // wait for discardPending.
+    virtual uint32_t readUntil(uint8_t* buffer, uint32_t count, std::chrono::steady_clock::time_point deadline) {
+        (void)buffer;
+        (void)count;
+        std::this_thread::sleep_until(deadline);
+        return 0;
+    }
+
     virtual OpenFailure lastFailure() const = 0;
-    virtual std::string lastFailureText() const = 0;  // the system's own words, for the report line
+    // The reason of the last failed open in the operator's language (Russian), for the report line
+    // of an Other failure; the other kinds have texts of their own. Never the C library's words.
+    virtual std::string lastFailureText() const = 0;
+
+    // The device went away while open (adapter pulled out, line hung up): every send and receive
+    // since has returned 0 at once, until the next open. lastFailureText() then says why.
+    virtual bool gone() const { return false; }
 };
 
 // The back-end of the platform this program was built for.

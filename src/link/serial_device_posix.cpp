@@ -1,19 +1,25 @@
 // The POSIX serial back-end: a terminal device opened non-blocking and exclusively, set to raw
 // 8E1, with every wait done in poll() against the monotonic clock (std::chrono::steady_clock).
 //
+// Ownership of a device is the advisory lock (flock): the kernel drops it when its holder dies,
+// however it dies. The exclusive flag (TIOCEXCL) only keeps programs that do not lock off a
+// device; one found set while the lock is free is stale and taken over.
+//
 // Pseudo-terminals, on which the tests run, accept tcsetattr() but drop PARENB, and refuse the
 // modem-line ioctls; as on any driver that keeps its own settings, those results are ignored.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <cstdio>
 
 #include "link/serial_device.h"
 #include "link/serial_line_posix.h"
@@ -42,8 +48,9 @@ struct FailureRow {
     OpenFailure failure;
 };
 
-// EBUSY: the device is held with TIOCEXCL; EWOULDBLOCK: another open file holds our lock.
-constexpr std::array<FailureRow, 8> FailureRows{{
+// EBUSY: the device is held with TIOCEXCL; EWOULDBLOCK: another open file holds our lock;
+// ENOTTY: the device is no terminal, so no serial line.
+constexpr std::array<FailureRow, 9> FailureRows{{
     {ENOENT, OpenFailure::Missing},
     {ENODEV, OpenFailure::Missing},
     {ENXIO, OpenFailure::Missing},
@@ -52,6 +59,47 @@ constexpr std::array<FailureRow, 8> FailureRows{{
     {EWOULDBLOCK, OpenFailure::Busy},
     {EACCES, OpenFailure::NoPermission},
     {EPERM, OpenFailure::NoPermission},
+    {ENOTTY, OpenFailure::NotSerial},
+}};
+
+// Errors with which a device that has gone fails its transfers: the terminal hung up (a pseudo-
+// terminal whose other side closed reads EIO), a USB adapter pulled out (EIO, ENXIO, ENODEV).
+constexpr std::array<int, 4> GoneErrors{EIO, ENXIO, ENODEV, EBADF};
+
+bool IsGoneError(int error) {
+    for (const int gone : GoneErrors) {
+        if (gone == error) return true;
+    }
+    return false;
+}
+
+// UNIX 98 pseudo-terminal slaves (/dev/pts/N) and the old BSD ones (/dev/ttyp0 ...).
+constexpr unsigned PtySlaveFirstMajor = 136;
+constexpr unsigned PtySlaveLastMajor = 143;
+constexpr unsigned BsdPtySlaveMajor = 3;
+
+bool IsPseudoTerminal(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned type = major(st.st_rdev);
+    return (type >= PtySlaveFirstMajor && type <= PtySlaveLastMajor) || type == BsdPtySlaveMajor;
+}
+
+// The operator's words for the errors an open or a transfer can meet; others by their number.
+struct ReasonRow {
+    int error;
+    const char* text;
+};
+constexpr std::array<ReasonRow, 9> ReasonRows{{
+    {ENOENT, "устройство не найдено"},
+    {ENODEV, "устройство не найдено"},
+    {ENXIO, "устройство отключено"},
+    {EBUSY, "устройство занято"},
+    {EWOULDBLOCK, "порт занят другой программой"},
+    {EACCES, "нет прав доступа"},
+    {EPERM, "нет прав доступа"},
+    {ENOTTY, "устройство не является последовательным портом"},
+    {EIO, "ошибка ввода-вывода: устройство отключено"},
 }};
 
 using Clock = std::chrono::steady_clock;
@@ -93,21 +141,34 @@ Wait WaitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
+timespec TimespecOf(Clock::duration left) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    return ts;
+}
+
 class PosixSerialDevice final : public SerialDevice {
 public:
     ~PosixSerialDevice() override { close(); }
 
     bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) override {
         close();
+        gone_ = false;
         const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        // EBUSY here: a flag set by a live program or a stale one; only root gets past either.
         if (fd < 0) return fail(errno);
         if (!::isatty(fd)) return failClosing(fd, ENOTTY);
-        // Exclusive like a Windows COM handle: flock() keeps out every other program that locks
-        // (and a second open in this one), TIOCEXCL every later open() but root's.
+        // The lock keeps out every other program that locks, and a second open in this one.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return failClosing(fd, errno);
-        int held = 0;
-        if (::ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0) return failClosing(fd, EBUSY);
-        ::ioctl(fd, TIOCEXCL);
+        // Holding the lock, any exclusive flag already set is stale: its setter died, or never
+        // locked. A pseudo-terminal keeps the flag while its other side stays open, and then no
+        // one but root can open it again: there the flag is cleared and not used. On any other
+        // device the kernel drops it with the last close, so it is set to keep out programs that
+        // do not lock.
+        exclusive_ = !IsPseudoTerminal(fd);
+        ::ioctl(fd, exclusive_ ? TIOCEXCL : TIOCNXCL);
 
         const termios line = LineSettings(baud);
         ::tcsetattr(fd, TCSANOW, &line);
@@ -125,8 +186,7 @@ public:
 
     void close() override {
         if (fd_ < 0) return;
-        // A pseudo-terminal keeps its exclusive flag while any side is open: give it back.
-        ::ioctl(fd_, TIOCNXCL);
+        if (exclusive_) ::ioctl(fd_, TIOCNXCL);
         ::close(fd_);
         fd_ = -1;
     }
@@ -145,7 +205,7 @@ public:
     }
 
     uint32_t write(const uint8_t* bytes, uint32_t count) override {
-        if (!isOpen() || count == 0) return 0;
+        if (!isOpen() || gone_ || count == 0) return 0;
         const Clock::time_point deadline =
             TotalDeadline(Clock::now(), timeouts_.writeTotalMultiplier, timeouts_.writeTotalConstant, count);
         uint32_t done = 0;
@@ -156,14 +216,19 @@ public:
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
-            if (WaitFor(fd_, POLLOUT, deadline) != Wait::Ready) break;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                noteError(errno);
+                break;
+            }
+            const Wait wait = WaitFor(fd_, POLLOUT, deadline);
+            if (wait == Wait::Broken) noteError(EIO);
+            if (wait != Wait::Ready) break;
         }
         return done;
     }
 
     uint32_t read(uint8_t* buffer, uint32_t count) override {
-        if (!isOpen() || count == 0) return 0;
+        if (!isOpen() || gone_ || count == 0) return 0;
         const Clock::time_point deadline =
             TotalDeadline(Clock::now(), timeouts_.readTotalMultiplier, timeouts_.readTotalConstant, count);
         const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
@@ -181,8 +246,14 @@ public:
             if (n < 0 && errno == EINTR) continue;
             // Nothing after poll() said there was something: end of file, the terminal hung up.
             // Any error but "nothing yet" (EIO from an adapter pulled out) ends it as well.
-            if (n == 0 && polledReady) break;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+            if (n == 0 && polledReady) {
+                noteError(EIO);
+                break;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                noteError(errno);
+                break;
+            }
 
             Clock::time_point until = deadline;
             // The interval is counted once the first byte is in; 0 means it is not used.
@@ -191,14 +262,17 @@ public:
             }
             if (until != Never && Clock::now() >= until) break;
             const Wait wait = WaitFor(fd_, POLLIN, until);
-            if (wait == Wait::Broken) break;
+            if (wait == Wait::Broken) {
+                noteError(EIO);
+                break;
+            }
             polledReady = wait == Wait::Ready;
         }
         return got;
     }
 
     uint32_t discardPending() override {
-        if (!isOpen()) return 0;
+        if (!isOpen() || gone_) return 0;
         uint32_t discarded = 0;
         std::array<uint8_t, 256> chunk{};
         for (;;) {
@@ -208,18 +282,60 @@ public:
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
+            // End of file is a hang-up: a terminal without bytes says EAGAIN.
+            if (n == 0) noteError(EIO);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) noteError(errno);
             break;
         }
         return discarded;
     }
 
+    uint32_t readUntil(uint8_t* buffer, uint32_t count, Clock::time_point deadline) override {
+        if (!isOpen() || gone_ || count == 0) return 0;
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, count);
+            if (n > 0) return static_cast<uint32_t>(n);
+            if (n < 0 && errno == EINTR) continue;
+            // A terminal without bytes says EAGAIN; end of file is a hang-up.
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                noteError(n == 0 ? EIO : errno);
+                return 0;
+            }
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline) return 0;
+            // ppoll() waits to the nanosecond: a frame gap is under 2 ms at the higher speeds.
+            pollfd entry{fd_, POLLIN, 0};
+            const timespec left = TimespecOf(deadline - now);
+            const int ready = ::ppoll(&entry, 1, &left, nullptr);
+            if (ready < 0 && errno != EINTR) {
+                noteError(errno);
+                return 0;
+            }
+            // Woken without bytes to read (POLLHUP alone, POLLERR): the read above would only say
+            // EAGAIN again for ever.
+            if (ready > 0 && (entry.revents & POLLIN) == 0) {
+                noteError(EIO);
+                return 0;
+            }
+        }
+    }
+
     OpenFailure lastFailure() const override { return failure_; }
     std::string lastFailureText() const override {
-        return failure_ == OpenFailure::None ? std::string{} : std::string(std::strerror(error_));
+        if (failure_ == OpenFailure::None && !gone_) return {};
+        return ReasonText(error_);
     }
+    bool gone() const override { return gone_; }
 
 private:
     static void setLines(int fd, unsigned long request, int lines) { ::ioctl(fd, request, &lines); }
+
+    // A transfer failed: with one of the errors of a vanished device, nothing more is tried on it.
+    void noteError(int error) {
+        if (!IsGoneError(error)) return;
+        error_ = error;
+        gone_ = true;
+    }
 
     bool fail(int error) {
         error_ = error;
@@ -233,6 +349,8 @@ private:
     }
 
     int fd_ = -1;
+    bool exclusive_ = false;  // the exclusive flag is ours and goes with the close
+    bool gone_ = false;
     CommTimeouts timeouts_{};
     int error_ = 0;
     OpenFailure failure_ = OpenFailure::None;
@@ -264,6 +382,15 @@ termios LineSettings(uint32_t baud) {
     ::cfsetispeed(&line, BaudConstant(baud));
     ::cfsetospeed(&line, BaudConstant(baud));
     return line;
+}
+
+std::string ReasonText(int error) {
+    for (const ReasonRow& row : ReasonRows) {
+        if (row.error == error) return row.text;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "системная ошибка %d", error);
+    return text;
 }
 
 OpenFailure OpenFailureOf(int error) {

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <string>
 
 #include "link/serial_device.h"
 
@@ -24,5 +25,9 @@ termios LineSettings(uint32_t baud);
 
 // Why open() (or the exclusive lock after it) failed, by errno.
 OpenFailure OpenFailureOf(int error);
+
+// The reason for an errno in the operator's language: a text of the table, else "системная
+// ошибка N". Never strerror(), whose words are the C library's and its locale's.
+std::string ReasonText(int error);
 
 }  // namespace vok

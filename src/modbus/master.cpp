@@ -85,6 +85,28 @@ uint8_t Judge(const std::array<uint8_t, 512>& answer, uint32_t received, uint8_t
 ModbusMaster::ModbusMaster(ComPort& port, LogSink& log, const bool& trafficLog)
     : port_(port), log_(log), trafficLog_(trafficLog) {}
 
+void ModbusMaster::SendFrame(uint32_t length) {
+    port_.AwaitSilence();
+    port_.WriteCom(length, send_.data());
+}
+
+uint32_t ModbusMaster::Exchange(uint32_t length, uint32_t expected) {
+    SendFrame(length);
+    uint32_t received = port_.ReadCom(expected, receive_.data());
+    // A reply is over only after a frame gap of silence; what comes within it runs on from it.
+    if (received == expected) {
+        received += port_.AwaitSilence(receive_.data() + received, ReceiveBufferSize - received);
+        if (received > ReceiveBufferSize) received = ReceiveBufferSize;
+    }
+    CheckDevice();
+    return received;
+}
+
+void ModbusMaster::CheckDevice() {
+    // The handler closes the port, so a port found gone is reported once.
+    if (deviceGone_ && port_.IsOpen() && port_.DeviceGone()) deviceGone_();
+}
+
 uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options) {
     const bool logRequest = trafficLog_ && (options & LogRequest) != 0;
     const bool logReply = trafficLog_ && (options & LogReply) != 0;
@@ -102,9 +124,7 @@ uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t qu
     PutCrc(send_.data(), 6);
     if (logRequest) LogFrame(send_.data(), 8, false);
 
-    port_.DiscardPending();
-    port_.WriteCom(8, send_.data());
-    const uint32_t received = port_.ReadCom(expected, receive_.data());
+    const uint32_t received = Exchange(8, expected);
     if (logReply) LogFrame(receive_.data(), static_cast<int>(expected), true);
     if (received == 0) return E_nrpl;
     if (logReply) LogFrame(receive_.data(), static_cast<int>(received), true);
@@ -122,9 +142,7 @@ uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t valu
         log_.appendLine(FormatFrame(send_.data(), 8, false, masked));
     }
 
-    port_.DiscardPending();
-    port_.WriteCom(8, send_.data());
-    const uint32_t received = port_.ReadCom(WriteReplyLength, receive_.data());
+    const uint32_t received = Exchange(8, WriteReplyLength);
     if (received == 0) return E_nrpl;
     if (trafficLog_ && (options & LogReply) != 0) {
         log_.appendLine(FormatFrame(receive_.data(), static_cast<int>(received), true, masked));
@@ -148,9 +166,7 @@ uint8_t ModbusMaster::WriteRegisters(uint8_t address, uint16_t start, uint16_t q
     PutCrc(send_.data(), length);
     if (trafficLog_ && (options & LogRequest) != 0) LogFrame(send_.data(), length + 2, false);
 
-    port_.DiscardPending();
-    port_.WriteCom(static_cast<uint32_t>(length + 2), send_.data());
-    const uint32_t received = port_.ReadCom(WriteReplyLength, receive_.data());
+    const uint32_t received = Exchange(static_cast<uint32_t>(length + 2), WriteReplyLength);
     if (received == 0) return E_nrpl;
     if (trafficLog_ && (options & LogReply) != 0) {
         LogFrame(receive_.data(), static_cast<int>(received), true);
@@ -171,14 +187,15 @@ void ModbusMaster::SendServiceFrame(uint8_t options, const std::array<uint8_t, 1
     }
     if (trafficLog_ && (options & LogRequest) != 0) LogFrame(send_.data(), 12, false);
 
-    port_.DiscardPending();
-    port_.WriteCom(12, send_.data());
+    SendFrame(12);
+    CheckDevice();
 }
 
 void ModbusMaster::ReadServiceReply() {
     // No discarding here: what waits is exactly what the operator wants to see.
     port_.ReadCom(12, receive_.data());
     LogFrame(receive_.data(), 12, true);
+    CheckDevice();
 }
 
 void ModbusMaster::LogFrame(const uint8_t* bytes, int count, bool received) {

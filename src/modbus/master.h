@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "link/com_port.h"
@@ -49,8 +50,14 @@ public:
 
     uint8_t DeviceAddress = 1;
 
-    // Bytes still waiting from an earlier exchange are discarded before every request and service
-    // frame is sent, so a late reply never answers the next request.
+    // Runs once an exchange has found the device gone (Serial device `gone`), before the request
+    // gives its 255; the connection ends there. Nothing is called while no handler is set.
+    void SetDeviceGone(std::function<void()> handler) { deviceGone_ = std::move(handler); }
+
+    // Before every request and service frame the line is silent for a frame gap since the last
+    // byte on it (ComPort::AwaitSilence), and bytes still waiting from an earlier exchange are
+    // discarded, so a late reply never answers the next request. A reply that comes whole is
+    // taken once the gap after it has passed: bytes within the gap make it too long.
     uint8_t ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options);
     // A write to RegPassword shows its two value bytes masked in the traffic log; the wire is unchanged.
     uint8_t WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options);
@@ -71,11 +78,18 @@ public:
     const std::array<uint8_t, 512>& SendBuffer() const { return send_; }
 
 private:
+    // Sends the frame in the send buffer after the silence and receives up to expected bytes;
+    // the count received (the CRC right), with any bytes that ran on, or 0.
+    uint32_t Exchange(uint32_t length, uint32_t expected);
+    void SendFrame(uint32_t length);
+    void CheckDevice();
+
     ComPort& port_;
     LogSink& log_;
     const bool& trafficLog_;
     std::array<uint8_t, 512> send_{};
     std::array<uint8_t, 512> receive_{};
+    std::function<void()> deviceGone_;
 };
 
 }  // namespace vok

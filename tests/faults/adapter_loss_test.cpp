@@ -1,8 +1,11 @@
 // The adapter disappearing: the simulator stops, which closes the pseudo-terminal's master side,
 // and the port sees a hang-up. Whenever it happens (between exchanges or in the middle of an
-// answer on the paced line) the call ends at once without spinning, the failure is reported as
-// the operation reports it, and the images keep what they had.
+// answer on the paced line) the call ends at once without spinning, "Связь с прибором потеряна"
+// comes before the operation's own failure report, the connection ends as a release ends it (so
+// one press of "Подключить" connects anew), and the images keep what they had.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "fault_line.h"
 
@@ -31,33 +34,71 @@ TEST_F(AdapterLoss, InTheMiddleOfAConfigurationRead) {
     EXPECT_TRUE(SameBytes(instrument.EE, simulator.GetMemory(), 0, newBytes));
     for (std::size_t i = newBytes; i < stored.size(); ++i) ASSERT_EQ(instrument.EE[i], stored[i]) << i;
     EXPECT_EQ(instrument.ED, edited);
-    EXPECT_EQ(LastReport(), "Прибор не подключен");
+    const auto reports = Reports();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[reports.size() - 2], "Связь с прибором потеряна") << Log();
+    EXPECT_EQ(reports.back(), "Прибор не подключен");
     EXPECT_FALSE(instrument.HasState(stConfigRead));
     EXPECT_LT(cost.cpuMs, IdleCpuLimitMs);
     EXPECT_LT(cost.wallMs, 3000.0) << "a hang-up ends the receive at once";
-    // A failed read does not disconnect: the controls keep their connected look.
-    EXPECT_TRUE(instrument.HasState(stConnected));
-    EXPECT_EQ(controls.text("ConnectCom"), "Отключить");
+    // The connection has ended: the port is closed and the controls have their free look.
+    ExpectFreeLook();
+    EXPECT_EQ(instrument.GetPort(), 0);
+    EXPECT_FALSE(app->port.IsOpen());
 
-    // Reading again fails at once on the dead line, still without spinning.
+    // Reading again fails at once, still without spinning, and reports no second loss.
     const Cost again = Measure([&] { app->ReadClick(); });
     EXPECT_EQ(LastReport(), "Прибор не подключен");
+    EXPECT_EQ(Reports().size(), reports.size() + 2);
     EXPECT_EQ(instrument.ED, edited);
     EXPECT_LT(again.cpuMs, IdleCpuLimitMs);
     EXPECT_LT(again.wallMs, 1000.0);
 
-    // Releasing the button frees the port and the controls.
-    app->ConnectComClick();
-    EXPECT_EQ(LastReport(), "Прибор отключен Com1 свободен.");
-    ExpectFreeLook();
-
-    // The device itself is gone now: connecting again beeps, says why and stays free.
+    // "Подключить" tries the port anew; the device itself is gone: a beep, why, still free.
     const int beeps = controls.beeps;
     app->ConnectComClick();
     EXPECT_EQ(controls.beeps, beeps + 1);
     EXPECT_NE(LastReport().find("Com1"), std::string::npos) << LastReport();
     ExpectFreeLook();
     EXPECT_EQ(instrument.ED, edited);
+}
+
+// The adapter comes back under the same name (a USB adapter plugged in again; here a new
+// simulator behind the same link): the first press of "Подключить" connects, and only the read
+// of that connection replaces ED.
+TEST_F(AdapterLoss, OnePressReconnectsOnceTheAdapterIsBack) {
+    char folder[] = "/tmp/vok8150-loss-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string link = std::string(folder) + "/line";
+    sim::Simulator instrumentBack;
+    sim::SimulatorServer line(instrumentBack);
+    sim::ServeOptions options;
+    options.link = link;
+    ASSERT_TRUE(line.Start(options)) << line.Error();
+    app->FormCreate({{link, "адаптер"}});
+    Connect();
+    const sim::Memory before = instrumentBack.GetMemory();
+    EXPECT_TRUE(SameBytes(instrument.ED, before, 0, 64));
+    const Image edited = instrument.ED;
+
+    line.Stop();
+    app->WriteClick();
+    const auto reports = Reports();
+    EXPECT_EQ(reports[reports.size() - 2], "Связь с прибором потеряна") << Log();
+    EXPECT_EQ(reports.back(), "Ошибка записи конфигурации!") << Log();
+    ExpectFreeLook();
+    EXPECT_EQ(instrument.ED, edited);
+
+    // Back, with another configuration: one press connects and reads it.
+    instrumentBack.SetMemory(Pattern(before, 0x33));
+    ASSERT_TRUE(line.Start(options)) << line.Error();
+    app->ConnectComClick();
+    EXPECT_TRUE(instrument.HasState(stConnected)) << Log();
+    EXPECT_EQ(LastReport(), "Чтение конфигурации завершено");
+    EXPECT_TRUE(SameBytes(instrument.ED, instrumentBack.GetMemory(), 0, 1024));
+    app->connection.Disconnect();
+    line.Stop();
+    ::rmdir(folder);
 }
 
 // During measurement, between two polls or in the middle of a paced answer.
@@ -93,6 +134,7 @@ TEST_P(AdapterLossMeasuring, EndsMeasurementAndTheConnection) {
     EXPECT_EQ(instrument.EE, stored);
     EXPECT_LT(cost.cpuMs, IdleCpuLimitMs);
     EXPECT_LT(cost.wallMs, 3000.0) << "a hang-up ends the receive at once";
+    EXPECT_EQ(LastReport(), "Связь с прибором потеряна");
 
     // "Пуск" again with nothing there: the read fails, the first poll ends the mode, all at once.
     const Cost restart = Measure([&] {
@@ -119,19 +161,18 @@ TEST_F(AdapterLoss, DuringTheLinkTest) {
     ASSERT_EQ(app->linkTest.TestOk, 3);
 
     server.Stop();
-    const Cost cost = Measure([&] {
-        for (int i = 0; i < 10; ++i) app->TimerTestConnectTimer();
-    });
-    EXPECT_EQ(app->linkTest.TestSent, 13);
+    const Cost cost = Measure([&] { app->TimerTestConnectTimer(); });
+    EXPECT_EQ(app->linkTest.TestSent, 4);
     EXPECT_EQ(app->linkTest.TestOk, 3);
-    EXPECT_EQ(controls.status(3), "000013  000003");
+    EXPECT_EQ(controls.status(3), "000004  000003") << "the counters stay to be read";
     EXPECT_LT(cost.cpuMs, IdleCpuLimitMs);
-    // Each step ends no later than the short time-outs would end it.
-    EXPECT_LT(cost.wallMs, 10 * 95.0 + 2000.0);
+    EXPECT_LT(cost.wallMs, 95.0 + 2000.0);
 
-    app->TstComClick();
-    EXPECT_EQ(LastReport(), "Останов теста");
-    EXPECT_EQ(controls.status(3), "");
+    // The test has ended with the line: no timer, no flag, and the connect button usable.
+    EXPECT_EQ(LastReport(), "Связь с прибором потеряна");
+    EXPECT_FALSE(instrument.HasState(stLinkTest));
+    EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
+    EXPECT_TRUE(controls.enabled("ConnectCom"));
     ExpectFreeLook();
 }
 

@@ -229,6 +229,81 @@ TEST(ComPort, NeverReceivesMoreThanTheBuffer) {
     EXPECT_TRUE(std::all_of(guarded + 512, std::end(guarded), [](uint8_t b) { return b == 0xEE; }));
 }
 
+// 3.5 characters of 11 bits at the speed; 1.75 ms above 19200 bit/s.
+TEST(FrameGap, IsThreeAndAHalfCharactersUpTo19200) {
+    struct Row {
+        uint32_t baud;
+        int64_t ns;
+    };
+    const Row rows[] = {{2400, 16'041'667}, {4800, 8'020'834}, {9600, 4'010'417}, {19200, 2'005'209},
+                        {38400, 1'750'000}, {57600, 1'750'000}, {115200, 1'750'000}};
+    for (const Row& row : rows) EXPECT_EQ(FrameGap(row.baud).count(), row.ns) << row.baud;
+    EXPECT_EQ(WireTime(9, 19200).count(), 5'156'250);
+}
+
+double MsSince(Clock::time_point from) { return MsBetween(from, Clock::now()); }
+
+// The silence is counted from the last byte received, on the monotonic clock: a wait only for
+// what is left of it, bytes that come within it start it again (and are kept), none at all when
+// it has passed.
+TEST(ComPort, AwaitSilenceWaitsOutTheGapSinceTheLastByte) {
+    Rig rig;
+    rig.speedIndex = 0;  // 2400 bit/s: a gap of 16 ms
+    ASSERT_TRUE(rig.port.PrepareCom());
+    const double gapMs = 16.04;
+
+    rig.pty.send(WithCrc({0x01, 0x03, 0x00}));
+    ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
+    // The gap runs from the receive's end, which is no earlier than this.
+    Clock::time_point before = Clock::now();
+    EXPECT_EQ(rig.readCom(5), 5u);
+    EXPECT_EQ(rig.port.AwaitSilence(), 0u);
+    EXPECT_GE(MsSince(before), gapMs);
+    const Clock::time_point quiet = Clock::now();
+    EXPECT_EQ(rig.port.AwaitSilence(), 0u);
+    EXPECT_LT(MsSince(quiet), gapMs) << "waited again for a gap that had passed";
+
+    // Two bytes that run on from the reply, the second 5 ms after the first: both within the gap.
+    rig.pty.send(WithCrc({0x01, 0x03, 0x00}));
+    ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
+    before = Clock::now();
+    EXPECT_EQ(rig.readCom(5), 5u);
+    ScriptedPeer peer(rig.pty, {{0, {0xE1}}, {0, {0xE2}, milliseconds(5)}});
+    uint8_t kept[4] = {};
+    const uint32_t came = rig.port.AwaitSilence(kept, 4);
+    const double elapsed = MsSince(before);
+    peer.join();
+    // On a loaded machine the second byte may come later than the gap; then it is not part of it.
+    ASSERT_GE(came, 1u);
+    EXPECT_EQ(kept[0], 0xE1);
+    if (came == 2) {
+        EXPECT_EQ(kept[1], 0xE2);
+        EXPECT_GE(elapsed, 5.0 + gapMs) << "the second byte did not start the gap again";
+    }
+    rig.port.DiscardPending();
+}
+
+// A frame sent without an answer after it: the next one waits for its bytes to leave and a gap.
+TEST(ComPort, AwaitSilenceCountsTheEndOfAFrameSentWithoutAnswer) {
+    Rig rig;
+    rig.speedIndex = 0;
+    ASSERT_TRUE(rig.port.PrepareCom());
+    const std::vector<uint8_t> frame(12, 0x55);  // 55 ms on the wire at 2400 bit/s
+    const Clock::time_point sent = Clock::now();
+    ASSERT_EQ(rig.port.WriteCom(12, frame.data()), 12u);
+    EXPECT_EQ(rig.port.AwaitSilence(), 0u);
+    EXPECT_GE(MsSince(sent), 55.0 + 16.04);
+    EXPECT_EQ(rig.pty.receive(12, milliseconds(2000)).size(), 12u);
+}
+
+TEST(ComPort, AwaitSilenceOnAClosedPortReturnsAtOnce) {
+    Rig rig;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(rig.port.AwaitSilence(), 0u);
+    EXPECT_LT(MsSince(start), 1000.0);
+    EXPECT_FALSE(rig.port.DeviceGone());
+}
+
 }  // namespace
 }  // namespace vok
 #endif  // _WIN32

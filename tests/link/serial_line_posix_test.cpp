@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace vok {
 namespace {
@@ -45,7 +47,7 @@ TEST(LineSettings, EverySpeedOfTheTableReachesTheLine) {
     EXPECT_EQ(BaudConstant(12345), B19200) << "a speed outside the table falls back to 19200";
 }
 
-TEST(OpenFailureOf, TellsMissingBusyAndNoPermissionApart) {
+TEST(OpenFailureOf, TellsTheKindsApart) {
     struct Row {
         int error;
         OpenFailure failure;
@@ -55,9 +57,23 @@ TEST(OpenFailureOf, TellsMissingBusyAndNoPermissionApart) {
         {ENXIO, OpenFailure::Missing},      {EBUSY, OpenFailure::Busy},
         {EWOULDBLOCK, OpenFailure::Busy},   {EACCES, OpenFailure::NoPermission},
         {EPERM, OpenFailure::NoPermission}, {EIO, OpenFailure::Other},
-        {ENOTTY, OpenFailure::Other},
+        {ENOTTY, OpenFailure::NotSerial},   {EMFILE, OpenFailure::Other},
     };
     for (const Row& row : rows) EXPECT_EQ(OpenFailureOf(row.error), row.failure) << row.error;
+}
+
+// The operator reads Russian: the C library's English (or its locale's) words never show.
+TEST(ReasonText, IsTheOperatorsLanguageOrTheNumber) {
+    EXPECT_EQ(ReasonText(ENOENT), "устройство не найдено");
+    EXPECT_EQ(ReasonText(ENOTTY), "устройство не является последовательным портом");
+    EXPECT_EQ(ReasonText(EACCES), "нет прав доступа");
+    EXPECT_EQ(ReasonText(EMFILE), "системная ошибка " + std::to_string(EMFILE));
+    for (int error = 1; error < 140; ++error) {
+        const std::string text = ReasonText(error);
+        EXPECT_NE(text, std::strerror(error)) << error;
+        EXPECT_EQ(text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), std::string::npos)
+            << text;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Faults end to end in the real main window (offscreen), with the simulated instrument on a
 // pseudo-terminal and the real serial code: the adapter pulled out in the middle of the
 // configuration read that follows "Подключить" and during measurement (the window's own timer
-// polling), and hostile text typed into the numeric fields and the password field.
+// polling), which ends the connection, and hostile text typed into the numeric fields and the
+// password field.
 //
 // Each case ends with the widgets themselves in the look the operator must see, and the event
 // loop idle: CPU time of the window's thread is measured across the waits.
@@ -172,7 +173,7 @@ private slots:
         QVERIFY(widget<QWidget>("InforF")
                     ->property("plainText")
                     .toString()
-                    .endsWith(QStringLiteral("Прибор не подключен")));
+                    .endsWith(QStringLiteral("Связь с прибором потеряна\nПрибор не подключен")));
         QVERIFY(!instrument().HasState(vok::stConfigRead));
         // Identify reloaded the factory image of the layout; the failed read left ED alone.
         QCOMPARE(instrument().IsLayout32(), true);
@@ -182,12 +183,11 @@ private slots:
         const int taken = position == 37 ? 384 : 512;
         QVERIFY(std::equal(memory.begin(), memory.begin() + taken, instrument().EE.begin()));
         QVERIFY2(used < 300.0, qPrintable(QString::number(used)));
-        QCOMPARE(widget<QPushButton>("ConnectCom")->text(), QStringLiteral("Отключить"));
-
-        // The operator lets go of the dead port.
+        // The connection ended with the line: the next press of "Подключить" tries anew.
+        verifyFreeLook();
         click("ConnectCom");
         verifyFreeLook();
-        QCOMPARE(panel(4), QStringLiteral("Прибор отключен Com1 свободен."));
+        QVERIFY2(panel(4).endsWith(QStringLiteral("не найден")), qPrintable(panel(4)));
 
         // The window stays idle afterwards: no spinning anywhere on its thread.
         const double idle = ThreadCpuMs();
