@@ -140,6 +140,7 @@ TEST_F(ConnectionTest, FailedOpeningSaysWhy) {
         {OpenFailure::NoPermission,
          "Нет доступа к порту Com1 (" + device +
              "): добавьте пользователя в группу dialout и войдите в систему заново"},
+        {OpenFailure::NotSerial, "Порт Com1 (" + device + ") не является последовательным портом"},
         {OpenFailure::Other, "Порт Com1 (" + device + ") не открыт: refused by the test"},
     };
     for (const auto& c : cases) {
@@ -164,6 +165,11 @@ TEST_F(ConnectionTest, RealDeviceFailuresAreNamed) {
     app->connection.SelectedPort = 1;
     app->ConnectComClick();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/dev/vok-no-such-device) не найден");
+
+    // A device that is no terminal: in Russian, not the C library's "Inappropriate ioctl".
+    app->connection.ListPorts({{"/dev/null", "не порт"}, {server.Path(), "демо-прибор"}});
+    app->ConnectComClick();
+    EXPECT_EQ(Reports().back(), "Порт Com1 (/dev/null) не является последовательным портом");
 
     std::unique_ptr<SerialDevice> other = MakePlatformSerialDevice();
     ASSERT_TRUE(other->open(server.Path(), 19200, NormalTimeouts));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <ostream>
@@ -30,6 +31,9 @@ Bytes ReadAnswer(std::size_t length) {
     for (std::size_t i = 0; i < length - 5; ++i) frame.push_back(static_cast<uint8_t>(0x10 + i));
     return WithCrc(frame);
 }
+
+// The version read at address 1, as every request of these tables goes out.
+Bytes peerRequest() { return {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9}; }
 
 Bytes FirstBytes(const Bytes& frame, std::size_t count) {
     return Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(count));
@@ -215,6 +219,29 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"writeManyCrcOfNothing", {0xFF, 0xFF}, E_nrpl, WriteThree, 15}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A reply that runs on past its length answers something else, even when its bytes up to the
+// length end in a right CRC: status 255, logged with every byte that came.
+TEST(Statuses, AReplyThatRunsOnPastItsLengthIsNoReply) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const Bytes reply = WithCrc({0x01, 0x03, 0x04, 0x01, 0x5B, 0x00, 0x02});
+    Bytes longer = reply;
+    longer.insert(longer.end(), {0x00, 0x00, 0x41});
+    // The same shape with its CRC at its own end: the first nine bytes fail the check.
+    const Bytes longFrame = WithCrc({0x01, 0x03, 0x06, 0x01, 0x5B, 0x00, 0x02, 0x00, 0x00});
+    ScriptedPeer peer(rig.pty, {{8, longer}, {8, longFrame}, {8, reply}});
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_nrpl);
+    EXPECT_EQ(rig.lines(), (std::vector<std::string>{Sent(peerRequest()), Received(longer, 9),
+                                                     Received(longer, longer.size())}));
+    rig.log.log.clear();
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_nrpl);
+    EXPECT_EQ(rig.lines(), (std::vector<std::string>{Sent(peerRequest()), Received(longFrame, 9)}));
+    // What was left of the long frame does not reach the next request.
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_noer);
+    peer.join();
+    EXPECT_EQ(peer.requests().size(), 3u);
+}
+
 TEST(Statuses, WritesTakeTheExceptionCodeOfTheirAnswerToo) {
     MasterRig rig;
     ASSERT_TRUE(rig.open());
@@ -265,6 +292,75 @@ TEST(NoAnswer, AClosedPortGives255AtOnceAndSendsNothing) {
     rig.master.SendServiceFrame(0x83, StopFrame, ModbusMaster::ServiceCheck::ZeroSum);
     EXPECT_LT(MsBetween(start, Clock::now()), 1000.0);
     EXPECT_TRUE(rig.pty.drain(milliseconds(100)).empty());
+}
+
+// The silence on the line before every frame the master sends, measured at the instrument's
+// end: from just before the last byte of the previous answer was written to when the next frame
+// was in. It can only come out longer than the master's own wait, never shorter.
+TEST(FrameSilence, EveryFrameWaitsThreeAndAHalfCharactersAfterTheLastByteReceived) {
+    struct Row {
+        int speedIndex;
+        double gapMs;
+    };
+    for (const Row row : {Row{0, 16.04}, Row{6, 1.75}}) {
+        MasterRig rig;
+        rig.speedIndex = row.speedIndex;
+        ASSERT_TRUE(rig.open());
+        const Bytes answer = WithCrc({0x01, 0x03, 0x04, 0x00, 0x00, 0x12, 0x34});
+        const Bytes echo = WithCrc({0x01, 0x06, 0x00, 0x34, 0x00, 0x01});
+        ScriptedPeer peer(rig.pty, {{8, answer}, {8, answer}, {8, echo}, {12, {}}, {8, answer}});
+        EXPECT_EQ(rig.master.ReadRegisters(1, RegMeasured, 2, 0), E_noer);
+        EXPECT_EQ(rig.master.ReadRegisters(1, RegMeasured, 2, 0), E_noer);
+        EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 0), E_noer);
+        rig.master.SendServiceFrame(0, StopFrame, ModbusMaster::ServiceCheck::ZeroSum);
+        // After a frame that gets no answer: its own 12 bytes on the wire, then the gap.
+        EXPECT_EQ(rig.master.ReadRegisters(1, RegMeasured, 2, 0), E_noer);
+        peer.join();
+        ASSERT_EQ(peer.requestTimes().size(), 5u);
+        double shortest = 1e9;
+        for (std::size_t i = 1; i < 4; ++i) {
+            const double gap = MsBetween(peer.lastByteTimes()[i - 1], peer.requestTimes()[i]);
+            EXPECT_GE(gap, row.gapMs) << "frame " << i << " at speed index " << row.speedIndex;
+            shortest = std::min(shortest, gap);
+        }
+        const double wire = 12 * 11 * 1000.0 / SpeedTable[static_cast<std::size_t>(row.speedIndex)];
+        EXPECT_GE(MsBetween(peer.requestTimes()[3], peer.requestTimes()[4]), wire + row.gapMs);
+        RecordProperty("shortest_gap_us_" + std::to_string(SpeedTable[static_cast<std::size_t>(row.speedIndex)]),
+                       static_cast<int>(shortest * 1000));
+    }
+}
+
+// The device gone in the middle of an exchange: the handler runs once, before the request gives
+// its 255; once it has closed the port, later requests fail without calling it again.
+TEST(DeviceGone, TheHandlerRunsOnceBeforeTheRequestFails) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    int calls = 0;
+    rig.master.SetDeviceGone([&] {
+        ++calls;
+        EXPECT_TRUE(rig.port.DeviceGone());
+        rig.port.CloseCom();
+    });
+    // The instrument takes the request and the line hangs up.
+    ScriptedPeer peer(rig.pty, {{8, {}, milliseconds(0), milliseconds(0), true}});
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_nrpl);
+    EXPECT_LT(MsBetween(start, Clock::now()), 3000.0) << "a hang-up ends the receive at once";
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_nrpl);
+    rig.master.SendServiceFrame(0x83, StopFrame, ModbusMaster::ServiceCheck::ZeroSum);
+    EXPECT_EQ(calls, 1);
+}
+
+// A line that is only silent is no lost device.
+TEST(DeviceGone, NoAnswerIsNoLoss) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open(true));
+    int calls = 0;
+    rig.master.SetDeviceGone([&] { ++calls; });
+    EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_nrpl);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(rig.port.IsOpen());
 }
 
 TEST(TrafficLog, AShortAnswerIsLoggedWithTheExpectedThenTheReceivedLength) {

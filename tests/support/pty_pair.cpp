@@ -109,18 +109,22 @@ void ScriptedPeer::run() {
     for (const Step& step : steps_) {
         if (step.requestLength > 0) {
             Bytes request = pty_.receive(step.requestLength, milliseconds(10'000));
+            requestTimes_.push_back(Clock::now());
             const bool complete = request.size() == step.requestLength;
             requests_.push_back(std::move(request));
             if (!complete) return;
         }
         if (step.delay.count() > 0) std::this_thread::sleep_for(step.delay);
         if (step.byteGap.count() == 0) {
+            lastByteTimes_.push_back(Clock::now());
             pty_.send(step.reply);
         } else {
             for (std::size_t i = 0; i < step.reply.size(); ++i) {
                 if (i > 0) std::this_thread::sleep_for(step.byteGap);
+                if (i + 1 == step.reply.size()) lastByteTimes_.push_back(Clock::now());
                 pty_.send(Bytes{step.reply[i]});
             }
+            if (step.reply.empty()) lastByteTimes_.push_back(Clock::now());
         }
         replyTimes_.push_back(Clock::now());
         if (step.hangUp) pty_.closeMaster();

@@ -83,6 +83,11 @@ public:
     // After join(): the requests as received, and when the last byte of each reply was written.
     const std::vector<Bytes>& requests() const { return requests_; }
     const std::vector<Clock::time_point>& replyTimes() const { return replyTimes_; }
+    // After join(): bounds for measuring the silence on the line. Each request was complete no
+    // later than its request time; the last byte of each reply left no earlier than its
+    // last-byte time (taken just before that byte was written).
+    const std::vector<Clock::time_point>& requestTimes() const { return requestTimes_; }
+    const std::vector<Clock::time_point>& lastByteTimes() const { return lastByteTimes_; }
 
 private:
     void run();
@@ -91,6 +96,8 @@ private:
     std::vector<Step> steps_;
     std::vector<Bytes> requests_;
     std::vector<Clock::time_point> replyTimes_;
+    std::vector<Clock::time_point> requestTimes_;
+    std::vector<Clock::time_point> lastByteTimes_;
     std::mutex mutex_;
     std::condition_variable replied_;
     std::size_t repliedCount_ = 0;
