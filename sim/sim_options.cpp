@@ -127,6 +127,24 @@ const Option Options[] = {
          o.faults.exceptions[static_cast<uint16_t>(r)] = static_cast<uint8_t>(c);
          return true;
      }},
+    {"--crc-of-nothing", nullptr, "fault: answer every request with the two bytes FF FF (the CRC of nothing)",
+     [](SimOptions& o, const char*) {
+         o.faults.crcOfNothing = true;
+         return true;
+     }},
+    {"--function", "F", "fault: answer with function code F (0..255), the CRC made right",
+     [](SimOptions& o, const char* a) {
+         long long v = 0;
+         if (!Number(a, 0, 255, v)) return false;
+         o.faults.function = static_cast<uint8_t>(v);
+         return true;
+     }},
+    {"--short", "N", "fault: answer with only its first N bytes (1..511), the CRC made right",
+     [](SimOptions& o, const char* a) { return Unsigned(a, 511, o.faults.shortTo) && o.faults.shortTo > 0; }},
+    {"--long", "N", "fault: answer with N zero bytes (1..255) more before a right CRC",
+     [](SimOptions& o, const char* a) { return Unsigned(a, 255, o.faults.longBy) && o.faults.longBy > 0; }},
+    {"--trailing", "N", "fault: send N zero bytes (1..255) right after the whole answer",
+     [](SimOptions& o, const char* a) { return Unsigned(a, 255, o.faults.trailing) && o.faults.trailing > 0; }},
     {"--truncate", nullptr, "fault: send only the first half of every answer",
      [](SimOptions& o, const char*) {
          o.faults.truncate = true;

@@ -91,6 +91,15 @@ std::vector<uint8_t> Simulator::Respond(const uint8_t* frame, std::size_t size) 
         ++stats_.answersDropped;
         return {};
     }
+    if (faults_.crcOfNothing) a = {0xFF, 0xFF};
+    if (a.size() > 2 && (faults_.function || faults_.shortTo != 0 || faults_.longBy != 0)) {
+        a.resize(a.size() - 2);
+        if (faults_.function && a.size() > 1) a[1] = *faults_.function;
+        if (faults_.shortTo != 0 && faults_.shortTo < a.size()) a.resize(faults_.shortTo);
+        a.insert(a.end(), faults_.longBy, 0x00);
+        a = WithCrc(std::move(a));
+    }
+    a.insert(a.end(), faults_.trailing, 0x00);
     if (faults_.badCrc) a.back() = static_cast<uint8_t>(~a.back());
     if (faults_.truncate) a.resize(std::max<std::size_t>(1, a.size() / 2));
     if (faults_.garbage != 0) {

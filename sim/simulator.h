@@ -53,9 +53,17 @@ inline constexpr uint8_t ExIllegalFunction = 1;
 inline constexpr uint8_t ExIllegalAddress = 2;
 inline constexpr uint8_t ExIllegalValue = 3;
 
-// Faults for testing a master's handling of a bad line. The first group changes the bytes and is
-// applied by Simulator::Respond; the second is timing, applied by the server.
+// Faults for testing a master's handling of a bad line. The first two groups change the bytes and
+// are applied by Simulator::Respond; the third is timing, applied by the server.
 struct Faults {
+    // Lying answers: each ends in a right CRC, so only its shape gives it away. Applied first,
+    // in this order.
+    bool crcOfNothing = false;        // every answer is the two bytes FF FF
+    std::optional<uint8_t> function;  // the answer carries this function code
+    uint32_t shortTo = 0;             // only the first N bytes of the answer; 0 off
+    uint32_t longBy = 0;              // N zero bytes more before the CRC; 0 off
+    uint32_t trailing = 0;            // N zero bytes after the whole answer; 0 off
+
     bool noAnswer = false;
     uint32_t dropEvery = 0;                  // every Nth answer is not sent; 0 off
     bool badCrc = false;                     // the answer's CRC is damaged

@@ -75,6 +75,42 @@ TEST_F(FaultyLine, ByteFaultsReachTheMaster) {
     }
 }
 
+// The lying answers: each ends in a right CRC, only its shape is wrong.
+TEST_F(FaultyLine, LyingAnswersCarryARightCrc) {
+    Serve();
+    Faults ffff, otherFunction, cut, longer, trailing;
+    ffff.crcOfNothing = true;
+    otherFunction.function = 0x04;
+    cut.shortTo = 5;
+    longer.longBy = 2;
+    trailing.trailing = 3;
+    const struct {
+        const char* what;
+        Faults faults;
+        Bytes answer;
+    } cases[] = {
+        {"FF FF", ffff, {0xFF, 0xFF}},
+        {"function 4", otherFunction, Framed({0x01, 0x04, 0x04, 0x00, 0x03, 0x01, 0x5B})},
+        {"first 5 bytes", cut, Framed({0x01, 0x03, 0x04, 0x00, 0x03})},
+        {"2 bytes longer", longer, Framed({0x01, 0x03, 0x04, 0x00, 0x03, 0x01, 0x5B, 0x00, 0x00})},
+        {"3 bytes trailing", trailing, Bytes{0x01, 0x03, 0x04, 0x00, 0x03, 0x01, 0x5B, 0x4A, 0x58, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.SetFaults(c.faults);
+        const Bytes got = client->Exchange(VersionRequest, 6 + VersionAnswer.size() + 1, 400ms);
+        EXPECT_EQ(got, c.answer);
+    }
+    // The short block answer of the review: byte count 128, two data bytes, a right CRC.
+    Faults block;
+    block.shortTo = 5;
+    sim.SetFaults(block);
+    const Bytes got = client->Exchange(Framed({0x01, 0x03, 0x00, 0x48, 0x00, 0x20}), 134, 400ms);
+    ASSERT_EQ(got.size(), 7u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 3), (Bytes{0x01, 0x03, 0x80}));
+    EXPECT_TRUE(CrcIntact(got));
+}
+
 TEST_F(FaultyLine, DropEveryNthAnswer) {
     Faults f;
     f.dropEvery = 2;
