@@ -1,0 +1,151 @@
+// Answers that lie: each ends in a right CRC, only its shape is wrong (the 7-byte answer to a
+// 133-byte block read, two bytes FF FF to everything, another function code, an answer that runs
+// on). Whether it comes to the version read, a configuration read, a write or a measurement
+// poll, it fails that step as no answer would, and neither the instrument's memory nor ED takes
+// anything from it. The simulator plays the lying instrument on a pseudo-terminal; the real
+// master, serial code and callers face it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fault_line.h"
+
+namespace vok::test {
+namespace {
+
+struct Lie {
+    const char* name;
+    std::function<void(sim::Faults&)> apply;
+};
+
+void PrintTo(const Lie& lie, std::ostream* out) { *out << lie.name; }
+
+const Lie Lies[] = {
+    // To a block read: 01 03 80 and two data bytes, where 128 were announced.
+    {"ShortAnswer", [](sim::Faults& f) { f.shortTo = 5; }},
+    {"CrcOfNothing", [](sim::Faults& f) { f.crcOfNothing = true; }},
+    {"OtherFunction", [](sim::Faults& f) { f.function = 0x04; }},
+    {"LongerFrame", [](sim::Faults& f) { f.longBy = 4; }},
+    // The whole right answer, then more: only the silence after it shows it.
+    {"BytesAfterTheAnswer", [](sim::Faults& f) { f.trailing = 2; }},
+};
+
+class LyingAnswer : public FaultLine, public ::testing::WithParamInterface<Lie> {
+protected:
+    void Lie() { SetBaseFaults(GetParam().apply); }
+    void Tell() {
+        SetBaseFaults([](sim::Faults& f) { f = sim::Faults{}; });
+    }
+};
+
+TEST_P(LyingAnswer, ToTheVersionReadFindsNoInstrument) {
+    const Image edited = instrument.ED;
+    const sim::Memory memory = simulator.GetMemory();
+    Lie();
+    app->ConnectComClick();
+    EXPECT_EQ(LastReport(), "Прибор на Com1 не обнаружен") << Log();
+    ExpectFreeLook();
+    EXPECT_EQ(instrument.ED, edited);
+    EXPECT_EQ(simulator.GetMemory(), memory);
+    EXPECT_EQ(RequestsSeen(), 1u) << "no configuration read after a failed identification";
+}
+
+// The fault the review saw: the read "completed" with zeros for the rest of the block, and the
+// next "Запись" wrote them into the instrument, address and speed included.
+TEST_P(LyingAnswer, ToAConfigurationReadLeavesEdAndTheNextWriteSendsIt) {
+    Connect();
+    OpenServiceMode();
+    const Image edited = instrument.ED;
+    const Image stored = instrument.EE;
+    const sim::Memory memory = simulator.GetMemory();
+    // What a read that worked would bring in.
+    simulator.SetMemory(Pattern(memory, 0x21));
+    Lie();
+    app->ReadClick();
+    const auto reports = Reports();
+    EXPECT_EQ(reports.back(), "Прибор не подключен");
+    EXPECT_EQ(controls.position("ReadM"), 0) << "block 0 already failed";
+    EXPECT_EQ(instrument.ED, edited);
+    EXPECT_EQ(instrument.EE, stored);
+    EXPECT_FALSE(instrument.HasState(stConfigRead));
+    // A lie is no lost device: the connection stands.
+    EXPECT_TRUE(instrument.HasState(stConnected));
+
+    // The instrument is honest again and holds what the operator had read before: "Запись"
+    // sends ED, not what the lie would have left in it.
+    simulator.SetMemory(memory);
+    Tell();
+    app->WriteClick();
+    EXPECT_EQ(LastReport(), "Запись завершена!") << Log();
+    EXPECT_EQ(simulator.GetMemory(), memory);
+    EXPECT_EQ(simulator.Address(), 1);
+}
+
+TEST_P(LyingAnswer, ToAWriteStopsItUncommitted) {
+    Connect();
+    const Image edited = instrument.ED;
+    const Image stored = instrument.EE;
+    const sim::Memory memory = simulator.GetMemory();
+    const uint64_t commits = simulator.Stats().commits;
+    const uint64_t requests = RequestsSeen();
+    Lie();
+    app->WriteClick();
+    EXPECT_EQ(LastReport(), "Ошибка записи конфигурации!") << Log();
+    EXPECT_EQ(RequestsSeen(), requests + 1) << "the write went on after a lying answer";
+    EXPECT_EQ(simulator.Stats().commits, commits);
+    EXPECT_EQ(instrument.ED, edited);
+    EXPECT_EQ(instrument.EE, stored) << "a failed write was taken as written";
+    EXPECT_EQ(simulator.GetMemory(), memory);
+    EXPECT_NE(controls.position("ReadM"), 100);
+}
+
+// FF FF used to show "0.000" as a live value for ever.
+TEST_P(LyingAnswer, ToAMeasurementPollEndsMeasuring) {
+    Connect();
+    app->StartClick();
+    app->TimReadMGRTimer();
+    ASSERT_TRUE(instrument.HasState(stMeasuring)) << Log();
+    const Image edited = instrument.ED;
+    const sim::Memory memory = simulator.GetMemory();
+    Lie();
+    app->TimReadMGRTimer();
+    EXPECT_EQ(controls.status(4), "Останов измерения");
+    EXPECT_EQ(controls.text("Display"), "    0.0");
+    EXPECT_FALSE(controls.timerActive("TimReadMGR"));
+    ExpectFreeLook();
+    EXPECT_EQ(instrument.ED, edited);
+    EXPECT_EQ(simulator.GetMemory(), memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lies, LyingAnswer, ::testing::ValuesIn(Lies),
+                         [](const ::testing::TestParamInfo<Lie>& p) { return std::string(p.param.name); });
+
+// The short block answer of the review, byte for byte, in the traffic log as it came.
+TEST_F(FaultLine, TheShortBlockAnswerIsLoggedAsItCame) {
+    Connect();
+    OpenServiceMode();
+    SetBaseFaults([](sim::Faults& f) { f.shortTo = 5; });
+    app->ReadClick();
+    EXPECT_EQ(LastReport(), "Прибор не подключен");
+    bool seen = false;
+    for (const std::string& line : controls.log) seen = seen || line == "PC < 07   01 03 80 00 03 58 6d ";
+    EXPECT_TRUE(seen) << Log();
+}
+
+// Exception answers are still told by their code: a read stops at the block, a poll stops.
+TEST_F(FaultLine, ExceptionAnswersKeepTheirCode) {
+    Connect();
+    OpenServiceMode();
+    PlanFaults(3, [](sim::Faults& f) { f.exceptions[0x0048] = 4; });
+    app->ReadClick();
+    EXPECT_EQ(LastReport(), "Прибор не подключен");
+    EXPECT_EQ(controls.position("ReadM"), 37);
+    bool seen = false;
+    for (const std::string& line : controls.log) seen = seen || line.rfind("PC < 05   01 83 04 ", 0) == 0;
+    EXPECT_TRUE(seen) << Log();
+}
+
+}  // namespace
+}  // namespace vok::test
