@@ -21,4 +21,8 @@ std::vector<Row> IdleBench(int normalRuns, int shortRuns);
 // Process start to main window shown, and resident memory then; probe is the start-up program.
 std::vector<Row> StartupBench(const std::string& probe, int runs);
 
+// The period of the measurement polls and link-test steps of the real window, on the line;
+// probe is the timer program.
+std::vector<Row> TimerBench(const std::string& probe, int polls, int steps);
+
 }  // namespace vok::bench

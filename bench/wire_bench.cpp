@@ -1,10 +1,12 @@
 // Against the wire: the configuration read, "Запись" and one measurement poll, with the simulator
 // pacing every byte of its answers at 19200 baud and no turnaround, timed over the wire time of
-// the bytes each moves. Two rows per operation: with only the answers paced (requests reach the
+// the bytes each moves and the frame silence of 3.5 characters that ends each answer (a reply is
+// over only once the line has been silent that long, and the next request waits for it). Two rows per operation: with only the answers paced (requests reach the
 // simulator at once, as the pseudo-terminal delivers them) and with the requests paced too, which
 // is the real line; a receive that waits for a time-out it does not need shows in both.
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/configurator.h"
@@ -37,6 +40,10 @@ constexpr int SpeedIndex19200 = 3;
 constexpr std::size_t ReadBytes = 8 * (8 + 133);
 constexpr std::size_t WriteBytes = 73 + 117 + 8 + 3 * 8;
 constexpr std::size_t PollBytes = 8 + 9;
+// Exchanges, one frame silence each.
+constexpr int ReadExchanges = 8;
+constexpr int WriteExchanges = 3;
+constexpr int PollExchanges = 1;
 
 // The floor of one exchange on this line without any of our code: the same paced request
 // written to a raw descriptor and the answer taken with a bare poll()/read() loop.
@@ -144,15 +151,86 @@ Timings Measure(bool pacedRequests, int repeats) {
     return t;
 }
 
+// The silence the master leaves on the line before each request, as the instrument's end sees
+// it: from just before the last byte of an answer is written to when the next request is in.
+// The pseudo-terminal delivers at once, so this is the master's own wait plus the scheduling.
+std::vector<double> FrameSilences(int speedIndex, int exchanges) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> lastByte, requestIn;
+    std::thread peer([&] {
+        const std::vector<uint8_t> answer = sim::WithCrc({0x01, 0x03, 0x04, 0x00, 0x00, 0x12, 0x34});
+        for (int i = 0; i < exchanges; ++i) {
+            std::size_t got = 0;
+            uint8_t request[8];
+            while (got < sizeof request) {
+                pollfd p{master, POLLIN, 0};
+                if (::poll(&p, 1, 5000) != 1) return;
+                const ssize_t n = ::read(master, request + got, sizeof request - got);
+                if (n <= 0) return;
+                got += static_cast<std::size_t>(n);
+            }
+            requestIn.push_back(Clock::now());
+            lastByte.push_back(Clock::now());
+            if (::write(master, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) return;
+        }
+    });
+    {
+        test::FakeControls log;
+        bool trafficLog = false;
+        ComPort port(MakePlatformSerialDevice(), [speedIndex] { return speedIndex; }, [] {});
+        std::array<std::string, 256> table{};
+        table[0] = name;
+        port.SetPortTable(table);
+        ModbusMaster modbus(port, log, trafficLog);
+        if (port.PrepareCom()) {
+            for (int i = 0; i < exchanges; ++i) modbus.ReadRegisters(1, RegMeasured, 2, 0);
+        }
+    }
+    peer.join();
+    ::close(master);
+    ::close(slave);
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < requestIn.size(); ++i)
+        gaps.push_back(std::chrono::duration<double, std::milli>(requestIn[i] - lastByte[i - 1]).count());
+    if (gaps.empty()) throw std::runtime_error("the frame-silence peer got no requests");
+    return gaps;
+}
+
+Row SilenceRow(int speedIndex, int exchanges) {
+    const uint32_t baud = SpeedTable[static_cast<std::size_t>(speedIndex)];
+    const double gapMs = std::chrono::duration<double, std::milli>(FrameGap(baud)).count();
+    const Summary s = Summarise(FrameSilences(speedIndex, exchanges));
+    Row row;
+    row.comparison = "frame silence before a request, " + std::to_string(baud) + " bit/s";
+    row.measured = FormatMs(s.median);
+    row.reference = FormatMs(gapMs) + (baud > 19200 ? " (fixed above 19200 bit/s)" : " (3.5 characters)");
+    row.ratio = s.median / gapMs;
+    row.target = "none below";
+    row.met = s.min >= gapMs;
+    char note[96];
+    std::snprintf(note, sizeof note, "%zu gaps, %.3f .. %.3f ms, at the instrument's end", s.count, s.min, s.max);
+    row.note = note;
+    return row;
+}
+
 Row WireRow(const char* what, const std::vector<double>& samples, int failed, const std::string& failure,
-            std::size_t bytes, bool pacedRequests) {
-    const double wireMs = static_cast<double>(sim::WireTimeNs(bytes, Baud)) / 1e6;
+            std::size_t bytes, int exchanges, bool pacedRequests) {
+    const double silenceMs = exchanges * std::chrono::duration<double, std::milli>(FrameGap(Baud)).count();
+    const double wireMs = static_cast<double>(sim::WireTimeNs(bytes, Baud)) / 1e6 + silenceMs;
     const Summary s = Summarise(samples);
     Row row;
     row.comparison = std::string(what) + (pacedRequests ? ", both directions paced" : ", answers paced");
     row.measured = FormatMs(s.median);
-    char reference[64];
-    std::snprintf(reference, sizeof reference, "%s wire (%zu B)", FormatMs(wireMs).c_str(), bytes);
+    char reference[96];
+    std::snprintf(reference, sizeof reference, "%s wire (%zu B + %d silences)", FormatMs(wireMs).c_str(), bytes,
+                  exchanges);
     row.reference = reference;
     row.ratio = s.median / wireMs;
     // Only the real line, both directions on the wire, is held to the target; with the requests
@@ -180,9 +258,12 @@ std::vector<Row> WireBench(int repeats) {
     std::vector<Row> rows;
     for (bool paced : {false, true}) {
         const Timings t = Measure(paced, repeats);
-        rows.push_back(WireRow("ReadConfiguration", t.read, t.readFailed, t.failure, ReadBytes, paced));
-        rows.push_back(WireRow("\"Запись\"", t.write, t.writeFailed, t.failure, WriteBytes, paced));
-        rows.push_back(WireRow("measurement poll", t.poll, t.pollFailed, t.failure, PollBytes, paced));
+        rows.push_back(
+            WireRow("ReadConfiguration", t.read, t.readFailed, t.failure, ReadBytes, ReadExchanges, paced));
+        rows.push_back(
+            WireRow("\"Запись\"", t.write, t.writeFailed, t.failure, WriteBytes, WriteExchanges, paced));
+        rows.push_back(
+            WireRow("measurement poll", t.poll, t.pollFailed, t.failure, PollBytes, PollExchanges, paced));
         // What of the poll's remainder is ours: the same exchange through a bare descriptor.
         const Summary ours = Summarise(t.poll), raw = Summarise(t.rawPoll);
         Row floor;
@@ -192,11 +273,13 @@ std::vector<Row> WireBench(int repeats) {
         floor.reference = FormatMs(raw.median) + " bare";
         floor.ratio = ours.median / raw.median;
         char note[96];
-        std::snprintf(note, sizeof note, "%zu runs; %+.3f ms ours over the bare exchange", raw.count,
-                      ours.median - raw.median);
+        std::snprintf(note, sizeof note, "%zu runs; %+.3f ms ours over the bare exchange (%.3f ms silence)",
+                      raw.count, ours.median - raw.median,
+                      std::chrono::duration<double, std::milli>(FrameGap(Baud)).count());
         floor.note = note;
         rows.push_back(floor);
     }
+    for (const int speedIndex : {0, 6}) rows.push_back(SilenceRow(speedIndex, 4 * repeats + 1));
     return rows;
 }
 

@@ -549,10 +549,11 @@ QStatusBar* StatusBar(QWidget* parent) {
     return bar;
 }
 
-void Timer(QObject* parent, const QString& name, int intervalMs) {
+void Timer(QObject* parent, const QString& name, int intervalMs, Qt::TimerType type = Qt::CoarseTimer) {
     auto* timer = new QTimer(parent);
     timer->setObjectName(name);
     timer->setInterval(intervalMs);
+    timer->setTimerType(type);
 }
 
 }  // namespace
@@ -601,8 +602,9 @@ void BuildMainForm(QMainWindow* window) {
     about->setObjectName(QStringLiteral("About1"));
 
     Timer(window, QStringLiteral("Timer_RealTimer"), 1000);
-    Timer(window, QStringLiteral("TimReadMGR"), 500);
-    Timer(window, QStringLiteral("TimerTestConnect"), 200);
+    // Polls and link-test steps keep their period: a coarse timer may fire 5 % early or late.
+    Timer(window, QStringLiteral("TimReadMGR"), 500, Qt::PreciseTimer);
+    Timer(window, QStringLiteral("TimerTestConnect"), 200, Qt::PreciseTimer);
 
     window->adjustSize();
 }

@@ -1,0 +1,109 @@
+// The period of the window's two exchange timers as the line sees it: the time between the
+// starts of successive measurement polls (TimReadMGR, 500 ms) and link-test steps
+// (TimerTestConnect, 100 ms), from the real window in the timer probe, next to the same window
+// with Qt's default coarse timers.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "benches.h"
+
+extern char** environ;
+
+namespace vok::bench {
+namespace {
+
+struct Periods {
+    std::vector<double> polls, steps;
+};
+
+// Runs the probe once and reads its "poll <ms>" and "step <ms>" lines.
+Periods RunProbe(const std::string& probe, int polls, int steps, bool coarse) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "QT_ACCESSIBILITY=0"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = probe, p = std::to_string(polls), s = std::to_string(steps), mode = "--coarse";
+    std::vector<char*> args{path.data(), p.data(), s.data()};
+    if (coarse) args.push_back(mode.data());
+    args.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        throw std::runtime_error("cannot start " + probe);
+    }
+    std::string out;
+    char chunk[512];
+    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the timer probe failed");
+    Periods periods;
+    std::istringstream lines(out);
+    std::string what;
+    double ms = 0;
+    while (lines >> what >> ms) (what == "poll" ? periods.polls : periods.steps).push_back(ms);
+    if (periods.polls.empty() || periods.steps.empty()) throw std::runtime_error("the timer probe measured nothing");
+    return periods;
+}
+
+Row PeriodRow(const char* what, const std::vector<double>& samples, double period, double medianTolerance,
+              double spread, bool held) {
+    const Summary s = Summarise(samples);
+    Row row;
+    row.comparison = what;
+    row.measured = FormatMs(s.median);
+    row.reference = FormatMs(period) + " interval";
+    row.ratio = s.median / period;
+    if (held) {
+        char target[64];
+        std::snprintf(target, sizeof target, "median ±%.0f, all ±%.0f ms", medianTolerance, spread);
+        row.target = target;
+        row.met = s.median >= period - medianTolerance && s.median <= period + medianTolerance &&
+                  s.min >= period - spread && s.max <= period + spread;
+    }
+    char note[96];
+    std::snprintf(note, sizeof note, "%zu intervals, start to start on the line: %.2f .. %.2f ms", s.count, s.min,
+                  s.max);
+    row.note = note;
+    return row;
+}
+
+}  // namespace
+
+std::vector<Row> TimerBench(const std::string& probe, int polls, int steps) {
+    if (probe.empty()) throw std::runtime_error("built without the window (VOK_BUILD_GUI=OFF)");
+    const Periods precise = RunProbe(probe, polls, steps, false);
+    const Periods coarse = RunProbe(probe, polls, steps, true);
+    return {
+        PeriodRow("measurement polls, TimReadMGR (precise)", precise.polls, 500, 3, 15, true),
+        PeriodRow("measurement polls, Qt's coarse timer", coarse.polls, 500, 3, 15, false),
+        PeriodRow("link-test steps, TimerTestConnect (precise)", precise.steps, 100, 3, 15, true),
+        PeriodRow("link-test steps, Qt's coarse timer", coarse.steps, 100, 3, 15, false),
+    };
+}
+
+}  // namespace vok::bench
