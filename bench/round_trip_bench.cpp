@@ -2,11 +2,16 @@
 // pseudo-terminal against the simulator, our COM port and master against libmodbus's RTU master.
 // Both open the same device exclusively, so they take turns in batches, interleaved, so that a
 // noisy spell of the machine falls on both alike.
+//
+// Ours keeps the frame silence of 3.5 characters after every answer (a reply is over only then);
+// libmodbus keeps none, so its exchanges are followed by the same silence, waited for on the
+// same clock, and the comparison shows what each stack adds to the same protocol.
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "benches.h"
@@ -59,6 +64,7 @@ void LibmodbusBatch(const std::string& path, int count, std::vector<double>& sam
     for (int i = -WarmUp; i < count; ++i) {
         const auto start = std::chrono::steady_clock::now();
         const int got = modbus_read_registers(ctx, RegVersion, 2, registers);
+        std::this_thread::sleep_until(std::chrono::steady_clock::now() + FrameGap(19200));
         const double ms = MillisecondsSince(start);
         if (got != 2) {
             modbus_close(ctx);
@@ -94,7 +100,7 @@ std::vector<Row> RoundTripBench(int requests) {
     row.measured = FormatMs(o.median);
 #ifdef VOK_HAVE_LIBMODBUS
     const Summary r = Summarise(reference);
-    row.reference = FormatMs(r.median) + " libmodbus";
+    row.reference = FormatMs(r.median) + " libmodbus + silence";
     row.ratio = o.median / r.median;
     row.target = "<= 1.00";
     row.met = row.ratio <= 1.0;
