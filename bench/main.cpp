@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc)
             probe = argv[++i];
         else {
-            std::fprintf(stderr,
-                         "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers]... [--probe PATH]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr, "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers]... [--probe PATH]\n",
+                argv[0]);
             return 2;
         }
     }

@@ -56,7 +56,8 @@ Periods RunProbe(const std::string& probe, int polls, int steps, bool coarse) {
     }
     std::string out;
     char chunk[512];
-    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+        out.append(chunk, static_cast<std::size_t>(n));
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -66,7 +67,8 @@ Periods RunProbe(const std::string& probe, int polls, int steps, bool coarse) {
     std::string what;
     double ms = 0;
     while (lines >> what >> ms) (what == "poll" ? periods.polls : periods.steps).push_back(ms);
-    if (periods.polls.empty() || periods.steps.empty()) throw std::runtime_error("the timer probe measured nothing");
+    if (periods.polls.empty() || periods.steps.empty())
+        throw std::runtime_error("the timer probe measured nothing");
     return periods;
 }
 
@@ -86,8 +88,8 @@ Row PeriodRow(const char* what, const std::vector<double>& samples, double perio
                   s.min >= period - spread && s.max <= period + spread;
     }
     char note[96];
-    std::snprintf(note, sizeof note, "%zu intervals, start to start on the line: %.2f .. %.2f ms", s.count, s.min,
-                  s.max);
+    std::snprintf(note, sizeof note, "%zu intervals, start to start on the line: %.2f .. %.2f ms", s.count,
+                  s.min, s.max);
     row.note = note;
     return row;
 }

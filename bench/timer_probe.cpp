@@ -41,7 +41,8 @@ struct Stamps {
 
 void PrintIntervals(const char* what, const std::vector<Clock::time_point>& stamps) {
     for (std::size_t i = 1; i < stamps.size(); ++i) {
-        std::printf("%s %.3f\n", what, std::chrono::duration<double, std::milli>(stamps[i] - stamps[i - 1]).count());
+        std::printf("%s %.3f\n", what,
+                    std::chrono::duration<double, std::milli>(stamps[i] - stamps[i - 1]).count());
     }
 }
 

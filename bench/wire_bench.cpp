@@ -1,9 +1,10 @@
 // Against the wire: the configuration read, "Запись" and one measurement poll, with the simulator
 // pacing every byte of its answers at 19200 baud and no turnaround, timed over the wire time of
 // the bytes each moves and the frame silence of 3.5 characters that ends each answer (a reply is
-// over only once the line has been silent that long, and the next request waits for it). Two rows per operation: with only the answers paced (requests reach the
-// simulator at once, as the pseudo-terminal delivers them) and with the requests paced too, which
-// is the real line; a receive that waits for a time-out it does not need shows in both.
+// over only once the line has been silent that long, and the next request waits for it). Two rows per
+// operation: with only the answers paced (requests reach the simulator at once, as the pseudo-terminal
+// delivers them) and with the requests paced too, which is the real line; a receive that waits for a time-out
+// it does not need shows in both.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -184,7 +185,8 @@ std::vector<double> FrameSilences(int speedIndex, int exchanges) {
     {
         test::FakeControls log;
         bool trafficLog = false;
-        ComPort port(MakePlatformSerialDevice(), [speedIndex] { return speedIndex; }, [] {});
+        ComPort port(
+            MakePlatformSerialDevice(), [speedIndex] { return speedIndex; }, [] {});
         std::array<std::string, 256> table{};
         table[0] = name;
         port.SetPortTable(table);
@@ -215,7 +217,8 @@ Row SilenceRow(int speedIndex, int exchanges) {
     row.target = "none below";
     row.met = s.min >= gapMs;
     char note[96];
-    std::snprintf(note, sizeof note, "%zu gaps, %.3f .. %.3f ms, at the instrument's end", s.count, s.min, s.max);
+    std::snprintf(note, sizeof note, "%zu gaps, %.3f .. %.3f ms, at the instrument's end", s.count, s.min,
+                  s.max);
     row.note = note;
     return row;
 }
@@ -229,8 +232,8 @@ Row WireRow(const char* what, const std::vector<double>& samples, int failed, co
     row.comparison = std::string(what) + (pacedRequests ? ", both directions paced" : ", answers paced");
     row.measured = FormatMs(s.median);
     char reference[96];
-    std::snprintf(reference, sizeof reference, "%s wire (%zu B + %d silences)", FormatMs(wireMs).c_str(), bytes,
-                  exchanges);
+    std::snprintf(reference, sizeof reference, "%s wire (%zu B + %d silences)", FormatMs(wireMs).c_str(),
+                  bytes, exchanges);
     row.reference = reference;
     row.ratio = s.median / wireMs;
     // Only the real line, both directions on the wire, is held to the target; with the requests

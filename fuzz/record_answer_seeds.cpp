@@ -41,7 +41,8 @@ public:
         return n;
     }
     uint32_t discardPending() override { return inner_->discardPending(); }
-    uint32_t readUntil(uint8_t* buffer, uint32_t count, std::chrono::steady_clock::time_point deadline) override {
+    uint32_t readUntil(uint8_t* buffer, uint32_t count,
+                       std::chrono::steady_clock::time_point deadline) override {
         return inner_->readUntil(buffer, count, deadline);
     }
     bool gone() const override { return inner_->gone(); }

@@ -144,7 +144,9 @@ const Option Options[] = {
     {"--long", "N", "fault: answer with N zero bytes (1..255) more before a right CRC",
      [](SimOptions& o, const char* a) { return Unsigned(a, 255, o.faults.longBy) && o.faults.longBy > 0; }},
     {"--trailing", "N", "fault: send N zero bytes (1..255) right after the whole answer",
-     [](SimOptions& o, const char* a) { return Unsigned(a, 255, o.faults.trailing) && o.faults.trailing > 0; }},
+     [](SimOptions& o, const char* a) {
+         return Unsigned(a, 255, o.faults.trailing) && o.faults.trailing > 0;
+     }},
     {"--truncate", nullptr, "fault: send only the first half of every answer",
      [](SimOptions& o, const char*) {
          o.faults.truncate = true;

@@ -61,7 +61,8 @@ public:
     // frame silence between requests is kept with it, and a reply that runs on past its length is
     // seen by it. A back-end without a wait of its own only sleeps to the deadline; the bytes then
     // wait for discardPending.
-    virtual uint32_t readUntil(uint8_t* buffer, uint32_t count, std::chrono::steady_clock::time_point deadline) {
+    virtual uint32_t readUntil(uint8_t* buffer, uint32_t count,
+                               std::chrono::steady_clock::time_point deadline) {
         (void)buffer;
         (void)count;
         std::this_thread::sleep_until(deadline);

@@ -235,7 +235,7 @@ TEST(FrameGap, IsThreeAndAHalfCharactersUpTo19200) {
         uint32_t baud;
         int64_t ns;
     };
-    const Row rows[] = {{2400, 16'041'667}, {4800, 8'020'834}, {9600, 4'010'417}, {19200, 2'005'209},
+    const Row rows[] = {{2400, 16'041'667}, {4800, 8'020'834},  {9600, 4'010'417},  {19200, 2'005'209},
                         {38400, 1'750'000}, {57600, 1'750'000}, {115200, 1'750'000}};
     for (const Row& row : rows) EXPECT_EQ(FrameGap(row.baud).count(), row.ns) << row.baud;
     EXPECT_EQ(WireTime(9, 19200).count(), 5'156'250);

@@ -183,7 +183,6 @@ TEST(PosixSerialDevice, ReadUntilTakesWhatComesBeforeTheDeadline) {
     EXPECT_FALSE(d.device->gone());
 }
 
-
 TEST(PosixSerialDevice, HangUpKeepsTheBytesThatCameBeforeIt) {
     PtyPair pty;
     Device d;
@@ -266,7 +265,8 @@ TEST(PosixSerialDevice, APortHeldByAKilledProgramOpensAtOnce) {
     ::kill(holder, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-    EXPECT_TRUE(other.device->open(pty.slavePath(), 19200, NormalTimeouts)) << other.device->lastFailureText();
+    EXPECT_TRUE(other.device->open(pty.slavePath(), 19200, NormalTimeouts))
+        << other.device->lastFailureText();
     EXPECT_EQ(other.device->lastFailure(), OpenFailure::None);
 }
 

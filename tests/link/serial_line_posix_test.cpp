@@ -71,7 +71,8 @@ TEST(ReasonText, IsTheOperatorsLanguageOrTheNumber) {
     for (int error = 1; error < 140; ++error) {
         const std::string text = ReasonText(error);
         EXPECT_NE(text, std::strerror(error)) << error;
-        EXPECT_EQ(text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), std::string::npos)
+        EXPECT_EQ(text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+                  std::string::npos)
             << text;
     }
 }

@@ -156,7 +156,9 @@ struct StatusCase {
     Bytes answer;
     uint8_t status;
     // The request: the version read (8 bytes, 9 expected back) unless given.
-    std::function<uint8_t(ModbusMaster&)> call = [](ModbusMaster& m) { return m.ReadRegisters(1, RegVersion, 2, 3); };
+    std::function<uint8_t(ModbusMaster&)> call = [](ModbusMaster& m) {
+        return m.ReadRegisters(1, RegVersion, 2, 3);
+    };
     std::size_t requestLength = 8;
 };
 void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
@@ -215,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"writeCrcOfNothing", {0xFF, 0xFF}, E_nrpl, Commit},
         StatusCase{"writeException", WithCrc({0x01, 0x86, 0x03}), E_data, Commit},
         StatusCase{"writeManyAnswer", WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x03}), E_noer, WriteThree, 15},
-        StatusCase{"writeManyAsSingle", WithCrc({0x01, 0x06, 0x01, 0x00, 0x00, 0x03}), E_nrpl, WriteThree, 15},
+        StatusCase{"writeManyAsSingle", WithCrc({0x01, 0x06, 0x01, 0x00, 0x00, 0x03}), E_nrpl, WriteThree,
+                   15},
         StatusCase{"writeManyCrcOfNothing", {0xFF, 0xFF}, E_nrpl, WriteThree, 15}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -325,8 +328,9 @@ TEST(FrameSilence, EveryFrameWaitsThreeAndAHalfCharactersAfterTheLastByteReceive
         }
         const double wire = 12 * 11 * 1000.0 / SpeedTable[static_cast<std::size_t>(row.speedIndex)];
         EXPECT_GE(MsBetween(peer.requestTimes()[3], peer.requestTimes()[4]), wire + row.gapMs);
-        RecordProperty("shortest_gap_us_" + std::to_string(SpeedTable[static_cast<std::size_t>(row.speedIndex)]),
-                       static_cast<int>(shortest * 1000));
+        RecordProperty(
+            "shortest_gap_us_" + std::to_string(SpeedTable[static_cast<std::size_t>(row.speedIndex)]),
+            static_cast<int>(shortest * 1000));
     }
 }
 

@@ -34,8 +34,7 @@ TEST(SimOptions, EveryOptionTakesEffect) {
          "--version", "1.80.82",     "--value",  "-5000",       "--no-answer",  "--drop-every", "3",
          "--bad-crc", "--exception", "0x0031:4", "--exception", "94:2",         "--truncate",   "--garbage",
          "7",         "--late",      "6000",     "--pace",      "--turnaround", "20",           "--silence",
-         "30",        "--verbose",   "--crc-of-nothing", "--function", "4", "--short", "5", "--long", "2",
-         "--trailing", "3"},
+         "30",        "--verbose"},
         o, error))
         << error;
     EXPECT_EQ(o.link, "/tmp/x");
@@ -54,11 +53,17 @@ TEST(SimOptions, EveryOptionTakesEffect) {
     EXPECT_EQ(o.faults.turnaroundMs, 20u);
     EXPECT_EQ(o.silenceMs, 30u);
     EXPECT_TRUE(o.verbose);
-    EXPECT_TRUE(o.faults.crcOfNothing);
-    EXPECT_EQ(o.faults.function, uint8_t{4});
-    EXPECT_EQ(o.faults.shortTo, 5u);
-    EXPECT_EQ(o.faults.longBy, 2u);
-    EXPECT_EQ(o.faults.trailing, 3u);
+
+    SimOptions lies;
+    ASSERT_TRUE(
+        Parse({"--crc-of-nothing", "--function", "4", "--short", "5", "--long", "2", "--trailing", "3"}, lies,
+              error))
+        << error;
+    EXPECT_TRUE(lies.faults.crcOfNothing);
+    EXPECT_EQ(lies.faults.function, uint8_t{4});
+    EXPECT_EQ(lies.faults.shortTo, 5u);
+    EXPECT_EQ(lies.faults.longBy, 2u);
+    EXPECT_EQ(lies.faults.trailing, 3u);
 
     SimOptions d;
     ASSERT_TRUE(Parse({"--device", "/dev/ttyUSB1", "--version", "0x01500051"}, d, error)) << error;
@@ -106,10 +111,11 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
 TEST(SimOptions, HelpDocumentsEveryOption) {
     const std::string help = SimUsage();
     for (const char* name :
-         {"--pty", "--link PATH", "--device PATH", "--baud N", "--address N", "--version V", "--no-answer",
-          "--drop-every N", "--bad-crc", "--exception REG:CODE", "--truncate", "--garbage N", "--late MS",
-          "--pace", "--turnaround MS", "--value N", "--silence MS", "--verbose", "--help", "--crc-of-nothing",
-          "--function F", "--short N", "--long N", "--trailing N"}) {
+         {"--pty",        "--link PATH",  "--device PATH",  "--baud N",    "--address N",
+          "--version V",  "--no-answer",  "--drop-every N", "--bad-crc",   "--exception REG:CODE",
+          "--truncate",   "--garbage N",  "--late MS",      "--pace",      "--turnaround MS",
+          "--value N",    "--silence MS", "--verbose",      "--help",      "--crc-of-nothing",
+          "--function F", "--short N",    "--long N",       "--trailing N"}) {
         EXPECT_NE(help.find(std::string("  ") + name), std::string::npos) << name;
     }
     std::size_t start = 0;
