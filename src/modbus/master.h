@@ -50,8 +50,8 @@ public:
 
     uint8_t DeviceAddress = 1;
 
-    // Runs once an exchange has found the device gone (Serial device `gone`), before the request
-    // gives its 255; the connection ends there. Nothing is called while no handler is set.
+    // Runs once an exchange has found the device gone (hung up, pulled out), before the request
+    // gives its 255, so that the connection ends before the caller reports its own failure.
     void SetDeviceGone(std::function<void()> handler) { deviceGone_ = std::move(handler); }
 
     // Before every request and service frame the line is silent for a frame gap since the last
