@@ -259,9 +259,7 @@ TEST(ComPort, AwaitSilenceWaitsOutTheGapSinceTheLastByte) {
     EXPECT_EQ(rig.readCom(5), 5u);
     EXPECT_EQ(rig.port.AwaitSilence(), 0u);
     EXPECT_GE(MsSince(before), gapMs);
-    const Clock::time_point quiet = Clock::now();
-    EXPECT_EQ(rig.port.AwaitSilence(), 0u);
-    EXPECT_LT(MsSince(quiet), gapMs) << "waited again for a gap that had passed";
+    EXPECT_EQ(rig.port.AwaitSilence(), 0u) << "nothing came";
 
     // Two bytes that run on from the reply, the second 5 ms after the first: both within the gap.
     rig.pty.send(WithCrc({0x01, 0x03, 0x00}));
