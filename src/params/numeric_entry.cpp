@@ -47,6 +47,11 @@ bool Hundredths(ParamIndex p) { return p == InRlinOffset || p == IcodOffset; }
 
 int DecimalsOf(const std::string& format) { return format == "0.00" ? 2 : 1; }
 
+// The parameter a field stands for now: set-point fields follow the layout's entry offsets.
+ParamIndex ParamOf(const TInstrument& in, const NumericField& f) {
+    return f.setPointEntry >= 0 ? in.SetPointOffset[static_cast<std::size_t>(f.setPointEntry)] : f.index;
+}
+
 }  // namespace
 
 NumericEntry::NumericEntry(TInstrument& instrument, Controls& controls, FormRefresh& refresh)
@@ -55,10 +60,7 @@ NumericEntry::NumericEntry(TInstrument& instrument, Controls& controls, FormRefr
 void NumericEntry::InRlinEnter(std::string_view field) {
     EditFormat = "0.0";
     if (const NumericField* f = FindNumericField(field)) {
-        const ParamIndex p = f->setPointEntry >= 0
-                                 ? instrument_.SetPointOffset[static_cast<std::size_t>(f->setPointEntry)]
-                                 : f->index;
-        EditParam = static_cast<int16_t>(p);
+        EditParam = static_cast<int16_t>(ParamOf(instrument_, *f));
         if (f->decimals == 2) EditFormat = "0.00";
     }
     EditValue = ReadParam(EditParam);
@@ -72,7 +74,15 @@ void NumericEntry::InRlinKeyDown(std::string_view field, int key) {
 
 void NumericEntry::InRlinExit(std::string_view field) { Commit(field); }
 
+bool NumericEntry::Entered(std::string_view field) const {
+    const NumericField* f = FindNumericField(field);
+    return f != nullptr && ParamOf(instrument_, *f) == EditParam;
+}
+
 void NumericEntry::Commit(std::string_view field) {
+    // EditParam belongs to the field last entered; a commit from any other field would store its
+    // text into that field's parameter.
+    if (!Entered(field)) return;
     const char separator = controls_.decimalSeparator();
     const std::string text = NormaliseSeparator(controls_.text(field), separator);
     controls_.setText(field, text);

@@ -29,10 +29,14 @@ public:
     std::string EditFormat = "0.0";
 
     // The three handlers shared by all sixteen fields. A text that is not a number raises
-    // HandlerError("Неверный формат числа") after nothing has been stored.
+    // HandlerError("Неверный формат числа") after nothing has been stored. Enter and leaving
+    // commit only from the field EditParam belongs to; any other field's commit stores nothing.
     void InRlinEnter(std::string_view field);
     void InRlinKeyDown(std::string_view field, int key);
     void InRlinExit(std::string_view field);
+
+    // Whether EditParam is this field's parameter (it was the field last entered).
+    bool Entered(std::string_view field) const;
 
     ParamIndex MapSetPoint(ParamIndex p) const;
     float ReadParam(ParamIndex p) const;

@@ -14,10 +14,12 @@
 #include <QStyle>
 #include <QTimer>
 #include <ctime>
+#include <exception>
 
 #include "about_window.h"
 #include "application.h"
 #include "app/service_mode.h"
+#include "application.h"
 #include "main_form.h"
 #include "params/input_types.h"
 #include "params/numeric_entry.h"
@@ -39,6 +41,38 @@ bool RealFocusChange(const QEvent* event) {
 
 }  // namespace
 
+// After a leave of a numeric field was refused, the mouse press that caused the leave must not
+// act either: a click on "Запись" would write the old value while the field shows the typed text.
+// Armed once the error box has closed, it swallows the press that is still on its way, or
+// disarms itself at the next pass of the event loop when the leave came from the keyboard.
+class ClickGuard : public QObject {
+public:
+    using QObject::QObject;
+
+    void Arm() {
+        if (armed_) return;
+        armed_ = true;
+        qApp->installEventFilter(this);
+        QMetaObject::invokeMethod(this, &ClickGuard::Disarm, Qt::QueuedConnection);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        Disarm();
+        return true;
+    }
+
+private:
+    void Disarm() {
+        if (!armed_) return;
+        armed_ = false;
+        qApp->removeEventFilter(this);
+    }
+
+    bool armed_ = false;
+};
+
 TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::unique_ptr<SerialDevice> device,
          QWidget* parent)
     : TMs(instrument, PortSource([&ports] { return ports; }), std::move(device), parent) {}
@@ -54,6 +88,7 @@ TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<Seria
     core_->FormCreate(ports(), [this] { hotKeys_->registerAll(); });
     findChild<QTimer*>(QStringLiteral("Timer_RealTimer"))->start();
 
+    clickGuard_ = new ClickGuard(this);
     adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen)
@@ -165,24 +200,35 @@ bool TMs::eventFilter(QObject* watched, QEvent* event) {
     return taken;
 }
 
+// Entering and leaving follow the focus, with two mends over Qt's focus events. A focus-in that
+// Qt drops while a message box is open comes back later by window activation only, so any focus
+// into a field that is not the one entered enters it, whatever the reason; the field that was
+// entered and never left is left first. And focus that goes with a message box, a menu or
+// another application is neither entering nor leaving (see RealFocusChange).
 bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
     switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut: {
-            if (!RealFocusChange(event)) return false;
+        case QEvent::FocusIn: {
             // The field finishes its own focus handling first, so an error raised by the handler
             // leaves no field half in focus.
             field->event(event);
-            if (event->type() == QEvent::FocusIn) {
-                core_->InRlinEnter(Name(field));
-                QMetaObject::invokeMethod(static_cast<QLineEdit*>(field), &QLineEdit::selectAll,
-                                          Qt::QueuedConnection);
-            } else {
-                core_->InRlinExit(Name(field));
-            }
+            if (leaving_ || field == entered_) return true;
+            if (entered_ && !LeaveField(entered_)) return true;
+            EnterField(field);
+            return true;
+        }
+        case QEvent::FocusOut: {
+            field->event(event);
+            if (leaving_ || field != entered_ || !RealFocusChange(event)) return true;
+            LeaveField(field);
             return true;
         }
         case QEvent::KeyPress: {
+            // A key in a field that was never entered: enter it before the key can commit.
+            if (field != entered_ && !leaving_) {
+                if (entered_ && !LeaveField(entered_)) return true;
+                EnterField(field);
+                static_cast<QLineEdit*>(field)->selectAll();  // the key types over the value, as after a focus-in
+            }
             const int key = static_cast<QKeyEvent*>(event)->key();
             const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
             core_->InRlinKeyDown(Name(field), enter ? KeyEnter : key);
@@ -191,6 +237,27 @@ bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
         default:
             return false;
     }
+}
+
+void TMs::EnterField(QObject* field) {
+    entered_ = field;
+    core_->InRlinEnter(Name(field));
+    QMetaObject::invokeMethod(static_cast<QLineEdit*>(field), &QLineEdit::selectAll, Qt::QueuedConnection);
+}
+
+// Commits the field; when its text is no number the error box is shown, the focus goes back to
+// the field and the click that would have taken it elsewhere does not act. False when refused.
+bool TMs::LeaveField(QObject* field) {
+    leaving_ = true;
+    const bool left = Guarded([&] { core_->InRlinExit(Name(field)); });
+    if (!left) {
+        auto* edit = static_cast<QLineEdit*>(field);
+        if (edit->isVisible() && edit->isEnabled()) edit->setFocus(Qt::OtherFocusReason);
+        clickGuard_->Arm();
+    }
+    leaving_ = false;
+    if (left && entered_ == field) entered_ = nullptr;
+    return left;
 }
 
 // Characters only, as typed: keys that type nothing (arrows, Delete) are the field's own, and Tab

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@
 namespace vok {
 
 class TPAbout;
+class ClickGuard;
 
 class TMs : public QMainWindow {
     Q_OBJECT
@@ -47,6 +49,8 @@ protected:
 private:
     void Wire();
     bool NumericFieldEvent(QObject* field, QEvent* event);
+    void EnterField(QObject* field);
+    bool LeaveField(QObject* field);
     bool PswValueKeyPress(QEvent* event);
 
     std::unique_ptr<QtControls> controls_;
@@ -54,6 +58,10 @@ private:
     std::unique_ptr<HotKeys> hotKeys_;
     TPAbout* about_ = nullptr;
     QObject* password_ = nullptr;
+    // The numeric field last entered and not yet left: its commit is the one EditParam is for.
+    QPointer<QObject> entered_;
+    bool leaving_ = false;  // a commit is under way (its error box moves the focus about)
+    ClickGuard* clickGuard_ = nullptr;
 };
 
 }  // namespace vok

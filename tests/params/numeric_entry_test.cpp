@@ -284,6 +284,33 @@ TEST(NumericEntry, LeavingWithoutTypingStoresTheShownValueAgain) {
     }
 }
 
+// A field's commit stores only into the parameter it was entered for: Enter or leaving in a field
+// that was never entered (its focus-in went astray) leaves every byte as it was, the text too.
+TEST(NumericEntry, CommitFromAFieldNotEnteredStoresNothing) {
+    for (const bool layout32 : {false, true}) {
+        ParamsWindow w;
+        UseLayout(w, layout32);
+        w.Pick("sRng", "Входной заданный");
+        w.entry.InRlinEnter("sCh1");
+        const Image before = w.instrument.ED;
+        for (const std::string_view other : {"gCh1", "Dplo", "Dphi", "InRlin"}) {
+            w.controls.setText(other, "5");
+            w.entry.InRlinKeyDown(other, KeyEnter);
+            w.entry.InRlinExit(other);
+            EXPECT_EQ(w.instrument.ED, before) << other;
+            EXPECT_EQ(w.Text(other), "5") << other;
+        }
+        w.controls.setText("gCh1", "abc");  // no format error either: nothing of gCh1's is committed
+        EXPECT_EQ(Refusals([&] { w.entry.InRlinExit("gCh1"); }), 0);
+        // The entered field itself still commits.
+        w.controls.setText("sCh1", "5");
+        w.entry.InRlinKeyDown("sCh1", KeyEnter);
+        EXPECT_EQ(Stored(w, "sCh1"), 50);
+        EXPECT_TRUE(w.entry.Entered("sCh1"));
+        EXPECT_FALSE(w.entry.Entered("gCh1"));
+    }
+}
+
 TEST(NumericEntry, AValueReadOutsideItsLimitsIsLimitedWhenTheFieldIsLeft) {
     ParamsWindow w;
     Image read = w.instrument.ED;
