@@ -222,6 +222,13 @@ void FormRefresh::SelMdChange(std::string_view sender) {
     CommitChoice(*pos, static_cast<uint8_t>(index));
 }
 
+void FormRefresh::ShowList(std::string_view list) {
+    const std::optional<ParamIndex> pos = ListBinding(list);
+    if (!pos) return;
+    const int value = instrument_.ED[static_cast<std::size_t>(*pos)];
+    SelectItem(controls_, list, *pos == 8 ? value - 1 : value);
+}
+
 void FormRefresh::CoolJunkClick(std::string_view sender) {
     if (sender != "CoolJunk") return;
     CommitCheck(1, controls_.checked("CoolJunk"));

@@ -39,6 +39,9 @@ public:
     // Change handlers: the operator picked an item of the named list / clicked the named box.
     void SelMdChange(std::string_view sender);
     void CoolJunkClick(std::string_view sender);
+    // The named list shows the item its byte of ED holds again: after text typed into it that
+    // names no item, which commits nothing.
+    void ShowList(std::string_view list);
 
 private:
     TInstrument& instrument_;

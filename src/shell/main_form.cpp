@@ -86,15 +86,32 @@ QComboBox* List(QWidget* parent, const QString& name) {
     return list;
 }
 
-// Limits what the operator types, not what the refresh shows: QLineEdit::setMaxLength would also
-// cut a longer value read from the instrument ("-3276.8" shown as "-3276.").
+// Limits what the operator types, pastes or drops, not what the refresh shows (QtControls sets
+// texts past the validator): QLineEdit::setMaxLength would also cut a longer value read from the
+// instrument ("-3276.8" shown as "-3276."). An insertion that would pass the limit keeps its first
+// characters up to it, as typing does; a paste used to be refused whole.
 class TypingLimit : public QValidator {
 public:
-    TypingLimit(int length, QObject* parent) : QValidator(parent), length_(length) {}
-    State validate(QString& text, int&) const override { return text.size() <= length_ ? Acceptable : Invalid; }
+    TypingLimit(int length, QLineEdit* field) : QValidator(field), length_(length), before_(field->text()) {
+        connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+    }
+
+    State validate(QString& text, int& cursor) const override {
+        if (text.size() <= length_ || text.size() <= before_.size()) return Acceptable;
+        // The insertion ends at the cursor; before it, what still matches the old text was there.
+        const qsizetype tail = text.size() - cursor;
+        qsizetype head = 0;
+        while (head < cursor && head < before_.size() - tail && text[head] == before_[head]) ++head;
+        const qsizetype excess = text.size() - length_;
+        if (cursor - head < excess) return Invalid;  // full already: nothing more goes in
+        text.remove(cursor - excess, excess);
+        cursor -= static_cast<int>(excess);
+        return Acceptable;
+    }
 
 private:
     int length_;
+    QString before_;
 };
 
 // A numeric entry field takes its length limit from the field table; others have none.

@@ -148,6 +148,13 @@ void TMs::Wire() {
     pick("DevSpd", [&core] { core.DevSpdChange(); });
     pick("SetCom", [&core] { core.SetComChange(); });
 
+    // Text typed into the wiring list that names no scheme commits nothing; on Enter or leaving,
+    // the list shows the scheme the image holds again instead of keeping the text.
+    auto* scheme = findChild<QComboBox*>(QStringLiteral("SelSh"));
+    connect(scheme->lineEdit(), &QLineEdit::editingFinished, this, [&core, scheme] {
+        if (scheme->findText(scheme->currentText(), Qt::MatchFixedString) < 0) core.refresh.ShowList("SelSh");
+    });
+
     for (const NumericField& field : NumericFields()) {
         findChild<QLineEdit*>(QString::fromUtf8(field.name.data(), static_cast<qsizetype>(field.name.size())))
             ->installEventFilter(this);

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QValidator>
 #include <QtGlobal>
 
 namespace vok {
@@ -60,7 +61,11 @@ void QtControls::setText(std::string_view control, std::string_view text) {
     if (!widget) return;
     const QString value = ToQ(text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        // The validator judges what the operator types; the value shown is the image's, whole.
+        const QValidator* validator = edit->validator();
+        edit->setValidator(nullptr);
         edit->setText(value);
+        edit->setValidator(validator);
     } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
         if (list->isEditable()) {
             list->setEditText(value);
