@@ -198,6 +198,25 @@ TEST(FormRefresh, SelShWithNoSelectedItemCommitsNothing) {
     EXPECT_EQ(w.instrument.ED[2], 1);
 }
 
+// After a text that names no item, a list shows its byte's item again, Medt one below its byte.
+TEST(FormRefresh, ShowListShowsTheItemTheImageHolds) {
+    ParamsWindow w;
+    w.Pick("SelSh", 3);
+    w.controls.setText("SelSh", "zzz");
+    w.controls.indices["SelSh"] = -1;
+    w.refresh.ShowList("SelSh");
+    EXPECT_EQ(w.controls.index("SelSh"), 3);
+    EXPECT_EQ(w.Text("SelSh"), ListItems("SelSh")[3]);
+    EXPECT_EQ(w.instrument.ED[2], 3);
+    w.Pick("Medt", 7);  // "8"
+    w.controls.indices["Medt"] = -1;
+    w.refresh.ShowList("Medt");
+    EXPECT_EQ(w.controls.index("Medt"), 7);
+    w.controls.indices["DevSpd"] = -1;
+    w.refresh.ShowList("DevSpd");  // not bound to ED here: left alone
+    EXPECT_EQ(w.controls.index("DevSpd"), -1);
+}
+
 TEST(FormRefresh, ConditionalUnitsShowTheScaleAndItsSetPoints) {
     for (const bool layout32 : {false, true}) {
         SCOPED_TRACE(layout32 ? "layout32" : "layout16");
