@@ -100,8 +100,9 @@ void Configurator::EeToMemoClick() { DumpImage(instrument.EE, log_); }
 void Configurator::EdToMemoClick() { DumpImage(instrument.ED, log_); }
 void Configurator::BitBtn3Click() { transfer.WriteFullImage(SourceBuffer); }
 void Configurator::TstComClick() {
-    if (connection.SelectedPort == 0 && !instrument.HasState(stLinkTest)) controls.setDown("TstCom", false);
     linkTest.ToggleLinkTest(connection.SelectedPort);
+    // The latching button shows whether the test runs, whatever state the click found it in.
+    controls.setDown("TstCom", instrument.HasState(stLinkTest));
 }
 void Configurator::TimerTestConnectTimer() { linkTest.LinkTestStep(); }
 void Configurator::ClearMemoClick() { master.ClearLog(); }

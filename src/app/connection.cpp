@@ -139,6 +139,7 @@ void Connection::Disconnect() {
     if (instrument_.GetPort() != 0) port_.CloseCom();
     instrument_.ClearPort();
     controls_.setDown("ConnectCom", false);
+    controls_.setDown("TstCom", false);  // a link test ends with the connection's flags
     controls_.setText("ConnectCom", "Подключить");
     for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) controls_.setEnabled(control, true);
     controls_.setVisible("Panel_wMode", false);

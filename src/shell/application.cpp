@@ -7,7 +7,10 @@
 namespace vok {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationDisplayName(QStringLiteral("Lak"));
+    // The application's title. Set as its name, not its display name: Qt appends a display name
+    // to every window caption on X11 and Windows ("Конфигуратор ВОК-8150 — Lak"), and
+    // applicationDisplayName() falls back to the name, which the message boxes take as title.
+    setApplicationName(QStringLiteral("Lak"));
     // Lets desktops pair the window with its menu entry and icon.
     setDesktopFileName(QStringLiteral("vok8150-config"));
 }

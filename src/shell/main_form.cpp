@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -24,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fixed_pitch_font.h"
 #include "params/input_types.h"
 
 namespace vok {
@@ -256,7 +256,9 @@ QWidget* SettingPage() {
     layout->addWidget(Label(page, QString(), QStringLiteral("Units")));
     layout->addLayout(grid);
     layout->addStretch();
-    layout->addWidget(Label(page, QString(), QStringLiteral("NameModeLim")));
+    QLabel* range = Label(page, QString(), QStringLiteral("NameModeLim"));
+    range->setFont(FixedPitchFont(RangeCaptionCharacters()));  // aligned with blanks, as NameModeAll
+    layout->addWidget(range);
     return page;
 }
 
@@ -488,7 +490,8 @@ QGroupBox* CommandGroup(QWidget* parent) {
 QFrame* LogArea(QWidget* parent) {
     QFrame* area = Panel(parent, QStringLiteral("Panel3"));
     auto* log = Make<QPlainTextEdit>(area, QStringLiteral("InforF"));
-    log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // the dumps are laid out in columns
+    log->setFont(FixedPitchFont(LogPaneCharacters()));  // the dumps are laid out in columns
+    log->setTabChangesFocus(true);  // Tab moves on, as from every other control
     log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -583,7 +586,7 @@ void BuildMainForm(QMainWindow* window) {
     auto* header = new QHBoxLayout;
     header->addWidget(Label(central, QStringLiteral("Диапазон измерения")));
     QLabel* range = Label(central, QString(), QStringLiteral("NameModeAll"));
-    range->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // aligned with blanks
+    range->setFont(FixedPitchFont(RangeCaptionCharacters()));  // aligned with blanks
     header->addWidget(range);
     header->addStretch();
     QLabel* address = Label(central, QStringLiteral("0"), QStringLiteral("DevNum"));

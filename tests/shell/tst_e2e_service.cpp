@@ -472,8 +472,10 @@ private slots:
     // and stop.
     void disconnectionFromElsewhereEndsTheTest() {
         E2eRig& r = rig();
+        auto* latch = r.widget<QAbstractButton>("TstCom");  // pressed exactly while the test runs
         r.hotKey(14);
         QVERIFY(r.click("TstCom"));
+        QVERIFY(latch->isChecked());
         QTRY_VERIFY_WITH_TIMEOUT(Panel3().sent >= 3, 20000);
         r.line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = true; });
         QVERIFY(r.click("Start"));  // Start is always enabled
@@ -487,14 +489,18 @@ private slots:
         QVERIFY(shown.sent > shown.ok);
         QVERIFY(!r.widget("ConnectCom")->isEnabled());
         QVERIFY(r.widget("TstCom")->isEnabled());
+        QVERIFY(!latch->isChecked());
         QVERIFY(!r.click("ConnectCom"));
 
         r.line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = false; });
         QVERIFY(r.click("TstCom"));  // a new start, counting from zero
+        QVERIFY(r.rec().HasState(vok::stLinkTest));
+        QVERIFY(latch->isChecked());
         QCOMPARE(r.reports().last(), QStringLiteral("Старт теста"));
         QCOMPARE(r.core().linkTest.TestSent, 0);
         QCOMPARE(r.core().linkTest.TestOk, 0);
         QVERIFY(r.click("TstCom"));
+        QVERIFY(!latch->isChecked());
         QCOMPARE(r.panel(3), QString());
         QVERIFY(r.widget("ConnectCom")->isEnabled());
         QVERIFY(Connect());

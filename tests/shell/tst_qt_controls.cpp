@@ -13,9 +13,17 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QtTest>
+#include <algorithm>
 
 #include "application.h"
+#include "fixed_pitch_font.h"
+#include "link/com_port.h"
 #include "main_form.h"
+#include "modbus/master.h"
+#include "params/dumps.h"
+#include "params/form_refresh.h"
+#include "params/input_types.h"
+#include "params/instrument.h"
 #include "modal_closer.h"
 #include "qt_controls.h"
 
@@ -287,9 +295,70 @@ private slots:
         QCOMPARE(pane->toPlainText(), QStringLiteral("after"));
     }
 
+    // The traffic log and the dumps line up in columns: every character they write has one
+    // advance in the pane's font, and so has each whole line. The lines are the core's own: a
+    // request, a masked password write and a raw reply of the traffic log (on a port that is not
+    // open), and a dump of an image holding every byte value.
+    void logPaneColumnsLineUp() {
+        bool trafficLog = true;
+        vok::ComPort port(vok::MakePlatformSerialDevice(), [] { return 3; }, [] {});
+        vok::ModbusMaster master(port, *controls_, trafficLog);
+        master.ReadRegisters(1, 0x0048, 0xe020, vok::LogRequest | vok::LogReply);
+        master.WriteRegister(1, vok::RegPassword, 1234, vok::LogRequest | vok::LogReply);
+        master.ReadServiceReply();
+        vok::Image image{};
+        for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i);
+        vok::DumpImage(image, *controls_);
+        auto* pane = widget<QPlainTextEdit>("InforF");
+        const QStringList lines = pane->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 64);
+        QVERIFY(lines.first().startsWith(QLatin1String("PC > ")));
+        QVERIFY(lines.join(QString()).contains(QLatin1String("**")));
+        QString used;
+        for (const QString& line : lines) {
+            for (const QChar c : line) {
+                if (!used.contains(c)) used += c;
+            }
+        }
+        QVERIFY(!vok::EqualAdvances(QFont(QStringLiteral("DejaVu Sans")), QStringLiteral("il0W")));  // can fail
+        QVERIFY2(vok::EqualAdvances(pane->font(), used),
+                 qPrintable(QFontInfo(pane->font()).family() + QStringLiteral(": ") + used));
+        const QFontMetricsF metrics(pane->font());
+        const qreal advance = metrics.horizontalAdvance(QLatin1Char('0'));
+        for (const QString& line : lines)
+            QVERIFY2(std::abs(metrics.horizontalAdvance(line) - advance * static_cast<qreal>(line.size())) < 0.5, qPrintable(line));
+    }
+
+    // The range captions, as the refresh writes them for every input type in both unit modes.
+    void rangeCaptionsLineUp() {
+        vok::TInstrument instrument;
+        uint8_t address = 0;
+        vok::FormRefresh refresh(instrument, *controls_, address);
+        refresh.ShowAll(true);
+        QString used;
+        for (int type = 0; type < vok::InputTypeCount; ++type) {
+            for (const uint8_t mode : {uint8_t{0}, uint8_t{2}}) {
+                instrument.ED[6] = mode;
+                refresh.CommitChoice(0, static_cast<uint8_t>(type));
+                for (const char* name : {"NameModeAll", "NameModeLim"}) {
+                    for (const QChar c : QString::fromStdString(controls_->text(name))) {
+                        if (!used.contains(c)) used += c;
+                    }
+                }
+            }
+        }
+        QVERIFY(used.contains(QLatin1Char('-')));
+        QVERIFY(std::any_of(used.begin(), used.end(), [](QChar c) { return c.unicode() > 0x7f; }));  // units
+        for (const char* name : {"NameModeAll", "NameModeLim"}) {
+            const QFont font = widget<QLabel>(name)->font();
+            QVERIFY2(vok::EqualAdvances(font, used), qPrintable(QLatin1String(name) + QStringLiteral(": ") +
+                                                                 QFontInfo(font).family() + QStringLiteral(" ") + used));
+        }
+    }
+
     void logPaneLooksAsItShould() {
         auto* pane = widget<QPlainTextEdit>("InforF");
-        QVERIFY(QFontInfo(pane->font()).fixedPitch());
+        QVERIFY(pane->tabChangesFocus());
         QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -326,6 +327,25 @@ private slots:
         QVERIFY(!password->hasFocus());
         QCOMPARE(window_->controls().beepCount(), beeps);
         QCOMPARE(password->text(), before);
+    }
+
+    // The log pane takes what the operator types, but Tab and Shift+Tab move on from it, as from
+    // every other control, and put no tab character into it.
+    void tabLeavesTheLogPane() {
+        auto* pane = widget<QPlainTextEdit>(QStringLiteral("InforF"));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->controls().appendLog("line");
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            pane->setFocus(Qt::MouseFocusReason);
+            QVERIFY(pane->hasFocus());
+            QTest::keyClick(pane, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QVERIFY(!pane->hasFocus());
+            QCOMPARE(pane->toPlainText(), QStringLiteral("line"));
+        }
+        pane->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(pane, QStringLiteral("x"));
+        QCOMPARE(pane->toPlainText(), QStringLiteral("linex"));  // typed where the cursor is
     }
 
     // The operator's keyboard pick of a list commits through the widget's own signal; a selection
