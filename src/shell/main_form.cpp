@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -15,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "eliding_widgets.h"
 #include "fixed_pitch_font.h"
 #include "params/input_types.h"
 
@@ -134,6 +138,27 @@ QFrame* Panel(QWidget* parent, const QString& name) {
     panel->setFrameShape(QFrame::StyledPanel);
     return panel;
 }
+
+// Asks for the whole of its contents, where QScrollArea caps its wish at 36 x 24 lines.
+class PagesScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
+// Counts its handle in its size hint, as the layout's spacing it stands for was counted.
+class PaneSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+    QSize sizeHint() const override {
+        QSize hint = QSplitter::sizeHint();
+        const int handles = (count() - 1) * handleWidth();
+        return orientation() == Qt::Vertical ? hint + QSize(0, handles) : hint + QSize(handles, 0);
+    }
+};
 
 QWidget* WorkPage() {
     auto* page = Make<QWidget>(nullptr, QStringLiteral("Work"));
@@ -455,9 +480,13 @@ QWidget* InterfacePage() {
 QGroupBox* CommandGroup(QWidget* parent) {
     QGroupBox* group = Group(parent, QStringLiteral("WorkMode"), QStringLiteral("Команды"));
     auto* layout = new QVBoxLayout(group);
-    QComboBox* ports = List(group, QStringLiteral("SetCom"));
+    auto* ports = Make<ElidingComboBox>(group, QStringLiteral("SetCom"));
+    ports->setInsertPolicy(QComboBox::NoInsert);
+    ports->setMaxVisibleItems(24);
     ports->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ports->setMinimumContentsLength(16);  // "COM1 (демо-прибор)", "COM2 (ttyUSB0)"
+    // Longer device names ("COM3 (serial/by-id/usb-FTDI_...)") are cut, not widening the window.
+    ports->setMaximumWidth(ports->fontMetrics().averageCharWidth() * 28);
     layout->addWidget(ports);
     layout->addWidget(Latch(group, QStringLiteral("ConnectCom"), QStringLiteral("Подключить"),
                             QStringLiteral("Старт подключения ВОК8150 к PC")));
@@ -538,7 +567,9 @@ QStatusBar* StatusBar(QWidget* parent) {
     auto* bar = Make<QStatusBar>(parent, QStringLiteral("StatusProg"));
     bar->setSizeGripEnabled(false);
     for (int panel = 0; panel < 4; ++panel) {
-        QLabel* label = Label(bar, QString(), QStringLiteral("StatusPanel%1").arg(panel + 1));
+        // A report line longer than its panel ends in "…" and shows whole as the hint.
+        auto* label = Make<ElidingLabel>(bar, QStringLiteral("StatusPanel%1").arg(panel + 1));
+        label->setTextFormat(Qt::PlainText);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(label);
     }
@@ -578,6 +609,21 @@ void Timer(QObject* parent, const QString& name, int intervalMs, Qt::TimerType t
 
 }  // namespace
 
+void AllowSmallScreens(QMainWindow* window) {
+    auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("PagesScroll"));
+    scroll->setMinimumSize(0, 0);
+    auto* log = window->findChild<QPlainTextEdit*>(QStringLiteral("InforF"));
+    log->setMinimumHeight(log->fontMetrics().lineSpacing() * 3 + 2 * log->frameWidth());
+    // Not shown yet, the layouts would not hear of it: the window's own minimum follows at once.
+    for (QWidget* changed : {static_cast<QWidget*>(scroll), static_cast<QWidget*>(log)}) {
+        for (QWidget* w = changed; w != nullptr; w = w->parentWidget()) {
+            w->updateGeometry();
+            if (w->layout()) w->layout()->invalidate();
+        }
+    }
+    window->layout()->activate();
+}
+
 void BuildMainForm(QMainWindow* window) {
     window->setObjectName(QStringLiteral("Ms"));
     window->setWindowTitle(QStringLiteral("Конфигуратор ВОК-8150"));
@@ -605,14 +651,30 @@ void BuildMainForm(QMainWindow* window) {
     pages->addTab(InterfacePage(), QStringLiteral("Интерфейс"));
     pages->setCurrentIndex(pages->count() - 1);
 
-    auto* middle = new QHBoxLayout;
+    // The pages and the command group scroll, and a splitter lies between them and the log
+    // pane, so that the window fits a small screen (1024 x 600); at its own size neither shows.
+    auto* top = Make<QWidget>(nullptr, QStringLiteral("PagesPanel"));
+    auto* middle = new QHBoxLayout(top);
+    middle->setContentsMargins(0, 0, 0, 0);
     middle->addWidget(pages, 1);
-    middle->addWidget(CommandGroup(central));
+    middle->addWidget(CommandGroup(top));
+    auto* scroll = Make<PagesScrollArea>(central, QStringLiteral("PagesScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(top);
+    scroll->setMinimumSize(top->minimumSizeHint());  // until AllowSmallScreens
 
     auto* layout = new QVBoxLayout(central);
+    auto* split = Make<PaneSplitter>(central, QStringLiteral("LogSplitter"));
+    split->setOrientation(Qt::Vertical);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(layout->spacing() >= 0 ? layout->spacing() : 6);  // where the spacing was
+    split->addWidget(scroll);
+    split->addWidget(LogArea(central));
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
     layout->addLayout(header);
-    layout->addLayout(middle);
-    layout->addWidget(LogArea(central), 1);
+    layout->addWidget(split, 1);
     window->setCentralWidget(central);
     window->setStatusBar(StatusBar(window));
 

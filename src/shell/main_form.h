@@ -23,4 +23,9 @@ extern const QStringList CalibrationButtons;
 // Builds every control of the window into window (a fresh QMainWindow) and sizes it to them.
 void BuildMainForm(QMainWindow* window);
 
+// The form asks at first for its own size, every page whole and the log pane 160 pixels high at
+// least. Once the window has taken that size, this lets it be made smaller, down to what a small
+// screen leaves: the pages then scroll and the log pane gives way to the pages' splitter.
+void AllowSmallScreens(QMainWindow* window);
+
 }  // namespace vok

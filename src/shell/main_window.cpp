@@ -11,8 +11,14 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QWindow>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <ctime>
 #include <exception>
 
@@ -90,10 +96,51 @@ TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<Seria
 
     clickGuard_ = new ClickGuard(this);
     adjustSize();
+    natural_ = size();
+    AllowSmallScreens(this);
+    FitIntoScreen();
+}
+
+// Centred on the screen at the form's own size, or as much of it as the screen leaves beside the
+// window manager's frame (known once the window is shown; until then none is allowed for).
+void TMs::FitIntoScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen)
-        setGeometry(
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect room = available.marginsRemoved(frame);
+    resize(natural_.boundedTo(room.size()).expandedTo(minimumSizeHint()));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), room));
+    if (isVisible()) SplitForPages();
+}
+
+// The splitter has its height once the window's layout has run for the first showing.
+void TMs::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) SplitForPages();
+}
+
+// The pages whole where the log pane can still have its least height; the log pane the rest.
+void TMs::SplitForPages() {
+    auto* split = findChild<QSplitter*>(QStringLiteral("LogSplitter"));
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("PagesScroll"));
+    const int total = split->height() - split->handleWidth();
+    int pages = scroll->widget()->sizeHint().height();
+    if (scroll->width() < scroll->widget()->minimumSizeHint().width())
+        pages += scroll->horizontalScrollBar()->sizeHint().height();
+    const int log = split->widget(1)->minimumSizeHint().height();
+    const int top = std::clamp(total - log, 0, pages);
+    split->setSizes({top, total - top});
+}
+
+// The first move after the window manager framed the window: a frame that leaves the screen
+// shrinks the window to fit.
+void TMs::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (framed_ || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
+    framed_ = true;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && !screen->availableGeometry().contains(frameGeometry())) FitIntoScreen();
 }
 
 // The fields go with the window's base; they must not call back into a half-destroyed TMs.

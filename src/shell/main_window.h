@@ -44,10 +44,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Wire();
+    void FitIntoScreen();
+    void SplitForPages();
     bool NumericFieldEvent(QObject* field, QEvent* event);
     void EnterField(QObject* field);
     bool LeaveField(QObject* field);
@@ -62,6 +66,8 @@ private:
     QPointer<QObject> entered_;
     bool leaving_ = false;  // a commit is under way (its error box moves the focus about)
     ClickGuard* clickGuard_ = nullptr;
+    QSize natural_;         // the size the form asks for: every page whole
+    bool framed_ = false;   // the window manager's frame has been allowed for
 };
 
 }  // namespace vok
