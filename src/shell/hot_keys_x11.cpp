@@ -1,17 +1,25 @@
 // Hot keys on an X server: passive key grabs on the root window, made through the X connection
 // Qt already has, so the key presses arrive in Qt's own event stream and a native event filter
 // picks them out.
+//
+// A letter is grabbed on every key that carries it in any group of the keyboard map, so the
+// combinations work whichever group is active; a map without that Latin letter at all (Russian
+// only) gives the key at the letter's place on a QWERTY keyboard. A held combination is one
+// press: the auto-repeated presses that follow are dropped.
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "hot_keys.h"
 
 // clang-format off
 // Last: Xlib's macros (None, KeyPress, FocusIn, ...) would break the Qt headers above.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -30,6 +38,53 @@ int NoteGrabError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// XKB key names of the letters' places on a QWERTY keyboard: row D holds Q..P, C A..L, B Z..M.
+std::array<char, 4> PlaceOf(char letter) {
+    static const char* const rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    static const char rowNames[] = {'D', 'C', 'B'};
+    for (int row = 0; row < 3; ++row) {
+        const char* at = std::strchr(rows[row], letter);
+        if (at == nullptr) continue;
+        const int column = static_cast<int>(at - rows[row]) + 1;
+        return {'A', rowNames[row], static_cast<char>('0' + column / 10), static_cast<char>('0' + column % 10)};
+    }
+    return {0, 0, 0, 0};
+}
+
+// The key codes that carry the letter (capital Latin) in any group and level of the keyboard map,
+// or, where none does, the one at the letter's QWERTY place.
+std::vector<KeyCode> KeyCodesOf(Display* display, char letter) {
+    std::vector<KeyCode> codes;
+    XkbDescPtr map = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    if (map == nullptr) {
+        const char name[2] = {static_cast<char>(letter - 'A' + 'a'), 0};
+        if (const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name))) codes.push_back(code);
+        return codes;
+    }
+    const KeySym lower = XK_a + static_cast<KeySym>(letter - 'A');
+    const KeySym upper = XK_A + static_cast<KeySym>(letter - 'A');
+    for (int code = map->min_key_code; code <= map->max_key_code; ++code) {
+        const auto key = static_cast<KeyCode>(code);
+        bool carries = false;
+        for (int group = 0; group < XkbKeyNumGroups(map, key) && !carries; ++group) {
+            for (int level = 0; level < XkbKeyGroupWidth(map, key, group) && !carries; ++level) {
+                const KeySym sym = XkbKeySymEntry(map, key, level, group);
+                carries = sym == lower || sym == upper;
+            }
+        }
+        if (carries) codes.push_back(key);
+    }
+    if (codes.empty() && XkbGetNames(display, XkbKeyNamesMask, map) == Success && map->names != nullptr) {
+        const std::array<char, 4> place = PlaceOf(letter);
+        for (int code = map->min_key_code; code <= map->max_key_code; ++code) {
+            if (std::memcmp(map->names->keys[code].name, place.data(), XkbKeyNameLength) == 0)
+                codes.push_back(static_cast<KeyCode>(code));
+        }
+    }
+    XkbFreeKeyboard(map, 0, True);
+    return codes;
+}
+
 class X11HotKeys : public HotKeys, public QAbstractNativeEventFilter {
 public:
     X11HotKeys(Display* display, Handler handler)
@@ -46,21 +101,34 @@ public:
     void registerAll() override {
         for (const HotKeyCombination& key : HotKeyTable()) {
             if (held(key.id)) continue;
-            const char name[2] = {static_cast<char>(key.letter - 'A' + 'a'), 0};
-            const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name));
-            if (code == 0) continue;
             const unsigned modifiers = ControlMask | ShiftMask | (key.alt ? Mod1Mask : 0u);
-            if (Grab(code, modifiers)) grabs_.push_back({key.id, code, modifiers});
+            std::vector<HotKeyGrab> taken;
+            bool refused = false;
+            for (const KeyCode code : KeyCodesOf(display_, key.letter)) {
+                if (!Grab(code, modifiers)) {
+                    refused = true;
+                    break;
+                }
+                taken.push_back({key.id, code, modifiers});
+            }
+            // Held elsewhere on one of its keys: the combination is not ours at all.
+            if (refused) {
+                for (const HotKeyGrab& grab : taken) Ungrab(grab.code, grab.modifiers);
+                continue;
+            }
+            grabs_.insert(grabs_.end(), taken.begin(), taken.end());
         }
     }
 
     void releaseAll() override {
         for (const HotKeyCombination& key : HotKeyTable()) {
-            for (auto it = grabs_.begin(); it != grabs_.end(); ++it) {
-                if (it->id != key.id) continue;
+            for (auto it = grabs_.begin(); it != grabs_.end();) {
+                if (it->id != key.id) {
+                    ++it;
+                    continue;
+                }
                 Ungrab(it->code, it->modifiers);
-                grabs_.erase(it);
-                break;
+                it = grabs_.erase(it);
             }
         }
         // A round trip, not a flush: the server has let go of every key before we return, so
@@ -80,11 +148,27 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_KEY_PRESS) return false;
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_RELEASE) {
+            const auto* release = static_cast<const xcb_key_release_event_t*>(message);
+            for (HotKeyGrab& grab : grabs_) {
+                if (grab.code != release->detail) continue;
+                grab.down = false;
+                grab.releasedAt = release->time;
+            }
+            return false;
+        }
+        if (type != XCB_KEY_PRESS) return false;
         const auto* press = static_cast<const xcb_key_press_event_t*>(message);
         const unsigned state = press->state & (ControlMask | ShiftMask | Mod1Mask | Mod4Mask);
-        for (const HotKeyGrab& grab : grabs_) {
+        for (HotKeyGrab& grab : grabs_) {
             if (grab.code != press->detail || grab.modifiers != state) continue;
+            // Auto-repeat: further presses while the key is down (detectable auto-repeat), or a
+            // press stamped with the time of the release just before it (the server's own
+            // repeat sends the two together).
+            const bool repeat = grab.down || (grab.releasedAt != 0 && press->time == grab.releasedAt);
+            grab.down = true;
+            if (repeat) return true;
             // Handled from the event queue, inside the application's notify() and its error box.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [handler = handler_, id = grab.id] { handler(id); },
@@ -99,6 +183,8 @@ private:
         int id;
         KeyCode code;
         unsigned modifiers;
+        bool down = false;         // pressed and not yet released
+        xcb_timestamp_t releasedAt = 0;
     };
 
     // The modifier bit that Num Lock sits on (Mod2 on most servers).

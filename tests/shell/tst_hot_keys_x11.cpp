@@ -1,20 +1,12 @@
 // The hot keys on a real X server: the program starts its own Xvfb, grabs the five combinations
 // on the root window, and xdotool presses them as a user at the keyboard would.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
-#include <csignal>
 #include <vector>
 
 #include "application.h"
 #include "build_settings.h"
 #include "hot_keys.h"
+#include "x_session.h"
 
 // clang-format off
 // Last: Xlib's macros (None, KeyPress, FocusIn, ...) would break the Qt headers above.
@@ -23,57 +15,6 @@
 // clang-format on
 
 namespace {
-
-// An Xvfb of this test's own; -displayfd makes it pick a free display and say which when ready.
-class VirtualServer {
-public:
-    bool Start(QString& error) {
-        int ready[2];
-        if (pipe(ready) != 0) {
-            error = QStringLiteral("pipe failed");
-            return false;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server left behind by a test that crashed
-            close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        if (pid_ < 0) {
-            close(ready[0]);
-            error = QStringLiteral("fork failed");
-            return false;
-        }
-        std::string number;
-        pollfd wait{ready[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&wait, 1, 30000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (number.empty()) {
-            error = QStringLiteral("Xvfb did not report a display");
-            return false;
-        }
-        display_ = QStringLiteral(":") + QString::fromStdString(number);
-        return true;
-    }
-
-    ~VirtualServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    QString display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    QString display_;
-};
 
 bool grabRefused = false;
 int NoteRefusal(Display*, XErrorEvent* error) {
@@ -126,12 +67,9 @@ QString Combination(bool alt, char letter) {
         .arg(QChar(letter).toLower());
 }
 
-bool Press(const QStringList& keys) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
-    return xdotool.waitForFinished(30000) && xdotool.exitStatus() == QProcess::NormalExit &&
-           xdotool.exitCode() == 0;
-}
+using vok::test::XSession;
+
+bool Press(const QStringList& keys) { return XSession::Xdotool(QStringList{QStringLiteral("key")} + keys); }
 
 bool toolsMissing = false;
 
@@ -223,6 +161,55 @@ private slots:
         other.Ungrab(vok::settings::HotKey10);
     }
 
+    // Held past the key-repeat delay: one press, one id, however many times the key repeats.
+    void heldCombinationIsOnePress() {
+        Make();
+        keys_->registerAll();
+        const QString keys = Combination(true, vok::settings::HotKey12);
+        QVERIFY(XSession::Xdotool({QStringLiteral("keydown"), keys}));
+        QTest::qWait(1500);
+        QVERIFY(XSession::Xdotool({QStringLiteral("keyup"), keys}));
+        QTRY_COMPARE(ids_, std::vector<int>{12});
+        QTest::qWait(200);
+        QCOMPARE(ids_, std::vector<int>{12});
+        QVERIFY(Press({keys}));  // released, the next press counts again
+        QTRY_COMPARE(ids_, (std::vector<int>{12, 12}));
+    }
+
+    // The keyboard map switched while the program runs, to Russian or back to Latin: the keys at
+    // the letters' places act, as a Russian typist presses them (tst_hot_keys_layout_x11 starts
+    // under a Russian map).
+    void keyboardMaps_data() {
+        QTest::addColumn<QString>("registeredUnder");
+        QTest::addColumn<QString>("pressedUnder");
+        QTest::newRow("switched to Russian after start") << QStringLiteral("us") << QStringLiteral("ru");
+        QTest::newRow("switched to Latin after start") << QStringLiteral("ru") << QStringLiteral("us");
+    }
+
+    void keyboardMaps() {
+        QFETCH(QString, registeredUnder);
+        QFETCH(QString, pressedUnder);
+        QVERIFY(XSession::KeyboardMap(registeredUnder));
+        Make();
+        keys_->registerAll();
+        const bool held = keys_->held(14) && keys_->held(13) && keys_->held(12);
+        const bool switched = XSession::KeyboardMap(pressedUnder);
+        bool pressed = true;
+        std::vector<int> expected;
+        for (const vok::HotKeyCombination& key : vok::HotKeyTable()) {
+            const QString letter = pressedUnder.startsWith(QLatin1String("ru")) ? vok::test::RussianKeysym(key.letter)
+                                                                                 : QString(QChar(key.letter).toLower());
+            pressed = pressed && Press({QStringLiteral("ctrl+%1shift+%2").arg(key.alt ? QStringLiteral("alt+") : QString(), letter)});
+            expected.push_back(key.id);
+        }
+        const bool restored = XSession::KeyboardMap(QStringLiteral("us"));
+        QVERIFY(held);
+        QVERIFY(switched);
+        QVERIFY(pressed);
+        QVERIFY(restored);
+        QTRY_COMPARE(ids_, expected);
+    }
+
     // Released for good: another client can take every combination afterwards.
     void releasedCombinationsAreFreeForOthers() {
         Make();
@@ -243,17 +230,11 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    VirtualServer server;
-    toolsMissing = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-                   QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+    XSession session;
+    toolsMissing = !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("setxkbmap")});
     QString error;
-    if (!toolsMissing && !server.Start(error)) qFatal("%s", qPrintable(error));
-    if (toolsMissing) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("DISPLAY", server.display().toLocal8Bit());
-    }
+    if (!toolsMissing && !session.Start(QStringLiteral("1024x768"), error)) qFatal("%s", qPrintable(error));
+    qputenv("QT_QPA_PLATFORM", toolsMissing ? "offscreen" : "xcb");
     int status = 0;
     {
         vok::Application application(argc, argv);
