@@ -117,7 +117,9 @@ void TMs::FitIntoScreen() {
 // The splitter has its height once the window's layout has run for the first showing.
 void TMs::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous()) SplitForPages();
+    if (event->spontaneous()) return;
+    SplitForPages();
+    QTimer::singleShot(0, this, &TMs::AllowForFrame);
 }
 
 // The pages whole where the log pane can still have its least height; the log pane the rest.
@@ -133,11 +135,14 @@ void TMs::SplitForPages() {
     split->setSizes({top, total - top});
 }
 
-// The first move after the window manager framed the window: a frame that leaves the screen
-// shrinks the window to fit.
-void TMs::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    if (framed_ || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
+// Once the window manager has framed the window (its frame is known a little after the window
+// is shown), a frame that leaves the screen shrinks the window to fit.
+void TMs::AllowForFrame() {
+    if (framed_ || !isVisible()) return;
+    if (!windowHandle() || windowHandle()->frameMargins().isNull()) {
+        if (++frameChecks_ < 50) QTimer::singleShot(100, this, &TMs::AllowForFrame);
+        return;
+    }
     framed_ = true;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen && !screen->availableGeometry().contains(frameGeometry())) FitIntoScreen();

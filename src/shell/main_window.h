@@ -44,7 +44,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -52,6 +51,7 @@ private:
     void Wire();
     void FitIntoScreen();
     void SplitForPages();
+    void AllowForFrame();
     bool NumericFieldEvent(QObject* field, QEvent* event);
     void EnterField(QObject* field);
     bool LeaveField(QObject* field);
@@ -68,6 +68,7 @@ private:
     ClickGuard* clickGuard_ = nullptr;
     QSize natural_;         // the size the form asks for: every page whole
     bool framed_ = false;   // the window manager's frame has been allowed for
+    int frameChecks_ = 0;
 };
 
 }  // namespace vok

@@ -1,5 +1,6 @@
 // The core's view of the window over the real form: reading and writing controls by name without
 // running the operator's change handlers, the status bar panels, the log pane, the timers.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,10 +13,12 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QtTest>
 #include <algorithm>
 
 #include "application.h"
+#include "eliding_widgets.h"
 #include "fixed_pitch_font.h"
 #include "link/com_port.h"
 #include "main_form.h"
@@ -363,6 +366,45 @@ private slots:
         QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(!pane->isReadOnly());
+    }
+
+    // A report line or a device name longer than its control ends in "…" and is the hint whole;
+    // one that fits has no hint. The port list keeps its width and opens wide enough.
+    void longTextsAreCutAndShownWholeAsTheHint() {
+        const QString line = QStringLiteral(
+            "Com3: нет доступа к /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0");
+        const QString device = QStringLiteral("COM3 (serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0)");
+        auto* panel = widget<vok::ElidingLabel>("StatusPanel4");
+        auto* ports = widget<vok::ElidingComboBox>("SetCom");
+        const int width = ports->width();
+        controls_->setItems("SetCom", {"COM1 (демо-прибор)", device.toStdString()});
+        controls_->setStatus(4, line.toStdString());
+        controls_->setIndex("SetCom", 1);
+        QApplication::processEvents();
+        QCOMPARE(ports->width(), width);
+        const auto hint = [](QWidget* w) {
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), w->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(w, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QVERIFY(panel->elided());
+        QCOMPARE(QString::fromStdString(controls_->status(4)), line);  // the text itself is whole
+        QCOMPARE(hint(panel), line);
+        QVERIFY(ports->elided());
+        QCOMPARE(hint(ports), device);
+        ports->showPopup();
+        QVERIFY(ports->view()->width() >= ports->view()->fontMetrics().horizontalAdvance(device));
+        ports->hidePopup();
+
+        controls_->setStatus(4, "Запись завершена!");
+        controls_->setIndex("SetCom", 0);
+        QApplication::processEvents();
+        QVERIFY(!panel->elided());
+        QCOMPARE(hint(panel), QString());
+        QVERIFY(!ports->elided());
+        QCOMPARE(hint(ports), QString());
+        QToolTip::hideText();
     }
 
     void timersByName() {
