@@ -11,6 +11,10 @@
 #
 # It builds build/run as ./run.sh does; VOK_CONFIG_BIN=path/to/vok8150-config takes another build.
 # SCREENSHOT_PAGE names the page shown once connected ("Уставки" unless set).
+# SCREENSHOT_SCREEN=WxH sets the screen's size (1280x1024 unless set); with a size given, Openbox
+# frames the window and the picture is of the whole screen, so that it shows how the window fits:
+#
+#   SCREENSHOT_SCREEN=1024x600 scripts/screenshot.sh docs/screenshot-1024x600.png
 set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/.."
@@ -19,7 +23,7 @@ if [ "${1:-}" != --inside-session ]; then
     out=$(realpath -m -- "${1:-docs/screenshot.png}")
     need=()
     for entry in Xvfb:xvfb xdotool:xdotool import:imagemagick dbus-run-session:dbus-daemon \
-                 dbus-send:dbus-bin /usr/libexec/at-spi-bus-launcher:at-spi2-core; do
+                 dbus-send:dbus-bin /usr/libexec/at-spi-bus-launcher:at-spi2-core openbox:openbox; do
         command -v "${entry%%:*}" >/dev/null || need+=("${entry##*:}")
     done
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || need+=(python3-pyatspi gir1.2-atspi-2.0)
@@ -45,6 +49,7 @@ fi
 out=$2
 bin=$3
 page=${SCREENSHOT_PAGE:-Уставки}
+screen=${SCREENSHOT_SCREEN:-1280x1024}
 
 work=$(mktemp -d)
 pids=()
@@ -57,7 +62,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -65,6 +70,14 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
+if [ -n "${SCREENSHOT_SCREEN:-}" ]; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    pids=($! "${pids[@]}")
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+fi
 
 # The accessibility bus must be up before the program starts, or Qt does not join it; asking
 # for its address starts it (D-Bus activation of at-spi-bus-launcher).
@@ -155,7 +168,11 @@ PY
 /usr/bin/python3 "$work/connect.py" "$page" || { cat "$work/app.log" >&2; exit 1; }
 sleep 1  # let the last repaint land
 
-import -window "$win" "$work/shot.png"
+if [ -n "${SCREENSHOT_SCREEN:-}" ]; then
+    import -window root "$work/shot.png"
+else
+    import -window "$win" "$work/shot.png"
+fi
 mkdir -p "$(dirname "$out")"
 cp "$work/shot.png" "$out"
 if command -v optipng >/dev/null; then optipng -quiet -o2 "$out"; fi
