@@ -26,11 +26,11 @@ bool ShowWholeText(QWidget* widget, QEvent* event, bool elided, const QString& t
 
 }  // namespace
 
-QRect ElidingLabel::textRect() const { return contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin())); }
-
-bool ElidingLabel::elided() const {
-    return fontMetrics().horizontalAdvance(text()) > textRect().width();
+QRect ElidingLabel::textRect() const {
+    return contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
 }
+
+bool ElidingLabel::elided() const { return fontMetrics().horizontalAdvance(text()) > textRect().width(); }
 
 void ElidingLabel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);  // the sunken frame

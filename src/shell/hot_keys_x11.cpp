@@ -46,7 +46,8 @@ std::array<char, 4> PlaceOf(char letter) {
         const char* at = std::strchr(rows[row], letter);
         if (at == nullptr) continue;
         const int column = static_cast<int>(at - rows[row]) + 1;
-        return {'A', rowNames[row], static_cast<char>('0' + column / 10), static_cast<char>('0' + column % 10)};
+        return {'A', rowNames[row], static_cast<char>('0' + column / 10),
+                static_cast<char>('0' + column % 10)};
     }
     return {0, 0, 0, 0};
 }
@@ -183,7 +184,7 @@ private:
         int id;
         KeyCode code;
         unsigned modifiers;
-        bool down = false;         // pressed and not yet released
+        bool down = false;  // pressed and not yet released
         xcb_timestamp_t releasedAt = 0;
     };
 

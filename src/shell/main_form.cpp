@@ -520,7 +520,7 @@ QFrame* LogArea(QWidget* parent) {
     QFrame* area = Panel(parent, QStringLiteral("Panel3"));
     auto* log = Make<QPlainTextEdit>(area, QStringLiteral("InforF"));
     log->setFont(FixedPitchFont(LogPaneCharacters()));  // the dumps are laid out in columns
-    log->setTabChangesFocus(true);  // Tab moves on, as from every other control
+    log->setTabChangesFocus(true);                      // Tab moves on, as from every other control
     log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -32,8 +32,9 @@ private:
         std::vector<int> expected;
         for (const vok::HotKeyCombination& key : vok::HotKeyTable()) {
             QVERIFY2(keys_->held(key.id), qPrintable(QString::number(key.id)));
-            const QString combination = QStringLiteral("ctrl+%1shift+%2")
-                                            .arg(key.alt ? QStringLiteral("alt+") : QString(), RussianKeysym(key.letter));
+            const QString combination =
+                QStringLiteral("ctrl+%1shift+%2")
+                    .arg(key.alt ? QStringLiteral("alt+") : QString(), RussianKeysym(key.letter));
             QVERIFY(XSession::Xdotool({QStringLiteral("key"), combination}));
             expected.push_back(key.id);
         }
@@ -58,7 +59,8 @@ private slots:
 
 int main(int argc, char** argv) {
     XSession session;
-    toolsMissing = !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("setxkbmap")});
+    toolsMissing =
+        !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("setxkbmap")});
     QString error;
     if (!toolsMissing) {
         if (!session.Start(QStringLiteral("1024x768"), error)) qFatal("%s", qPrintable(error));

@@ -197,9 +197,11 @@ private slots:
         bool pressed = true;
         std::vector<int> expected;
         for (const vok::HotKeyCombination& key : vok::HotKeyTable()) {
-            const QString letter = pressedUnder.startsWith(QLatin1String("ru")) ? vok::test::RussianKeysym(key.letter)
-                                                                                 : QString(QChar(key.letter).toLower());
-            pressed = pressed && Press({QStringLiteral("ctrl+%1shift+%2").arg(key.alt ? QStringLiteral("alt+") : QString(), letter)});
+            const QString letter = pressedUnder.startsWith(QLatin1String("ru"))
+                                       ? vok::test::RussianKeysym(key.letter)
+                                       : QString(QChar(key.letter).toLower());
+            pressed = pressed && Press({QStringLiteral("ctrl+%1shift+%2")
+                                            .arg(key.alt ? QStringLiteral("alt+") : QString(), letter)});
             expected.push_back(key.id);
         }
         const bool restored = XSession::KeyboardMap(QStringLiteral("us"));
@@ -231,7 +233,8 @@ private slots:
 
 int main(int argc, char** argv) {
     XSession session;
-    toolsMissing = !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("setxkbmap")});
+    toolsMissing =
+        !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("setxkbmap")});
     QString error;
     if (!toolsMissing && !session.Start(QStringLiteral("1024x768"), error)) qFatal("%s", qPrintable(error));
     qputenv("QT_QPA_PLATFORM", toolsMissing ? "offscreen" : "xcb");

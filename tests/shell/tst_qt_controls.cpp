@@ -22,12 +22,12 @@
 #include "fixed_pitch_font.h"
 #include "link/com_port.h"
 #include "main_form.h"
+#include "modal_closer.h"
 #include "modbus/master.h"
 #include "params/dumps.h"
 #include "params/form_refresh.h"
 #include "params/input_types.h"
 #include "params/instrument.h"
-#include "modal_closer.h"
 #include "qt_controls.h"
 
 using vok::QtControls;
@@ -304,7 +304,8 @@ private slots:
     // open), and a dump of an image holding every byte value.
     void logPaneColumnsLineUp() {
         bool trafficLog = true;
-        vok::ComPort port(vok::MakePlatformSerialDevice(), [] { return 3; }, [] {});
+        vok::ComPort port(
+            vok::MakePlatformSerialDevice(), [] { return 3; }, [] {});
         vok::ModbusMaster master(port, *controls_, trafficLog);
         master.ReadRegisters(1, 0x0048, 0xe020, vok::LogRequest | vok::LogReply);
         master.WriteRegister(1, vok::RegPassword, 1234, vok::LogRequest | vok::LogReply);
@@ -323,13 +324,16 @@ private slots:
                 if (!used.contains(c)) used += c;
             }
         }
-        QVERIFY(!vok::EqualAdvances(QFont(QStringLiteral("DejaVu Sans")), QStringLiteral("il0W")));  // can fail
+        QVERIFY(
+            !vok::EqualAdvances(QFont(QStringLiteral("DejaVu Sans")), QStringLiteral("il0W")));  // can fail
         QVERIFY2(vok::EqualAdvances(pane->font(), used),
                  qPrintable(QFontInfo(pane->font()).family() + QStringLiteral(": ") + used));
         const QFontMetricsF metrics(pane->font());
         const qreal advance = metrics.horizontalAdvance(QLatin1Char('0'));
         for (const QString& line : lines)
-            QVERIFY2(std::abs(metrics.horizontalAdvance(line) - advance * static_cast<qreal>(line.size())) < 0.5, qPrintable(line));
+            QVERIFY2(
+                std::abs(metrics.horizontalAdvance(line) - advance * static_cast<qreal>(line.size())) < 0.5,
+                qPrintable(line));
     }
 
     // The range captions, as the refresh writes them for every input type in both unit modes.
@@ -354,8 +358,9 @@ private slots:
         QVERIFY(std::any_of(used.begin(), used.end(), [](QChar c) { return c.unicode() > 0x7f; }));  // units
         for (const char* name : {"NameModeAll", "NameModeLim"}) {
             const QFont font = widget<QLabel>(name)->font();
-            QVERIFY2(vok::EqualAdvances(font, used), qPrintable(QLatin1String(name) + QStringLiteral(": ") +
-                                                                 QFontInfo(font).family() + QStringLiteral(" ") + used));
+            QVERIFY2(vok::EqualAdvances(font, used),
+                     qPrintable(QLatin1String(name) + QStringLiteral(": ") + QFontInfo(font).family() +
+                                QStringLiteral(" ") + used));
         }
     }
 
@@ -373,7 +378,8 @@ private slots:
     void longTextsAreCutAndShownWholeAsTheHint() {
         const QString line = QStringLiteral(
             "Com3: нет доступа к /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0");
-        const QString device = QStringLiteral("COM3 (serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0)");
+        const QString device =
+            QStringLiteral("COM3 (serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0)");
         auto* panel = widget<vok::ElidingLabel>("StatusPanel4");
         auto* ports = widget<vok::ElidingComboBox>("SetCom");
         const int width = ports->width();

@@ -111,8 +111,8 @@ private slots:
                                                    missing.join(QStringLiteral(", "))));
         }
         for (const char* outside : {"Exit", "ClearMemo", "ReadM", "StatusProg"})
-            QVERIFY2(window_->rect().contains(QRect(widget(outside)->mapTo(window_.get(), QPoint(0, 0)),
-                                                    widget(outside)->size())),
+            QVERIFY2(window_->rect().contains(
+                         QRect(widget(outside)->mapTo(window_.get(), QPoint(0, 0)), widget(outside)->size())),
                      outside);
     }
 

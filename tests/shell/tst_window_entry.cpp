@@ -37,7 +37,9 @@ private:
     int32_t Entry(int entry) { return rig().rec().ReadSetPoint(entry); }
 
     // The operator clicks into a field or onto a button with the mouse.
-    void ClickOn(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2)); }
+    void ClickOn(QWidget* widget) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
+    }
 
     // Keys go where the focus is, as at a keyboard.
     void Type(const QString& text) { QTest::keyClicks(focus(), text); }
@@ -61,9 +63,11 @@ private:
         const vok::sim::Memory memory = rig().line.simulator.GetMemory();
         const int width = rig().rec().IsLayout32() ? 4 : 2;
         for (const int entry : entries) {
-            const auto at = static_cast<std::size_t>(rig().rec().SetPointOffset[static_cast<std::size_t>(entry)]);
+            const auto at =
+                static_cast<std::size_t>(rig().rec().SetPointOffset[static_cast<std::size_t>(entry)]);
             for (int i = 0; i < width; ++i) {
-                if (memory[at + static_cast<std::size_t>(i)] != rig().rec().ED[at + static_cast<std::size_t>(i)])
+                if (memory[at + static_cast<std::size_t>(i)] !=
+                    rig().rec().ED[at + static_cast<std::size_t>(i)])
                     return false;
             }
         }
@@ -236,10 +240,10 @@ private slots:
         QTest::addColumn<QString>("kept");
         QTest::addColumn<int32_t>("stored");  // -1: the top of the range, the set points' upper limit
         QTest::newRow("7 characters") << QStringLiteral("123.456") << QStringLiteral("123.45") << 1234;
-        QTest::newRow("7 characters over the range") << QStringLiteral("1234.56") << QStringLiteral("1234.5")
-                                                     << -1;
-        QTest::newRow("20 characters") << QStringLiteral("12.345678901234567890") << QStringLiteral("12.345")
-                                       << 123;
+        QTest::newRow("7 characters over the range")
+            << QStringLiteral("1234.56") << QStringLiteral("1234.5") << -1;
+        QTest::newRow("20 characters")
+            << QStringLiteral("12.345678901234567890") << QStringLiteral("12.345") << 123;
     }
 
     void pasteIsCutToTheLimit() {

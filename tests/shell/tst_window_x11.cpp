@@ -41,11 +41,12 @@ QString WindowProperty(unsigned long window, const char* name) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     QString text;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
         data) {
         const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
-        text = type == XInternAtom(display, "UTF8_STRING", False) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+        text = type == XInternAtom(display, "UTF8_STRING", False) ? QString::fromUtf8(bytes)
+                                                                  : QString::fromLatin1(bytes);
         XFree(data);
     }
     XCloseDisplay(display);
@@ -106,9 +107,7 @@ private slots:
     }
 
     // Frame, menu and status bar on the 1024 x 600 screen; the pages whole, the log pane below.
-    void fitsTheSmallScreen() {
-        TMsFits();
-    }
+    void fitsTheSmallScreen() { TMsFits(); }
 
     // "Уставки": abc, Enter, the box; a click into gCh1 brings the box again and leaves the
     // focus in sCh1; what is typed then goes there. Mended, gCh1 takes its own value.
@@ -214,7 +213,8 @@ private slots:
         QVERIFY(rig().click("Write"));
         const vok::sim::Memory memory = rig().line.simulator.GetMemory();
         for (const int entry : {10, 15}) {
-            const auto at = static_cast<std::size_t>(rig().rec().SetPointOffset[static_cast<std::size_t>(entry)]);
+            const auto at =
+                static_cast<std::size_t>(rig().rec().SetPointOffset[static_cast<std::size_t>(entry)]);
             QCOMPARE(memory[at], rig().rec().ED[at]);
             QCOMPARE(memory[at + 1], rig().rec().ED[at + 1]);
         }
@@ -260,8 +260,8 @@ private:
 
 int main(int argc, char** argv) {
     XSession session;
-    toolsMissing = !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("openbox"),
-                                    QStringLiteral("xprop")});
+    toolsMissing = !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("xdotool"),
+                                    QStringLiteral("openbox"), QStringLiteral("xprop")});
     QString error;
     if (!toolsMissing) {
         if (!session.Start(QStringLiteral("1024x600"), error)) qFatal("%s", qPrintable(error));

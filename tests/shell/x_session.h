@@ -36,11 +36,12 @@ inline pid_t Spawn(const char* program, const std::vector<std::string>& argument
 // What the key at a Latin letter's QWERTY place types on the Russian (ЙЦУКЕН) layout.
 inline QString RussianKeysym(char letter) {
     static const char* const names[26] = {
-        "Cyrillic_ef", "Cyrillic_i",  "Cyrillic_es",  "Cyrillic_ve",       "Cyrillic_u",     "Cyrillic_a",
-        "Cyrillic_pe", "Cyrillic_er", "Cyrillic_sha", "Cyrillic_o",        "Cyrillic_el",    "Cyrillic_de",
-        "Cyrillic_softsign", "Cyrillic_te", "Cyrillic_shcha", "Cyrillic_ze", "Cyrillic_shorti", "Cyrillic_ka",
-        "Cyrillic_yeru", "Cyrillic_ie", "Cyrillic_ghe", "Cyrillic_em", "Cyrillic_tse",  "Cyrillic_che",
-        "Cyrillic_en", "Cyrillic_ya"};
+        "Cyrillic_ef",  "Cyrillic_i",      "Cyrillic_es",       "Cyrillic_ve",   "Cyrillic_u",
+        "Cyrillic_a",   "Cyrillic_pe",     "Cyrillic_er",       "Cyrillic_sha",  "Cyrillic_o",
+        "Cyrillic_el",  "Cyrillic_de",     "Cyrillic_softsign", "Cyrillic_te",   "Cyrillic_shcha",
+        "Cyrillic_ze",  "Cyrillic_shorti", "Cyrillic_ka",       "Cyrillic_yeru", "Cyrillic_ie",
+        "Cyrillic_ghe", "Cyrillic_em",     "Cyrillic_tse",      "Cyrillic_che",  "Cyrillic_en",
+        "Cyrillic_ya"};
     return QLatin1String(names[letter - 'A']);
 }
 
@@ -54,8 +55,9 @@ public:
             error = QStringLiteral("pipe failed");
             return false;
         }
-        server_ = Spawn("Xvfb", {"-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                 (screen + QStringLiteral("x24")).toStdString(), "-nolisten", "tcp", "-noreset"});
+        server_ =
+            Spawn("Xvfb", {"-displayfd", std::to_string(ready[1]), "-screen", "0",
+                           (screen + QStringLiteral("x24")).toStdString(), "-nolisten", "tcp", "-noreset"});
         close(ready[1]);
         if (server_ < 0) {
             close(ready[0]);
@@ -81,7 +83,8 @@ public:
     bool StartWindowManager() {
         manager_ = Spawn("openbox", {"--sm-disable"});
         for (int i = 0; i < 100; ++i) {
-            if (Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            if (Run(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                     .contains(QLatin1String("window id"))) {
                 return true;
             }
@@ -118,7 +121,9 @@ public:
         return out.isNull() ? QStringLiteral("") : out;
     }
 
-    static bool Xdotool(const QStringList& arguments) { return !Run(QStringLiteral("xdotool"), arguments).isNull(); }
+    static bool Xdotool(const QStringList& arguments) {
+        return !Run(QStringLiteral("xdotool"), arguments).isNull();
+    }
 
     // The keyboard map of the server, as the desktop's layout switcher sets it.
     static bool KeyboardMap(const QString& layouts) {
