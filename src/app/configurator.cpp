@@ -37,8 +37,7 @@ Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
     master.SetDeviceGone([this] { connection.DeviceGone(); });
 }
 
-void Configurator::FormCreate(const std::vector<PortEntry>& ports,
-                              const std::function<void()>& registerHotKeys) {
+void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys) {
     instrument.InitDefaults();
     refresh.ShowAll(true);
     refresh.ShowInterface();

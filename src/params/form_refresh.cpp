@@ -38,9 +38,7 @@ FormRefresh::FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& d
 
 namespace {
 
-bool Conditional(const TInstrument& instrument) {
-    return (instrument.ED[RangeModeByte] & ConditionalUnits) != 0;
-}
+bool Conditional(const TInstrument& instrument) { return (instrument.ED[RangeModeByte] & ConditionalUnits) != 0; }
 
 // A list shows the item of a stored value; a value with no item selects nothing.
 void SelectItem(Controls& controls, std::string_view list, int value) {

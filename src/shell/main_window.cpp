@@ -286,8 +286,8 @@ bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
             if (field != entered_ && !leaving_) {
                 if (entered_ && !LeaveField(entered_)) return true;
                 EnterField(field);
-                static_cast<QLineEdit*>(field)
-                    ->selectAll();  // the key types over the value, as after a focus-in
+                // The key types over the value, as after a focus-in.
+                static_cast<QLineEdit*>(field)->selectAll();
             }
             const int key = static_cast<QKeyEvent*>(event)->key();
             const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
