@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
@@ -211,6 +213,14 @@ void TMs::Wire() {
         findChild<QLineEdit*>(QString::fromUtf8(field.name.data(), static_cast<qsizetype>(field.name.size())))
             ->installEventFilter(this);
     }
+    // The focus may also reach another control of the window by activation alone, with no
+    // focus-out of the field that Qt calls a leaving: the field entered is left all the same.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!entered_ || leaving_ || !now || now == entered_ || now->window() != this ||
+            qobject_cast<QMenuBar*>(now))
+            return;
+        LeaveField(entered_);
+    });
     password_ = findChild<QLineEdit*>(QStringLiteral("PswValue"));
     password_->installEventFilter(this);
 

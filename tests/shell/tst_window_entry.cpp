@@ -157,7 +157,14 @@ private slots:
     // The focus comes into a field by window activation only, as when Qt dropped its focus-in
     // while another window was in front: the field is entered all the same, and the field typed
     // into before is left with its own value.
+    void focusByActivationEntersTheField_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("into another field") << QStringLiteral("gCh1");
+        QTest::newRow("onto a list") << QStringLiteral("IndB");
+    }
+
     void focusByActivationEntersTheField() {
+        QFETCH(QString, target);
         ModalCloser closer;
         QVERIFY(rig().typeInto("sCh1", QStringLiteral("7")));
         QCOMPARE(Entry(10), 70);
@@ -170,10 +177,13 @@ private slots:
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        field("gCh1")->setFocus(Qt::MouseFocusReason);  // inactive: no focus events yet
+        QWidget* next = rig().widget(qPrintable(target));
+        next->setFocus(Qt::MouseFocusReason);  // inactive: no focus events yet
         rig().Activate();
+        QTRY_COMPARE(focus(), next);
+        QCOMPARE(Entry(10), 80);  // sCh1 was left when the focus went on
+        if (target != QLatin1String("gCh1")) ClickOn(field("gCh1"));
         QTRY_COMPARE(focus(), field("gCh1"));
-        QCOMPARE(Entry(10), 80);  // sCh1 was left when gCh1 took the focus
         QTRY_COMPARE(field("gCh1")->selectedText(), field("gCh1")->text());
         Type(QStringLiteral("3"));
         PressEnter();
