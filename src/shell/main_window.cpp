@@ -150,8 +150,10 @@ void TMs::AllowForFrame() {
     if (screen && !screen->availableGeometry().contains(frameGeometry())) FitIntoScreen();
 }
 
-// The fields go with the window's base; they must not call back into a half-destroyed TMs.
+// The fields and the focus signal go with the window's base; they must not call back into a
+// half-destroyed TMs.
 TMs::~TMs() {
+    disconnect(focusWatch_);
     for (auto* field : findChildren<QLineEdit*>()) field->removeEventFilter(this);
 }
 
@@ -215,7 +217,7 @@ void TMs::Wire() {
     }
     // The focus may also reach another control of the window by activation alone, with no
     // focus-out of the field that Qt calls a leaving: the field entered is left all the same.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!entered_ || leaving_ || !now || now == entered_ || now->window() != this ||
             qobject_cast<QMenuBar*>(now))
             return;
