@@ -27,7 +27,6 @@
 #include "about_window.h"
 #include "application.h"
 #include "app/service_mode.h"
-#include "application.h"
 #include "main_form.h"
 #include "params/input_types.h"
 #include "params/numeric_entry.h"

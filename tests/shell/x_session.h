@@ -75,6 +75,8 @@ public:
         }
         display_ = QStringLiteral(":") + QString::fromStdString(number);
         qputenv("DISPLAY", display_.toLocal8Bit());
+        // No session bus: D-Bus would otherwise start one for the display on Qt's first call.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         return true;
     }
 
