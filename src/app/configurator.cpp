@@ -1,6 +1,7 @@
 #include "app/configurator.h"
 
 #include "build_settings.h"
+#include "link/tcp_device.h"
 #include "params/dumps.h"
 #include "transfer/calibration.h"
 
@@ -11,7 +12,7 @@ namespace {
 constexpr int FactorySpeedIndex = 3;  // "19200"
 
 std::unique_ptr<SerialDevice> DeviceOrPlatform(std::unique_ptr<SerialDevice> device) {
-    return device ? std::move(device) : MakePlatformSerialDevice();
+    return device ? std::move(device) : MakeLineDevice(MakePlatformSerialDevice());
 }
 
 }  // namespace
@@ -32,6 +33,8 @@ Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
       measurement(master, record, window, connection, transfer),
       devices(master, window, refresh, connection),
       linkTest(port, master, record, window, connection),
+      portListing(connection, window),
+      scan(port, master, record, window, connection, portListing, devices),
       log_(log) {
     connection.SetMeasurement(&measurement);
     master.SetDeviceGone([this] { connection.DeviceGone(); });
@@ -43,9 +46,7 @@ void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::fu
     refresh.ShowInterface();
     refresh.HideUnusedChannels();
     if (registerHotKeys) registerHotKeys();
-    connection.ListPorts(ports);
-    controls.setIndex("SetCom", 0);
-    connection.SelectedPort = connection.ReadSelectedPort();
+    portListing.ListPorts(ports);
     controls.setText("PswValue", settings::DefaultPassword);
 }
 
@@ -106,5 +107,20 @@ void Configurator::TstComClick() {
 }
 void Configurator::TimerTestConnectTimer() { linkTest.LinkTestStep(); }
 void Configurator::ClearMemoClick() { master.ClearLog(); }
+
+void Configurator::SetComDropDown() { portListing.SetComDropDown(); }
+void Configurator::SetComTyped(std::string_view text) { portListing.SetComTyped(text); }
+bool Configurator::ScanDevicesClick() { return scan.ScanDevicesClick(); }
+void Configurator::ScanStartClick() { scan.ScanStartClick(); }
+void Configurator::ScanStopClick() { scan.ScanStopClick(); }
+void Configurator::ScanTimerTimer() { scan.ScanTimerTimer(); }
+void Configurator::ScanDialogClose() { scan.ScanDialogClose(); }
+
+void Configurator::ScanConnectClick() {
+    if (!scan.Result() || scan.Running()) return;
+    // As a click of the latching button, which goes down before its handler runs.
+    controls.setDown("ConnectCom", true);
+    ConnectComClick();
+}
 
 }  // namespace vok

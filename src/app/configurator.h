@@ -17,6 +17,8 @@
 #include "app/connection.h"
 #include "app/link_test.h"
 #include "app/device_services.h"
+#include "app/device_scan.h"
+#include "app/port_listing.h"
 #include "view/log_sink.h"
 #include "modbus/master.h"
 #include "params/form_refresh.h"
@@ -36,6 +38,8 @@ public:
     // Start-up steps of the main window; ports become the items of SetCom. The window registers
     // its hot keys through registerHotKeys, at their place in the order.
     void FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys = {});
+    // Where the port list comes from when it is taken again; without it the list stays as given.
+    void SetPortSource(PortSource source) { portListing.SetSource(std::move(source)); }
     void FormCloseQuery();
 
     void ClockTick(const std::tm& local);
@@ -66,6 +70,17 @@ public:
     void TimerTestConnectTimer();
     void ClearMemoClick();
 
+    // The port list opened, and Enter in its edit line.
+    void SetComDropDown();
+    void SetComTyped(std::string_view text);
+    // The device scan: ScanDevices opens its dialog when this says so.
+    bool ScanDevicesClick();
+    void ScanStartClick();
+    void ScanStopClick();
+    void ScanTimerTimer();
+    void ScanConnectClick();  // the dialog has closed: connect with what the scan found
+    void ScanDialogClose();
+
     TInstrument& instrument;
     Controls& controls;
     ServiceMode service;
@@ -78,6 +93,8 @@ public:
     Measurement measurement;
     DeviceServices devices;
     LinkTest linkTest;
+    PortListing portListing;
+    DeviceScan scan;
 
 private:
     LogSink& log_;

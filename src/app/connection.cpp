@@ -3,21 +3,11 @@
 #include <array>
 
 #include "app/measurement.h"
+#include "app/port_listing.h"
 
 namespace vok {
 
 namespace {
-
-// The port number of a Windows device name "COM1".."COM255", else 0.
-unsigned WindowsPortNumber(const std::string& device) {
-    if (device.size() < 4 || device.size() > 6 || device.compare(0, 3, "COM") != 0) return 0;
-    unsigned value = 0;
-    for (std::size_t i = 3; i < device.size(); ++i) {
-        if (device[i] < '0' || device[i] > '9') return 0;
-        value = value * 10 + static_cast<unsigned>(device[i] - '0');
-    }
-    return value >= 1 && value <= 255 ? value : 0;
-}
 
 struct OpenFailureText {
     OpenFailure failure;
@@ -45,22 +35,9 @@ Connection::Connection(ComPort& port, ModbusMaster& master, TInstrument& instrum
 void Connection::ReportLine(std::string_view text) { vok::ReportLine(controls_, text); }
 
 void Connection::ListPorts(const std::vector<PortEntry>& ports) {
-    std::vector<std::string> items;
-    std::array<std::string, 256> table{};
-    for (std::size_t i = 0; i < ports.size() && i < 255; ++i) {
-        const PortEntry& entry = ports[i];
-        // Windows names its ports itself: keep "COM12" as port 12. Any other device is numbered
-        // by its place in the list and shown beside the number so the operator knows which it is.
-        if (unsigned number = WindowsPortNumber(entry.device); number != 0 && entry.label.empty()) {
-            items.push_back(FormatLine("COM%u", number));
-            continue;
-        }
-        const std::string& label = entry.label.empty() ? entry.device : entry.label;
-        items.push_back(FormatLine("COM%u (%s)", static_cast<unsigned>(i + 1), label.c_str()));
-        table[i] = entry.device;
-    }
-    controls_.setItems("SetCom", items);
-    port_.SetPortTable(table);
+    const PortList list = BuildPortList(ports);
+    controls_.setItems("SetCom", list.items);
+    port_.SetPortTable(list.table);
 }
 
 uint8_t Connection::ReadSelectedPort() const {
@@ -97,11 +74,18 @@ bool Connection::ToggleConnection(uint8_t port, bool reportSuccess, bool reportA
         if (reportSuccess) ReportLine(FormatLine("Прибор подключен Com%1d.", port_.CurrentPort));
         return true;
     }
-    if (reportAbsence) ReportLine(FormatLine("Прибор на Com%1d не обнаружен", port));
+    if (reportAbsence) {
+        // A connection with a far end (tcp://) may say why the answer did not come.
+        const std::string fault = port_.Device().lineFault();
+        if (!fault.empty()) ReportLine(fault);
+        ReportLine(FormatLine("Прибор на Com%1d не обнаружен", port));
+        if (!versionRefused_) ReportLine("Проверьте адрес, скорость, подключение линий A и B и питание прибора");
+    }
     return false;
 }
 
 bool Connection::Identify() {
+    versionRefused_ = false;
     if (master_.ReadRegisters(master_.DeviceAddress, RegVersion, 2, LogRequest | LogReply) == E_noer) {
         const auto& reply = master_.ReceiveBuffer();
         const unsigned d0 = reply[3], d1 = reply[4], d2 = reply[5], d3 = reply[6];
@@ -114,6 +98,7 @@ bool Connection::Identify() {
             refresh_.ShowAll(true);
             return true;
         }
+        versionRefused_ = true;
         ReportLine(FormatLine("Версия прибора v.%02d.%02d.%02d%02d устарела", d0, d1, d2, d3));
         controls_.messageBox("Программа не работает с приборами версии менее 1.80.0050");
     }
@@ -126,7 +111,7 @@ bool Connection::Identify() {
 void Connection::ShowConnected() {
     instrument_.SetState(stConnected | stIdentified);
     controls_.setText("ConnectCom", "Отключить");
-    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) controls_.setEnabled(control, false);
+    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"}) controls_.setEnabled(control, false);
     controls_.setVisible("Panel_wMode", true);
     controls_.setText("StaticTextDevSpd", controls_.text("DevSpd"));
     controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
@@ -141,7 +126,7 @@ void Connection::Disconnect() {
     controls_.setDown("ConnectCom", false);
     controls_.setDown("TstCom", false);  // a link test ends with the connection's flags
     controls_.setText("ConnectCom", "Подключить");
-    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) controls_.setEnabled(control, true);
+    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"}) controls_.setEnabled(control, true);
     controls_.setVisible("Panel_wMode", false);
     controls_.setText("StaticTextDevSpd", "0");
     controls_.setText("DevNum", "0");

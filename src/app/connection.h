@@ -59,6 +59,7 @@ private:
     Controls& controls_;
     FormRefresh& refresh_;
     Measurement* measurement_ = nullptr;
+    bool versionRefused_ = false;  // the last Identify found an instrument and refused its version
 };
 
 }  // namespace vok

@@ -45,7 +45,7 @@ bool ComPort::PrepareCom() {
 }
 
 bool ComPort::OpenCom(uint8_t port) {
-    const uint32_t baud = SpeedOfIndex(speedIndex_ ? speedIndex_() : -1);
+    const uint32_t baud = SpeedOverride != 0 ? SpeedOverride : SpeedOfIndex(speedIndex_ ? speedIndex_() : -1);
     const CommTimeouts& timeouts = ShortTimeouts ? TestTimeouts : NormalTimeouts;
     if (device_->open(DeviceName(port), baud, timeouts)) {
         baud_ = baud;

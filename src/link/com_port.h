@@ -47,6 +47,8 @@ public:
 
     uint8_t CurrentPort = 1;
     bool ShortTimeouts = false;
+    // A line speed of its own for the next openings (the device scan's); 0: the one DevSpd selects.
+    uint32_t SpeedOverride = 0;
 
     bool PrepareCom();
     bool OpenCom(uint8_t port);

@@ -77,6 +77,10 @@ public:
     // The device went away while open (adapter pulled out, line hung up): every send and receive
     // since has returned 0 at once, until the next open. lastFailureText() then says why.
     virtual bool gone() const { return false; }
+
+    // On a connection with a far end (tcp://): how the last exchange went wrong there (closed,
+    // reset, more bytes than an answer), as a report line; empty when nothing of the kind happened.
+    virtual std::string lineFault() const { return {}; }
 };
 
 // The back-end of the platform this program was built for.

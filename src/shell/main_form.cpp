@@ -29,6 +29,7 @@
 #include "eliding_widgets.h"
 #include "fixed_pitch_font.h"
 #include "params/input_types.h"
+#include "port_combo_box.h"
 
 namespace vok {
 
@@ -480,8 +481,7 @@ QWidget* InterfacePage() {
 QGroupBox* CommandGroup(QWidget* parent) {
     QGroupBox* group = Group(parent, QStringLiteral("WorkMode"), QStringLiteral("Команды"));
     auto* layout = new QVBoxLayout(group);
-    auto* ports = Make<ElidingComboBox>(group, QStringLiteral("SetCom"));
-    ports->setInsertPolicy(QComboBox::NoInsert);
+    auto* ports = Make<PortComboBox>(group, QStringLiteral("SetCom"));
     ports->setMaxVisibleItems(24);
     ports->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ports->setMinimumContentsLength(16);  // "COM1 (демо-прибор)", "COM2 (ttyUSB0)"
@@ -496,6 +496,8 @@ QGroupBox* CommandGroup(QWidget* parent) {
     search->setEnabled(false);
     search->hide();
     layout->addWidget(search);
+    layout->addWidget(Button(group, QStringLiteral("ScanDevices"), QStringLiteral("Найти прибор…"),
+                             QStringLiteral("Поиск прибора по адресам и скоростям")));
 
     QFrame* commands = Panel(group, QStringLiteral("Panel_wMode"));
     auto* commandLayout = new QVBoxLayout(commands);

@@ -30,6 +30,8 @@
 #include "main_form.h"
 #include "params/input_types.h"
 #include "params/numeric_entry.h"
+#include "port_combo_box.h"
+#include "scan_dialog.h"
 
 namespace vok {
 
@@ -82,7 +84,7 @@ private:
 
 TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::unique_ptr<SerialDevice> device,
          QWidget* parent)
-    : TMs(instrument, PortSource([&ports] { return ports; }), std::move(device), parent) {}
+    : TMs(instrument, PortSource([ports] { return ports; }), std::move(device), parent) {}
 
 TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device, QWidget* parent)
     : QMainWindow(parent) {
@@ -92,6 +94,7 @@ TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<Seria
     hotKeys_ = MakeHotKeys(this, [this](int id) { Guarded([&] { core_->HotKey(id); }); });
     Wire();
 
+    core_->SetPortSource(ports);
     core_->FormCreate(ports(), [this] { hotKeys_->registerAll(); });
     findChild<QTimer*>(QStringLiteral("Timer_RealTimer"))->start();
 
@@ -202,6 +205,12 @@ void TMs::Wire() {
     pick("DevAdr", [&core] { core.DevAdrChange(); });
     pick("DevSpd", [&core] { core.DevSpdChange(); });
     pick("SetCom", [&core] { core.SetComChange(); });
+    auto* portList = findChild<PortComboBox*>(QStringLiteral("SetCom"));
+    connect(portList, &PortComboBox::aboutToShowPopup, this, [&core] { Guarded([&] { core.SetComDropDown(); }); });
+    connect(portList->lineEdit(), &QLineEdit::returnPressed, this, [&core, portList] {
+        Guarded([&] { core.SetComTyped(portList->currentText().toStdString()); });
+    });
+    click("ScanDevices", [this] { scanDialog().ScanDevicesClick(); });
 
     // Text typed into the wiring list that names no scheme commits nothing; on Enter or leaving,
     // the list shows the scheme the image holds again instead of keeping the text.
@@ -254,6 +263,12 @@ void TMs::About1Click() { about().exec(); }
 TPAbout& TMs::about() {
     if (!about_) about_ = new TPAbout(this);
     return *about_;
+}
+
+// Built at the first "Найти прибор…", like the About window, so that it costs the start-up nothing.
+ScanDialog& TMs::scanDialog() {
+    if (!scan_) scan_ = new ScanDialog(*core_, this);
+    return *scan_;
 }
 
 // FormCloseQuery: the hot keys go first; the close is always allowed.

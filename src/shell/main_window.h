@@ -21,6 +21,7 @@ namespace vok {
 
 class TPAbout;
 class ClickGuard;
+class ScanDialog;
 
 class TMs : public QMainWindow {
     Q_OBJECT
@@ -28,8 +29,9 @@ public:
     // device null: the platform's serial back-end.
     TMs(TInstrument& instrument, const std::vector<PortEntry>& ports,
         std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
-    // ports is called once, while the window is made, for the list its start-up fills SetCom from.
-    using PortSource = std::function<std::vector<PortEntry>()>;
+    // ports is called once while the window is made, for the list its start-up fills SetCom from,
+    // and again each time the operator opens the list (a fixed list gives the same entries).
+    using PortSource = ::vok::PortSource;
     TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device = nullptr,
         QWidget* parent = nullptr);
     ~TMs() override;
@@ -38,6 +40,7 @@ public:
     QtControls& controls() { return *controls_; }
     HotKeys& hotKeys() { return *hotKeys_; }
     TPAbout& about();
+    ScanDialog& scanDialog();
 
     void Timer_RealTimerTimer();
     void About1Click();
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<Configurator> core_;
     std::unique_ptr<HotKeys> hotKeys_;
     TPAbout* about_ = nullptr;
+    ScanDialog* scan_ = nullptr;
     QObject* password_ = nullptr;
     // The numeric field last entered and not yet left: its commit is the one EditParam is for.
     QPointer<QObject> entered_;

@@ -1,7 +1,8 @@
 #include "port_list.h"
 
 #include <QSerialPortInfo>
-#include <algorithm>
+
+#include "link/port_order.h"
 
 #ifdef _WIN32
 #include "link/dos_device_names.h"
@@ -16,13 +17,11 @@ std::vector<PortEntry> SystemPorts() {
     // Windows numbers its ports itself: the list follows the system's COM names.
     return ListWindowsPorts();
 #else
-    QList<QSerialPortInfo> found = QSerialPortInfo::availablePorts();
-    std::sort(found.begin(), found.end(),
-              [](const QSerialPortInfo& a, const QSerialPortInfo& b) { return a.portName() < b.portName(); });
     std::vector<PortEntry> ports;
-    for (const QSerialPortInfo& port : found) {
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
         ports.push_back({port.systemLocation().toStdString(), port.portName().toStdString()});
     }
+    SortSystemPorts(ports);
     return ports;
 #endif
 }

@@ -9,7 +9,8 @@
 
 namespace vok {
 
-// The system's serial ports by device name ("ttyS0", "ttyUSB0"), then each extra path as given.
+// The system's serial ports present now, USB adapters first, each with its device name as label
+// ("ttyUSB0", "ttyS2"), then each extra path as given.
 std::vector<PortEntry> ListSerialDevices(const QStringList& extraPaths);
 
 }  // namespace vok

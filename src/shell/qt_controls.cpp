@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -66,6 +67,8 @@ void QtControls::setText(std::string_view control, std::string_view text) {
         edit->setValidator(nullptr);
         edit->setText(value);
         edit->setValidator(validator);
+    } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        spin->setValue(value.toInt());
     } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
         if (list->isEditable()) {
             list->setEditText(value);
@@ -97,6 +100,7 @@ std::string QtControls::text(std::string_view control) const {
         return FromQ(edit->text());
     }
     if (auto* list = qobject_cast<QComboBox*>(widget)) return FromQ(list->currentText());
+    if (auto* spin = qobject_cast<QSpinBox*>(widget)) return FromQ(QString::number(spin->value()));
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return FromQ(button->text());
     if (auto* label = qobject_cast<QLabel*>(widget)) return FromQ(label->text());
     if (auto* group = qobject_cast<QGroupBox*>(widget)) return FromQ(group->title());

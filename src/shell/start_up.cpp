@@ -1,6 +1,7 @@
 #include "start_up.h"
 
 #include <future>
+#include <memory>
 #include <vector>
 
 #include "demo_instrument.h"
@@ -22,12 +23,15 @@ StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool dem
         program.demo = DemoInstrument::Start();
         if (program.demo) first.push_back(program.demo->Entry());
     }
-    std::future<std::vector<PortEntry>> system =
-        std::async(std::launch::async, [extraPorts] { return ListSerialDevices(extraPorts); });
+    auto system = std::make_shared<std::future<std::vector<PortEntry>>>(
+        std::async(std::launch::async, [extraPorts] { return ListSerialDevices(extraPorts); }));
     fonts.Wait();
-    program.window = std::make_unique<TMs>(instrument, [&first, &system] {
+    // The window's start takes the list enumerated meanwhile; each later call (the operator opening
+    // the list) enumerates anew.
+    program.window = std::make_unique<TMs>(instrument, [first, system, extraPorts] {
         std::vector<PortEntry> ports = first;
-        for (PortEntry& port : system.get()) ports.push_back(std::move(port));
+        for (PortEntry& port : system->valid() ? system->get() : ListSerialDevices(extraPorts))
+            ports.push_back(std::move(port));
         return ports;
     });
     program.window->show();

@@ -82,6 +82,7 @@ TEST_F(ConnectionTest, OldFirmwareIsRefused) {
     EXPECT_TRUE(Logged("Версия прибора v.00.81.0180 устарела")) << Log();
     ASSERT_EQ(controls.messages.size(), 1u);
     EXPECT_EQ(controls.messages[0], "Программа не работает с приборами версии менее 1.80.0050");
+    // The instrument answered: no advice to check the line after the refusal.
     EXPECT_EQ(Reports().back(), "Прибор на Com1 не обнаружен");
     EXPECT_EQ(FramesSent(), 1u);  // no configuration read
     EXPECT_EQ(instrument.Version, 0x01500051);
@@ -111,7 +112,9 @@ TEST_F(ConnectionTest, NoAnswerFindsNoInstrument) {
     const auto start = std::chrono::steady_clock::now();
     app->ConnectComClick();
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(Reports().back(), "Прибор на Com1 не обнаружен");
+    const std::vector<std::string> expected{"Поиск на Com1. Ждите!", "Прибор на Com1 не обнаружен",
+                                            "Проверьте адрес, скорость, подключение линий A и B и питание прибора"};
+    EXPECT_EQ(Reports(), expected);
     EXPECT_EQ(FramesSent(), 1u);
     EXPECT_TRUE(controls.messages.empty());
     EXPECT_EQ(instrument.ED, edited);
@@ -124,7 +127,9 @@ TEST_F(ConnectionTest, NoAnswerFindsNoInstrument) {
 TEST_F(ConnectionTest, ExceptionToTheVersionReadCountsAsNoAnswer) {
     SetFaults([](sim::Faults& f) { f.exceptions[0x005E] = 2; });
     app->ConnectComClick();
-    EXPECT_EQ(Reports().back(), "Прибор на Com1 не обнаружен");
+    ASSERT_EQ(Reports().size(), 3u);
+    EXPECT_EQ(Reports()[1], "Прибор на Com1 не обнаружен");
+    EXPECT_EQ(Reports()[2], "Проверьте адрес, скорость, подключение линий A и B и питание прибора");
     EXPECT_EQ(FramesSent(), 1u);
     ExpectFreeLook();
 }

@@ -193,6 +193,7 @@ private slots:
         row("SetCom", "QComboBox", "COM1 (ttyS0)");
         row("ConnectCom", "QPushButton", "Подключить", "Старт подключения ВОК8150 к PC");
         row("Search", "QPushButton", "Поиск", "Поиск прибора на Com1 и Com2");
+        row("ScanDevices", "QPushButton", "Найти прибор…", "Поиск прибора по адресам и скоростям");
         row("Panel_wMode", "QFrame", "");
         row("Read", "QPushButton", "Чтение", "Чтение конфигурации ");
         row("Write", "QPushButton", "Запись", "Запись конфигурации ");
@@ -422,10 +423,12 @@ private slots:
         QCOMPARE(shown, items);
     }
 
-    // Only SelSh takes typed text; a text that matches no item commits nothing.
+    // Only SelSh and the port list (a typed device path) take typed text; a text that matches no
+    // wiring item commits nothing.
     void onlyTheWiringListIsEditable() {
         for (auto* combo : window_->findChildren<QComboBox*>()) {
-            QCOMPARE(combo->isEditable(), combo->objectName() == QLatin1String("SelSh"));
+            QCOMPARE(combo->isEditable(), combo->objectName() == QLatin1String("SelSh") ||
+                                              combo->objectName() == QLatin1String("SetCom"));
         }
         auto* scheme = widget<QComboBox>(QStringLiteral("SelSh"));
         const uint8_t before = instrument_->ED[2];

@@ -1,0 +1,283 @@
+// The TCP device on POSIX sockets: a non-blocking stream socket, every wait done in poll()
+// against the monotonic clock, as the serial back-end does. The interval rule is applied to the
+// segments as they arrive: once the first bytes are in, a pause longer than the interval ends the
+// receive.
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "link/tcp_address.h"
+#include "link/tcp_device.h"
+
+namespace vok {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point Never = Clock::time_point::max();
+
+Clock::time_point TotalDeadline(Clock::time_point start, uint32_t multiplier, uint32_t constant,
+                                uint32_t count) {
+    const uint64_t ms = uint64_t{multiplier} * count + constant;
+    if (ms == 0) return Never;
+    return start + std::chrono::milliseconds(ms);
+}
+
+// Rounded up, so that poll() never wakes early and spins on a zero time-out; -1 waits without end.
+int PollTimeout(Clock::time_point deadline) {
+    if (deadline == Never) return -1;
+    const Clock::time_point now = Clock::now();
+    if (deadline <= now) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return left > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left);
+}
+
+enum class Wait { Ready, TimedOut, Broken };
+
+Wait WaitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int result = ::poll(&entry, 1, PollTimeout(deadline));
+        if (result < 0) {
+            if (errno == EINTR) continue;
+            return Wait::Broken;
+        }
+        if (result == 0) return Wait::TimedOut;
+        // A closed or reset connection shows as readable too; the recv() that follows tells which.
+        return Wait::Ready;
+    }
+}
+
+template <class... Args>
+std::string Format(const char* format, Args... args) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+class PosixTcpDevice final : public SerialDevice {
+public:
+    explicit PosixTcpDevice(int connectTimeoutMs) : connectTimeoutMs_(connectTimeoutMs) {}
+    ~PosixTcpDevice() override { close(); }
+
+    bool open(const std::string& device, uint32_t, const CommTimeouts& timeouts) override {
+        close();
+        name_ = device;
+        fault_.clear();
+        gone_ = false;
+        TcpAddress address;
+        if (!ParseTcpAddress(device, address)) return fail(OpenFailure::Other, "ожидается tcp://узел:порт");
+
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_protocol = IPPROTO_TCP;
+        addrinfo* found = nullptr;
+        const std::string service = std::to_string(address.port);
+        if (const int error = ::getaddrinfo(address.host.c_str(), service.c_str(), &hints, &found);
+            error != 0) {
+            if (error == EAI_NONAME || error == EAI_FAIL || error == EAI_NODATA)
+                return fail(OpenFailure::Other, Format("узел %s не найден", address.host.c_str()));
+            return fail(OpenFailure::Other,
+                        Format("узел %s не найден: %s", address.host.c_str(), ::gai_strerror(error)));
+        }
+
+        // The connection time-out covers every address the name has.
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs_);
+        int lastError = ECONNREFUSED;
+        bool timedOut = false;
+        for (const addrinfo* a = found; a != nullptr && fd_ < 0; a = a->ai_next) {
+            const int fd =
+                ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+            if (fd < 0) {
+                lastError = errno;
+                continue;
+            }
+            int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+            if (error == EINPROGRESS) {
+                const Wait wait = WaitFor(fd, POLLOUT, deadline);
+                socklen_t size = sizeof error;
+                if (wait == Wait::TimedOut) {
+                    error = ETIMEDOUT;
+                    timedOut = true;
+                } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+                    error = errno;
+                }
+            }
+            if (error != 0) {
+                lastError = error;
+                ::close(fd);
+                if (timedOut) break;
+                continue;
+            }
+            fd_ = fd;
+        }
+        ::freeaddrinfo(found);
+        if (fd_ < 0) {
+            if (timedOut)
+                return fail(OpenFailure::Other, Format("нет соединения за %d с", connectTimeoutMs_ / 1000));
+            return fail(OpenFailure::Other, ConnectErrorText(lastError));
+        }
+        // Frames are a few bytes each: send them at once.
+        int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        timeouts_ = timeouts;
+        failure_ = OpenFailure::None;
+        failureText_.clear();
+        return true;
+    }
+
+    bool isOpen() const override { return fd_ >= 0; }
+
+    void close() override {
+        if (fd_ < 0) return;
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+    void purgeInput() override { discardPending(); }
+    void purgeOutput() override {}
+    void setDtr(bool) override {}
+    void setRts(bool) override {}
+
+    uint32_t write(const uint8_t* bytes, uint32_t count) override {
+        if (!usable() || count == 0) return 0;
+        fault_.clear();
+        const Clock::time_point deadline =
+            TotalDeadline(Clock::now(), timeouts_.writeTotalMultiplier, timeouts_.writeTotalConstant, count);
+        uint32_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::send(fd_, bytes + done, count - done, MSG_NOSIGNAL);
+            if (n > 0) {
+                done += static_cast<uint32_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                lose(errno == ECONNRESET ? "Соединение с %s сброшено" : "Соединение с %s прервано");
+                break;
+            }
+            if (WaitFor(fd_, POLLOUT, deadline) != Wait::Ready) break;
+        }
+        return done;
+    }
+
+    uint32_t read(uint8_t* buffer, uint32_t count) override {
+        if (!usable() || count == 0) return 0;
+        const Clock::time_point deadline =
+            TotalDeadline(Clock::now(), timeouts_.readTotalMultiplier, timeouts_.readTotalConstant, count);
+        const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
+        uint32_t got = 0;
+        Clock::time_point lastSegment{};
+        while (got < count) {
+            const ssize_t n = ::recv(fd_, buffer + got, count - got, MSG_DONTWAIT);
+            if (n > 0) {
+                got += static_cast<uint32_t>(n);
+                lastSegment = Clock::now();
+                continue;
+            }
+            if (n == 0) {
+                lose("Соединение с %s закрыто другой стороной");
+                break;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                lose(errno == ECONNRESET ? "Соединение с %s сброшено" : "Соединение с %s прервано");
+                break;
+            }
+            Clock::time_point until = deadline;
+            if (got > 0 && timeouts_.readInterval != 0 && lastSegment + interval < until)
+                until = lastSegment + interval;
+            if (until != Never && Clock::now() >= until) break;
+            if (WaitFor(fd_, POLLIN, until) == Wait::Broken) break;
+        }
+        // A whole answer with more behind it: the far end sends what no request asked for.
+        if (got == count && pending() > 0)
+            fault_ = Format("От %s приходит больше данных, чем ожидалось", name_.c_str());
+        return got;
+    }
+
+    // Only what is waiting now: a far end that never stops sending cannot hold the exchange here.
+    uint32_t discardPending() override {
+        if (!usable()) return 0;
+        uint32_t left = pending();
+        uint32_t discarded = 0;
+        std::array<uint8_t, 512> chunk{};
+        while (left > 0) {
+            const ssize_t n =
+                ::recv(fd_, chunk.data(), left < chunk.size() ? left : chunk.size(), MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            discarded += static_cast<uint32_t>(n);
+            left -= static_cast<uint32_t>(n) < left ? static_cast<uint32_t>(n) : left;
+        }
+        return discarded;
+    }
+
+    OpenFailure lastFailure() const override { return failure_; }
+    std::string lastFailureText() const override { return failureText_; }
+    std::string lineFault() const override { return fault_; }
+
+private:
+    bool usable() const { return fd_ >= 0 && !gone_; }
+
+    uint32_t pending() const {
+        int waiting = 0;
+        if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+        return static_cast<uint32_t>(waiting);
+    }
+
+    // The connection is over: every later exchange ends at once with the same report.
+    void lose(const char* format) {
+        gone_ = true;
+        fault_ = Format(format, name_.c_str());
+    }
+
+    bool fail(OpenFailure failure, std::string text) {
+        failure_ = failure;
+        failureText_ = std::move(text);
+        return false;
+    }
+
+    static std::string ConnectErrorText(int error) {
+        switch (error) {
+            case ECONNREFUSED:
+                return "соединение отклонено";
+            case ENETUNREACH:
+            case EHOSTUNREACH:
+                return "узел недоступен";
+            case ETIMEDOUT:
+                return "нет ответа от узла";
+            default:
+                return std::strerror(error);
+        }
+    }
+
+    int connectTimeoutMs_;
+    int fd_ = -1;
+    std::string name_;
+    CommTimeouts timeouts_{};
+    bool gone_ = false;
+    std::string fault_;
+    OpenFailure failure_ = OpenFailure::None;
+    std::string failureText_;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> MakeTcpDevice(int connectTimeoutMs) {
+    return std::make_unique<PosixTcpDevice>(connectTimeoutMs);
+}
+
+}  // namespace vok

@@ -1,0 +1,30 @@
+#include "port_combo_box.h"
+
+#include <QLineEdit>
+
+namespace vok {
+
+PortComboBox::PortComboBox(QWidget* parent) : ElidingComboBox(parent) {
+    setEditable(true);
+    // Enter hands the text to the core, which adds it as an entry of its own; the box itself
+    // neither adds items nor completes the typing into an item that merely begins alike.
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    // A long entry shows from its start, "COM3 (serial/by-id/...", the number first.
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { lineEdit()->setCursorPosition(0); });
+}
+
+void PortComboBox::showPopup() {
+    emit aboutToShowPopup();
+    ElidingComboBox::showPopup();
+}
+
+void PortComboBox::paintEvent(QPaintEvent* event) {
+    if (isEditable()) {
+        QComboBox::paintEvent(event);
+    } else {
+        ElidingComboBox::paintEvent(event);
+    }
+}
+
+}  // namespace vok

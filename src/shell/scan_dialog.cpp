@@ -1,0 +1,127 @@
+#include "scan_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/configurator.h"
+#include "app/device_scan.h"
+#include "application.h"
+
+namespace vok {
+
+namespace {
+
+template <class Widget>
+Widget* Make(QWidget* parent, const QString& name) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = Make<QPushButton>(parent, QLatin1String(name));
+    button->setText(caption);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QSpinBox* Address(QWidget* parent, const char* name, int value) {
+    auto* box = Make<QSpinBox>(parent, QLatin1String(name));
+    box->setRange(ScanFirstAddress, ScanLastAddress);
+    box->setValue(value);
+    return box;
+}
+
+}  // namespace
+
+ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), core_(core) {
+    setObjectName(QStringLiteral("ScanDialog"));
+    setWindowTitle(QStringLiteral("Поиск прибора"));
+    setWindowModality(Qt::WindowModal);
+
+    auto* port = Make<QComboBox>(this, QStringLiteral("ScanPort"));
+    port->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(new QLabel(QStringLiteral("Порт"), this));
+    portRow->addWidget(port, 1);
+
+    // In the order they are tried.
+    auto* speeds = Make<QGroupBox>(this, QStringLiteral("ScanSpeeds"));
+    speeds->setTitle(QStringLiteral("Скорости, бит/с"));
+    auto* speedGrid = new QGridLayout(speeds);
+    for (std::size_t i = 0; i < ScanSpeedOrder.size(); ++i) {
+        const int index = ScanSpeedOrder[i];
+        auto* box = Make<QCheckBox>(speeds, QString::fromStdString(ScanSpeedBox(index)));
+        box->setText(QString::number(SpeedOfIndex(index)));
+        box->setChecked(true);
+        speedGrid->addWidget(box, static_cast<int>(i / 4), static_cast<int>(i % 4));
+    }
+
+    auto* range = new QHBoxLayout;
+    range->addWidget(new QLabel(QStringLiteral("Адреса с"), this));
+    range->addWidget(Address(this, "ScanFrom", ScanFirstAddress));
+    range->addWidget(new QLabel(QStringLiteral("по"), this));
+    range->addWidget(Address(this, "ScanTo", ScanLastAddress));
+    range->addStretch();
+
+    auto* progress = Make<QProgressBar>(this, QStringLiteral("ScanProgress"));
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    auto* state = Make<QLabel>(this, QStringLiteral("ScanState"));
+    state->setTextFormat(Qt::PlainText);
+    state->setMinimumWidth(
+        state->fontMetrics().horizontalAdvance(QStringLiteral("Прибор найден: адрес 255, скорость 115200")));
+
+    QPushButton* start = Button(this, "ScanStart", QStringLiteral("Пуск"));
+    QPushButton* stop = Button(this, "ScanStop", QStringLiteral("Стоп"));
+    QPushButton* connect = Button(this, "ScanConnect", QStringLiteral("Подключить"));
+    QPushButton* close = Button(this, "ScanClose", QStringLiteral("Закрыть"));
+    stop->setEnabled(false);
+    connect->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(start);
+    buttons->addWidget(stop);
+    buttons->addStretch();
+    buttons->addWidget(connect);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(portRow);
+    layout->addWidget(speeds);
+    layout->addLayout(range);
+    layout->addWidget(progress);
+    layout->addWidget(state);
+    layout->addLayout(buttons);
+
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("ScanTimer"));
+
+    QObject::connect(start, &QPushButton::clicked, this, [this] { Guarded([this] { core_.ScanStartClick(); }); });
+    QObject::connect(stop, &QPushButton::clicked, this, [this] { Guarded([this] { core_.ScanStopClick(); }); });
+    QObject::connect(timer, &QTimer::timeout, this, [this] { Guarded([this] { core_.ScanTimerTimer(); }); });
+    QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    QObject::connect(connect, &QPushButton::clicked, this, [this] {
+        accept();
+        Guarded([this] { core_.ScanConnectClick(); });
+    });
+}
+
+void ScanDialog::ScanDevicesClick() {
+    if (core_.ScanDevicesClick()) open();
+}
+
+void ScanDialog::done(int result) {
+    Guarded([this] { core_.ScanDialogClose(); });
+    QDialog::done(result);
+}
+
+}  // namespace vok
