@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     ServeOptions serve;
     serve.device = options.device;
     serve.link = options.link;
+    serve.listen = options.listen;
+    serve.matchSpeed = options.matchSpeed;
     serve.baud = options.baud;
     serve.silenceMs = options.silenceMs;
     if (options.verbose) {

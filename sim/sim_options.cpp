@@ -71,6 +71,20 @@ const Option Options[] = {
          o.device = a;
          return !o.device.empty();
      }},
+    {"--tcp", "[HOST:]PORT",
+     "serve TCP connections on PORT instead, as a serial device server does (127.0.0.1 unless HOST "
+     "is given; the configurator's port tcp://HOST:PORT); a new connection replaces the one before",
+     [](SimOptions& o, const char* a) {
+         o.listen = a;
+         return !o.listen.empty();
+     }},
+    {"--match-speed", nullptr,
+     "pseudo-terminal: answer only requests sent at the instrument's own speed (--baud), as on a "
+     "wire; for trying the configurator's search over speeds",
+     [](SimOptions& o, const char*) {
+         o.matchSpeed = true;
+         return true;
+     }},
     {"--baud", "N", "line speed: 2400, 4800, 9600, 19200 (default), 38400, 57600 or 115200",
      [](SimOptions& o, const char* a) {
          long long v = 0;
@@ -212,12 +226,16 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
         error = "--device serves a serial device; --pty and --link are for a pseudo-terminal";
         return false;
     }
+    if (!options.listen.empty() && (pty || !options.link.empty() || !options.device.empty())) {
+        error = "--tcp serves TCP connections; --pty, --link and --device are for a serial line";
+        return false;
+    }
     return true;
 }
 
 std::string SimUsage() {
     std::string text =
-        "Usage: vok8150-sim [--pty [--link PATH] | --device PATH] [options]\n"
+        "Usage: vok8150-sim [--pty [--link PATH] | --device PATH | --tcp [HOST:]PORT] [options]\n"
         "Plays a ВОК-8150 instrument on a serial line: answers the Modbus RTU requests of the\n"
         "configurator (firmware version, configuration memory, measured value, password, commit,\n"
         "restart) and the calibration service frames, until stopped with Ctrl+C.\n\n"

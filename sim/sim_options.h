@@ -13,6 +13,8 @@ namespace vok::sim {
 struct SimOptions {
     std::string device;  // empty: a pseudo-terminal
     std::string link;
+    std::string listen;  // serve TCP on [HOST:]PORT instead
+    bool matchSpeed = false;
     uint32_t baud = 19200;
     uint8_t address = 1;
     int32_t version = DefaultVersion;

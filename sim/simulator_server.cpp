@@ -1,8 +1,13 @@
 #include "simulator_server.h"
 
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +17,7 @@
 #include <cstring>
 
 #include "link/com_port.h"
+#include "link/serial_line_posix.h"
 #include "rtu_framer.h"
 
 namespace vok::sim {
@@ -59,14 +65,23 @@ int64_t WireTimeNs(std::size_t count, uint32_t baud) {
 
 SimulatorServer::SimulatorServer(Simulator& simulator) : simulator_(simulator) {}
 
+void SimulatorServer::Attach(Simulator& another) { others_.push_back(&another); }
+
 SimulatorServer::~SimulatorServer() { Stop(); }
 
 bool SimulatorServer::Start(const ServeOptions& options) {
     Stop();
     options_ = options;
     std::string error;
-    const bool opened =
-        options.device.empty() ? port_.OpenPty(error) : port_.OpenDevice(options.device, options.baud, error);
+    std::string path;
+    bool opened = false;
+    if (!options.listen.empty()) {
+        opened = Listen(options.listen, path, error);
+    } else {
+        opened = options.device.empty() ? port_.OpenPty(error)
+                                        : port_.OpenDevice(options.device, options.baud, error);
+        path = port_.Path();
+    }
     if (!opened) {
         Fail(error);
         return false;
@@ -74,15 +89,15 @@ bool SimulatorServer::Start(const ServeOptions& options) {
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_ < 0) {
         Fail(std::string("eventfd: ") + std::strerror(errno));
-        port_.Close();
+        CloseLine();
         return false;
     }
-    if (!options.link.empty()) {
+    if (!options.link.empty() && listen_ < 0) {
         struct stat st {};
         if (lstat(options.link.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 Fail(options.link + ": exists and is not a symbolic link; left alone");
-                port_.Close();
+                CloseLine();
                 ::close(wake_);
                 wake_ = -1;
                 return false;
@@ -91,7 +106,7 @@ bool SimulatorServer::Start(const ServeOptions& options) {
         }
         if (symlink(port_.Path().c_str(), options.link.c_str()) != 0) {
             Fail(options.link + ": " + std::strerror(errno));
-            port_.Close();
+            CloseLine();
             ::close(wake_);
             wake_ = -1;
             return false;
@@ -99,7 +114,7 @@ bool SimulatorServer::Start(const ServeOptions& options) {
     }
     {
         std::lock_guard lock(mutex_);
-        path_ = port_.Path();
+        path_ = path;
         error_.clear();
     }
     parityRefused_ = port_.ParityRefused();
@@ -126,8 +141,89 @@ void SimulatorServer::Stop() {
     RemoveLink();
     if (wake_ >= 0) ::close(wake_);
     wake_ = -1;
-    port_.Close();
+    CloseLine();
     running_ = false;
+}
+
+void SimulatorServer::CloseLine() {
+    port_.Close();
+    if (client_ >= 0) ::close(client_);
+    if (listen_ >= 0) ::close(listen_);
+    client_ = -1;
+    listen_ = -1;
+    tcpPort_ = 0;
+}
+
+bool SimulatorServer::Listen(const std::string& where, std::string& path, std::string& error) {
+    std::string host = "127.0.0.1";
+    std::string service = where;
+    if (const std::size_t colon = where.rfind(':'); colon != std::string::npos) {
+        host = where.substr(0, colon);
+        service = where.substr(colon + 1);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (const int e = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); e != 0) {
+        error = where + ": " + gai_strerror(e);
+        return false;
+    }
+    const int fd =
+        socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, found->ai_protocol);
+    const int one = 1;
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, 4) != 0) {
+        error = where + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        freeaddrinfo(found);
+        return false;
+    }
+    freeaddrinfo(found);
+    sockaddr_storage bound{};
+    socklen_t size = sizeof bound;
+    char name[NI_MAXHOST] = {};
+    char number[NI_MAXSERV] = {};
+    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+    getnameinfo(reinterpret_cast<sockaddr*>(&bound), size, name, sizeof name, number, sizeof number,
+                NI_NUMERICHOST | NI_NUMERICSERV);
+    listen_ = fd;
+    tcpPort_ = static_cast<uint16_t>(std::atoi(number));
+    const bool v6 = bound.ss_family == AF_INET6;
+    path = std::string("tcp://") + (v6 ? "[" : "") + name + (v6 ? "]" : "") + ":" + number;
+    return true;
+}
+
+void SimulatorServer::Accept(RtuFramer& framer) {
+    const int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (client_ >= 0) ::close(client_);
+    client_ = fd;
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    framer = RtuFramer{};
+}
+
+void SimulatorServer::DropClient(RtuFramer& framer) {
+    if (client_ >= 0) ::close(client_);
+    client_ = -1;
+    framer = RtuFramer{};
+}
+
+// The speed the master has set on its side of the pseudo-terminal (both sides share the
+// settings); 0 when it cannot be read, so that nothing is held back.
+uint32_t SimulatorServer::MasterBaud() const {
+    termios line{};
+    if (tcgetattr(port_.Fd(), &line) != 0) return 0;
+    const speed_t speed = cfgetospeed(&line);
+    for (const uint32_t baud : SpeedTable) {
+        speed_t constant = 0;
+        if (FindBaudConstant(baud, constant) && constant == speed) return baud;
+    }
+    return UINT32_MAX;  // a speed no instrument runs at
 }
 
 std::string SimulatorServer::Path() const {
@@ -160,21 +256,25 @@ void SimulatorServer::Serve() {
     RtuFramer::Frames frames;
     std::array<uint8_t, 512> chunk{};
     while (!stopping_) {
-        pollfd fds[2] = {{port_.Fd(), POLLIN, 0}, {wake_, POLLIN, 0}};
+        // poll() passes over a negative descriptor: no TCP connection yet, or no listening socket.
+        pollfd fds[3] = {{LineFd(), POLLIN, 0}, {wake_, POLLIN, 0}, {listen_, POLLIN, 0}};
         const int timeout = framer.Pending() != 0 ? static_cast<int>(silenceMs_) : -1;
-        const int r = poll(fds, 2, timeout);
+        const int r = poll(fds, 3, timeout);
         if (r < 0) {
             if (errno == EINTR) continue;
             Fail(std::string("poll: ") + std::strerror(errno));
             break;
         }
         if ((fds[1].revents & POLLIN) != 0) break;
+        if ((fds[2].revents & POLLIN) != 0) Accept(framer);
         if (r == 0) {
             framer.Flush(frames);
-        } else if ((fds[0].revents & POLLIN) != 0) {
-            const ssize_t n = read(port_.Fd(), chunk.data(), chunk.size());
+        } else if (fds[0].fd >= 0 && (fds[0].revents & POLLIN) != 0) {
+            const ssize_t n = read(fds[0].fd, chunk.data(), chunk.size());
             if (n > 0) {
                 framer.Push(chunk.data(), static_cast<std::size_t>(n), frames);
+            } else if (listen_ >= 0 && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
+                DropClient(framer);  // the master went away; the next one may connect
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 if (!port_.IsPty()) {
                     Fail(port_.Path() + ": the line is gone");
@@ -184,7 +284,9 @@ void SimulatorServer::Serve() {
                 // than spin.
                 if (!WaitUntil(NowNs() + 50'000'000)) break;
             }
-        } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        } else if (fds[0].fd >= 0 && listen_ >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            DropClient(framer);
+        } else if (fds[0].fd >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             if (!port_.IsPty()) {
                 Fail(port_.Path() + ": the line is gone");
                 break;
@@ -203,16 +305,26 @@ void SimulatorServer::Serve() {
 void SimulatorServer::Handle(const std::vector<uint8_t>& frame) {
     const int64_t received = NowNs();
     Trace("in  ", frame);
-    const std::vector<uint8_t> answer = simulator_.Respond(frame.data(), frame.size());
-    if (answer.empty()) return;
-    const Faults faults = simulator_.GetFaults();
+    // At another speed than its own an instrument hears noise, not this frame.
+    const uint32_t masterBaud = options_.matchSpeed && port_.IsPty() ? MasterBaud() : 0;
+    Simulator* answering = nullptr;
+    std::vector<uint8_t> answer;
+    for (std::size_t i = 0; i <= others_.size() && answering == nullptr; ++i) {
+        Simulator& instrument = i == 0 ? simulator_ : *others_[i - 1];
+        const uint8_t own = instrument.SpeedIndex();
+        if (masterBaud != 0 && (own >= SpeedTable.size() || SpeedTable[own] != masterBaud)) continue;
+        answer = instrument.Respond(frame.data(), frame.size());
+        if (!answer.empty()) answering = &instrument;
+    }
+    if (answering == nullptr) return;
+    const Faults faults = answering->GetFaults();
     const int64_t delayNs = (int64_t{faults.turnaroundMs} + faults.lateMs) * 1'000'000;
     if (delayNs > 0 && !WaitUntil(received + delayNs)) return;
     Trace("out ", answer);
     if (!Send(answer, faults.pace)) return;
 
     // A commit may have moved the instrument to another speed; its answer went at the old one.
-    const uint8_t index = simulator_.SpeedIndex();
+    const uint8_t index = answering->SpeedIndex();
     if (index < SpeedTable.size() && SpeedTable[index] != baud_) {
         baud_ = SpeedTable[index];
         port_.SetBaud(baud_);
@@ -252,9 +364,13 @@ bool SimulatorServer::Send(const std::vector<uint8_t>& bytes, bool pace) {
 }
 
 bool SimulatorServer::WriteAll(const uint8_t* bytes, std::size_t size) {
+    const int fd = LineFd();
+    if (fd < 0) return false;  // the TCP master has gone
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = write(port_.Fd(), bytes + done, size - done);
+        // A socket whose master has gone must not raise SIGPIPE.
+        const ssize_t n = listen_ >= 0 ? send(fd, bytes + done, size - done, MSG_NOSIGNAL)
+                                       : write(fd, bytes + done, size - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -262,7 +378,7 @@ bool SimulatorServer::WriteAll(const uint8_t* bytes, std::size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;
         // The line's queue is full (nobody reads the other end): wait for room or for Stop.
-        pollfd fds[2] = {{port_.Fd(), POLLOUT, 0}, {wake_, POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return false;
         if ((fds[1].revents & POLLIN) != 0 || stopping_) return false;
     }

@@ -1,6 +1,8 @@
 // Puts a Simulator on a serial line: one thread that creates a pseudo-terminal (or opens a given
-// serial device), cuts what arrives into frames (rtu_framer.h), answers each one and applies the
-// timing faults: the turnaround and late delays and the pacing of every byte at the line speed.
+// serial device, or listens for TCP connections as a serial device server does), cuts what arrives
+// into frames (rtu_framer.h), answers each one and applies the timing faults: the turnaround and
+// late delays and the pacing of every byte at the line speed. More instruments can share the line,
+// each at its own address, as on an RS-485 bus.
 //
 // Used in-process by the tests and by the configurator's demo mode, and by the program
 // vok8150-sim. Stop() wakes the thread at once, whatever it is waiting for, and joins it; the
@@ -14,7 +16,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "rtu_framer.h"
 #include "sim_port.h"
 #include "simulator.h"
 
@@ -23,6 +27,12 @@ namespace vok::sim {
 struct ServeOptions {
     std::string device;  // serve this serial device; empty: create a pseudo-terminal
     std::string link;    // pseudo-terminal only: a symlink to its slave, kept while serving
+    // Serve TCP connections instead: "PORT" or "HOST:PORT", on 127.0.0.1 unless a host is given;
+    // port 0 takes a free one. One connection at a time: a new one replaces the one before.
+    std::string listen;
+    // Pseudo-terminal only: a frame is taken only when the master's side is set to the
+    // instrument's own speed, as on a wire, where a wrong speed gives the instrument noise.
+    bool matchSpeed = false;
     uint32_t baud = 19200;
     // Line silence that ends a frame; 0: 3.5 characters at the line speed, at least MinSilenceMs
     // (a pseudo-terminal under load pauses longer than a wire).
@@ -44,13 +54,17 @@ public:
     SimulatorServer& operator=(const SimulatorServer&) = delete;
     ~SimulatorServer();
 
+    // Another instrument on the same line (before Start); the first that answers a frame is heard.
+    void Attach(Simulator& another);
+
     // Opens the line and starts serving; false with Error() when the line cannot be opened.
     bool Start(const ServeOptions& options);
     void Stop();
 
     bool Running() const { return running_; }
-    // The pseudo-terminal's slave (what a master opens) or the device served.
+    // The pseudo-terminal's slave (what a master opens), the device served, or tcp://HOST:PORT.
     std::string Path() const;
+    uint16_t TcpPort() const { return tcpPort_; }  // 0 unless serving TCP
     std::string Error() const;
     // The device refused even parity and runs without it.
     bool ParityRefused() const { return parityRefused_; }
@@ -58,6 +72,12 @@ public:
 
 private:
     void Serve();
+    bool Listen(const std::string& where, std::string& path, std::string& error);
+    void CloseLine();
+    void Accept(RtuFramer& framer);
+    void DropClient(RtuFramer& framer);
+    int LineFd() const { return listen_ >= 0 ? client_ : port_.Fd(); }
+    uint32_t MasterBaud() const;
     void Handle(const std::vector<uint8_t>& frame);
     bool WaitUntil(int64_t deadlineNs);
     bool Send(const std::vector<uint8_t>& bytes, bool pace);
@@ -67,8 +87,12 @@ private:
     void RemoveLink();
 
     Simulator& simulator_;
+    std::vector<Simulator*> others_;
     ServeOptions options_;
     SimPort port_;
+    int listen_ = -1;  // TCP: the listening socket and the one connection served
+    int client_ = -1;
+    std::atomic<uint16_t> tcpPort_{0};
     int wake_ = -1;
     std::thread thread_;
     std::atomic<bool> stopping_{false};

@@ -87,7 +87,9 @@ void DeviceScan::ScanStartClick() {
 void DeviceScan::ScanStopClick() {
     if (!running_) return;
     connection_.ReportLine("Поиск остановлен");
-    Finish(FormatLine("Поиск остановлен: адрес %d, %u бит/с", address_, SpeedOf(speeds_[speedAt_])));
+    Finish(done_ == 0
+               ? std::string("Поиск остановлен")
+               : FormatLine("Поиск остановлен: адрес %d, %u бит/с", lastAddress_, SpeedOf(lastSpeed_)));
 }
 
 void DeviceScan::ScanDialogClose() { ScanStopClick(); }
@@ -109,6 +111,8 @@ void DeviceScan::Step() {
         return;
     }
     const auto address = static_cast<uint8_t>(address_);
+    lastAddress_ = address_;
+    lastSpeed_ = speed;
     controls_.setText("ScanState", FormatLine("Адрес %d, %u бит/с", address_, SpeedOf(speed)));
     const uint8_t status = master_.ReadRegisters(address, RegVersion, 2, LogRequest | LogReply);
     const auto& reply = master_.ReceiveBuffer();

@@ -84,7 +84,9 @@ private:
     int to_ = ScanLastAddress;
     std::size_t speedAt_ = 0;  // the next step: speeds_[speedAt_] at address_
     int address_ = ScanFirstAddress;
-    int openSpeed_ = -1;  // the speed index the port is open at, -1 while closed
+    int openSpeed_ = -1;   // the speed index the port is open at, -1 while closed
+    int lastAddress_ = 0;  // the step made last
+    int lastSpeed_ = 0;
     std::size_t done_ = 0;
     std::size_t total_ = 0;
     std::optional<Found> found_;

@@ -1,0 +1,255 @@
+// The device scan over the real serial code against the simulator on a pseudo-terminal that, like
+// a wire, is heard only at the instrument's own speed. Two instruments share the line: one with an
+// accepted firmware at address 37, 9600 bit/s, and one at 35 whose firmware is too old.
+#include "app/device_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/configurator.h"
+#include "app/recording_device.h"
+#include "simulator.h"
+#include "simulator_server.h"
+#include "support/fake_controls.h"
+
+namespace vok {
+namespace {
+
+constexpr int Index9600 = 2;
+constexpr int Index19200 = 3;
+constexpr int32_t RefusedVersion = 0x01500051;  // shown as v.00.81.0180
+
+class DeviceScanTest : public ::testing::Test {
+protected:
+    DeviceScanTest()
+        : found(37, sim::DefaultVersion, Index9600),
+          refused(35, RefusedVersion, Index9600),
+          server(found),
+          record(std::make_shared<test::RecordingDevice::Record>()) {}
+
+    void SetUp() override {
+        server.Attach(refused);
+        sim::ServeOptions options;
+        options.baud = 9600;
+        options.matchSpeed = true;
+        ASSERT_TRUE(server.Start(options)) << server.Error();
+        app = std::make_unique<Configurator>(
+            instrument, controls, controls,
+            std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
+        std::vector<std::string> addresses;
+        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
+        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
+        controls.setItems("DevAdr", addresses);
+        app->FormCreate({{server.Path(), "линия"}, {"/nonexistent/ttyUSB7", ""}});
+        // The dialog as it opens first: every speed ticked, addresses 1 to 255.
+        for (int index : ScanSpeedOrder) controls.setChecked(ScanSpeedBox(index), true);
+        controls.setText("ScanFrom", "1");
+        controls.setText("ScanTo", "255");
+    }
+
+    void TearDown() override {
+        app.reset();
+        server.Stop();
+    }
+
+    void OnlySpeeds(std::initializer_list<int> ticked) {
+        for (int index : ScanSpeedOrder) controls.setChecked(ScanSpeedBox(index), false);
+        for (int index : ticked) controls.setChecked(ScanSpeedBox(index), true);
+    }
+    void Range(int from, int to) {
+        controls.setText("ScanFrom", std::to_string(from));
+        controls.setText("ScanTo", std::to_string(to));
+    }
+
+    // The dialog's timer as the event loop runs it: one tick after another while it runs. Each
+    // tick must make exactly one request.
+    int RunScan(int atMost = 2000) {
+        int ticks = 0;
+        while (controls.timerActive("ScanTimer") && ticks < atMost) {
+            const std::size_t before = record->frames.size();
+            app->ScanTimerTimer();
+            EXPECT_EQ(record->frames.size(), before + 1) << "tick " << ticks;
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    bool Logged(std::string_view line) const {
+        for (const std::string& entry : controls.log)
+            if (entry == line) return true;
+        return false;
+    }
+
+    sim::Simulator found;
+    sim::Simulator refused;
+    sim::SimulatorServer server;
+    std::shared_ptr<test::RecordingDevice::Record> record;
+    TInstrument instrument;
+    test::FakeControls controls;
+    std::unique_ptr<Configurator> app;
+};
+
+TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem) {
+    ASSERT_TRUE(app->ScanDevicesClick());
+    EXPECT_EQ(controls.items["ScanPort"], controls.items["SetCom"]);
+    EXPECT_EQ(controls.index("ScanPort"), 0);
+    OnlySpeeds({Index19200, Index9600});
+    Range(36, 40);
+    app->ScanStartClick();
+    EXPECT_TRUE(controls.timerActive("ScanTimer"));
+    EXPECT_EQ(controls.timers["ScanTimer"], 0);  // the next step as soon as the window is idle
+    EXPECT_TRUE(record->frames.empty());         // the first step is the first tick's
+    EXPECT_FALSE(controls.enabled("ScanStart"));
+    EXPECT_TRUE(controls.enabled("ScanStop"));
+
+    // 19200 first: five addresses unanswered; then 9600: 36, 37.
+    EXPECT_EQ(RunScan(), 7);
+    EXPECT_EQ(controls.text("ScanState"), "Прибор найден: адрес 37, скорость 9600");
+    EXPECT_TRUE(Logged("Поиск прибора на Com1"));
+    EXPECT_EQ(controls.log.back(), "Прибор найден: адрес 37, скорость 9600");
+    EXPECT_EQ(controls.position("ScanProgress"), 7 * 100 / 10);
+    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_TRUE(controls.enabled("ScanConnect"));
+    EXPECT_TRUE(controls.enabled("ScanStart"));
+    EXPECT_FALSE(controls.enabled("ScanStop"));
+
+    // One opening per speed, with the short time-outs; only version reads, each at its address.
+    ASSERT_EQ(record->openings.size(), 2u);
+    EXPECT_EQ(record->openings[0].baud, 19200u);
+    EXPECT_EQ(record->openings[1].baud, 9600u);
+    for (const auto& opening : record->openings) EXPECT_EQ(opening.timeouts.readTotalConstant, 50u);
+    const std::vector<int> asked{36, 37, 38, 39, 40, 36, 37};
+    ASSERT_EQ(record->frames.size(), asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        // read 2 registers from 0x005e
+        const std::vector<uint8_t> request{static_cast<uint8_t>(asked[i]), 0x03, 0x00, 0x5E, 0x00, 0x02};
+        EXPECT_EQ(std::vector<uint8_t>(record->frames[i].begin(), record->frames[i].begin() + 6), request)
+            << i;
+    }
+
+    // As the operator's own picks: address and speed, and the instrument record follows the address.
+    EXPECT_EQ(controls.text("DevAdr"), "37");
+    EXPECT_EQ(controls.text("DevSpd"), "9600");
+    EXPECT_EQ(app->master.DeviceAddress, 37);
+    EXPECT_EQ(instrument.ED[9], 37);
+    EXPECT_EQ(app->connection.SelectedPort, 1);
+    EXPECT_FALSE(instrument.HasState(stConnected));
+
+    const auto sent = record->frames.size();
+    app->ScanConnectClick();
+    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    EXPECT_TRUE(controls.down("ConnectCom"));
+    EXPECT_EQ(record->openings.back().baud, 9600u);
+    EXPECT_EQ(record->openings.back().timeouts.readTotalConstant, NormalTimeouts.readTotalConstant);
+    EXPECT_EQ(record->frames[sent][0], 37);
+    EXPECT_EQ(found.Stats().configReads, 8u);
+    EXPECT_EQ(found.Stats().configWrites + found.Stats().commits + refused.Stats().configWrites, 0u);
+}
+
+TEST_F(DeviceScanTest, ARefusedFirmwareIsReportedAndPassedOver) {
+    const int32_t version = instrument.Version;
+    ASSERT_TRUE(app->ScanDevicesClick());
+    OnlySpeeds({Index9600});
+    Range(34, 40);
+    app->ScanStartClick();
+    EXPECT_EQ(RunScan(), 4);
+    EXPECT_TRUE(Logged("Адрес 35, 9600 бит/с: версия прибора v.00.81.0180 устарела"));
+    EXPECT_EQ(controls.text("ScanState"), "Прибор найден: адрес 37, скорость 9600");
+    EXPECT_TRUE(controls.messages.empty());  // no box in the middle of a scan
+    EXPECT_EQ(instrument.Version, version);  // the refused one left no trace
+    EXPECT_EQ(refused.Stats().requests, 1u);
+}
+
+TEST_F(DeviceScanTest, StopInTheMiddleEndsTheScanWhereItWas) {
+    ASSERT_TRUE(app->ScanDevicesClick());
+    app->ScanStartClick();
+    for (int i = 0; i < 5; ++i) app->ScanTimerTimer();
+    app->ScanStopClick();
+    EXPECT_FALSE(controls.timerActive("ScanTimer"));
+    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_EQ(controls.text("ScanState"), "Поиск остановлен: адрес 5, 19200 бит/с");
+    EXPECT_EQ(controls.log.back(), "Поиск остановлен");
+    EXPECT_EQ(controls.position("ScanProgress"), 5 * 100 / (7 * 255));
+    EXPECT_TRUE(controls.enabled("ScanStart"));
+    EXPECT_FALSE(controls.enabled("ScanStop"));
+    EXPECT_FALSE(controls.enabled("ScanConnect"));
+    // A tick already queued does nothing; the operator's address and speed are untouched.
+    app->ScanTimerTimer();
+    EXPECT_EQ(record->frames.size(), 5u);
+    EXPECT_EQ(controls.text("DevAdr"), "1");
+    EXPECT_EQ(controls.text("DevSpd"), "19200");
+    app->ScanConnectClick();
+    EXPECT_EQ(record->openings.size(), 1u);
+}
+
+TEST_F(DeviceScanTest, ClosingTheDialogStopsTheScan) {
+    ASSERT_TRUE(app->ScanDevicesClick());
+    app->ScanStartClick();
+    app->ScanTimerTimer();
+    app->ScanDialogClose();
+    EXPECT_FALSE(controls.timerActive("ScanTimer"));
+    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_FALSE(app->scan.Running());
+}
+
+TEST_F(DeviceScanTest, AScanWithThePortMissingSaysSoAndDoesNotStart) {
+    ASSERT_TRUE(app->ScanDevicesClick());
+    controls.setIndex("ScanPort", 1);
+    app->ScanStartClick();
+    EXPECT_FALSE(controls.timerActive("ScanTimer"));
+    EXPECT_EQ(controls.text("ScanState"), "Порт Com2 (/nonexistent/ttyUSB7) не найден");
+    EXPECT_EQ(controls.log.back(), "Порт Com2 (/nonexistent/ttyUSB7) не найден");
+    EXPECT_EQ(controls.beeps, 1);
+    EXPECT_TRUE(controls.enabled("ScanStart"));
+    EXPECT_TRUE(record->frames.empty());
+}
+
+TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
+    ASSERT_TRUE(app->ScanDevicesClick());
+    OnlySpeeds({Index19200});
+    Range(3, 1);  // either way round
+    app->ScanStartClick();
+    EXPECT_EQ(RunScan(), 3);
+    EXPECT_EQ(controls.text("ScanState"), "Прибор на Com1 не найден");
+    EXPECT_EQ(controls.position("ScanProgress"), 100);
+    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_FALSE(controls.enabled("ScanConnect"));
+    EXPECT_EQ(controls.text("DevAdr"), "1");
+}
+
+TEST_F(DeviceScanTest, NoSpeedTickedStartsNothing) {
+    ASSERT_TRUE(app->ScanDevicesClick());
+    OnlySpeeds({});
+    app->ScanStartClick();
+    EXPECT_EQ(controls.text("ScanState"), "Отметьте хотя бы одну скорость");
+    EXPECT_FALSE(controls.timerActive("ScanTimer"));
+    EXPECT_TRUE(record->openings.empty());
+}
+
+// The scan needs the port to itself: not while the link test holds it or an instrument is connected.
+TEST_F(DeviceScanTest, NoScanWhileThePortIsHeld) {
+    EXPECT_TRUE(controls.enabled("ScanDevices"));
+    app->TstComClick();
+    ASSERT_TRUE(instrument.HasState(stLinkTest));
+    EXPECT_FALSE(controls.enabled("ScanDevices"));
+    EXPECT_FALSE(app->ScanDevicesClick());
+    app->ScanStartClick();
+    EXPECT_FALSE(controls.timerActive("ScanTimer"));
+    app->TstComClick();
+    EXPECT_TRUE(controls.enabled("ScanDevices"));
+
+    controls.setIndex("DevAdr", 36);
+    app->DevAdrChange();
+    controls.setIndex("DevSpd", Index9600);
+    app->DevSpdChange();
+    app->ConnectComClick();
+    ASSERT_TRUE(instrument.HasState(stConnected));
+    EXPECT_FALSE(controls.enabled("ScanDevices"));
+    EXPECT_FALSE(app->ScanDevicesClick());
+}
+
+}  // namespace
+}  // namespace vok
