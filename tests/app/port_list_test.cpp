@@ -90,6 +90,93 @@ TEST_F(PortListTest, ReadSelectedPortTakesTheDigitsAfterCom) {
     }
 }
 
+// The list as the system gives it each time it is taken: a test-held list standing in for it.
+class PortsThatComeAndGo : public PortListTest {
+protected:
+    void SetUp() override {
+        app.SetPortSource([this] { return system; });
+        app.FormCreate(system);
+    }
+    void Select(int index) {
+        controls.setIndex("SetCom", index);
+        app.SetComChange();
+    }
+    std::string SelectedDevice() const { return app.port.DeviceName(app.connection.SelectedPort); }
+
+    std::vector<PortEntry> system{{"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/ttyS0", "ttyS0"}};
+};
+
+TEST_F(PortsThatComeAndGo, AnAdapterPluggedInLaterAppearsWhenTheListIsOpened) {
+    Select(1);
+    system.insert(system.begin(), {"/dev/ttyACM0", "ttyACM0"});
+    EXPECT_EQ(controls.items["SetCom"].size(), 2u);  // not before the operator opens the list
+    app.SetComDropDown();
+    const std::vector<std::string> expected{"COM1 (ttyACM0)", "COM2 (ttyUSB0)", "COM3 (ttyS0)"};
+    EXPECT_EQ(controls.items["SetCom"], expected);
+    // Still the device the operator chose, now under another number.
+    EXPECT_EQ(controls.text("SetCom"), "COM3 (ttyS0)");
+    EXPECT_EQ(app.connection.SelectedPort, 3);
+    EXPECT_EQ(SelectedDevice(), "/dev/ttyS0");
+}
+
+TEST_F(PortsThatComeAndGo, AVanishedDeviceLeavesTheFirstSelected) {
+    Select(1);
+    system.pop_back();
+    app.SetComDropDown();
+    EXPECT_EQ(controls.items["SetCom"], std::vector<std::string>{"COM1 (ttyUSB0)"});
+    EXPECT_EQ(app.connection.SelectedPort, 1);
+    system.clear();
+    app.SetComDropDown();
+    EXPECT_TRUE(controls.items["SetCom"].empty());
+    EXPECT_EQ(app.connection.SelectedPort, 0);
+}
+
+TEST_F(PortsThatComeAndGo, ATypedPathIsAddedSelectedAndKept) {
+    app.SetComTyped("  /dev/serial/by-id/usb-FTDI_FT232R-if00-port0 ");
+    const std::vector<std::string> expected{"COM1 (ttyUSB0)", "COM2 (ttyS0)",
+                                            "COM3 (/dev/serial/by-id/usb-FTDI_FT232R-if00-port0)"};
+    EXPECT_EQ(controls.items["SetCom"], expected);
+    EXPECT_EQ(app.connection.SelectedPort, 3);
+    EXPECT_EQ(SelectedDevice(), "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+
+    // Kept when the list is taken again, behind the system's ports.
+    system.push_back({"/dev/ttyS1", "ttyS1"});
+    app.SetComDropDown();
+    EXPECT_EQ(controls.items["SetCom"].back(), "COM4 (/dev/serial/by-id/usb-FTDI_FT232R-if00-port0)");
+    EXPECT_EQ(app.connection.SelectedPort, 4);
+
+    app.SetComTyped("tcp://127.0.0.1:5020");
+    EXPECT_EQ(controls.text("SetCom"), "COM5 (tcp://127.0.0.1:5020)");
+    EXPECT_EQ(SelectedDevice(), "tcp://127.0.0.1:5020");
+}
+
+TEST_F(PortsThatComeAndGo, TypingWhatIsListedSelectsIt) {
+    const struct {
+        const char* typed;
+        uint8_t port;
+    } cases[] = {
+        {"COM2 (ttyS0)", 2},  // an item's own text
+        {"/dev/ttyUSB0", 1},  // a listed device
+        {"/dev/ttyS0", 2},
+    };
+    for (const auto& c : cases) {
+        app.SetComTyped(c.typed);
+        EXPECT_EQ(controls.items["SetCom"].size(), 2u) << c.typed;
+        EXPECT_EQ(app.connection.SelectedPort, c.port) << c.typed;
+    }
+    Select(1);
+    app.SetComTyped("   ");  // nothing typed: nothing changes
+    EXPECT_EQ(controls.items["SetCom"].size(), 2u);
+    EXPECT_EQ(app.connection.SelectedPort, 2);
+}
+
+TEST_F(PortListTest, WithoutASourceTheListStaysAsGiven) {
+    app.FormCreate({{"/dev/pts/7", "демо-прибор"}});
+    app.SetComDropDown();
+    EXPECT_EQ(controls.items["SetCom"], std::vector<std::string>{"COM1 (демо-прибор)"});
+    EXPECT_EQ(app.connection.SelectedPort, 1);
+}
+
 TEST_F(PortListTest, StartUpState) {
     app.FormCreate({{"/dev/null", "x"}});
     EXPECT_EQ(controls.text("PswValue"), settings::DefaultPassword);

@@ -66,6 +66,7 @@ public:
     std::string lastFailureText() const override {
         return record_->refuse != OpenFailure::None ? record_->refuseText : inner_->lastFailureText();
     }
+    std::string lineFault() const override { return inner_->lineFault(); }
 
 private:
     std::unique_ptr<SerialDevice> inner_;

@@ -52,6 +52,7 @@ public:
     }
 
     bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
 
     bool Write(const Bytes& bytes) {
         std::size_t done = 0;

@@ -69,6 +69,10 @@ TEST(SimOptions, EveryOptionTakesEffect) {
     ASSERT_TRUE(Parse({"--device", "/dev/ttyUSB1", "--version", "0x01500051"}, d, error)) << error;
     EXPECT_EQ(d.device, "/dev/ttyUSB1");
     EXPECT_EQ(d.version, 0x01500051);
+    SimOptions t;
+    ASSERT_TRUE(Parse({"--tcp", "5020", "--match-speed"}, t, error)) << error;
+    EXPECT_EQ(t.listen, "5020");
+    EXPECT_TRUE(t.matchSpeed);
     SimOptions h;
     ASSERT_TRUE(Parse({"-h"}, h, error));
     EXPECT_TRUE(h.help);
@@ -99,6 +103,10 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
         {"--device", "/dev/ttyS0", "--pty"},
         {"--device", "/dev/ttyS0", "--link", "/tmp/x"},
         {"--link", "/tmp/x", "--device", "/dev/ttyS0"},
+        {"--tcp"},
+        {"--tcp", "5020", "--device", "/dev/ttyS0"},
+        {"--tcp", "5020", "--pty"},
+        {"--link", "/tmp/x", "--tcp", "5020"},
     };
     for (const auto& args : bad) {
         SimOptions o;
@@ -115,7 +123,8 @@ TEST(SimOptions, HelpDocumentsEveryOption) {
           "--version V",  "--no-answer",  "--drop-every N", "--bad-crc",   "--exception REG:CODE",
           "--truncate",   "--garbage N",  "--late MS",      "--pace",      "--turnaround MS",
           "--value N",    "--silence MS", "--verbose",      "--help",      "--crc-of-nothing",
-          "--function F", "--short N",    "--long N",       "--trailing N"}) {
+          "--function F", "--short N",    "--long N",       "--trailing N", "--tcp [HOST:]PORT",
+          "--match-speed"}) {
         EXPECT_NE(help.find(std::string("  ") + name), std::string::npos) << name;
     }
     std::size_t start = 0;

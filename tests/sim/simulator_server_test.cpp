@@ -3,8 +3,11 @@
 #include "simulator_server.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -278,6 +281,100 @@ TEST_F(ServedSimulator, ACommitMovesTheLineToTheWrittenSpeed) {
     // changed over.
     EXPECT_EQ(client->Exchange({0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9}, 9).size(), 9u);
     EXPECT_EQ(server.Baud(), 115200u);
+}
+
+// A socket connected to the simulator's TCP port, as the test's end of the line.
+std::unique_ptr<LineClient> Connect(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return nullptr;
+    return std::make_unique<LineClient>(fd);
+}
+
+const Bytes VersionRequest{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
+const Bytes VersionAnswer{0x01, 0x03, 0x04, 0x00, 0x03, 0x01, 0x5B, 0x4A, 0x58};
+
+TEST(ServedOverTcp, AnswersOnTheLoopbackAndTakesANewConnectionInPlaceOfTheOld) {
+    Simulator sim;
+    SimulatorServer server(sim);
+    ServeOptions options;
+    options.listen = "0";  // a free port on 127.0.0.1
+    ASSERT_TRUE(server.Start(options)) << server.Error();
+    ASSERT_NE(server.TcpPort(), 0);
+    EXPECT_EQ(server.Path(), "tcp://127.0.0.1:" + std::to_string(server.TcpPort()));
+
+    auto first = Connect(server.TcpPort());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Ask(VersionRequest, 9), VersionAnswer);
+    // Half a request, then another master: the new connection starts with nothing pending.
+    ASSERT_TRUE(first->Write(Bytes(VersionRequest.begin(), VersionRequest.begin() + 4)));
+    auto second = Connect(server.TcpPort());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Ask(VersionRequest, 9), VersionAnswer);
+    EXPECT_TRUE(first->Read(1, 200ms).empty());
+    second.reset();
+    // The master went away; the next one is served.
+    auto third = Connect(server.TcpPort());
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->Ask(VersionRequest, 9), VersionAnswer);
+    server.Stop();
+    EXPECT_FALSE(Connect(server.TcpPort()));
+}
+
+TEST(ServedOverTcp, AnAddressThatCannotBeHadFailsTheStart) {
+    Simulator sim;
+    SimulatorServer server(sim);
+    ServeOptions options;
+    options.listen = "192.0.2.1:0";  // not an address of this machine
+    EXPECT_FALSE(server.Start(options));
+    EXPECT_NE(server.Error().find("192.0.2.1:0"), std::string::npos) << server.Error();
+}
+
+// On a pseudo-terminal that carries bytes at any speed, the instrument hears the master only at
+// its own speed, as on a wire.
+TEST_F(ServedSimulator, WithMatchSpeedOnlyTheInstrumentsOwnSpeedIsHeard) {
+    ServeOptions options;
+    options.baud = 9600;
+    options.matchSpeed = true;
+    Serve(options);
+    const struct {
+        speed_t speed;
+        bool heard;
+    } cases[] = {{B19200, false}, {B9600, true}, {B115200, false}, {B9600, true}};
+    for (const auto& c : cases) {
+        termios line{};
+        ASSERT_EQ(tcgetattr(client->Fd(), &line), 0);
+        cfsetispeed(&line, c.speed);
+        cfsetospeed(&line, c.speed);
+        ASSERT_EQ(tcsetattr(client->Fd(), TCSANOW, &line), 0);
+        if (c.heard) {
+            EXPECT_EQ(client->Ask(VersionRequest, 9), VersionAnswer) << c.speed;
+        } else {
+            EXPECT_EQ(client->Exchange(VersionRequest, 9, 300ms), Bytes{}) << c.speed;
+        }
+    }
+}
+
+// Instruments sharing one line each answer at their own address; the speed they are heard at is
+// their own.
+TEST(SharedLine, EachInstrumentAnswersAtItsAddress) {
+    Simulator first(1);
+    Simulator second(7, 0x01500051, 2);
+    SimulatorServer server(first);
+    server.Attach(second);
+    ASSERT_TRUE(server.Start({}));
+    LineClient client(server.Path());
+    ASSERT_TRUE(client.IsOpen());
+    EXPECT_EQ(client.Ask(VersionRequest, 9), VersionAnswer);
+    // version 0x01500051 at address 7: registers 0x0051, 0x0150
+    EXPECT_EQ(client.Ask(Framed({0x07, 0x03, 0x00, 0x5E, 0x00, 0x02}), 9),
+              Framed({0x07, 0x03, 0x04, 0x00, 0x51, 0x01, 0x50}));
+    EXPECT_EQ(client.Exchange(Framed({0x09, 0x03, 0x00, 0x5E, 0x00, 0x02}), 9, 300ms), Bytes{});
+    EXPECT_EQ(first.Stats().requests, 1u);
+    EXPECT_EQ(second.Stats().requests, 1u);
 }
 
 }  // namespace

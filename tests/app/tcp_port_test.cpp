@@ -1,0 +1,141 @@
+// An instrument behind a serial device server: a tcp://127.0.0.1:PORT entry through the real TCP
+// device, with the simulator serving TCP on the loopback interface, and the far ends that fail.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/configurator.h"
+#include "app/recording_device.h"
+#include "link/tcp_device.h"
+#include "params/instrument.h"
+#include "simulator.h"
+#include "simulator_server.h"
+#include "support/fake_controls.h"
+#include "support/tcp_peer.h"
+
+namespace vok {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TcpPeer;
+
+const std::string Advice = "Проверьте адрес, скорость, подключение линий A и B и питание прибора";
+
+class TcpPortTest : public ::testing::Test {
+protected:
+    void Open(const std::string& name) {
+        record = std::make_shared<test::RecordingDevice::Record>();
+        app = std::make_unique<Configurator>(
+            instrument, controls, controls,
+            std::make_unique<test::RecordingDevice>(MakeLineDevice(MakePlatformSerialDevice()), record));
+        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
+        std::vector<std::string> addresses;
+        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
+        controls.setItems("DevAdr", addresses);
+        app->FormCreate({});
+        app->SetComTyped(name);  // as the operator types it
+        ASSERT_EQ(app->connection.SelectedPort, 1);
+    }
+    std::vector<std::string> Reports() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : controls.log)
+            if (line.rfind("PC ", 0) != 0) lines.push_back(line);
+        return lines;
+    }
+
+    TInstrument instrument;
+    test::FakeControls controls;
+    std::shared_ptr<test::RecordingDevice::Record> record;
+    std::unique_ptr<Configurator> app;
+};
+
+TEST_F(TcpPortTest, ConnectReadWriteAndMeasureThroughTheLoopback) {
+    sim::Simulator simulator;
+    simulator.SetMemory(FactoryImage32);
+    sim::SimulatorServer server(simulator);
+    sim::ServeOptions options;
+    options.listen = "0";
+    ASSERT_TRUE(server.Start(options)) << server.Error();
+    ASSERT_EQ(server.Path(), "tcp://127.0.0.1:" + std::to_string(server.TcpPort()));
+    Open(server.Path());
+    EXPECT_EQ(controls.text("SetCom"), "COM1 (" + server.Path() + ")");
+
+    app->ConnectComClick();
+    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    EXPECT_EQ(instrument.EE, FactoryImage32);
+    EXPECT_EQ(simulator.Stats().configReads, 8u);
+    EXPECT_EQ(record->openings.at(0).device, server.Path());
+
+    app->WriteClick();
+    EXPECT_EQ(Reports().back(), "Запись завершена!");
+    EXPECT_EQ(simulator.Stats().configWrites, 2u);
+    EXPECT_EQ(simulator.Stats().commits, 1u);
+
+    app->StartClick();
+    simulator.SetMeasuredValue(160000);
+    app->TimReadMGRTimer();
+    EXPECT_EQ(controls.text("Display"), "160.0");
+    app->StopClick();
+    EXPECT_FALSE(controls.timerActive("TimReadMGR"));
+
+    app->ConnectComClick();  // released again
+    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(app->port.IsOpen());
+    server.Stop();
+}
+
+TEST_F(TcpPortTest, ARefusedConnectionIsReported) {
+    const std::string name = "tcp://127.0.0.1:" + std::to_string(test::RefusingPort());
+    Open(name);
+    app->ConnectComClick();
+    const std::vector<std::string> expected{"Поиск на Com1. Ждите!",
+                                            "Порт Com1 (" + name + ") не открыт: соединение отклонено"};
+    EXPECT_EQ(Reports(), expected);
+    EXPECT_FALSE(controls.down("ConnectCom"));
+    EXPECT_EQ(controls.beeps, 1);
+    EXPECT_FALSE(instrument.HasState(stConnected));
+}
+
+// Each far end that fails ends the version read at once, with a line that says how, before the
+// line that the instrument was not found.
+TEST_F(TcpPortTest, AFarEndThatFailsEndsTheExchangeWithAReport) {
+    // the version read's answer, cut after its fourth byte
+    const test::Bytes half{0x01, 0x03, 0x04, 0x00};
+    const struct {
+        const char* what;
+        TcpPeer::Step step;
+        const char* format;
+    } cases[] = {
+        {"closed mid-read",
+         {8, half, 0ms, 0, 0ms, TcpPeer::End::Close},
+         "Соединение с %s закрыто другой стороной"},
+        {"reset", {8, {}, 0ms, 0, 0ms, TcpPeer::End::Reset}, "Соединение с %s сброшено"},
+        {"endless bytes",
+         {8, {}, 0ms, 0, 0ms, TcpPeer::End::Flood},
+         "От %s приходит больше данных, чем ожидалось"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TcpPeer peer({c.step});
+        controls.log.clear();
+        Open(peer.name());
+        const auto start = std::chrono::steady_clock::now();
+        app->ConnectComClick();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        const std::vector<std::string> expected{"Поиск на Com1. Ждите!",
+                                                FormatLine(c.format, peer.name().c_str()),
+                                                "Прибор на Com1 не обнаружен", Advice};
+        EXPECT_EQ(Reports(), expected);
+        EXPECT_FALSE(instrument.HasState(stConnected));
+        EXPECT_FALSE(app->port.IsOpen());
+        // Well before the 5900 ms a silent line costs.
+        EXPECT_LT(waited, 3000ms);
+        app.reset();
+    }
+}
+
+}  // namespace
+}  // namespace vok
