@@ -29,6 +29,7 @@
 #include "app/recording_device.h"
 #include "hot_keys.h"
 #include "link/com_port.h"
+#include "link/tcp_device.h"
 #include "main_window.h"
 #include "params/instrument.h"
 #include "simulator.h"
@@ -70,6 +71,7 @@ struct SimConfig {
     uint8_t address = 1;
     int32_t version = sim::DefaultVersion;
     uint8_t speedIndex = sim::DefaultSpeedIndex;
+    bool matchSpeed = false;  // heard only at its own speed, as on a wire
 };
 
 // The simulated instrument on its pseudo-terminal, with what it received and sent, in order.
@@ -79,6 +81,8 @@ public:
         : simulator(config.address, config.version, config.speedIndex), server(simulator) {
         sim::ServeOptions options;
         options.trace = [this](std::string_view line) { Record(line); };
+        options.baud = SpeedTable[config.speedIndex];
+        options.matchSpeed = config.matchSpeed;
         started_ = server.Start(options);
     }
     ~SimLine() { server.Stop(); }
@@ -132,15 +136,16 @@ private:
     QStringList answers_;
 };
 
-// The window over one simulated line, as the program builds it with --port.
+// The window over one simulated line, as the program builds it with --port (and able to reach
+// tcp:// entries as the program is).
 class E2eRig {
 public:
     explicit E2eRig(const SimConfig& config = {})
         : line(config), record(std::make_shared<RecordingDevice::Record>()) {
         if (!line.Started()) qFatal("the simulator did not start: %s", line.server.Error().c_str());
-        window =
-            std::make_unique<TMs>(*instrument, std::vector<PortEntry>{{line.server.Path(), "демо-прибор"}},
-                                  std::make_unique<RecordingDevice>(MakePlatformSerialDevice(), record));
+        window = std::make_unique<TMs>(
+            *instrument, std::vector<PortEntry>{{line.server.Path(), "демо-прибор"}},
+            std::make_unique<RecordingDevice>(MakeLineDevice(MakePlatformSerialDevice()), record));
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the window was not shown");
         Activate();
