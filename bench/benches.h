@@ -18,6 +18,10 @@ std::vector<Row> RoundTripBench(int requests);
 // CPU time of requests that get no answer, over their wall time.
 std::vector<Row> IdleBench(int normalRuns, int shortRuns);
 
+// The device scan: 255 addresses of one speed on a silent line, over 255 x (request wire time +
+// the short total time-out), and the time to find an instrument at address 200, 9600 bit/s.
+std::vector<Row> ScanBench(bool quick);
+
 // Process start to main window shown, and resident memory then; probe is the start-up program.
 std::vector<Row> StartupBench(const std::string& probe, int runs);
 

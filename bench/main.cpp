@@ -1,7 +1,7 @@
 // vok8150-bench: runs every comparison side by side and prints one table of medians and ratios.
 // Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0.
 //
-//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers]... [--probe PATH]
+//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers|scan]... [--probe PATH]
 #include <sys/prctl.h>
 
 #include <cstdio>
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
             probe = argv[++i];
         else {
             std::fprintf(
-                stderr, "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers]... [--probe PATH]\n",
+                stderr, "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers|scan]... [--probe PATH]\n",
                 argv[0]);
             return 2;
         }
@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
         {"idle", [&] { return IdleBench(quick ? 1 : 2, quick ? 10 : 40); }},
         {"startup", [&] { return StartupBench(probe, quick ? 9 : 15); }},
         {"timers", [&] { return TimerBench(VOK_TIMER_PROBE, quick ? 10 : 40, quick ? 20 : 100); }},
+        {"scan", [&] { return ScanBench(quick); }},
     };
 
     std::vector<Row> rows;

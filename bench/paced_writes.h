@@ -19,9 +19,12 @@ namespace vok::bench {
 
 class PacedWrites : public SerialDevice {
 public:
-    PacedWrites(std::unique_ptr<SerialDevice> inner, uint32_t baud) : inner_(std::move(inner)), baud_(baud) {}
+    // baud 0: the speed of each opening, as the line would run at it.
+    PacedWrites(std::unique_ptr<SerialDevice> inner, uint32_t baud)
+        : inner_(std::move(inner)), fixed_(baud), baud_(baud) {}
 
     bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) override {
+        if (fixed_ == 0) baud_ = baud;
         return inner_->open(device, baud, timeouts);
     }
     bool isOpen() const override { return inner_->isOpen(); }
@@ -38,8 +41,11 @@ public:
         until.tv_nsec = static_cast<long>(ns % 1'000'000'000);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
+        pacedNs_ += sim::WireTimeNs(count, baud_);
         return inner_->write(bytes, count);
     }
+    // The wire time the writes have taken so far.
+    double PacedMs() const { return static_cast<double>(pacedNs_) / 1e6; }
     uint32_t read(uint8_t* buffer, uint32_t count) override { return inner_->read(buffer, count); }
     uint32_t discardPending() override { return inner_->discardPending(); }
     uint32_t readUntil(uint8_t* buffer, uint32_t count,
@@ -52,7 +58,9 @@ public:
 
 private:
     std::unique_ptr<SerialDevice> inner_;
+    uint32_t fixed_;
     uint32_t baud_;
+    int64_t pacedNs_ = 0;
 };
 
 }  // namespace vok::bench
