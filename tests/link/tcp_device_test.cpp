@@ -4,6 +4,9 @@
 #include "link/tcp_device.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -67,11 +70,11 @@ TEST_F(TcpDeviceTest, TheIntervalRuleAppliesBetweenSegments) {
     EXPECT_EQ(Exchange(9, ms), 9u);
     device->close();
 
-    TcpPeer apart({{8, VersionReply, 0ms, 3, 600ms}});
+    TcpPeer apart({{8, VersionReply, 0ms, 3, 300ms}});
     ASSERT_TRUE(Open(apart.name()));
     EXPECT_EQ(Exchange(9, ms), 3u);
     EXPECT_GE(ms, 100.0 - 5.0);
-    EXPECT_LT(ms, 600.0 + 2000.0) << "the interval rule did not end the receive";
+    EXPECT_LT(ms, 300.0 + 2000.0) << "the interval rule did not end the receive";
 }
 
 TEST_F(TcpDeviceTest, SilenceEndsTheReceiveAfterTheTotalTimeOut) {
@@ -94,6 +97,31 @@ TEST_F(TcpDeviceTest, ARefusedConnectionFailsTheOpening) {
     EXPECT_EQ(device->lastFailureText(), "соединение отклонено");
     EXPECT_EQ(device->write(VersionRequest.data(), 8), 0u);
     EXPECT_EQ(device->read(buffer.data(), 9), 0u);
+}
+
+// A listener whose queue of connections is full: Linux drops the next handshake, and the
+// connection neither comes nor is refused until the device gives up.
+TEST_F(TcpDeviceTest, AConnectionThatDoesNotComeGivesUpAfterTheConnectTimeOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), size), 0);
+
+    device = MakeTcpDevice(1000);
+    const auto start = Clock::now();
+    EXPECT_FALSE(Open("tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port))));
+    const double ms = MsBetween(start, Clock::now());
+    EXPECT_EQ(device->lastFailureText(), "нет соединения за 1 с");
+    EXPECT_GE(ms, 1000.0 - 5.0);
+    EXPECT_LT(ms, 1000.0 + 2000.0);
+    ::close(filler);
+    ::close(listener);
 }
 
 // A name under .invalid never resolves; without a name server the reason is added to the text.
