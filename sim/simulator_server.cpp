@@ -266,7 +266,11 @@ void SimulatorServer::Serve() {
             break;
         }
         if ((fds[1].revents & POLLIN) != 0) break;
-        if ((fds[2].revents & POLLIN) != 0) Accept(framer);
+        if ((fds[2].revents & POLLIN) != 0) {
+            // The descriptor polled above may be the connection just replaced: poll again.
+            Accept(framer);
+            continue;
+        }
         if (r == 0) {
             framer.Flush(frames);
         } else if (fds[0].fd >= 0 && (fds[0].revents & POLLIN) != 0) {
