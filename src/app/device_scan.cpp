@@ -30,9 +30,13 @@ DeviceScan::DeviceScan(ComPort& port, ModbusMaster& master, TInstrument& instrum
       ports_(ports),
       devices_(devices) {}
 
+// The scan needs the port to itself: nothing connected, no link test, no scan already running.
+bool DeviceScan::PortFree() const {
+    return !running_ && instrument_.GetPort() == 0 && !instrument_.HasState(stConnected | stLinkTest);
+}
+
 bool DeviceScan::ScanDevicesClick() {
-    if (running_ || instrument_.GetPort() != 0 || instrument_.HasState(stConnected | stLinkTest))
-        return false;
+    if (!PortFree()) return false;
     ports_.SetComDropDown();
     controls_.setItems("ScanPort", ports_.List().items);
     controls_.setIndex("ScanPort", controls_.index("SetCom"));
@@ -44,7 +48,7 @@ bool DeviceScan::ScanDevicesClick() {
 }
 
 void DeviceScan::ScanStartClick() {
-    if (running_ || instrument_.GetPort() != 0 || instrument_.HasState(stConnected | stLinkTest)) return;
+    if (!PortFree()) return;
     found_.reset();
     controls_.setEnabled("ScanConnect", false);
     const int item = controls_.index("ScanPort");

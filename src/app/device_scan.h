@@ -61,6 +61,7 @@ public:
     const std::optional<Found>& Result() const { return found_; }
 
 private:
+    bool PortFree() const;
     bool OpenAt(int speedIndex);
     void Step();
     void Accept(uint8_t address, int speedIndex);
