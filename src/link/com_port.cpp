@@ -105,6 +105,9 @@ uint32_t ComPort::AwaitSilence(uint8_t* keep, uint32_t room) {
         if (n == 0 || device_->gone()) return came;
         came += n;
         quietFrom_ = std::chrono::steady_clock::now();
+        // More than any frame without a pause is no reply but a line that does not stop: the
+        // exchange ends here rather than waiting on it for ever.
+        if (came >= ReceiveBufferSize) return came;
     }
 }
 

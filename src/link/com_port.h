@@ -65,7 +65,8 @@ public:
     // last byte on it: the last byte received, or the end on the wire of the last frame sent when
     // nothing came after it. Bytes that come meanwhile belong to what was on the line: each
     // starts the gap again, and they are kept in `keep` (up to room; the rest are dropped).
-    // Returns how many came; at once when the gap has passed already or no port is open.
+    // Returns how many came; at once when the gap has passed already or no port is open, and
+    // once a receive buffer's worth has come without the gap (a line that never goes quiet).
     uint32_t AwaitSilence(uint8_t* keep = nullptr, uint32_t room = 0);
     // The open device has gone (hung up, pulled out); it stays so until the next opening.
     bool DeviceGone() const;

@@ -27,6 +27,11 @@ public:
     uint32_t write(const uint8_t* bytes, uint32_t count) override { return active_->write(bytes, count); }
     uint32_t read(uint8_t* buffer, uint32_t count) override { return active_->read(buffer, count); }
     uint32_t discardPending() override { return active_->discardPending(); }
+    uint32_t readUntil(uint8_t* buffer, uint32_t count,
+                       std::chrono::steady_clock::time_point deadline) override {
+        return active_->readUntil(buffer, count, deadline);
+    }
+    bool gone() const override { return active_->gone(); }
     OpenFailure lastFailure() const override { return active_->lastFailure(); }
     std::string lastFailureText() const override { return active_->lastFailureText(); }
     std::string lineFault() const override { return active_->lineFault(); }

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -225,8 +226,35 @@ public:
         return discarded;
     }
 
+    uint32_t readUntil(uint8_t* buffer, uint32_t count, Clock::time_point deadline) override {
+        if (!usable() || count == 0) return 0;
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buffer, count, MSG_DONTWAIT);
+            if (n > 0) return static_cast<uint32_t>(n);
+            if (n == 0) {
+                lose("Соединение с %s закрыто другой стороной");
+                return 0;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                lose(errno == ECONNRESET ? "Соединение с %s сброшено" : "Соединение с %s прервано");
+                return 0;
+            }
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline) return 0;
+            // ppoll() waits to the nanosecond: a frame gap is under 2 ms at the higher speeds.
+            pollfd entry{fd_, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+            const timespec wait{static_cast<time_t>(left / 1'000'000'000),
+                                static_cast<long>(left % 1'000'000'000)};
+            if (::ppoll(&entry, 1, &wait, nullptr) < 0 && errno != EINTR) return 0;
+        }
+    }
+
     OpenFailure lastFailure() const override { return failure_; }
-    std::string lastFailureText() const override { return failureText_; }
+    // After the connection is lost, how it ended.
+    std::string lastFailureText() const override { return gone_ ? fault_ : failureText_; }
+    bool gone() const override { return gone_; }
     std::string lineFault() const override { return fault_; }
 
 private:

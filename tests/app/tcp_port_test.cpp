@@ -99,8 +99,9 @@ TEST_F(TcpPortTest, ARefusedConnectionIsReported) {
     EXPECT_FALSE(instrument.HasState(stConnected));
 }
 
-// Each far end that fails ends the version read at once, with a line that says how, before the
-// line that the instrument was not found.
+// Each far end that fails ends the version read at once, with a line that says how before the
+// line that the instrument was not found; a connection that has ended is reported as a lost
+// device first, as a pulled adapter is.
 TEST_F(TcpPortTest, AFarEndThatFailsEndsTheExchangeWithAReport) {
     // the version read's answer, cut after its fourth byte
     const test::Bytes half{0x01, 0x03, 0x04, 0x00};
@@ -108,14 +109,17 @@ TEST_F(TcpPortTest, AFarEndThatFailsEndsTheExchangeWithAReport) {
         const char* what;
         TcpPeer::Step step;
         const char* format;
+        bool lost;
     } cases[] = {
         {"closed mid-read",
          {8, half, 0ms, 0, 0ms, TcpPeer::End::Close},
-         "Соединение с %s закрыто другой стороной"},
-        {"reset", {8, {}, 0ms, 0, 0ms, TcpPeer::End::Reset}, "Соединение с %s сброшено"},
+         "Соединение с %s закрыто другой стороной",
+         true},
+        {"reset", {8, {}, 0ms, 0, 0ms, TcpPeer::End::Reset}, "Соединение с %s сброшено", true},
         {"endless bytes",
          {8, {}, 0ms, 0, 0ms, TcpPeer::End::Flood},
-         "От %s приходит больше данных, чем ожидалось"},
+         "От %s приходит больше данных, чем ожидалось",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,9 +129,11 @@ TEST_F(TcpPortTest, AFarEndThatFailsEndsTheExchangeWithAReport) {
         const auto start = std::chrono::steady_clock::now();
         app->ConnectComClick();
         const auto waited = std::chrono::steady_clock::now() - start;
-        const std::vector<std::string> expected{"Поиск на Com1. Ждите!",
-                                                FormatLine(c.format, peer.name().c_str()),
-                                                "Прибор на Com1 не обнаружен", Advice};
+        std::vector<std::string> expected{"Поиск на Com1. Ждите!"};
+        if (c.lost) expected.push_back("Связь с прибором потеряна");
+        expected.push_back(FormatLine(c.format, peer.name().c_str()));
+        expected.push_back("Прибор на Com1 не обнаружен");
+        expected.push_back(Advice);
         EXPECT_EQ(Reports(), expected);
         EXPECT_FALSE(instrument.HasState(stConnected));
         EXPECT_FALSE(app->port.IsOpen());

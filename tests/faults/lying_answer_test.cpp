@@ -45,7 +45,10 @@ TEST_P(LyingAnswer, ToTheVersionReadFindsNoInstrument) {
     const sim::Memory memory = simulator.GetMemory();
     Lie();
     app->ConnectComClick();
-    EXPECT_EQ(LastReport(), "Прибор на Com1 не обнаружен") << Log();
+    const auto reports = Reports();
+    ASSERT_GE(reports.size(), 2u) << Log();
+    EXPECT_EQ(reports[reports.size() - 2], "Прибор на Com1 не обнаружен") << Log();
+    EXPECT_EQ(reports.back(), "Проверьте адрес, скорость, подключение линий A и B и питание прибора");
     ExpectFreeLook();
     EXPECT_EQ(instrument.ED, edited);
     EXPECT_EQ(simulator.GetMemory(), memory);

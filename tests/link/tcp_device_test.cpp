@@ -150,6 +150,8 @@ TEST_F(TcpDeviceTest, APeerClosingMidAnswerEndsTheExchange) {
     EXPECT_LT(ms, 3000.0) << "a closed connection should not wait for the 5900 ms total";
     const std::string closed = "Соединение с " + peer.name() + " закрыто другой стороной";
     EXPECT_EQ(device->lineFault(), closed);
+    EXPECT_TRUE(device->gone());  // as a pulled adapter: the connection is over
+    EXPECT_EQ(device->lastFailureText(), closed);
 
     EXPECT_EQ(Exchange(9, ms), 0u);
     EXPECT_LT(ms, 1000.0);
@@ -164,6 +166,7 @@ TEST_F(TcpDeviceTest, AResetConnectionEndsTheExchange) {
     EXPECT_EQ(Exchange(9, ms), 0u);
     EXPECT_LT(ms, 3000.0);
     EXPECT_EQ(device->lineFault(), "Соединение с " + peer.name() + " сброшено");
+    EXPECT_TRUE(device->gone());
 }
 
 // Bytes without end: the receive takes its count and ends, the discarding before the next request
@@ -183,6 +186,24 @@ TEST_F(TcpDeviceTest, APeerSendingWithoutEndCannotHoldTheExchange) {
     device->discardPending();
     device->write(VersionRequest.data(), 8);
     EXPECT_EQ(device->lineFault(), "");
+}
+
+// The silence a reply must end with never comes: the COM port stops waiting for it once more than
+// a receive buffer has come, so the exchange ends.
+TEST_F(TcpDeviceTest, ALineThatNeverGoesQuietDoesNotHoldTheSilenceForEver) {
+    TcpPeer peer({{8, {}, 0ms, 0, 0ms, TcpPeer::End::Flood}});
+    ComPort port(
+        MakeLineDevice(MakePlatformSerialDevice()), [] { return 3; }, [] {});
+    std::array<std::string, 256> table{};
+    table[0] = peer.name();
+    port.SetPortTable(table);
+    port.CurrentPort = 1;
+    ASSERT_TRUE(port.PrepareCom());
+    ASSERT_EQ(port.WriteCom(8, VersionRequest.data()), 8u);
+    EXPECT_EQ(port.ReadCom(9, buffer.data()), 0u);  // nine noise bytes: no CRC
+    EXPECT_GE(port.AwaitSilence(), ReceiveBufferSize);
+    EXPECT_FALSE(port.DeviceGone());
+    port.CloseCom();
 }
 
 TEST_F(TcpDeviceTest, TheLineDeviceSendsTcpNamesToTheNetwork) {

@@ -56,7 +56,9 @@ private slots:
             const vok::Image edited = rig.rec().ED;
             Lying(rig, lie);
             QVERIFY(rig.click("ConnectCom"));
-            QCOMPARE(rig.panel(4), QStringLiteral("Прибор на Com1 не обнаружен"));
+            QCOMPARE(rig.reports().mid(rig.reports().size() - 2),
+                     (QStringList{QStringLiteral("Прибор на Com1 не обнаружен"),
+                                  QStringLiteral("Проверьте адрес, скорость, подключение линий A и B и питание прибора")}));
             QVERIFY2(rig.freeLookDifferences().isEmpty(), qPrintable(rig.freeLookDifferences().join(',')));
             QVERIFY(rig.rec().ED == edited);
         }
