@@ -122,6 +122,12 @@ void DeviceScan::Step() {
     const auto& reply = master_.ReceiveBuffer();
     ++done_;
     controls_.setPosition("ScanProgress", static_cast<int>(done_ * 100 / total_));
+    if (!port_.IsOpen()) {
+        // The device went away (adapter pulled, connection ended): reported, and its port closed.
+        openSpeed_ = -1;
+        Finish(controls_.status(4));
+        return;
+    }
 
     // A late answer of the address before must not pass for this one.
     if (status == E_noer && reply[0] == address && reply[1] == 0x03 && reply[2] == 4) {

@@ -11,9 +11,11 @@
 
 #include "app/configurator.h"
 #include "app/recording_device.h"
+#include "link/tcp_device.h"
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/tcp_peer.h"
 
 namespace vok {
 namespace {
@@ -205,6 +207,29 @@ TEST_F(DeviceScanTest, AScanWithThePortMissingSaysSoAndDoesNotStart) {
     EXPECT_EQ(controls.beeps, 1);
     EXPECT_TRUE(controls.enabled("ScanStart"));
     EXPECT_TRUE(record->frames.empty());
+}
+
+// A tcp:// port whose far end closes at the first request: the loss is reported and the scan ends
+// there rather than running through the rest on a dead line.
+TEST_F(DeviceScanTest, ALostDeviceEndsTheScan) {
+    test::TcpPeer peer(
+        {{8, {}, std::chrono::milliseconds(0), 0, std::chrono::milliseconds(0), test::TcpPeer::End::Close}});
+    app.reset();  // this scan has a core of its own, on the TCP line
+    auto line = std::make_unique<Configurator>(instrument, controls, controls,
+                                               MakeLineDevice(MakePlatformSerialDevice()));
+    line->FormCreate({{peer.name(), ""}});
+    ASSERT_TRUE(line->ScanDevicesClick());
+    line->ScanStartClick();
+    int ticks = 0;
+    while (controls.timerActive("ScanTimer") && ticks < 10) {
+        line->ScanTimerTimer();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(controls.text("ScanState"), "Связь с прибором потеряна");
+    EXPECT_FALSE(line->port.IsOpen());
+    EXPECT_TRUE(controls.enabled("ScanStart"));
+    EXPECT_TRUE(controls.enabled("ScanDevices"));
 }
 
 TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
