@@ -30,6 +30,7 @@ Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
       entry(record, window, refresh),
       connection(port, master, record, window, refresh),
       transfer(master, record, window, refresh),
+      files(record, window, master, refresh, transfer),
       measurement(master, record, window, connection, transfer),
       devices(master, window, refresh, connection),
       linkTest(port, master, record, window, connection),
@@ -38,6 +39,7 @@ Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
       log_(log) {
     connection.SetMeasurement(&measurement);
     master.SetDeviceGone([this] { connection.DeviceGone(); });
+    transfer.Settled = [this] { files.Settle(); };
 }
 
 void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys) {
@@ -48,10 +50,14 @@ void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::fu
     if (registerHotKeys) registerHotKeys();
     portListing.ListPorts(ports);
     controls.setText("PswValue", settings::DefaultPassword);
+    files.Settle();
 }
 
 // The hot keys are the window's to release; the core holds nothing that must be let go.
-void Configurator::FormCloseQuery() {}
+bool Configurator::FormCloseQuery() {
+    return !files.HasUnwrittenEdits() ||
+           controls.question("Конфигурация в окне изменена и не записана в прибор. Выйти без записи?");
+}
 
 void Configurator::ClockTick(const std::tm& local) { controls.setText("RealTime", ClockLine(local)); }
 void Configurator::HotKey(int id) { service.HotKey(id); }
@@ -64,9 +70,12 @@ void Configurator::ConnectComClick() {
 }
 
 void Configurator::ReadClick() { transfer.ReadConfiguration(); }
-void Configurator::WriteClick() { transfer.WriteConfiguration(SourceEdited); }
+void Configurator::WriteClick() { files.WriteEdited(); }
 
 void Configurator::SourceClick() {
+    if (!controls.question(
+            "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена."))
+        return;
     // The instrument takes its factory speed and address with the factory image; follow it there.
     // The Source button exists only while connected, so the first toggle releases the port and
     // the second searches it anew.

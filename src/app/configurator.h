@@ -14,6 +14,7 @@
 #include "app/measurement.h"
 #include "app/service_mode.h"
 #include "link/com_port.h"
+#include "app/configuration_files.h"
 #include "app/connection.h"
 #include "app/link_test.h"
 #include "app/device_services.h"
@@ -40,7 +41,8 @@ public:
     void FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys = {});
     // Where the port list comes from when it is taken again; without it the list stays as given.
     void SetPortSource(PortSource source) { portListing.SetSource(std::move(source)); }
-    void FormCloseQuery();
+    // False when the operator keeps the window open: asked only while it holds unwritten edits.
+    bool FormCloseQuery();
 
     void ClockTick(const std::tm& local);
     void HotKey(int id);
@@ -90,6 +92,7 @@ public:
     NumericEntry entry;
     Connection connection;
     ConfigurationTransfer transfer;
+    ConfigurationFiles files;
     Measurement measurement;
     DeviceServices devices;
     LinkTest linkTest;

@@ -20,7 +20,18 @@ int EntryAt(const TInstrument& in, ParamIndex p) {
     return -1;
 }
 
-EntryKind KindOf(const TInstrument& in, ParamIndex p) {
+bool Hundredths(ParamIndex p) { return p == InRlinOffset || p == IcodOffset; }
+
+int DecimalsOf(const std::string& format) { return format == "0.00" ? 2 : 1; }
+
+// The parameter a field stands for now: set-point fields follow the layout's entry offsets.
+ParamIndex ParamOf(const TInstrument& in, const NumericField& f) {
+    return f.setPointEntry >= 0 ? in.SetPointOffset[static_cast<std::size_t>(f.setPointEntry)] : f.index;
+}
+
+}  // namespace
+
+EntryKind EntryKindOf(const TInstrument& in, ParamIndex p) {
     const int entry = EntryAt(in, p);
     if (entry >= 10 && entry <= 14) return EntryKind::SetPoint;
     if (entry >= 15 && entry <= 19) return EntryKind::Hysteresis;
@@ -43,16 +54,45 @@ EntryKind KindOf(const TInstrument& in, ParamIndex p) {
     }
 }
 
-bool Hundredths(ParamIndex p) { return p == InRlinOffset || p == IcodOffset; }
-
-int DecimalsOf(const std::string& format) { return format == "0.00" ? 2 : 1; }
-
-// The parameter a field stands for now: set-point fields follow the layout's entry offsets.
-ParamIndex ParamOf(const TInstrument& in, const NumericField& f) {
-    return f.setPointEntry >= 0 ? in.SetPointOffset[static_cast<std::size_t>(f.setPointEntry)] : f.index;
+LimitInputs EntryLimits(const TInstrument& in) {
+    LimitInputs limits;
+    limits.conditional = (in.ED[RangeModeByte] & ConditionalUnits) != 0;
+    limits.layout32 = in.IsLayout32();
+    limits.dplo = in.ReadRangeWord(DploSlot);
+    limits.dphi = in.ReadRangeWord(DphiSlot);
+    limits.iolo = in.ReadRangeWord(IoloSlot);
+    limits.iohi = in.ReadRangeWord(IohiSlot);
+    limits.lo = int64_t{RangeLow(in.RangeType)} * 10;
+    limits.hi = int64_t{RangeHigh(in.RangeType)} * 10;
+    return limits;
 }
 
-}  // namespace
+ParamIndex MapSetPoint(const TInstrument& in, ParamIndex p) {
+    if ((in.ED[RangeModeByte] & ConditionalUnits) == 0) return p;
+    const int entry = EntryAt(in, p);
+    if (entry < 10) return p;
+    return in.SetPointOffset[static_cast<std::size_t>(entry - 10)];
+}
+
+int32_t ReadEntryRaw(const TInstrument& in, ParamIndex p) {
+    const ParamIndex d = MapSetPoint(in, p);
+    const bool layoutWidth = EntryAt(in, p) >= 0 || p == IoloSlot || p == IohiSlot;
+    return layoutWidth ? in.ReadRangeWord(d) : int32_t{in.ReadLow16(d)};
+}
+
+int32_t StoreEntry(TInstrument& in, ParamIndex p, int64_t raw) {
+    in.RangeType = in.ED[0];
+    const int32_t n = LimitEntry(EntryKindOf(in, p), raw, EntryLimits(in));
+    const int entry = EntryAt(in, MapSetPoint(in, p));
+    if (EntryAt(in, p) >= 0 && entry >= 0) {
+        in.WriteSetPoint(entry, n);
+    } else if (p == DploSlot || p == DphiSlot || p == IoloSlot || p == IohiSlot) {
+        in.WriteS32(p, n);
+    } else if (p == InRlinOffset || p == IcodOffset) {
+        in.WriteU16(p, static_cast<uint16_t>(n));
+    }
+    return n;
+}
 
 NumericEntry::NumericEntry(TInstrument& instrument, Controls& controls, FormRefresh& refresh)
     : instrument_(instrument), controls_(controls), refresh_(refresh) {}
@@ -92,18 +132,10 @@ void NumericEntry::Commit(std::string_view field) {
     CommitValue(EditParam, EditValue);
 }
 
-ParamIndex NumericEntry::MapSetPoint(ParamIndex p) const {
-    if ((instrument_.ED[RangeModeByte] & ConditionalUnits) == 0) return p;
-    const int entry = EntryAt(instrument_, p);
-    if (entry < 10) return p;
-    return instrument_.SetPointOffset[static_cast<std::size_t>(entry - 10)];
-}
+ParamIndex NumericEntry::MapSetPoint(ParamIndex p) const { return vok::MapSetPoint(instrument_, p); }
 
 float NumericEntry::ReadParam(ParamIndex p) const {
-    const ParamIndex d = MapSetPoint(p);
-    const bool layoutWidth = EntryAt(instrument_, p) >= 0 || p == IoloSlot || p == IohiSlot;
-    const int32_t raw = layoutWidth ? instrument_.ReadRangeWord(d) : int32_t{instrument_.ReadLow16(d)};
-    return static_cast<float>(raw * (Hundredths(p) ? 0.01 : 0.1));
+    return static_cast<float>(ReadEntryRaw(instrument_, p) * (Hundredths(p) ? 0.01 : 0.1));
 }
 
 void NumericEntry::CommitValue(ParamIndex p, float v) {
@@ -111,28 +143,7 @@ void NumericEntry::CommitValue(ParamIndex p, float v) {
     in.RangeType = in.ED[0];
     // The handlers never pass a non-finite value; a direct caller's one stores nothing.
     if (!std::isfinite(v)) return;
-
-    LimitInputs limits;
-    limits.conditional = (in.ED[RangeModeByte] & ConditionalUnits) != 0;
-    limits.layout32 = in.IsLayout32();
-    limits.dplo = in.ReadRangeWord(DploSlot);
-    limits.dphi = in.ReadRangeWord(DphiSlot);
-    limits.iolo = in.ReadRangeWord(IoloSlot);
-    limits.iohi = in.ReadRangeWord(IohiSlot);
-    limits.lo = int64_t{RangeLow(in.RangeType)} * 10;
-    limits.hi = int64_t{RangeHigh(in.RangeType)} * 10;
-
-    const EntryKind kind = KindOf(in, p);
-    const int32_t n = LimitEntry(kind, ScaleToRaw(v, Hundredths(p) ? 100 : 10), limits);
-
-    const int entry = EntryAt(in, MapSetPoint(p));
-    if (EntryAt(in, p) >= 0 && entry >= 0) {
-        in.WriteSetPoint(entry, n);
-    } else if (p == DploSlot || p == DphiSlot || p == IoloSlot || p == IohiSlot) {
-        in.WriteS32(p, n);
-    } else if (p == InRlinOffset || p == IcodOffset) {
-        in.WriteU16(p, static_cast<uint16_t>(n));
-    }
+    StoreEntry(in, p, ScaleToRaw(v, Hundredths(p) ? 100 : 10));
     refresh_.ShowInput(true);
     refresh_.ShowRangeAndOutput();
     refresh_.ShowSetPoints();

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "params/entry_limits.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"
 #include "view/controls.h"
@@ -19,6 +20,16 @@
 namespace vok {
 
 inline constexpr int KeyEnter = 13;
+
+// What a commit does to the image, without the window: the kind of the parameter at p, the limits
+// read from ED, the conditional-unit entry a set point stands for, and the raw value as the field
+// reads it and stores it. A configuration file's numbers go through the same functions.
+EntryKind EntryKindOf(const TInstrument& in, ParamIndex p);
+LimitInputs EntryLimits(const TInstrument& in);
+ParamIndex MapSetPoint(const TInstrument& in, ParamIndex p);
+int32_t ReadEntryRaw(const TInstrument& in, ParamIndex p);  // unscaled ReadParam
+// Limits n as the commit of a typed value does and stores it; returns what was stored.
+int32_t StoreEntry(TInstrument& in, ParamIndex p, int64_t n);
 
 class NumericEntry {
 public:

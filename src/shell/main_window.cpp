@@ -271,9 +271,12 @@ ScanDialog& TMs::scanDialog() {
     return *scan_;
 }
 
-// FormCloseQuery: the hot keys go first; the close is always allowed.
+// FormCloseQuery: unwritten edits are asked about; then the hot keys go.
 void TMs::closeEvent(QCloseEvent* event) {
-    core_->FormCloseQuery();
+    if (!core_->FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     hotKeys_->releaseAll();
     event->accept();
 }

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -227,6 +228,21 @@ void QtControls::messageBox(std::string_view text) {
                     root_->window());
     box.setObjectName(QStringLiteral("MessageBox"));
     box.exec();
+}
+
+bool QtControls::question(std::string_view text) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), ToQ(text),
+                    QMessageBox::NoButton, root_->window());
+    box.setObjectName(QStringLiteral("QuestionBox"));
+    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    yes->setObjectName(QStringLiteral("QuestionYes"));
+    QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    no->setObjectName(QStringLiteral("QuestionNo"));
+    // Enter and Escape both keep what there is.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void QtControls::beep() {

@@ -51,6 +51,7 @@ public:
     void stopTimer(std::string_view timer) override;
     bool timerActive(std::string_view timer) const override;
     void messageBox(std::string_view text) override;
+    bool question(std::string_view text) override;
     void beep() override;
     char decimalSeparator() const override;
 

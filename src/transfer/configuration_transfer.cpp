@@ -48,6 +48,7 @@ bool ConfigurationTransfer::ReadConfiguration() {
     refresh_.ShowAll(false);
     controls_.setDown("ConnectCom", true);
     ReportLine(controls_, "Чтение конфигурации завершено");
+    if (Settled) Settled();
     return true;
 }
 
@@ -89,6 +90,7 @@ bool ConfigurationTransfer::WriteConfiguration(int source) {
     controls_.setPosition("ReadM", 100);
     ReportLine(controls_, "Запись завершена!");
     instrument_.AcceptWrite();
+    if (Settled) Settled();
     return true;
 }
 
@@ -105,6 +107,7 @@ bool ConfigurationTransfer::WriteFullImage(int source) {
     }
     ReportLine(controls_, "Запись завершена!");
     instrument_.AcceptWrite();
+    if (Settled) Settled();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "modbus/master.h"
 #include "params/form_refresh.h"
@@ -33,6 +34,10 @@ public:
     // it sends nothing (the zeros would wipe the instrument) and reports why.
     bool WriteFullImage(int source);
     bool ResetDevice();
+
+    // Run after a complete read and after a write has made EE and ED equal: what the window
+    // shows is then what the instrument holds.
+    std::function<void()> Settled;
 
     // True once a configuration or factory write has filled the transfer buffer.
     bool BufferFilled() const { return bufferFilled_; }

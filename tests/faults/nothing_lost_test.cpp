@@ -87,7 +87,11 @@ TEST_P(NothingLost, ARefusedWriteKeepsWhatCameBeforeTheRefusedRange) {
 
         app->WriteClick();
 
-        EXPECT_EQ(LastReport(), "Ошибка записи конфигурации!");
+        // The failure, then where the edits were kept.
+        const std::vector<std::string> reports = Reports();
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_EQ(reports[reports.size() - 2], "Ошибка записи конфигурации!");
+        EXPECT_NE(LastReport().find("«Файл» → «Открыть…»"), std::string::npos) << LastReport();
         EXPECT_EQ(instrument.EE, stored);
         EXPECT_EQ(instrument.ED, written) << "the operator's edits stay to be written again";
         EXPECT_EQ(simulator.Stats().commits, commits);

@@ -344,8 +344,12 @@ private slots:
         const int reports = static_cast<int>(r.reports().size());
         QVERIFY(r.click("Write"));
         QCOMPARE(r.written().size(), before + static_cast<std::size_t>(framesSent));
-        QCOMPARE(ReportsSince(reports), (QStringList{QStringLiteral("Запись конфигурации в прибор!!!"),
-                                                     QStringLiteral("Ошибка записи конфигурации!")}));
+        // The failure, then where the edits were kept.
+        const QStringList since = ReportsSince(reports);
+        QCOMPARE(since.mid(0, 2), (QStringList{QStringLiteral("Запись конфигурации в прибор!!!"),
+                                               QStringLiteral("Ошибка записи конфигурации!")}));
+        QCOMPARE(since.size(), 3);
+        QVERIFY2(since[2].contains(QStringLiteral("«Файл» → «Открыть…»")), qPrintable(since[2]));
         QCOMPARE(r.bar("ReadM"), progress);
         QVERIFY(r.rec().EE == stored);
         QCOMPARE(r.rec().ED[8], 5);  // the edit stays for another attempt
@@ -556,7 +560,14 @@ private slots:
 
         const std::size_t before = r.written().size();
         const int reports = static_cast<int>(r.reports().size());
+        // The factory write is asked about first; "Да" lets it go on.
+        ModalCloser answer([](QWidget* modal) {
+            if (auto* yes = modal->findChild<QAbstractButton*>(QStringLiteral("QuestionYes"))) yes->click();
+        });
         QVERIFY(r.click("Source"));
+        QCOMPARE(answer.texts,
+                 QStringList{QStringLiteral(
+                     "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена.")});
         QCOMPARE(
             ReportsSince(reports),
             (QStringList{QStringLiteral("Запись фабричной настройки!!!"), QStringLiteral("Запись завершена!"),

@@ -52,6 +52,11 @@ public:
     void stopTimer(std::string_view t) override { timers.erase(std::string(t)); }
     bool timerActive(std::string_view t) const override { return timers.count(std::string(t)) != 0; }
     void messageBox(std::string_view t) override { messages.emplace_back(t); }
+    // Every question is recorded and answered with answer.
+    bool question(std::string_view t) override {
+        questions.emplace_back(t);
+        return answer;
+    }
     void beep() override { ++beeps; }
     char decimalSeparator() const override { return separator; }
 
@@ -66,6 +71,8 @@ public:
     std::map<int, std::string> panels;
     std::vector<std::string> log;
     std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool answer = true;
     int repaints = 0;
     int beeps = 0;
     char separator = '.';

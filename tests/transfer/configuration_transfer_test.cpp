@@ -205,7 +205,10 @@ TEST_F(TransferTest, WriteWithoutAnswerFailsAfterTheFirstRange) {
     const Image stored = instrument.EE;
     app->WriteClick();
     EXPECT_EQ(FramesSent(), from + 1);
-    EXPECT_EQ(Reports().back(), "Ошибка записи конфигурации!");
+    // The failure, then where the edits were kept.
+    ASSERT_GE(Reports().size(), 2u);
+    EXPECT_EQ(Reports()[Reports().size() - 2], "Ошибка записи конфигурации!");
+    EXPECT_NE(Reports().back().find("«Файл» → «Открыть…»"), std::string::npos) << Reports().back();
     EXPECT_EQ(instrument.EE, stored);
 }
 

@@ -1,0 +1,125 @@
+#include "app/configuration_files.h"
+
+#include <ctime>
+
+#include "app/configuration_file.h"
+#include "app/file_store.h"
+#include "view/headless_controls.h"
+#include "view/report_line.h"
+
+namespace vok {
+namespace {
+
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return local;
+}
+
+// The read for a comparison moves the window's progress bar and nothing else of it.
+class ProgressOnly : public HeadlessControls {
+public:
+    explicit ProgressOnly(Controls& window) : window_(window) {}
+    void setPosition(std::string_view control, int position) override {
+        window_.setPosition(control, position);
+    }
+
+private:
+    Controls& window_;
+};
+
+}  // namespace
+
+ConfigurationFiles::ConfigurationFiles(TInstrument& instrument, Controls& controls, ModbusMaster& master,
+                                       FormRefresh& refresh, ConfigurationTransfer& transfer)
+    : instrument_(instrument), controls_(controls), master_(master), refresh_(refresh), transfer_(transfer) {}
+
+bool ConfigurationFiles::Open(const std::filesystem::path& file) {
+    const std::string name = PathText(file);
+    std::string text, problem;
+    if (!ReadWholeFile(file, text, problem)) {
+        controls_.messageBox("Файл " + name + " не открыт: " + problem);
+        return false;
+    }
+    // The address and speed stay those the program talks at, so a write never moves the
+    // instrument away from them.
+    const int speed = controls_.index("DevSpd");
+    const OpenedConfiguration opened =
+        OpenConfigurationText(text, instrument_, master_.DeviceAddress,
+                              speed >= 0 ? static_cast<uint8_t>(speed) : instrument_.ED[10]);
+    if (!opened.ok) {
+        controls_.messageBox("Файл " + name + " не открыт: " + opened.problem);
+        return false;
+    }
+    instrument_.ED = opened.ED;
+    refresh_.ShowAll(false);
+    Settle();
+    if (file == unwritten_) unwritten_.clear();
+    ReportLine(controls_, "Конфигурация открыта из файла " + name);
+    for (const std::string& line : opened.limited) ReportLine(controls_, line);
+    return true;
+}
+
+bool ConfigurationFiles::Save(const std::filesystem::path& file) {
+    std::string problem;
+    if (!WriteWholeFile(file, ConfigurationText(instrument_), problem)) {
+        controls_.messageBox("Файл " + PathText(file) + " не сохранён: " + problem);
+        return false;
+    }
+    ReportLine(controls_, "Конфигурация сохранена в файл " + PathText(file));
+    return true;
+}
+
+ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
+    Comparison result;
+    if (!instrument_.HasState(stConnected)) {
+        ReportLine(controls_, "Прибор не подключен");
+        return result;
+    }
+    ReportLine(controls_, "Чтение конфигурации прибора для сравнения");
+    TInstrument read = instrument_;
+    ProgressOnly silent(controls_);
+    uint8_t address = master_.DeviceAddress;
+    FormRefresh refresh(read, silent, address);
+    ConfigurationTransfer transfer(master_, read, silent, refresh);
+    if (!transfer.ReadConfiguration()) {
+        const std::string why = silent.reports().empty() ? std::string() : silent.reports().back();
+        ReportLine(controls_, "Сравнение не выполнено: " + why);
+        return result;
+    }
+    result.read = true;
+    result.differences = CompareImages(instrument_, read.EE, instrument_.ED, controls_.decimalSeparator());
+    ReportLine(controls_,
+               result.differences.empty()
+                   ? std::string("Конфигурации совпадают")
+                   : FormatLine("Различий с прибором: %d", static_cast<int>(result.differences.size())));
+    return result;
+}
+
+bool ConfigurationFiles::WriteEdited() {
+    const std::filesystem::path recovery = NewRecoveryFile(LocalNow());
+    std::string problem;
+    const bool kept = !recovery.empty() && WriteWholeFile(recovery, ConfigurationText(instrument_), problem);
+    if (transfer_.WriteConfiguration(SourceEdited)) {
+        std::error_code error;
+        if (kept) std::filesystem::remove(recovery, error);
+        unwritten_.clear();
+        return true;
+    }
+    if (kept) {
+        unwritten_ = recovery;
+        ReportLine(controls_, "Изменения сохранены в файле " + PathText(recovery) +
+                                  ": чтобы записать их позже, откройте его через «Файл» → «Открыть…»");
+    } else {
+        ReportLine(controls_, "Изменения не сохранены в папке " + PathText(RecoveryFolder()) +
+                                  (problem.empty() ? std::string() : ": " + problem));
+    }
+    return false;
+}
+
+}  // namespace vok

@@ -1,0 +1,59 @@
+// The window's menu "Файл" without the window, and what keeps edits from being lost: opening and
+// saving configuration files (configuration_file.h), comparing the window with the instrument, the
+// recovery file of every "Запись", and knowing whether the window holds edits the instrument has
+// not taken.
+//
+// Opening fills ED and refreshes the window as a read does; nothing is sent to the instrument
+// until "Запись". The comparison reads the instrument into an image of its own: EE and ED stay.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "modbus/master.h"
+#include "params/form_refresh.h"
+#include "params/instrument.h"
+#include "params/shown_settings.h"
+#include "transfer/configuration_transfer.h"
+#include "view/controls.h"
+
+namespace vok {
+
+class ConfigurationFiles {
+public:
+    ConfigurationFiles(TInstrument& instrument, Controls& controls, ModbusMaster& master,
+                       FormRefresh& refresh, ConfigurationTransfer& transfer);
+
+    // A file that cannot be read or used is named in a message box with its problem, and nothing
+    // changes.
+    bool Open(const std::filesystem::path& file);
+    bool Save(const std::filesystem::path& file);
+
+    struct Comparison {
+        bool read = false;  // false: not connected, or the instrument's read failed (reported)
+        std::vector<Difference> differences;
+    };
+    Comparison CompareWithInstrument();
+
+    // "Запись": ED is first kept in a recovery file, which goes again once the instrument has
+    // taken the write. After a failure the report line names the file and how to open it.
+    bool WriteEdited();
+    // The recovery file of the last write that failed; empty after a good write or once opened.
+    const std::filesystem::path& UnwrittenFile() const { return unwritten_; }
+
+    // ED differs from what the last read, opening or write left in it.
+    bool HasUnwrittenEdits() const { return instrument_.ED != settled_; }
+    void Settle() { settled_ = instrument_.ED; }
+
+private:
+    TInstrument& instrument_;
+    Controls& controls_;
+    ModbusMaster& master_;
+    FormRefresh& refresh_;
+    ConfigurationTransfer& transfer_;
+    Image settled_{};
+    std::filesystem::path unwritten_;
+};
+
+}  // namespace vok

@@ -1,0 +1,71 @@
+// The settings the window shows, each under its control's name, as a person reads them: a list's
+// selected item, the check box's mark, a number's text. A configuration file keeps them beside
+// the image so that it can be read and diffed; opening one puts them back into ED through the
+// same limits as the operator's picks and typing; the comparison of two images names its
+// differences by them.
+//
+// The table is in the order opening applies the values: the lists and the check box first, as
+// they decide the limits, then the measuring range and the conditional scale (each end twice, so
+// that a range moved past its old other end still gets through), then the numbers they limit.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "params/instrument.h"
+
+namespace vok {
+
+enum class SettingKind { List, Check, Number };
+
+struct ShownSetting {
+    std::string_view control;  // "SelMd", "CoolJunk", "sCh1", ...
+    SettingKind kind;
+    std::string_view caption;  // the name the comparison shows
+};
+
+// Every shown setting once, in the order of application.
+std::span<const ShownSetting> ShownSettings();
+const ShownSetting* FindShownSetting(std::string_view control);
+
+// A value as a configuration file holds it; only the member of the setting's kind counts.
+struct SettingValue {
+    int index = -1;        // List: the selected item's index
+    bool checked = false;  // Check
+    std::string text;      // Number: as the window shows it, with a point
+};
+
+SettingValue ReadSetting(const TInstrument& in, const ShownSetting& setting);
+
+// The value as the window shows it: the list's item, "да"/"нет", the number with separator.
+std::string SettingText(const TInstrument& in, const ShownSetting& setting, char separator);
+
+// Puts values into ED as the operator's picks and typing would, limits included: a number beyond
+// its limits is limited, a text that is no number, a list index without an item or a control that
+// is not a shown setting is refused. A value that ED already holds, inside its limits, leaves ED's
+// bytes as they are. After the lists, and again after the measuring range, the range follows the
+// input type when it is not set by hand, as the window's refresh makes it. limited receives a line
+// for every number that did not go in as given ("«sCh1»: 2500.0 ограничено до 800.0"). On a
+// refusal the message names the control and in is left half done: callers work on a copy.
+std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::string, SettingValue>& values,
+                                         std::vector<std::string>* limited = nullptr);
+
+// One difference between an instrument's image and the window's, as the comparison shows it.
+struct Difference {
+    std::string name;        // "ПУ 1: уставка (sCh1)", "Адрес", "Байты 14..17"
+    std::string instrument;  // the value in the instrument
+    std::string window;      // the value in the window (or in a file)
+};
+
+// The differences that a configuration write of window over instrument would make, both images of
+// in's layout: every shown setting whose text differs, the address and the speed, then every
+// other byte of the two written ranges (0..63, 144..251) in runs of differing bytes, shown in hex.
+// The halves of the range words that the 16-bit layout does not interpret are left out.
+std::vector<Difference> CompareImages(const TInstrument& in, const Image& instrument, const Image& window,
+                                      char separator);
+
+}  // namespace vok
