@@ -29,4 +29,8 @@ std::vector<Row> StartupBench(const std::string& probe, int runs);
 // probe is the timer program.
 std::vector<Row> TimerBench(const std::string& probe, int polls, int steps);
 
+// vok8150-config --save and --load --write as a script runs them, against the simulator pacing
+// both directions at 19200 baud, over their wire time (and, for --save, the program's start-up).
+std::vector<Row> BatchBench(const std::string& program, int runs);
+
 }  // namespace vok::bench

@@ -1,7 +1,7 @@
 // vok8150-bench: runs every comparison side by side and prints one table of medians and ratios.
 // Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0.
 //
-//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers|scan]... [--probe PATH]
+//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch]... [--probe PATH]
 #include <sys/prctl.h>
 
 #include <cstdio>
@@ -19,6 +19,9 @@
 #endif
 #ifndef VOK_TIMER_PROBE
 #define VOK_TIMER_PROBE ""
+#endif
+#ifndef VOK_CONFIG_PROGRAM
+#define VOK_CONFIG_PROGRAM ""
 #endif
 
 int main(int argc, char** argv) {
@@ -38,7 +41,7 @@ int main(int argc, char** argv) {
             probe = argv[++i];
         else {
             std::fprintf(
-                stderr, "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers|scan]... [--probe PATH]\n",
+                stderr, "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch]... [--probe PATH]\n",
                 argv[0]);
             return 2;
         }
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
         {"startup", [&] { return StartupBench(probe, quick ? 9 : 15); }},
         {"timers", [&] { return TimerBench(VOK_TIMER_PROBE, quick ? 10 : 40, quick ? 20 : 100); }},
         {"scan", [&] { return ScanBench(quick); }},
+        {"batch", [&] { return BatchBench(VOK_CONFIG_PROGRAM, quick ? 3 : 9); }},
     };
 
     std::vector<Row> rows;

@@ -177,6 +177,12 @@ const Option Options[] = {
          o.faults.pace = true;
          return true;
      }},
+    {"--pace-requests", nullptr,
+     "take every request at its wire time too, as if it came byte by byte over a line",
+     [](SimOptions& o, const char*) {
+         o.faults.paceRequests = true;
+         return true;
+     }},
     {"--turnaround", "MS", "wait MS milliseconds after each request before answering",
      [](SimOptions& o, const char* a) { return Unsigned(a, 600'000, o.faults.turnaroundMs); }},
     {"--silence", "MS", "line silence that ends a frame (default 3.5 characters, at least 15 ms)",

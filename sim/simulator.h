@@ -74,6 +74,9 @@ struct Faults {
     uint32_t lateMs = 0;        // extra wait before the answer, meant to exceed the master's time-out
     uint32_t turnaroundMs = 0;  // the instrument's own reaction time
     bool pace = false;          // every byte takes its wire time: 11 bits for 8E1
+    // A request counts as arrived only after its own wire time, as on a line where its bytes come
+    // one by one; on a pseudo-terminal the master's bytes arrive at once.
+    bool paceRequests = false;
 };
 
 struct SimulatorStats {

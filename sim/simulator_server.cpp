@@ -322,7 +322,8 @@ void SimulatorServer::Handle(const std::vector<uint8_t>& frame) {
     }
     if (answering == nullptr) return;
     const Faults faults = answering->GetFaults();
-    const int64_t delayNs = (int64_t{faults.turnaroundMs} + faults.lateMs) * 1'000'000;
+    int64_t delayNs = (int64_t{faults.turnaroundMs} + faults.lateMs) * 1'000'000;
+    if (faults.paceRequests) delayNs += WireTimeNs(frame.size(), baud_);
     if (delayNs > 0 && !WaitUntil(received + delayNs)) return;
     Trace("out ", answer);
     if (!Send(answer, faults.pace)) return;

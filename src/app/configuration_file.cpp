@@ -43,8 +43,8 @@ public:
 std::string NotJson(std::string_view text) {
     ErrorPosition error;
     Json::sax_parse(text, &error, nlohmann::detail::input_format_t::json, false);
-    if (error.position >= text.size()) return "файл повреждён: текст обрывается, не дойдя до конца";
-    return "файл повреждён: это не JSON (ошибка у символа " + std::to_string(error.position) + ")";
+    if (error.position >= text.size()) return "текст обрывается раньше конца (файл повреждён)";
+    return "это не JSON: ошибка у символа " + std::to_string(error.position) + " (файл повреждён)";
 }
 
 int LayoutOf(const TInstrument& in) { return in.IsLayout32() ? 32 : 16; }
@@ -154,16 +154,15 @@ std::string ConfigurationText(const TInstrument& in) {
     return file.dump(2) + "\n";
 }
 
-OpenedConfiguration OpenConfigurationText(std::string_view text, const TInstrument& in, uint8_t address,
-                                          uint8_t speedIndex) {
-    OpenedConfiguration result;
+ParsedConfiguration ParseConfigurationText(std::string_view text) {
+    ParsedConfiguration result;
     const auto refuse = [&result](std::string problem) {
         result.problem = std::move(problem);
         return result;
     };
     const Json file = Json::parse(text, nullptr, false);
     if (file.is_discarded()) return refuse(NotJson(text));
-    if (!file.is_object()) return refuse("файл повреждён: в нём нет объекта с ключами конфигурации");
+    if (!file.is_object()) return refuse("в нём нет объекта с ключами конфигурации (файл повреждён)");
 
     // format and version first: what follows means something only in this format.
     const Json* format = Member(file, "format");
@@ -184,36 +183,64 @@ OpenedConfiguration OpenConfigurationText(std::string_view text, const TInstrume
     const Json& firmware = *Member(file, "firmware");
     if (!firmware.is_string())
         return refuse(Quoted("firmware") + ": нужна строка, например \"v.01.91.0003\"");
+    result.firmware = firmware.get<std::string>();
     const Json& layout = *Member(file, "layout");
     if (!layout.is_number_integer() || (layout.get<int64_t>() != 16 && layout.get<int64_t>() != 32)) {
         return refuse(Quoted("layout") + ": раскладка памяти " + layout.dump() +
                       " неизвестна (бывает 16 или 32)");
     }
-    if (layout.get<int>() != LayoutOf(in)) {
-        return refuse("конфигурация для прибора с " + std::to_string(layout.get<int>()) +
-                      "-битной раскладкой памяти (" + firmware.get<std::string>() + "), а у прибора " +
-                      VersionText(in.Version) + " раскладка " + std::to_string(LayoutOf(in)) + "-битная");
-    }
+    result.layout = layout.get<int>();
     const Json& image = *Member(file, "image");
     if (!image.is_string()) return refuse(Quoted("image") + ": нужна строка шестнадцатеричных цифр");
-    Image fileImage{};
-    if (std::string problem = ReadImage(image.get<std::string>(), fileImage); !problem.empty())
+    if (std::string problem = ReadImage(image.get<std::string>(), result.image); !problem.empty())
         return refuse(problem);
     const Json& values = *Member(file, "values");
     if (!values.is_object()) return refuse(Quoted("values") + ": нужен объект с параметрами окна");
-    std::map<std::string, SettingValue> settings;
-    if (std::string problem = ReadValues(values, settings); !problem.empty()) return refuse(problem);
+    if (std::string problem = ReadValues(values, result.values); !problem.empty()) return refuse(problem);
+    result.ok = true;
+    return result;
+}
 
+OpenedConfiguration ApplyConfiguration(const ParsedConfiguration& file, const TInstrument& in,
+                                       uint8_t address, uint8_t speedIndex) {
+    OpenedConfiguration result;
+    if (!file.ok) {
+        result.problem = file.problem;
+        return result;
+    }
+    if (file.layout != LayoutOf(in)) {
+        result.problem = "конфигурация для прибора с " + std::to_string(file.layout) +
+                         "-битной раскладкой памяти (" + file.firmware + "), а у прибора " +
+                         VersionText(in.Version) + " раскладка " + std::to_string(LayoutOf(in)) + "-битная";
+        return result;
+    }
     TInstrument working = in;
-    for (std::size_t i = 0; i < fileImage.size(); ++i) {
-        if (InWrittenRanges(i)) working.ED[i] = fileImage[i];
+    for (std::size_t i = 0; i < file.image.size(); ++i) {
+        if (InWrittenRanges(i)) working.ED[i] = file.image[i];
     }
     working.ED[AddressByte] = address;
     working.ED[SpeedByte] = speedIndex;
-    if (auto problem = ApplySettings(working, settings, &result.limited)) return refuse(*problem);
+    if (auto problem = ApplySettings(working, file.values, &result.limited)) {
+        result.problem = *problem;
+        result.limited.clear();
+        return result;
+    }
     result.ok = true;
     result.ED = working.ED;
     return result;
+}
+
+OpenedConfiguration OpenConfigurationText(std::string_view text, const TInstrument& in, uint8_t address,
+                                          uint8_t speedIndex) {
+    return ApplyConfiguration(ParseConfigurationText(text), in, address, speedIndex);
+}
+
+std::string CheckConfiguration(const ParsedConfiguration& file) {
+    if (!file.ok) return file.problem;
+    TInstrument probe;
+    probe.SelectLayout(file.layout == 32 ? Layout32Version : InitialVersion);
+    const OpenedConfiguration opened = ApplyConfiguration(file, probe, 1, 3);
+    return opened.ok ? std::string() : opened.problem;
 }
 
 }  // namespace vok

@@ -14,11 +14,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "params/instrument.h"
+#include "params/shown_settings.h"
 
 namespace vok {
 
@@ -32,18 +34,40 @@ std::string VersionText(int32_t version);
 // The file's text for in's ED, with in's firmware version and layout.
 std::string ConfigurationText(const TInstrument& in);
 
-struct OpenedConfiguration {
+// A file's text as read, before it meets an instrument.
+struct ParsedConfiguration {
     bool ok = false;
     std::string problem;  // when not ok: what is wrong, in Russian, without the file's name
+    int layout = 0;       // 16 or 32
+    std::string firmware;
+    Image image{};
+    std::map<std::string, SettingValue> values;
+};
+
+// Checks "format" and "version" first, then that every key is there with a value of its type.
+ParsedConfiguration ParseConfigurationText(std::string_view text);
+
+struct OpenedConfiguration {
+    bool ok = false;
+    std::string problem;  // as in ParsedConfiguration
     Image ED{};           // when ok: ED with the file applied
-    // Values that the limits changed: "«sCh1»: 2500.0 ограничено до 800.0".
+    // Numbers that the limits changed: "«sCh1»: 2500.0 ограничено до 800.0".
     std::vector<std::string> limited;
 };
 
-// Applies a file's text to a copy of in, keeping ED bytes 9 and 10 at address and speedIndex (the
-// link in use). in itself is not changed.
+// Applies a parsed file to a copy of in, keeping ED bytes 9 and 10 at address and speedIndex (the
+// link in use); refused when the file is for the other layout or a value cannot be used. in itself
+// is not changed.
+OpenedConfiguration ApplyConfiguration(const ParsedConfiguration& file, const TInstrument& in,
+                                       uint8_t address, uint8_t speedIndex);
+
+// Both steps in one.
 OpenedConfiguration OpenConfigurationText(std::string_view text, const TInstrument& in, uint8_t address,
                                           uint8_t speedIndex);
+
+// Whether a parsed file can be applied to an instrument of its own layout at all: everything but
+// the instrument's layout checked. The problem when not.
+std::string CheckConfiguration(const ParsedConfiguration& file);
 
 // The part of an image a configuration write sends: bytes 0..63 and 144..251.
 bool InWrittenRanges(std::size_t byte);

@@ -1,11 +1,42 @@
 #include "batch.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
+
+#include "link/com_port.h"
 
 namespace vok {
 
 namespace {
+
+void Print(std::FILE* stream, const std::string& line) {
+    std::fputs((QString::fromStdString(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+}
+
+std::filesystem::path PathOf(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
+
+BatchRunner Runner(const CommandLine& line) {
+    BatchLink link;
+    link.device = line.ports.first().toStdString();
+    link.address = static_cast<uint8_t>(line.address);
+    for (std::size_t i = 0; i < SpeedTable.size(); ++i) {
+        if (SpeedTable[i] == static_cast<uint32_t>(line.speed)) link.speedIndex = static_cast<int>(i);
+    }
+    return BatchRunner(link);
+}
+
+// What the runner found: the output lines, then the failure line; the status.
+int Finish(const BatchResult& result) {
+    for (const std::string& output : result.output) Print(stdout, output);
+    std::fflush(stdout);
+    if (!result.error.empty()) return BatchFailure(result.status, QString::fromStdString(result.error));
+    return result.status;
+}
+
+int RunSave(const CommandLine& line) { return Finish(Runner(line).Save(PathOf(line.save))); }
+int RunWrite(const CommandLine& line) { return Finish(Runner(line).Write(PathOf(line.load))); }
+int RunCompare(const CommandLine& line) { return Finish(Runner(line).Compare(PathOf(line.compare))); }
 
 struct BatchAction {
     QString name;  // CommandLine::batch
@@ -13,7 +44,11 @@ struct BatchAction {
 };
 
 // One row per action; the option that asks for an action sets CommandLine::batch to its name.
-const std::vector<BatchAction> Actions{};
+const std::vector<BatchAction> Actions{
+    {QStringLiteral("save"), RunSave},
+    {QStringLiteral("write"), RunWrite},
+    {QStringLiteral("compare"), RunCompare},
+};
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <vector>
 
+#include "link/com_port.h"
+
 namespace vok {
 
 namespace {
@@ -12,6 +14,29 @@ namespace {
 QString Flag(CommandLine&, bool& flag) {
     flag = true;
     return {};
+}
+
+// A value option given once; its value into out.
+QString Once(const QString& option, const QStringList& values, QString& out) {
+    if (values.size() > 1) return QStringLiteral("параметр --%1 задан больше одного раза").arg(option);
+    if (values.first().isEmpty()) return QStringLiteral("у параметра --%1 пустое значение").arg(option);
+    out = values.first();
+    return {};
+}
+
+// The batch action an option asks for; only one per run.
+QString Action(CommandLine& line, const QString& action, const QString& option) {
+    if (!line.batch.isEmpty() && line.batch != action) {
+        return QStringLiteral("--%1 не сочетается с --%2: одно действие за раз").arg(option, line.batch);
+    }
+    line.batch = action;
+    return {};
+}
+
+QString TakeFile(CommandLine& line, const QString& option, const QStringList& values, QString& out,
+                 const QString& action) {
+    if (QString error = Once(option, values, out); !error.isEmpty()) return error;
+    return action.isEmpty() ? QString() : Action(line, action, option);
 }
 
 const std::vector<OptionRow> Options{
@@ -39,7 +64,94 @@ const std::vector<OptionRow> Options{
      {},
      QStringLiteral("print the program version and exit"),
      [](CommandLine& line, const QStringList&) { return Flag(line, line.version); }},
+    {{QStringLiteral("address")},
+     QStringLiteral("N"),
+     QStringLiteral("batch: the instrument's address, 1..255 (default 1)"),
+     [](CommandLine& line, const QStringList& values) {
+         QString text;
+         if (QString error = Once(QStringLiteral("address"), values, text); !error.isEmpty()) return error;
+         bool number = false;
+         line.address = text.toInt(&number);
+         line.linkGiven = true;
+         if (!number || line.address < 1 || line.address > 255)
+             return QStringLiteral("адрес «%1» не число от 1 до 255").arg(text);
+         return QString();
+     }},
+    {{QStringLiteral("speed")},
+     QStringLiteral("BAUD"),
+     QStringLiteral("batch: the line speed, 2400..115200 bit/s (default 19200)"),
+     [](CommandLine& line, const QStringList& values) {
+         QString text;
+         if (QString error = Once(QStringLiteral("speed"), values, text); !error.isEmpty()) return error;
+         bool number = false;
+         line.speed = text.toInt(&number);
+         line.linkGiven = true;
+         for (uint32_t speed : SpeedTable) {
+             if (number && static_cast<uint32_t>(line.speed) == speed) return QString();
+         }
+         return QStringLiteral("скорость «%1» не из ряда 2400, 4800, 9600, 19200, 38400, 57600, 115200")
+             .arg(text);
+     }},
+    {{QStringLiteral("save")},
+     QStringLiteral("FILE"),
+     QStringLiteral("batch: read the instrument's configuration and save it to FILE"),
+     [](CommandLine& line, const QStringList& values) {
+         return TakeFile(line, QStringLiteral("save"), values, line.save, QStringLiteral("save"));
+     }},
+    {{QStringLiteral("load")},
+     QStringLiteral("FILE"),
+     QStringLiteral("batch, with --write: the configuration file to write"),
+     [](CommandLine& line, const QStringList& values) {
+         return TakeFile(line, QStringLiteral("load"), values, line.load, QString());
+     }},
+    {{QStringLiteral("write")},
+     {},
+     QStringLiteral("batch: write the --load file as \"Запись\" does, read the instrument\n"
+                    "back and compare"),
+     [](CommandLine& line, const QStringList&) {
+         return Action(line, QStringLiteral("write"), QStringLiteral("write"));
+     }},
+    {{QStringLiteral("compare")},
+     QStringLiteral("FILE"),
+     QStringLiteral("batch: print how the instrument differs from FILE"),
+     [](CommandLine& line, const QStringList& values) {
+         return TakeFile(line, QStringLiteral("compare"), values, line.compare, QStringLiteral("compare"));
+     }},
 };
+
+const StatusRow Statuses[] = {
+    {exit_status::Ok, "done; --compare: the instrument holds what the file would write"},
+    {exit_status::Different, "--compare: the instrument differs from the file (the differences on stdout)"},
+    {exit_status::Usage, "the command line cannot be used"},
+    {exit_status::BadFile,
+     "the file is damaged, of another format or version, for the other memory\n"
+     "layout, or holds a value that cannot be used"},
+    {exit_status::NoFile, "the file cannot be read"},
+    {exit_status::NoAnswer, "the instrument does not answer"},
+    {exit_status::CannotSave, "the file cannot be written"},
+    {exit_status::LineFailed, "the port cannot be opened, or a read or write broke off"},
+    {exit_status::NotTaken, "read back after --write, the instrument holds something else"},
+    {exit_status::OldFirmware, "the instrument's firmware is too old for this program"},
+};
+
+// What the options mean together, once each has been taken.
+QString CheckTogether(const CommandLine& line) {
+    if (line.help || line.version) return {};
+    if (!line.load.isEmpty() && line.batch != QLatin1String("write"))
+        return QStringLiteral("--load нужен вместе с --write");
+    if (line.batch == QLatin1String("write") && line.load.isEmpty())
+        return QStringLiteral("--write нужен вместе с --load FILE");
+    if (line.batch.isEmpty()) {
+        if (line.linkGiven)
+            return QStringLiteral(
+                "--address и --speed действуют только вместе с --save, --write или --compare");
+        return {};
+    }
+    if (line.demo) return QStringLiteral("--demo не сочетается с --%1").arg(line.batch);
+    if (line.ports.size() != 1)
+        return QStringLiteral("для --%1 нужен ровно один --port PATH").arg(line.batch);
+    return {};
+}
 
 // Qt's own options (-platform offscreen, -style Fusion, ...): accepted here and left in the
 // arguments for the application object, which takes them.
@@ -111,6 +223,8 @@ QString ParseError(const QCommandLineParser& parser, const QStringList& argument
 
 std::span<const OptionRow> OptionTable() { return Options; }
 
+std::span<const StatusRow> StatusTable() { return Statuses; }
+
 CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -133,33 +247,41 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     for (std::size_t i = 0; i < Options.size() && line.error.isEmpty(); ++i) {
         if (parser.isSet(options[i])) line.error = Options[i].take(line, parser.values(options[i]));
     }
+    if (line.error.isEmpty()) line.error = CheckTogether(line);
     return line;
 }
 
 QString UsageText(const QString& program) {
     QString text = QStringLiteral(
                        "Usage: %1 [--port PATH]... [--demo]\n"
+                       "       %1 --port PATH [--address N] [--speed BAUD] --save FILE\n"
+                       "       %1 --port PATH [--address N] [--speed BAUD] --load FILE --write\n"
+                       "       %1 --port PATH [--address N] [--speed BAUD] --compare FILE\n"
                        "       %1 --help | --version\n"
                        "\n"
                        "Configurator for the ВОК-8150 measurer-regulator (Modbus RTU over a serial line).\n"
+                       "Without --save, --write or --compare it opens the window; with one of them it\n"
+                       "runs without a window and a display, connecting as the window does.\n"
                        "\n")
                        .arg(program);
-    constexpr int HelpColumn = 15;
+    constexpr int HelpColumn = 18;
+    const QString indent(HelpColumn, QLatin1Char(' '));
     for (const OptionRow& row : Options) {
         QString head = QStringLiteral("  --") + row.names.first();
         if (!row.valueName.isEmpty()) head += QLatin1Char(' ') + row.valueName;
         head = head.leftJustified(HelpColumn - 1) + QLatin1Char(' ');
-        const QString indent(HelpColumn, QLatin1Char(' '));
         text += head + QString(row.help).replace(QLatin1Char('\n'), QLatin1Char('\n') + indent) +
                 QLatin1Char('\n');
     }
-    text += QStringLiteral(
-        "\n"
-        "Qt's own options (-platform, -style, ...) are passed on to Qt.\n"
-        "\n"
-        "Exit status:\n"
-        "  0   the window was closed; --help and --version\n"
-        "  64  the command line cannot be used\n");
+    text +=
+        QStringLiteral("\nQt's own options (-platform, -style, ...) are passed on to Qt.\n\nExit status:\n");
+    const QString statusIndent(7, QLatin1Char(' '));
+    for (const StatusRow& row : Statuses) {
+        text += QStringLiteral("  %1  ").arg(row.status, -3) +
+                QString::fromUtf8(row.meaning).replace(QLatin1Char('\n'), QLatin1Char('\n') + statusIndent) +
+                QLatin1Char('\n');
+    }
+    text += QStringLiteral("Every failure is one line on standard error saying what went wrong and where.\n");
     return text;
 }
 

@@ -12,21 +12,25 @@
 #include <functional>
 #include <span>
 
+#include "app/batch_runner.h"
+
 namespace vok {
 
-// Exit statuses a script can tell apart (the values of sysexits.h).
-namespace exit_status {
-inline constexpr int Ok = 0;
-inline constexpr int Usage = 64;  // the command line cannot be used
-}  // namespace exit_status
+// The exit statuses (vok::exit_status::Ok, Usage, ...) are the core's, beside the batch actions.
 
 struct CommandLine {
     QStringList ports;  // --port PATH, in the order given
     bool demo = false;
     bool help = false;
     bool version = false;
-    // The batch action asked for; empty: the window.
+    // The batch action asked for ("save", "write", "compare"); empty: the window.
     QString batch;
+    QString save;            // --save FILE
+    QString load;            // --load FILE, for --write
+    QString compare;         // --compare FILE
+    int address = 1;         // --address N
+    int speed = 19200;       // --speed BAUD
+    bool linkGiven = false;  // --address or --speed was given
     // Set when the command line cannot be used: one Russian line saying what is wrong.
     QString error;
 };
@@ -44,6 +48,13 @@ std::span<const OptionRow> OptionTable();
 
 // arguments without the program name.
 CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The exit statuses --help and the man page list: status and meaning.
+struct StatusRow {
+    int status;
+    const char* meaning;
+};
+std::span<const StatusRow> StatusTable();
 
 // The usage text printed for --help: every option and the exit statuses.
 QString UsageText(const QString& program);

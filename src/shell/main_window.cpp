@@ -26,6 +26,7 @@
 
 #include "about_window.h"
 #include "application.h"
+#include "file_menu.h"
 #include "app/service_mode.h"
 #include "main_form.h"
 #include "params/input_types.h"
@@ -243,6 +244,7 @@ void TMs::Wire() {
 
     connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this,
             [this] { Guarded([this] { About1Click(); }); });
+    fileMenu_ = new FileMenu(this, core);
 }
 
 void TMs::Timer_RealTimerTimer() {

@@ -1,0 +1,175 @@
+#include "app/batch_runner.h"
+
+#include "app/configuration_file.h"
+#include "app/configurator.h"
+#include "app/file_store.h"
+#include "view/headless_controls.h"
+#include "view/report_line.h"
+
+namespace vok {
+
+// One connection to the instrument: the whole configurator over controls nobody sees.
+struct BatchRunner::Run {
+    Run(const BatchLink& given, std::unique_ptr<SerialDevice> device)
+        : link(given), app(instrument, controls, controls, std::move(device)) {
+        app.FormCreate({{link.device, ""}});
+        controls.setIndex("DevSpd", link.speedIndex);
+        controls.setIndex("DevAdr", link.address - 1);
+        app.DevAdrChange();
+    }
+
+    // "на /dev/ttyUSB0 (адрес 1, 19200 бит/с)"
+    std::string Where() const {
+        return FormatLine("на %s (адрес %d, %u бит/с)", link.device.c_str(), link.address,
+                          SpeedOfIndex(link.speedIndex));
+    }
+
+    BatchResult Fail(int status, const std::string& line) const {
+        BatchResult result;
+        result.status = status;
+        result.error = line;
+        return result;
+    }
+
+    // Connects as the window's "Подключить" does, without the read after it.
+    BatchResult Connect() {
+        if (app.connection.ToggleConnection(app.connection.SelectedPort, true, true)) return {};
+        if (!controls.messages().empty()) {
+            return Fail(exit_status::OldFirmware,
+                        "прибор " + Where() + " с прошивкой " + VersionText(instrument.Version) +
+                            " не поддерживается: программа работает с приборами версии "
+                            "не ниже 1.80.0050");
+        }
+        switch (app.port.LastFailure()) {
+            case OpenFailure::None:
+                return Fail(exit_status::NoAnswer, "прибор не отвечает " + Where());
+            case OpenFailure::Missing:
+                return Fail(exit_status::LineFailed, "порт " + link.device + " не найден");
+            case OpenFailure::Busy:
+                return Fail(exit_status::LineFailed, "порт " + link.device + " занят другой программой");
+            case OpenFailure::NoPermission:
+                return Fail(exit_status::LineFailed, "нет доступа к порту " + link.device);
+            case OpenFailure::Other:
+                break;
+        }
+        return Fail(exit_status::LineFailed,
+                    "порт " + link.device + " не открыт: " + app.port.LastFailureText());
+    }
+
+    BatchResult Read(const char* why) {
+        if (app.transfer.ReadConfiguration()) return {};
+        return Fail(exit_status::LineFailed,
+                    std::string(why) + " " + Where() + " прервалось: прибор перестал отвечать");
+    }
+
+    BatchLink link;
+    HeadlessControls controls;
+    TInstrument instrument;
+    Configurator app;
+};
+
+namespace {
+
+// The file read and checked as far as it can be without the instrument.
+BatchResult LoadFile(const std::filesystem::path& file, ParsedConfiguration& parsed) {
+    BatchResult result;
+    std::string text, problem;
+    if (!ReadWholeFile(file, text, problem)) {
+        result.status = exit_status::NoFile;
+        result.error = "файл " + PathText(file) + " не открыт: " + problem;
+        return result;
+    }
+    parsed = ParseConfigurationText(text);
+    if (std::string refused = CheckConfiguration(parsed); !refused.empty()) {
+        result.status = exit_status::BadFile;
+        result.error = "файл " + PathText(file) + " не годится: " + refused;
+    }
+    return result;
+}
+
+std::vector<std::string> DifferenceLines(const std::vector<Difference>& differences, const char* other) {
+    std::vector<std::string> lines;
+    for (const Difference& d : differences) {
+        lines.push_back(d.name + ": в приборе " + d.instrument + ", " + other + " " + d.window);
+    }
+    return lines;
+}
+
+}  // namespace
+
+BatchRunner::BatchRunner(BatchLink link, std::unique_ptr<SerialDevice> device)
+    : link_(std::move(link)), device_(std::move(device)) {}
+
+BatchRunner::~BatchRunner() = default;
+
+BatchResult BatchRunner::Save(const std::filesystem::path& file) {
+    Run run(link_, std::move(device_));
+    if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
+    if (BatchResult r = run.Read("чтение конфигурации с прибора"); r.status != exit_status::Ok) return r;
+    std::string problem;
+    if (!WriteWholeFile(file, ConfigurationText(run.instrument), problem)) {
+        return run.Fail(exit_status::CannotSave, "файл " + PathText(file) + " не сохранён: " + problem);
+    }
+    BatchResult result;
+    result.output.push_back("Конфигурация прибора " + run.Where() + ", прошивка " +
+                            VersionText(run.instrument.Version) + ", сохранена в файл " + PathText(file));
+    return result;
+}
+
+BatchResult BatchRunner::Write(const std::filesystem::path& file) {
+    ParsedConfiguration parsed;
+    if (BatchResult r = LoadFile(file, parsed); r.status != exit_status::Ok) return r;
+    Run run(link_, std::move(device_));
+    if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
+    // The connection has left the factory image of the instrument's layout in ED; only the two
+    // ranges a write sends matter here, and they come from the file.
+    const OpenedConfiguration opened = ApplyConfiguration(
+        parsed, run.instrument, run.app.master.DeviceAddress, static_cast<uint8_t>(link_.speedIndex));
+    if (!opened.ok)
+        return run.Fail(exit_status::BadFile, "файл " + PathText(file) + " не годится: " + opened.problem);
+    run.instrument.ED = opened.ED;
+    if (!run.app.transfer.WriteConfiguration(SourceEdited)) {
+        return run.Fail(exit_status::LineFailed,
+                        "запись в прибор " + run.Where() + " не выполнена: прибор не принял её");
+    }
+    if (BatchResult r = run.Read("чтение после записи с прибора"); r.status != exit_status::Ok) return r;
+    const std::vector<Difference> differences =
+        CompareImages(run.instrument, run.instrument.EE, opened.ED, '.');
+    BatchResult result;
+    for (const std::string& line : opened.limited) result.output.push_back(line);
+    if (!differences.empty()) {
+        result = run.Fail(exit_status::NotTaken,
+                          FormatLine("запись в прибор %s не подтвердилась: после неё в приборе "
+                                     "иное (различий: %d)",
+                                     run.Where().c_str(), static_cast<int>(differences.size())));
+        result.output = DifferenceLines(differences, "записано");
+        return result;
+    }
+    result.output.push_back("Конфигурация из файла " + PathText(file) + " записана в прибор " + run.Where() +
+                            " и проверена чтением");
+    return result;
+}
+
+BatchResult BatchRunner::Compare(const std::filesystem::path& file) {
+    ParsedConfiguration parsed;
+    if (BatchResult r = LoadFile(file, parsed); r.status != exit_status::Ok) return r;
+    Run run(link_, std::move(device_));
+    if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
+    if (BatchResult r = run.Read("чтение конфигурации с прибора"); r.status != exit_status::Ok) return r;
+    const OpenedConfiguration opened = ApplyConfiguration(
+        parsed, run.instrument, run.app.master.DeviceAddress, static_cast<uint8_t>(link_.speedIndex));
+    if (!opened.ok)
+        return run.Fail(exit_status::BadFile, "файл " + PathText(file) + " не годится: " + opened.problem);
+    const std::vector<Difference> differences =
+        CompareImages(run.instrument, run.instrument.EE, opened.ED, '.');
+    BatchResult result;
+    if (differences.empty()) {
+        result.output.push_back("Конфигурации совпадают");
+    } else {
+        result.status = exit_status::Different;
+        result.output = DifferenceLines(differences, "в файле");
+    }
+    return result;
+}
+
+}  // namespace vok

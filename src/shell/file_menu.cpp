@@ -1,0 +1,139 @@
+#include "file_menu.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/configuration_file.h"
+#include "app/file_store.h"
+#include "application.h"
+
+namespace vok {
+namespace {
+
+const QString Filter = QStringLiteral("Конфигурация ВОК-8150 (*.vokcfg.json);;Все файлы (*)");
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::filesystem::path PathOf(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
+
+QString NameOf(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
+
+void ShowDifferences(QWidget* parent, const std::vector<Difference>& differences) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("CompareDialog"));
+    dialog.setWindowTitle(QStringLiteral("Сравнение с прибором"));
+    auto* table = new QTableWidget(static_cast<int>(differences.size()), 3, &dialog);
+    table->setObjectName(QStringLiteral("CompareTable"));
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Параметр"), QStringLiteral("В приборе"), QStringLiteral("В окне")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const Difference& d = differences[static_cast<std::size_t>(row)];
+        table->setItem(row, 0, new QTableWidgetItem(Q(d.name)));
+        table->setItem(row, 1, new QTableWidgetItem(Q(d.instrument)));
+        table->setItem(row, 2, new QTableWidgetItem(Q(d.window)));
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::AcceptRole);
+    close->setObjectName(QStringLiteral("CompareClose"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    int width = 0;
+    for (int column = 0; column < 3; ++column) width += table->columnWidth(column);
+    dialog.resize(std::min(width + 60, 900), std::min(120 + 30 * table->rowCount(), 600));
+    dialog.exec();
+}
+
+}  // namespace
+
+FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), window_(window), core_(core) {
+    auto* menu = new QMenu(QStringLiteral("Файл"), window->menuBar());
+    menu->setObjectName(QStringLiteral("File1"));
+    QAction* open = menu->addAction(QStringLiteral("Открыть…"));
+    open->setObjectName(QStringLiteral("Open1"));
+    open->setShortcut(QKeySequence::Open);
+    QAction* save = menu->addAction(QStringLiteral("Сохранить…"));
+    save->setObjectName(QStringLiteral("Save1"));
+    save->setShortcut(QKeySequence::Save);
+    menu->addSeparator();
+    compare_ = menu->addAction(QStringLiteral("Сравнить с прибором"));
+    compare_->setObjectName(QStringLiteral("Compare1"));
+    compare_->setEnabled(false);
+    // Before "Помощь", which the form puts in the menu bar.
+    auto* help = window->menuBar()->findChild<QMenu*>(QStringLiteral("Help1"));
+    window->menuBar()->insertMenu(help != nullptr ? help->menuAction() : nullptr, menu);
+
+    // Like every handler of the window: an error ends in the error box, never unwinds through Qt.
+    connect(open, &QAction::triggered, this, [this] { Guarded([this] { OpenClick(); }); });
+    connect(save, &QAction::triggered, this, [this] { Guarded([this] { SaveClick(); }); });
+    connect(compare_, &QAction::triggered, this, [this] { Guarded([this] { CompareClick(); }); });
+    connect(menu, &QMenu::aboutToShow, this,
+            [this] { compare_->setEnabled(core_.instrument.HasState(stConnected)); });
+}
+
+QString FileMenu::StartFolder() const {
+    if (!lastFolder_.isEmpty()) return lastFolder_;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).exists() ? documents : QDir::homePath();
+}
+
+void FileMenu::OpenClick() {
+    QFileDialog dialog(window_, QStringLiteral("Открыть конфигурацию"), StartFolder(), Filter);
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // After a write that failed, its edits first.
+    if (const std::filesystem::path& unwritten = core_.files.UnwrittenFile(); !unwritten.empty()) {
+        dialog.setDirectory(NameOf(unwritten.parent_path()));
+        dialog.selectFile(NameOf(unwritten));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString name = dialog.selectedFiles().first();
+    lastFolder_ = QFileInfo(name).absolutePath();
+    core_.files.Open(PathOf(name));
+}
+
+void FileMenu::SaveClick() {
+    QFileDialog dialog(window_, QStringLiteral("Сохранить конфигурацию"), StartFolder(), Filter);
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString::fromLatin1(ConfigFileSuffix.data() + 1, ConfigFileSuffix.size() - 1));
+    dialog.selectFile(QStringLiteral("ВОК-8150 адрес %1%2")
+                          .arg(core_.master.DeviceAddress)
+                          .arg(QLatin1String(ConfigFileSuffix.data(), ConfigFileSuffix.size())));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString name = dialog.selectedFiles().first();
+    lastFolder_ = QFileInfo(name).absolutePath();
+    core_.files.Save(PathOf(name));
+}
+
+void FileMenu::CompareClick() {
+    const ConfigurationFiles::Comparison comparison = core_.files.CompareWithInstrument();
+    if (!comparison.read) return;  // the report line says why
+    if (comparison.differences.empty()) {
+        core_.controls.messageBox("Конфигурации совпадают");
+    } else {
+        ShowDifferences(window_, comparison.differences);
+    }
+}
+
+}  // namespace vok

@@ -1,0 +1,36 @@
+// The menu "Файл" of the main window, before "Помощь": "Открыть…" and "Сохранить…" of a
+// configuration file through the standard file dialogs, and "Сравнить с прибором" (only while an
+// instrument is connected), which lists every difference in a dialog of its own. What each does
+// is the core's (app/configuration_files.h); this class asks for the file and shows the result.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "app/configurator.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+
+namespace vok {
+
+class FileMenu : public QObject {
+    Q_OBJECT
+public:
+    FileMenu(QMainWindow* window, Configurator& core);
+
+    void OpenClick();
+    void SaveClick();
+    void CompareClick();
+
+private:
+    QString StartFolder() const;
+
+    QMainWindow* window_;
+    Configurator& core_;
+    QAction* compare_ = nullptr;
+    QString lastFolder_;  // of the last file opened or saved, for this run only
+};
+
+}  // namespace vok
