@@ -1,0 +1,280 @@
+// The settings the window shows as a configuration file holds them: read as the window shows
+// them, put back through the limits that typing and picking obey (checked against the real
+// handlers), refused when they cannot be used, and compared between two images.
+#include "params/shown_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "configured_image.h"
+#include "support/params_fixture.h"
+
+namespace vok {
+namespace {
+
+using test::ParamsWindow;
+using Values = std::map<std::string, SettingValue>;
+
+// The window after connecting to an instrument of the layout and reading the simulator's
+// configured instrument (a thermocouple K, range 0.0..800.0 set by hand, set points 250 and 600).
+void ReadConfigured(ParamsWindow& w, bool layout32) {
+    const int32_t version = layout32 ? Layout32Version : Layout32Version - 1;
+    w.Connect(version);
+    w.ReadConfiguration(sim::ConfiguredImage(version, 1, 3));
+}
+
+SettingValue Number(std::string text) {
+    SettingValue v;
+    v.text = std::move(text);
+    return v;
+}
+
+SettingValue Index(int index) {
+    SettingValue v;
+    v.index = index;
+    return v;
+}
+
+TEST(ShownSettings, ReadAsTheWindowShowsThem) {
+    for (const bool layout32 : {false, true}) {
+        SCOPED_TRACE(layout32 ? "layout32" : "layout16");
+        ParamsWindow w;
+        ReadConfigured(w, layout32);
+        w.Pick("sRng", 3);  // conditional units: the set-point fields show the other entries
+        w.Type("Iohi", "500");
+        w.Type("sCh1", "123.4");
+        for (const ShownSetting& s : ShownSettings()) {
+            const SettingValue value = ReadSetting(w.instrument, s);
+            switch (s.kind) {
+                case SettingKind::List:
+                    EXPECT_EQ(value.index, w.controls.index(s.control)) << s.control;
+                    break;
+                case SettingKind::Check:
+                    EXPECT_EQ(value.checked, w.controls.checked(s.control)) << s.control;
+                    break;
+                case SettingKind::Number:
+                    EXPECT_EQ(value.text, w.Text(s.control)) << s.control;
+                    break;
+            }
+        }
+        EXPECT_EQ(ReadSetting(w.instrument, *FindShownSetting("sCh1")).text, "123.4");
+    }
+}
+
+// Typed one after the other in the window, or given together in a file: the same image.
+TEST(ShownSettings, HandEditedValuesAreLimitedAsTypingLimitsThem) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> cases{
+        {{"sCh1", "2500"}},                       // above Dphi 800.0
+        {{"sCh2", "-100"}},                       // below Dplo 0.0
+        {{"gCh1", "-5"}},                         // hysteresis below 0
+        {{"gCh2", "900"}},                        // above the span
+        {{"Dplo", "-100"}},                       // below the type's -50
+        {{"Dphi", "5000"}},                       // above the type's 1300
+        {{"Dplo", "900"}},                        // above Dphi - 0.1
+        {{"Iolo", "-5000"}},                      // below -999.9
+        {{"Iohi", "20000"}},                      // above 9999.9
+        {{"Icod", "25"}},                         // above 20.00
+        {{"Icod", "-1"}},                         // below 0.00
+        {{"InRlin", "150"}},                      // above 100.00
+        {{"sCh3", "250,55"}},                     // a comma as the decimal separator
+        {{"Dphi", "1300"}, {"sCh1", "1234.56"}},  // whole units beyond 999.9
+        {{"Dphi", "1300"}, {"sCh1", "999.95"}},
+        {{"Dplo", "-20"}, {"sCh2", "-30"}},
+    };
+    for (const bool layout32 : {false, true}) {
+        for (const auto& typed : cases) {
+            SCOPED_TRACE(std::string(layout32 ? "layout32 " : "layout16 ") + typed.back().first + " " +
+                         typed.back().second);
+            ParamsWindow byHand, byFile;
+            ReadConfigured(byHand, layout32);
+            ReadConfigured(byFile, layout32);
+            Values values;
+            for (const auto& [field, text] : typed) {
+                byHand.Type(field, text);
+                values[field] = Number(text);
+            }
+            ASSERT_EQ(ApplySettings(byFile.instrument, values), std::nullopt);
+            byFile.refresh.ShowAll(false);
+            EXPECT_EQ(byFile.instrument.ED, byHand.instrument.ED);
+            for (const auto& [field, text] : typed)
+                EXPECT_EQ(byFile.Text(field), byHand.Text(field)) << field;
+        }
+    }
+}
+
+// Each number the limits changed is named with what it became; one they kept is not.
+TEST(ShownSettings, LimitedNumbersAreNamed) {
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* note;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"sCh1", "2500", "«sCh1»: 2500 ограничено до 800.0"},
+        {"Icod", "-1", "«Icod»: -1 ограничено до 0.00"},
+        {"sCh1", "300", nullptr},
+        {"sCh1", "300.04", nullptr},  // tenths are all a set point has
+        {"Dplo", "-100", "«Dplo»: -100 ограничено до -50.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        ParamsWindow w;
+        ReadConfigured(w, true);
+        std::vector<std::string> limited;
+        ASSERT_EQ(ApplySettings(w.instrument, {{c.field, Number(c.text)}}, &limited), std::nullopt);
+        if (c.note == nullptr) {
+            EXPECT_TRUE(limited.empty()) << limited.front();
+        } else {
+            EXPECT_EQ(limited, std::vector<std::string>{c.note});
+        }
+    }
+}
+
+// A refused value names its control; the caller's copy is what it left half done.
+TEST(ShownSettings, ValuesThatCannotBeUsedAreRefused) {
+    struct Case {
+        const char* control;
+        SettingValue value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sCh1", Number("abc"), "«sCh1»: «abc» не число"},
+        {"sCh1", Number("1,2,3"), "«sCh1»: «1,2,3» не число"},
+        {"Dphi", Number(""), "«Dphi»: «» не число"},
+        {"Icod", Number("12 mA"), "«Icod»: «12 mA» не число"},
+        {"SelMd", Index(23), "«SelMd»: в списке нет пункта 23 (пункты 0..22)"},
+        {"r1Ch1", Index(3), "«r1Ch1»: в списке нет пункта 3 (пункты 0..2)"},
+        {"Medt", Index(30), "«Medt»: в списке нет пункта 30 (пункты 0..29)"},
+        {"Medt", Index(-1), "«Medt»: в списке нет пункта -1 (пункты 0..29)"},
+        {"sCh4", Number("1.0"), "«sCh4»: такого параметра в окне нет"},
+        {"DevAdr", Index(2), "«DevAdr»: такого параметра в окне нет"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ParamsWindow w;
+        ReadConfigured(w, false);
+        EXPECT_EQ(ApplySettings(w.instrument, {{c.control, c.value}}), std::optional<std::string>(c.message));
+    }
+}
+
+// Values that say what the image already holds leave every byte of it, also the halves of the
+// range words the 16-bit layout does not interpret and list bytes that have no item.
+TEST(ShownSettings, UntouchedValuesKeepTheImagesBytes) {
+    for (const bool layout32 : {false, true}) {
+        SCOPED_TRACE(layout32 ? "layout32" : "layout16");
+        ParamsWindow w;
+        ReadConfigured(w, layout32);
+        Image image = w.instrument.ED;
+        image[34] = 0xFF;  // the upper half of Dplo's slot
+        image[35] = 0xFF;
+        image[13] = 0x77;                         // Ind: no such item
+        if (layout32) image[34] = image[35] = 0;  // in layout32 the slot is one value
+        w.instrument.ED = image;
+        Values values;
+        for (const ShownSetting& s : ShownSettings())
+            values[std::string(s.control)] = ReadSetting(w.instrument, s);
+        ASSERT_EQ(ApplySettings(w.instrument, values), std::nullopt);
+        EXPECT_EQ(w.instrument.ED, image);
+    }
+}
+
+// Both ends of the range moved above its old top, in a file, go in whole; typed in the order
+// low end first, the low end would have met the old top.
+TEST(ShownSettings, ARangeMovedPastItsOtherEndGoesInWhole) {
+    ParamsWindow w;
+    ReadConfigured(w, true);  // 0.0..800.0
+    ASSERT_EQ(ApplySettings(w.instrument, {{"Dplo", Number("900")}, {"Dphi", Number("1000")}}), std::nullopt);
+    EXPECT_EQ(w.instrument.ReadRangeWord(DploSlot), 9000);
+    EXPECT_EQ(w.instrument.ReadRangeWord(DphiSlot), 10000);
+}
+
+// With the range not set by hand it follows the input type, as the window's refresh makes it,
+// and the set points are limited by that range.
+TEST(ShownSettings, TheRangeFollowsANewInputType) {
+    ParamsWindow w;
+    ReadConfigured(w, true);
+    ASSERT_EQ(ApplySettings(
+                  w.instrument,
+                  {{"SelMd", Index(22)}, {"sRng", Index(0)}, {"sCh1", Number("500")}, {"Dplo", Number("5")}}),
+              std::nullopt);
+    EXPECT_EQ(w.instrument.ReadRangeWord(DploSlot), 0);
+    EXPECT_EQ(w.instrument.ReadRangeWord(DphiSlot), 3200);
+    EXPECT_EQ(ReadSetting(w.instrument, *FindShownSetting("sCh1")).text, "320.0");
+}
+
+struct CompareCase {
+    const char* name;
+    std::function<void(TInstrument&)> edit;  // what the window changes
+    std::vector<Difference> expected;
+};
+
+TEST(ShownSettings, ComparisonNamesEveryDifference) {
+    const std::vector<CompareCase> cases{
+        {"none", [](TInstrument&) {}, {}},
+        {"one",
+         [](TInstrument& in) { in.WriteSetPoint(10, 3000); },
+         {{"ПУ 1: уставка (sCh1)", "250,0", "300,0"}}},
+        {"many",
+         [](TInstrument& in) {
+             in.ED[0] = 22;
+             in.ED[1] = 0;
+             in.ED[150] = 2;
+             in.WriteU16(IcodOffset, 1500);
+             in.ED[50] = 0xFF;  // nothing shows it
+             in.ED[9] = 7;
+             in.ED[20] = 0x12;
+             in.ED[21] = 0x34;
+             in.ED[200] = 0x99;
+         },
+         {{"Тип датчика (SelMd)", "Термопара ХА (K) (HA)", "Сопротивление 0...320 Ом (R)"},
+          {"Канал 2: ПУ 1 (r2Ch1)", "Выключен", "Инверсная"},
+          {"Компенсация температуры холодного спая (CoolJunk)", "да", "нет"},
+          {"Токовый выход: значение (Icod)", "12,00", "15,00"},
+          {"Адрес", "1", "7"},
+          {"Байты 20..21", "FF FF", "12 34"},
+          {"Байт 50", "00", "FF"},
+          {"Байт 200", "06", "99"}}},
+        {"outside the written ranges", [](TInstrument& in) { in.ED[100] ^= 0xFF; }, {}},
+    };
+    for (const CompareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParamsWindow w;
+        ReadConfigured(w, true);
+        TInstrument window = w.instrument;
+        c.edit(window);
+        std::vector<Difference> found = CompareImages(w.instrument, w.instrument.ED, window.ED, ',');
+        std::string all;
+        for (const Difference& d : found) all += d.name + " | " + d.instrument + " | " + d.window + "\n";
+        ASSERT_EQ(found.size(), c.expected.size()) << all;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].name, c.expected[i].name) << i;
+            EXPECT_EQ(found[i].instrument, c.expected[i].instrument) << i;
+            EXPECT_EQ(found[i].window, c.expected[i].window) << i;
+        }
+    }
+}
+
+// The 16-bit layout reads only the low half of a range word; the other half is no difference.
+TEST(ShownSettings, UninterpretedHalvesAreNoDifference) {
+    ParamsWindow w;
+    ReadConfigured(w, false);
+    Image window = w.instrument.ED;
+    window[34] ^= 0xFF;
+    window[47] ^= 0xFF;
+    EXPECT_TRUE(CompareImages(w.instrument, w.instrument.ED, window, '.').empty());
+    ParamsWindow wide;
+    ReadConfigured(wide, true);
+    window = wide.instrument.ED;
+    window[34] ^= 0xFF;  // in layout32 it is part of Dplo's value, though not of its text
+    const std::vector<Difference> found = CompareImages(wide.instrument, wide.instrument.ED, window, '.');
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "Байт 34");
+}
+
+}  // namespace
+}  // namespace vok
