@@ -12,6 +12,7 @@ namespace vok {
 struct BatchRunner::Run {
     Run(const BatchLink& given, std::unique_ptr<SerialDevice> device)
         : link(given), app(instrument, controls, controls, std::move(device)) {
+        app.port.ShortTimeouts = link.shortTimeouts;
         app.FormCreate({{link.device, ""}});
         controls.setIndex("DevSpd", link.speedIndex);
         controls.setIndex("DevAdr", link.address - 1);

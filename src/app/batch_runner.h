@@ -35,6 +35,7 @@ struct BatchLink {
     std::string device;  // the serial device, as for --port
     uint8_t address = 1;
     int speedIndex = 3;  // index into SpeedTable: 19200 bit/s
+    bool shortTimeouts = false;  // the COM port's test time-outs: a silent line is given up at once
 };
 
 struct BatchResult {

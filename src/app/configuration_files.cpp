@@ -60,6 +60,8 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
     refresh_.ShowAll(false);
     Settle();
     if (file == unwritten_) unwritten_.clear();
+    std::error_code error;
+    if (std::filesystem::equivalent(file.parent_path(), RecoveryFolder(), error)) openedRecovery_ = file;
     ReportLine(controls_, "Конфигурация открыта из файла " + name);
     for (const std::string& line : opened.limited) ReportLine(controls_, line);
     return true;
@@ -105,9 +107,12 @@ bool ConfigurationFiles::WriteEdited() {
     const std::filesystem::path recovery = NewRecoveryFile(LocalNow());
     std::string problem;
     const bool kept = !recovery.empty() && WriteWholeFile(recovery, ConfigurationText(instrument_), problem);
+    const std::filesystem::path opened = openedRecovery_;
     if (transfer_.WriteConfiguration(SourceEdited)) {
+        // The instrument holds these edits now: nothing is left to recover.
         std::error_code error;
         if (kept) std::filesystem::remove(recovery, error);
+        if (!opened.empty()) std::filesystem::remove(opened, error);
         unwritten_.clear();
         return true;
     }

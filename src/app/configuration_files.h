@@ -37,14 +37,18 @@ public:
     Comparison CompareWithInstrument();
 
     // "Запись": ED is first kept in a recovery file, which goes again once the instrument has
-    // taken the write. After a failure the report line names the file and how to open it.
+    // taken the write, as does a recovery file opened since the last read. After a failure the
+    // report line names the file and how to open it.
     bool WriteEdited();
     // The recovery file of the last write that failed; empty after a good write or once opened.
     const std::filesystem::path& UnwrittenFile() const { return unwritten_; }
 
     // ED differs from what the last read, opening or write left in it.
     bool HasUnwrittenEdits() const { return instrument_.ED != settled_; }
-    void Settle() { settled_ = instrument_.ED; }
+    void Settle() {
+        settled_ = instrument_.ED;
+        openedRecovery_.clear();
+    }
 
 private:
     TInstrument& instrument_;
@@ -54,6 +58,7 @@ private:
     ConfigurationTransfer& transfer_;
     Image settled_{};
     std::filesystem::path unwritten_;
+    std::filesystem::path openedRecovery_;  // a recovery file whose edits ED holds
 };
 
 }  // namespace vok

@@ -1,0 +1,458 @@
+// Configuration files in both layouts against the simulated instrument on a pseudo-terminal,
+// through the real serial code: save, open and write round trips, a hand-edited value, every kind
+// of bad file, the recovery file of a write cut off, the comparison with the instrument, and the
+// two questions that guard edits and the factory write.
+#include "app/configuration_files.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/configuration_file.h"
+#include "app/file_store.h"
+#include "app/sim_fixture.h"
+
+namespace vok {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The image a file holds.
+Image ImageOf(const std::string& text) {
+    const ParsedConfiguration parsed = ParseConfigurationText(text);
+    EXPECT_TRUE(parsed.ok) << parsed.problem;
+    return parsed.image;
+}
+
+bool Written(std::size_t i) { return InWrittenRanges(i); }
+
+// A folder of its own for each test, which is also the user's state folder, so that the recovery
+// files of its writes can be looked at.
+class FilesTest : public test::SimFixture, public ::testing::WithParamInterface<int32_t> {
+public:
+    // For the steps of a table, which act on the fixture from outside.
+    using SimFixture::app;
+    using SimFixture::Connect;
+    using SimFixture::controls;
+    using SimFixture::SetFaults;
+
+    FilesTest() : SimFixture(1, GetParam()) {}
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vok-files-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        const char* old = std::getenv("XDG_STATE_HOME");
+        if (old != nullptr) savedState = old;
+        setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+        SimFixture::SetUp();
+        app->port.ShortTimeouts = true;
+    }
+    void TearDown() override {
+        SimFixture::TearDown();
+        if (savedState.empty()) {
+            unsetenv("XDG_STATE_HOME");
+        } else {
+            setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+        }
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+
+    fs::path File(const char* name) const { return folder / name; }
+    fs::path RecoveryFiles() const { return folder / "state" / "vok8150-config"; }
+    std::vector<fs::path> Recovered() const {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(RecoveryFiles(), error))
+            files.push_back(entry.path());
+        return files;
+    }
+    // The instrument's memory in the two write ranges, every byte changed, bar address and speed.
+    void ChangeInstrument() {
+        sim::Memory memory = simulator.GetMemory();
+        for (std::size_t i = 0; i < memory.size(); ++i) {
+            if (Written(i) && i != sim::AddressOffset && i != sim::SpeedOffset)
+                memory[i] = static_cast<uint8_t>(i * 7 + 1);
+        }
+        simulator.SetMemory(memory);
+    }
+    void Type(const char* field, const char* text) {
+        app->InRlinEnter(field);
+        controls.setText(field, text);
+        app->InRlinExit(field);
+    }
+
+    fs::path folder;
+    std::string savedState;
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FilesTest, ::testing::Values(0x015B0001, 0x015B0003), [](const auto& layout) {
+    return layout.param >= Layout32Version ? "Layout32" : "Layout16";
+});
+
+// save -> the instrument changes -> open -> "Запись": the instrument holds the file's image again.
+TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
+    Connect();
+    const sim::Memory original = simulator.GetMemory();
+    ASSERT_TRUE(app->files.Save(File("saved.vokcfg.json")));
+    const std::string text = ReadText(File("saved.vokcfg.json"));
+    EXPECT_EQ(ImageOf(text), original);
+    EXPECT_NE(text.find(std::string("\"layout\": ") + (instrument.IsLayout32() ? "32" : "16")),
+              std::string::npos);
+    EXPECT_NE(text.find("\"firmware\": \"" + VersionText(GetParam()) + "\""), std::string::npos);
+
+    ChangeInstrument();
+    app->ReadClick();
+    ASSERT_NE(instrument.ED, original);
+    const std::size_t sent = FramesSent();
+    ASSERT_TRUE(app->files.Open(File("saved.vokcfg.json"))) << controls.messages.back();
+    EXPECT_EQ(FramesSent(), sent) << "opening sends nothing";
+    EXPECT_EQ(instrument.ED, original);
+    // The window shows it as after a read.
+    EXPECT_EQ(controls.text("sCh1"), "250.0");
+    EXPECT_EQ(controls.text("Dphi"), "800.0");
+    EXPECT_EQ(controls.index("SelMd"), 11);
+    EXPECT_FALSE(app->files.HasUnwrittenEdits());
+
+    app->WriteClick();
+    EXPECT_EQ(simulator.GetMemory(), original);
+    EXPECT_TRUE(Recovered().empty()) << "a write the instrument took leaves no recovery file";
+}
+
+// A file saved from one instrument keeps the address and speed the window talks at, and the
+// bytes a write never sends stay the instrument's own.
+TEST_P(FilesTest, OpeningKeepsTheLinkAndTheInstrumentsOwnBytes) {
+    Connect();
+    TInstrument other = instrument;
+    other.ED[9] = 42;      // another instrument's address
+    other.ED[10] = 6;      // and speed
+    other.ED[100] = 0x5A;  // its calibration bytes
+    other.ED[700] = 0x5A;
+    WriteText(File("other.vokcfg.json"), ConfigurationText(other));
+    const Image before = instrument.ED;
+    ASSERT_TRUE(app->files.Open(File("other.vokcfg.json")));
+    EXPECT_EQ(instrument.ED, before);
+}
+
+// A hand-edited set point beyond the range goes in as typing would put it: limited, and said so.
+TEST_P(FilesTest, AHandEditedValueBeyondItsLimitIsLimited) {
+    Connect();
+    ASSERT_TRUE(app->files.Save(File("saved.vokcfg.json")));
+    WriteText(File("edited.vokcfg.json"),
+              Replaced(ReadText(File("saved.vokcfg.json")), "\"sCh1\": \"250.0\"", "\"sCh1\": \"9999.0\""));
+    ASSERT_TRUE(app->files.Open(File("edited.vokcfg.json")));
+    EXPECT_EQ(instrument.ReadSetPoint(10), 8000);
+    EXPECT_EQ(controls.text("sCh1"), "800.0");
+    EXPECT_EQ(Reports().back(), "«sCh1»: 9999.0 ограничено до 800.0");
+    EXPECT_TRUE(Logged("Конфигурация открыта из файла " + PathText(File("edited.vokcfg.json"))));
+}
+
+struct BadFile {
+    const char* name;
+    std::function<std::string(const std::string& good, const TInstrument& in)> make;
+    const char* problem;
+};
+
+// Each refused with the file and the problem named; nothing in the window or the images changes.
+TEST_P(FilesTest, BadFilesAreRefusedAndChangeNothing) {
+    Connect();
+    ASSERT_TRUE(app->files.Save(File("good.vokcfg.json")));
+    const std::string good = ReadText(File("good.vokcfg.json"));
+    const bool wide = instrument.IsLayout32();
+    const std::vector<BadFile> cases{
+        {"truncated", [](const std::string& g, const TInstrument&) { return g.substr(0, g.size() / 2); },
+         "текст обрывается раньше конца (файл повреждён)"},
+        {"empty", [](const std::string&, const TInstrument&) { return std::string(); },
+         "текст обрывается раньше конца (файл повреждён)"},
+        {"not JSON", [](const std::string&, const TInstrument&) { return std::string("format=vok8150\n"); },
+         "это не JSON: ошибка у символа 2 (файл повреждён)"},
+        {"other layout",
+         [](const std::string&, const TInstrument& in) {
+             TInstrument other;
+             other.SelectLayout(in.IsLayout32() ? 0x01500052 : Layout32Version);
+             return ConfigurationText(other);
+         },
+         wide ? "конфигурация для прибора с 16-битной раскладкой памяти (v.01.80.0082), а у прибора "
+                "v.01.91.0003 "
+                "раскладка 32-битная"
+              : "конфигурация для прибора с 32-битной раскладкой памяти (v.01.91.0002), а у прибора "
+                "v.01.91.0001 "
+                "раскладка 16-битная"},
+        {"wrong version",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"version\": 1", "\"version\": 2");
+         },
+         "версия формата 2 не поддерживается (программа читает версию 1)"},
+        {"other format",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"vok8150-config\"", "\"vok8160-config\"");
+         },
+         "это не файл конфигурации ВОК-8150 («format»: \"vok8160-config\")"},
+        {"non-number text",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"sCh1\": \"250.0\"", "\"sCh1\": \"250.0 C\"");
+         },
+         "«sCh1»: «250.0 C» не число"},
+        {"missing image",
+         [](const std::string& g, const TInstrument&) {
+             const std::size_t at = g.find(",\n  \"image\"");
+             return g.substr(0, at) + "\n}\n";
+         },
+         "нет ключа «image»"},
+        {"short image",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"image\": \"", "\"image\": \"00");
+         },
+         "«image»: нужно 2048 шестнадцатеричных цифр (1024 байта), а в файле 2050"},
+        {"missing values",
+         [](const std::string& g, const TInstrument&) { return Replaced(g, "\"values\"", "\"valuez\""); },
+         "нет ключа «values»"},
+        {"list index as text",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"SelMd\": 11", "\"SelMd\": \"11\"");
+         },
+         "«SelMd»: нужен номер пункта списка, целое число"},
+        {"no such item",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"SelMd\": 11", "\"SelMd\": 40");
+         },
+         "«SelMd»: в списке нет пункта 40 (пункты 0..22)"},
+        {"unknown setting",
+         [](const std::string& g, const TInstrument&) { return Replaced(g, "\"sCh1\"", "\"sCh9\""); },
+         "«sCh9»: такого параметра в окне нет"},
+    };
+    const std::size_t sent = FramesSent();
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = File("bad.vokcfg.json");
+        WriteText(file, c.make(good, instrument));
+        const Image ee = instrument.EE, ed = instrument.ED;
+        const auto texts = controls.texts;
+        const auto indices = controls.indices;
+        const std::size_t lines = controls.log.size();
+        controls.messages.clear();
+        EXPECT_FALSE(app->files.Open(file));
+        ASSERT_EQ(controls.messages.size(), 1u);
+        EXPECT_EQ(controls.messages[0], "Файл " + PathText(file) + " не открыт: " + c.problem);
+        EXPECT_EQ(instrument.EE, ee);
+        EXPECT_EQ(instrument.ED, ed);
+        EXPECT_EQ(controls.texts, texts);
+        EXPECT_EQ(controls.indices, indices);
+        EXPECT_EQ(controls.log.size(), lines);
+    }
+    controls.messages.clear();
+    EXPECT_FALSE(app->files.Open(File("no such file.vokcfg.json")));
+    EXPECT_EQ(controls.messages,
+              std::vector<std::string>{"Файл " + PathText(File("no such file.vokcfg.json")) +
+                                       " не открыт: файл не найден"});
+    EXPECT_EQ(FramesSent(), sent);
+}
+
+// The write is cut off after the first range: the edits wait in the user's state folder, the
+// report line says where and how to open them; after reconnecting (the instrument half written)
+// they are opened and written, and then nothing is left to recover.
+TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
+    Connect();
+    Type("sCh1", "300");
+    Type("gCh2", "7.5");
+    const Image edited = instrument.ED;
+    SetFaults([](sim::Faults& f) { f.dropEvery = 2; });  // the first range answered, then silence
+    app->WriteClick();
+    const std::vector<fs::path> kept = Recovered();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].filename().string().rfind("unwritten-", 0), 0u) << kept[0];
+    EXPECT_EQ(app->files.UnwrittenFile(), kept[0]);
+    EXPECT_EQ(ImageOf(ReadText(kept[0])), edited);
+    EXPECT_EQ(Reports().back(), "Изменения сохранены в файле " + PathText(kept[0]) +
+                                    ": чтобы записать их позже, откройте его через «Файл» → «Открыть…»");
+    EXPECT_TRUE(app->files.HasUnwrittenEdits());
+
+    SetFaults([](sim::Faults& f) { f.dropEvery = 0; });
+    ChangeInstrument();      // whatever the cut-off write left in it
+    app->ConnectComClick();  // releases
+    Connect();               // and the read replaces the edits with what the instrument holds
+    ASSERT_NE(instrument.ED, edited);
+    ASSERT_TRUE(app->files.Open(kept[0]));
+    EXPECT_EQ(instrument.ED, edited);
+    EXPECT_TRUE(app->files.UnwrittenFile().empty());
+    app->WriteClick();
+    const sim::Memory memory = simulator.GetMemory();
+    for (std::size_t i = 0; i < memory.size(); ++i) {
+        if (Written(i)) {
+            ASSERT_EQ(memory[i], edited[i]) << i;
+        }
+    }
+    EXPECT_TRUE(Recovered().empty());
+}
+
+// Where the recovery files go.
+TEST(RecoveryFolder, FollowsTheUsersStateFolder) {
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const std::string savedState = state != nullptr ? state : "";
+    setenv("HOME", "/home/operator", 1);
+    setenv("XDG_STATE_HOME", "/var/state/op", 1);
+    EXPECT_EQ(RecoveryFolder(), fs::path("/var/state/op/vok8150-config"));
+    setenv("XDG_STATE_HOME", "relative/state", 1);  // not absolute: not to be used
+    EXPECT_EQ(RecoveryFolder(), fs::path("/home/operator/.local/state/vok8150-config"));
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(RecoveryFolder(), fs::path("/home/operator/.local/state/vok8150-config"));
+    setenv("HOME", home.c_str(), 1);
+    if (state != nullptr) setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+}
+
+struct CompareCase {
+    const char* name;
+    std::function<void(FilesTest&)> edit;
+    std::size_t differences;
+};
+
+// The instrument is read into an image of its own: EE, ED and the window stay as they were.
+TEST_P(FilesTest, ComparingWithTheInstrumentNamesEachDifference) {
+    Connect();
+    const std::vector<CompareCase> cases{
+        {"none", [](FilesTest&) {}, 0},
+        {"one", [](FilesTest& t) { t.Type("sCh2", "650"); }, 1},
+        {"many",
+         [](FilesTest& t) {
+             t.Type("gCh1", "3");
+             t.controls.setIndex("Uf", 3);
+             t.app->SelMdChange("Uf");
+             t.controls.setIndex("r3ChA", 0);
+             t.app->SelMdChange("r3ChA");
+         },
+         4},
+    };
+    for (const CompareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit(*this);
+        const Image ee = instrument.EE, ed = instrument.ED;
+        const auto texts = controls.texts;
+        const uint64_t reads = simulator.Stats().configReads;
+        controls.readM.clear();
+        const ConfigurationFiles::Comparison result = app->files.CompareWithInstrument();
+        ASSERT_TRUE(result.read);
+        EXPECT_EQ(result.differences.size(), c.differences);
+        EXPECT_EQ(simulator.Stats().configReads, reads + 8);
+        EXPECT_EQ(controls.readM.back(), 100);
+        EXPECT_EQ(instrument.EE, ee);
+        EXPECT_EQ(instrument.ED, ed);
+        EXPECT_EQ(controls.texts, texts);
+        EXPECT_EQ(Reports().back(), c.differences == 0
+                                        ? std::string("Конфигурации совпадают")
+                                        : "Различий с прибором: " + std::to_string(c.differences));
+    }
+    const std::vector<Difference> found = app->files.CompareWithInstrument().differences;
+    EXPECT_EQ(found[0].name, "Точность индикации (Uf)");
+    EXPECT_EQ(found[0].instrument, "1");
+    EXPECT_EQ(found[0].window, "3");
+}
+
+TEST_P(FilesTest, ComparingNeedsAConnection) {
+    const std::size_t sent = FramesSent();
+    EXPECT_FALSE(app->files.CompareWithInstrument().read);
+    EXPECT_EQ(Reports().back(), "Прибор не подключен");
+    EXPECT_EQ(FramesSent(), sent);
+    Connect();
+    SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+    const Image ee = instrument.EE;
+    EXPECT_FALSE(app->files.CompareWithInstrument().read);
+    EXPECT_EQ(Reports().back(), "Сравнение не выполнено: Прибор не подключен");
+    EXPECT_EQ(instrument.EE, ee);
+}
+
+// Closing asks only while the window holds edits made since the last read, open or write.
+TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
+    const std::string question = "Конфигурация в окне изменена и не записана в прибор. Выйти без записи?";
+    struct Step {
+        const char* name;
+        std::function<void(FilesTest&)> action;
+        bool asks;
+    };
+    const std::vector<Step> steps{
+        {"at start", [](FilesTest&) {}, false},
+        {"after the read", [](FilesTest& t) { t.Connect(); }, false},
+        {"after an edit", [](FilesTest& t) { t.Type("sCh1", "123"); }, true},
+        {"after the write", [](FilesTest& t) { t.app->WriteClick(); }, false},
+        {"after a save alone",
+         [](FilesTest& t) {
+             t.Type("sCh1", "124");
+             ASSERT_TRUE(t.app->files.Save(t.File("kept.vokcfg.json")));
+         },
+         true},
+        {"after an open", [](FilesTest& t) { ASSERT_TRUE(t.app->files.Open(t.File("kept.vokcfg.json"))); },
+         false},
+        {"after an edit back to what was there",
+         [](FilesTest& t) {
+             t.Type("sCh1", "200");
+             t.Type("sCh1", "124");
+         },
+         false},
+        {"after a write that failed",
+         [](FilesTest& t) {
+             t.Type("sCh1", "125");
+             t.SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+             t.app->WriteClick();
+             t.SetFaults([](sim::Faults& f) { f.noAnswer = false; });
+         },
+         true},
+        {"after reading again", [](FilesTest& t) { t.app->ReadClick(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.action(*this);
+        for (const bool answer : {false, true}) {
+            controls.questions.clear();
+            controls.answer = answer;
+            EXPECT_EQ(app->FormCloseQuery(), answer || !step.asks);
+            EXPECT_EQ(controls.questions,
+                      step.asks ? std::vector<std::string>{question} : std::vector<std::string>{});
+        }
+    }
+}
+
+// "Зав. уст." asks first; "Нет" sends nothing.
+TEST_P(FilesTest, TheFactoryWriteAsksFirst) {
+    Connect();
+    const std::string question =
+        "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена.";
+    const sim::Memory memory = simulator.GetMemory();
+    const std::size_t sent = FramesSent();
+    controls.answer = false;
+    app->SourceClick();
+    EXPECT_EQ(controls.questions, std::vector<std::string>{question});
+    EXPECT_EQ(FramesSent(), sent);
+    EXPECT_EQ(simulator.GetMemory(), memory);
+    EXPECT_TRUE(instrument.HasState(stConnected));
+    controls.answer = true;
+    app->SourceClick();
+    EXPECT_EQ(controls.questions.size(), 2u);
+    EXPECT_TRUE(Logged("Запись фабричной настройки!!!"));
+    EXPECT_EQ(simulator.Stats().commits, 1u);
+}
+
+}  // namespace
+}  // namespace vok
