@@ -1,0 +1,326 @@
+// The batch actions against the simulated instrument on a pseudo-terminal, through the real
+// serial code: each exit status with its one line, and that a file that does not load sends the
+// instrument nothing at all.
+#include "app/batch_runner.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "app/configuration_file.h"
+#include "app/file_store.h"
+#include "app/recording_device.h"
+#include "configured_image.h"
+#include "simulator.h"
+#include "simulator_server.h"
+#include "support/pty_pair.h"
+
+namespace vok {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    explicit BatchTest(int32_t version = sim::DefaultVersion) : simulator(1, version), server(simulator) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(server.Start({})) << server.Error();
+        std::string pattern = (fs::temp_directory_path() / "vok-batch-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        server.Stop();
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+
+    BatchLink Link(const std::string& device = {}) const {
+        BatchLink link;
+        link.device = device.empty() ? server.Path() : device;
+        link.shortTimeouts = true;
+        return link;
+    }
+    // A runner whose frames the test sees.
+    BatchRunner Runner(const BatchLink& link) {
+        record = std::make_shared<test::RecordingDevice::Record>();
+        return BatchRunner(link, std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
+    }
+    BatchRunner Runner() { return Runner(Link()); }
+    std::size_t FramesSent() const { return record ? record->frames.size() : 0; }
+
+    fs::path File(const char* name) const { return folder / name; }
+    // The instrument's configuration saved, as the first step of most cases.
+    fs::path Saved() {
+        const fs::path file = File("saved.vokcfg.json");
+        const BatchResult r = Runner().Save(file);
+        EXPECT_EQ(r.status, exit_status::Ok) << r.error;
+        return file;
+    }
+    void SetFaults(const std::function<void(sim::Faults&)>& change) {
+        sim::Faults faults = simulator.GetFaults();
+        change(faults);
+        simulator.SetFaults(faults);
+    }
+
+    sim::Simulator simulator;
+    sim::SimulatorServer server;
+    std::shared_ptr<test::RecordingDevice::Record> record;
+    fs::path folder;
+};
+
+TEST_F(BatchTest, SaveWritesWhatTheInstrumentHolds) {
+    const fs::path file = File("saved.vokcfg.json");
+    const BatchResult r = Runner().Save(file);
+    ASSERT_EQ(r.status, exit_status::Ok) << r.error;
+    EXPECT_TRUE(r.error.empty());
+    EXPECT_EQ(r.output,
+              std::vector<std::string>{"Конфигурация прибора на " + server.Path() +
+                                       " (адрес 1, 19200 бит/с), прошивка v.01.91.0003, сохранена в файл " +
+                                       PathText(file)});
+    EXPECT_EQ(FramesSent(), 1u + 8u);  // the version, then the eight blocks
+    const ParsedConfiguration parsed = ParseConfigurationText(ReadText(file));
+    ASSERT_TRUE(parsed.ok) << parsed.problem;
+    EXPECT_EQ(parsed.image, simulator.GetMemory());
+    EXPECT_EQ(parsed.layout, 32);
+}
+
+// Written, read back and found equal; the instrument then holds the file's configuration.
+TEST_F(BatchTest, WriteTakesTheFileIntoTheInstrumentAndChecksIt) {
+    const fs::path saved = Saved();
+    const sim::Memory original = simulator.GetMemory();
+    sim::Memory changed = original;
+    changed[0] = 22;      // another input type
+    changed[188] = 0x55;  // a set point
+    simulator.SetMemory(changed);
+
+    BatchResult r = Runner().Compare(saved);
+    EXPECT_EQ(r.status, exit_status::Different);
+    EXPECT_GE(r.output.size(), 2u) << Joined(r.output);
+    EXPECT_EQ(r.output[0],
+              "Тип датчика (SelMd): в приборе Сопротивление 0...320 Ом (R), в файле Термопара ХА (K) (HA)");
+
+    r = Runner().Write(saved);
+    ASSERT_EQ(r.status, exit_status::Ok) << r.error;
+    EXPECT_EQ(r.output.back(), "Конфигурация из файла " + PathText(saved) + " записана в прибор на " +
+                                   server.Path() + " (адрес 1, 19200 бит/с) и проверена чтением");
+    EXPECT_EQ(FramesSent(), 1u + 3u + 8u);  // version; two ranges and the commit; the read-back
+    EXPECT_EQ(simulator.GetMemory(), original);
+
+    r = Runner().Compare(saved);
+    EXPECT_EQ(r.status, exit_status::Ok);
+    EXPECT_EQ(r.output, std::vector<std::string>{"Конфигурации совпадают"});
+}
+
+// A file that does not load is refused before the port is even opened.
+TEST_F(BatchTest, AFileThatDoesNotLoadSendsNothing) {
+    const std::string good = ReadText(Saved());
+    struct Case {
+        const char* name;
+        std::string text;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"truncated", good.substr(0, good.size() - 40), exit_status::BadFile},
+        {"wrong version", Replaced(good, "\"version\": 1", "\"version\": 7"), exit_status::BadFile},
+        {"non-number text", Replaced(good, "\"Dphi\": \"800.0\"", "\"Dphi\": \"восемьсот\""),
+         exit_status::BadFile},
+        {"missing image", Replaced(good, "\"image\"", "\"img\""), exit_status::BadFile},
+    };
+    const uint64_t requests = simulator.Stats().requests;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = File("bad.vokcfg.json");
+        WriteText(file, c.text);
+        for (const bool write : {true, false}) {
+            BatchRunner runner = Runner();
+            const BatchResult r = write ? runner.Write(file) : runner.Compare(file);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.error.rfind("файл " + PathText(file) + " не годится: ", 0), 0u) << r.error;
+            EXPECT_TRUE(record->openings.empty());
+        }
+    }
+    const BatchResult missing = Runner().Write(File("missing.vokcfg.json"));
+    EXPECT_EQ(missing.status, exit_status::NoFile);
+    EXPECT_EQ(missing.error, "файл " + PathText(File("missing.vokcfg.json")) + " не открыт: файл не найден");
+    EXPECT_TRUE(record->openings.empty());
+    EXPECT_EQ(simulator.Stats().requests, requests);
+}
+
+// A file for the other layout is found out by the version read, and nothing else is sent.
+TEST_F(BatchTest, AFileForTheOtherLayoutStopsAfterTheVersionRead) {
+    TInstrument other;
+    other.SelectLayout(0x01500052);
+    WriteText(File("old.vokcfg.json"), ConfigurationText(other));
+    const sim::Memory memory = simulator.GetMemory();
+    const BatchResult r = Runner().Write(File("old.vokcfg.json"));
+    EXPECT_EQ(r.status, exit_status::BadFile);
+    EXPECT_EQ(r.error,
+              "файл " + PathText(File("old.vokcfg.json")) +
+                  " не годится: конфигурация для прибора с 16-битной раскладкой памяти (v.01.80.0082), а у "
+                  "прибора v.01.91.0003 раскладка 32-битная");
+    EXPECT_EQ(FramesSent(), 1u);
+    EXPECT_EQ(simulator.GetMemory(), memory);
+}
+
+class BatchFailureTest : public BatchTest {
+public:
+    using BatchTest::server;
+    using BatchTest::SetFaults;
+};
+
+struct Failure {
+    const char* name;
+    std::function<void(BatchFailureTest&, BatchLink&)> arrange;
+    bool write;  // else a save
+    int status;
+    std::function<std::string(const std::string& device)> line;
+};
+
+TEST_F(BatchFailureTest, EachFailureHasItsStatusAndLine) {
+    const fs::path saved = Saved();
+    const std::vector<Failure> cases{
+        {"no answer",
+         [](BatchFailureTest& t, BatchLink&) { t.SetFaults([](sim::Faults& f) { f.noAnswer = true; }); },
+         false, exit_status::NoAnswer,
+         [](const std::string& device) {
+             return "прибор не отвечает на " + device + " (адрес 1, 19200 бит/с)";
+         }},
+        {"another address", [](BatchFailureTest&, BatchLink& link) { link.address = 9; }, false,
+         exit_status::NoAnswer,
+         [](const std::string& device) {
+             return "прибор не отвечает на " + device + " (адрес 9, 19200 бит/с)";
+         }},
+        {"no such port", [](BatchFailureTest&, BatchLink& link) { link.device = "/dev/vok-no-such-adapter"; },
+         false, exit_status::LineFailed,
+         [](const std::string&) { return std::string("порт /dev/vok-no-such-adapter не найден"); }},
+        {"write refused",
+         [](BatchFailureTest& t, BatchLink&) {
+             t.SetFaults([](sim::Faults& f) { f.exceptions[0x0034] = 4; });
+         },
+         true, exit_status::LineFailed,
+         [](const std::string& device) {
+             return "запись в прибор на " + device +
+                    " (адрес 1, 19200 бит/с) не выполнена: прибор не принял её";
+         }},
+        {"read broken off",
+         [](BatchFailureTest& t, BatchLink&) { t.SetFaults([](sim::Faults& f) { f.dropEvery = 4; }); }, false,
+         exit_status::LineFailed,
+         [](const std::string& device) {
+             return "чтение конфигурации с прибора на " + device +
+                    " (адрес 1, 19200 бит/с) прервалось: прибор перестал отвечать";
+         }},
+    };
+    for (const Failure& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFaults([](sim::Faults& f) { f = sim::Faults{}; });
+        BatchLink link = Link();
+        c.arrange(*this, link);
+        BatchRunner runner = Runner(link);
+        const fs::path out = File("out.vokcfg.json");
+        const BatchResult r = c.write ? runner.Write(saved) : runner.Save(out);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.error, c.line(link.device));
+        EXPECT_FALSE(fs::exists(out));
+    }
+    SetFaults([](sim::Faults& f) { f = sim::Faults{}; });
+    const BatchResult r = Runner().Save("/vok-no-such-folder/x.vokcfg.json");
+    EXPECT_EQ(r.status, exit_status::CannotSave);
+    EXPECT_EQ(r.error, "файл /vok-no-such-folder/x.vokcfg.json не сохранён: нет папки /vok-no-such-folder");
+}
+
+class OldInstrumentTest : public BatchTest {
+protected:
+    OldInstrumentTest() : BatchTest(0x01500051) {}
+};
+
+TEST_F(OldInstrumentTest, RefusedFirmwareHasItsOwnStatus) {
+    const BatchResult r = Runner().Save(File("x.vokcfg.json"));
+    EXPECT_EQ(r.status, exit_status::OldFirmware);
+    EXPECT_EQ(r.error,
+              "прибор на " + server.Path() +
+                  " (адрес 1, 19200 бит/с) с прошивкой v.01.80.0081 не поддерживается: программа работает с "
+                  "приборами версии не ниже 1.80.0050");
+    EXPECT_FALSE(fs::exists(File("x.vokcfg.json")));
+}
+
+// An instrument that takes every write and then reads back something else: the write is not
+// confirmed, and the differences are named.
+TEST(BatchReadBack, AnInstrumentThatKeepsSomethingElseIsFoundOut) {
+    char pattern[] = "/tmp/vok-batch-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    TInstrument written;
+    written.SelectLayout(sim::DefaultVersion);
+    written.ED = sim::ConfiguredImage(sim::DefaultVersion, 1, 3);
+    WriteText(folder / "file.vokcfg.json", ConfigurationText(written));
+
+    sim::Simulator liar(1, sim::DefaultVersion);
+    sim::Memory kept = liar.GetMemory();
+    kept[188] = 0x11;  // entry 3, which the window does not show
+    kept[216] = 0x10;  // entry 10: the set point of ПУ 1
+    kept[217] = 0x27;
+    liar.SetMemory(kept);
+    const auto answer = [&liar](test::Bytes request) {
+        request = test::WithCrc(request);
+        return liar.Answer(request.data(), request.size());
+    };
+    std::vector<test::ScriptedPeer::Step> steps{
+        {8, answer({1, 3, 0x00, 0x5E, 0, 2})},
+        {73, test::WithCrc({1, 0x10, 0x00, 0x48, 0x00, 0x10})},
+        {117, test::WithCrc({1, 0x10, 0x00, 0x48, 0x24, 0x1B})},
+        {8, test::WithCrc({1, 0x06, 0x00, 0x34, 0x00, 0x01})},
+    };
+    for (uint8_t block = 0; block < 8; ++block) {
+        steps.push_back({8, answer({1, 3, 0x00, 0x48, static_cast<uint8_t>(block * 0x20), 0x20})});
+    }
+    test::PtyPair pty;
+    test::ScriptedPeer peer(pty, steps);
+    BatchLink link;
+    link.device = pty.slavePath();
+    link.shortTimeouts = true;
+    const BatchResult r = BatchRunner(link).Write(folder / "file.vokcfg.json");
+    peer.join();
+    EXPECT_EQ(r.status, exit_status::NotTaken);
+    EXPECT_EQ(r.error,
+              "запись в прибор на " + pty.slavePath() +
+                  " (адрес 1, 19200 бит/с) не подтвердилась: после неё в приборе иное (различий: 2)");
+    EXPECT_EQ(r.output, (std::vector<std::string>{"ПУ 1: уставка (sCh1): в приборе 1000.0, записано 250.0",
+                                                  "Байт 188: в приборе 11, записано 00"}));
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+
+}  // namespace
+}  // namespace vok
