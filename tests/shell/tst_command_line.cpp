@@ -1,10 +1,14 @@
 // The program's command line, parsed and as the installed program answers it, and the port list
 // that --port extends.
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "command_line.h"
 #include "port_list.h"
+#include "simulator.h"
+#include "simulator_server.h"
 
 using vok::CommandLine;
 using vok::ParseCommandLine;
@@ -42,6 +46,157 @@ Run Program(const QStringList& arguments) {
 class TestCommandLine : public QObject {
     Q_OBJECT
 private slots:
+    // The batch actions: which one, its file, the link; and the combinations that make no sense.
+    void batch_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<QString>("error");
+        const QString none;
+        QTest::newRow("save") << QStringList{"--port", "/dev/ttyUSB0", "--save", "a.vokcfg.json"} << "save"
+                              << "a.vokcfg.json" << 1 << 19200 << none;
+        QTest::newRow("write with its link") << QStringList{"--port=/dev/ttyUSB0",
+                                                            "--address",
+                                                            "17",
+                                                            "--speed",
+                                                            "9600",
+                                                            "--load",
+                                                            "b.json",
+                                                            "--write"}
+                                             << "write"
+                                             << "b.json" << 17 << 9600 << none;
+        QTest::newRow("compare") << QStringList{"--compare", "c.json", "--port", "/dev/ttyS0",
+                                                "--speed=115200"}
+                                 << "compare"
+                                 << "c.json" << 1 << 115200 << none;
+        QTest::newRow("no port") << QStringList{"--save", "a.json"} << none << none << 1 << 19200
+                                 << "для --save нужен ровно один --port PATH";
+        QTest::newRow("two ports") << QStringList{"--port", "a", "--port", "b", "--compare", "c"} << none
+                                   << none << 1 << 19200 << "для --compare нужен ровно один --port PATH";
+        QTest::newRow("two actions") << QStringList{"--port", "a", "--save", "x", "--compare", "y"} << none
+                                     << none << 1 << 19200
+                                     << "--compare не сочетается с --save: одно действие за раз";
+        QTest::newRow("write without load") << QStringList{"--port", "a", "--write"} << none << none << 1
+                                            << 19200 << "--write нужен вместе с --load FILE";
+        QTest::newRow("load without write") << QStringList{"--port", "a", "--load", "x"} << none << none << 1
+                                            << 19200 << "--load нужен вместе с --write";
+        QTest::newRow("address 0") << QStringList{"--port", "a", "--address", "0", "--save", "x"} << none
+                                   << none << 1 << 19200 << "адрес «0» не число от 1 до 255";
+        QTest::newRow("address word") << QStringList{"--port", "a", "--address", "one", "--save", "x"} << none
+                                      << none << 1 << 19200 << "адрес «one» не число от 1 до 255";
+        QTest::newRow("odd speed")
+            << QStringList{"--port", "a", "--speed", "14400", "--save", "x"} << none << none << 1 << 19200
+            << "скорость «14400» не из ряда 2400, 4800, 9600, 19200, 38400, 57600, 115200";
+        QTest::newRow("address for the window")
+            << QStringList{"--address", "3"} << none << none << 1 << 19200
+            << "--address и --speed действуют только вместе с --save, --write "
+               "или --compare";
+        QTest::newRow("demo and a batch") << QStringList{"--demo", "--port", "a", "--save", "x"} << none
+                                          << none << 1 << 19200 << "--demo не сочетается с --save";
+        QTest::newRow("save twice") << QStringList{"--port", "a", "--save", "x", "--save", "y"} << none
+                                    << none << 1 << 19200 << "параметр --save задан больше одного раза";
+    }
+
+    void batch() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, action);
+        QFETCH(QString, file);
+        QFETCH(int, address);
+        QFETCH(int, speed);
+        QFETCH(QString, error);
+        const CommandLine line = ParseCommandLine(arguments);
+        QCOMPARE(line.error, error);
+        if (!error.isEmpty()) return;
+        QCOMPARE(line.batch, action);
+        QCOMPARE(action == QLatin1String("save")    ? line.save
+                 : action == QLatin1String("write") ? line.load
+                                                    : line.compare,
+                 file);
+        QCOMPARE(line.address, address);
+        QCOMPARE(line.speed, speed);
+    }
+
+    // The program itself against the simulated instrument, without a display: a status a script
+    // can tell apart, and on failure one line on standard error.
+    void batchRunsWithoutADisplay() {
+        vok::sim::Simulator simulator;
+        vok::sim::SimulatorServer server(simulator);
+        QVERIFY(server.Start({}));
+        QTemporaryDir folder;
+        const QString port = QString::fromStdString(server.Path());
+        const QString saved = folder.filePath(QStringLiteral("instrument.vokcfg.json"));
+        const auto run = [&](QStringList arguments) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("DISPLAY"));
+            environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));  // a window would fail to start
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(VOK_CONFIG_PROGRAM), QStringList{"--port", port} + arguments);
+            Run result;
+            result.finished = process.waitForFinished(20000);
+            result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+            result.out = QString::fromUtf8(process.readAllStandardOutput());
+            result.err = QString::fromUtf8(process.readAllStandardError());
+            return result;
+        };
+
+        Run r = run({"--save", saved});
+        QVERIFY(r.finished);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QVERIFY(QFile::exists(saved));
+
+        r = run({"--compare", saved});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("Конфигурации совпадают\n"));
+
+        vok::sim::Memory memory = simulator.GetMemory();
+        memory[12] = 3;  // Uf
+        simulator.SetMemory(memory);
+        r = run({"--compare", saved});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QStringLiteral("Точность индикации (Uf): в приборе 3, в файле 1\n"));
+        QVERIFY(r.err.isEmpty());
+
+        r = run({"--load", saved, "--write"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(simulator.GetMemory()[12], 1);
+
+        QFile damaged(folder.filePath(QStringLiteral("damaged.vokcfg.json")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{\"format\": \"vok8150-config\", \"version\": 1");
+        damaged.close();
+        const uint64_t requests = simulator.Stats().requests;
+        r = run({"--load", damaged.fileName(), "--write"});
+        QCOMPARE(r.status, 65);
+        QCOMPARE(r.err,
+                 QStringLiteral("vok8150-config: файл %1 не годится: текст обрывается раньше конца (файл "
+                                "повреждён)\n")
+                     .arg(damaged.fileName()));
+        QCOMPARE(simulator.Stats().requests, requests);
+
+        r = run({"--compare", folder.filePath(QStringLiteral("none.vokcfg.json"))});
+        QCOMPARE(r.status, 66);
+        QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+
+        r = run({"--save", QStringLiteral("/vok-no-such-folder/x.vokcfg.json")});
+        QCOMPARE(r.status, 73);
+
+        r = run({"--save", saved, "--write"});
+        QCOMPARE(r.status, 64);
+    }
+
+    void helpListsTheExitStatuses() {
+        const QString usage = vok::UsageText(QStringLiteral("vok8150-config"));
+        for (const vok::StatusRow& row : vok::StatusTable()) {
+            QVERIFY2(usage.contains(QStringLiteral("\n  %1 ").arg(row.status, -3)),
+                     qPrintable(QString::number(row.status)));
+        }
+    }
+
     void parse_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("ports");
