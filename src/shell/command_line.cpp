@@ -120,7 +120,9 @@ const std::vector<OptionRow> Options{
 };
 
 const StatusRow Statuses[] = {
-    {exit_status::Ok, "done; --compare: the instrument holds what the file would write"},
+    {exit_status::Ok,
+     "done: the window was closed, or the batch action worked (--compare: no\n"
+     "differences, the instrument holds what the file would write)"},
     {exit_status::Different, "--compare: the instrument differs from the file (the differences on stdout)"},
     {exit_status::Usage, "the command line cannot be used"},
     {exit_status::BadFile,

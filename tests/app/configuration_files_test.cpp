@@ -308,6 +308,21 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
     EXPECT_TRUE(Recovered().empty());
 }
 
+// The example beside the page that describes the format opens as the page says.
+TEST(ExampleFile, IsAFileTheProgramOpens) {
+    const std::string text = ReadText(fs::path(VOK_SOURCE_DIR) / "docs" / "example.vokcfg.json");
+    const ParsedConfiguration parsed = ParseConfigurationText(text);
+    ASSERT_TRUE(parsed.ok) << parsed.problem;
+    EXPECT_EQ(CheckConfiguration(parsed), "");
+    EXPECT_EQ(parsed.layout, 32);
+    EXPECT_EQ(parsed.values.at("sCh1").text, "250.0");
+    EXPECT_EQ(parsed.values.size(), ShownSettings().size());
+    TInstrument in;
+    in.SelectLayout(sim::DefaultVersion);
+    in.ED = parsed.image;
+    EXPECT_EQ(ConfigurationText(in), text) << "saved again, the same text";
+}
+
 // Where the recovery files go.
 TEST(RecoveryFolder, FollowsTheUsersStateFolder) {
     const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
