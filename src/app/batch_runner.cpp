@@ -50,6 +50,8 @@ struct BatchRunner::Run {
                 return Fail(exit_status::LineFailed, "порт " + link.device + " занят другой программой");
             case OpenFailure::NoPermission:
                 return Fail(exit_status::LineFailed, "нет доступа к порту " + link.device);
+            case OpenFailure::NotSerial:
+                return Fail(exit_status::LineFailed, link.device + " не является последовательным портом");
             case OpenFailure::Other:
                 break;
         }

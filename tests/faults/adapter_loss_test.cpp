@@ -84,8 +84,11 @@ TEST_F(AdapterLoss, OnePressReconnectsOnceTheAdapterIsBack) {
     line.Stop();
     app->WriteClick();
     const auto reports = Reports();
-    EXPECT_EQ(reports[reports.size() - 2], "Связь с прибором потеряна") << Log();
-    EXPECT_EQ(reports.back(), "Ошибка записи конфигурации!") << Log();
+    // The loss, the failure, then where the edits were kept.
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports[reports.size() - 3], "Связь с прибором потеряна") << Log();
+    EXPECT_EQ(reports[reports.size() - 2], "Ошибка записи конфигурации!") << Log();
+    EXPECT_NE(reports.back().find("«Файл» → «Открыть…»"), std::string::npos) << Log();
     ExpectFreeLook();
     EXPECT_EQ(instrument.ED, edited);
 

@@ -95,7 +95,11 @@ TEST_P(LyingAnswer, ToAWriteStopsItUncommitted) {
     const uint64_t requests = RequestsSeen();
     Lie();
     app->WriteClick();
-    EXPECT_EQ(LastReport(), "Ошибка записи конфигурации!") << Log();
+    // The failure, then where the edits were kept.
+    const std::vector<std::string> reports = Reports();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[reports.size() - 2], "Ошибка записи конфигурации!") << Log();
+    EXPECT_NE(LastReport().find("«Файл» → «Открыть…»"), std::string::npos) << Log();
     EXPECT_EQ(RequestsSeen(), requests + 1) << "the write went on after a lying answer";
     EXPECT_EQ(simulator.Stats().commits, commits);
     EXPECT_EQ(instrument.ED, edited);

@@ -80,7 +80,9 @@ private slots:
 
         // "Запись": stops after the first range, nothing committed.
         QVERIFY(rig.click("Write"));
-        QCOMPARE(rig.panel(4), QStringLiteral("Ошибка записи конфигурации!"));
+        // The failure, then where the edits were kept.
+        QCOMPARE(rig.reports().value(rig.reports().size() - 2), QStringLiteral("Ошибка записи конфигурации!"));
+        QVERIFY2(rig.panel(4).contains(QStringLiteral("«Файл» → «Открыть…»")), qPrintable(rig.panel(4)));
         QCOMPARE(rig.line.simulator.Stats().commits, commits);
         QVERIFY(rig.line.simulator.GetMemory() == memory);
         QVERIFY(rig.rec().EE == stored);

@@ -206,7 +206,14 @@ private slots:
 
     void refusedClickSendsNothing() {
         QFETCH(QString, button);
-        ModalCloser closer;
+        // Boxes are closed with OK; "Зав. уст." asks first, and is answered "Да".
+        ModalCloser closer([](QWidget* modal) {
+            if (auto* yes = modal->findChild<QAbstractButton*>(QStringLiteral("QuestionYes"))) {
+                yes->click();
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->accept();
+            }
+        });
         QVERIFY(rig().pick("sRng", 1));
         auto* upper = field("Dphi");
         rig().ShowPageOf(upper);
