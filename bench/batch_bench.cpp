@@ -1,9 +1,10 @@
 // The batch command line against the wire: the program vok8150-config itself, started as a
 // script starts it, with the simulator pacing every byte both ways at 19200 bit/s (its answers,
-// and its taking of each request). --save is compared with the wire time of its connection and
-// read plus the program's own start-up (vok8150-config --version, spawn to exit); --load --write
-// with the wire time of its write and read-back alone, so its start-up and version read count
-// against it.
+// and its taking of each request). The wire time of an exchange is its bytes and the frame
+// silence before it. --save is compared with the wire time of its connection and read plus the
+// program's own start-up (vok8150-config --version, spawn to exit); --load --write with the wire
+// time of its write and read-back alone, so its start-up and version read count against it (a
+// second row shows it without the start-up).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "benches.h"
+#include "link/com_port.h"
 #include "simulator.h"
 #include "simulator_server.h"
 
@@ -32,8 +34,14 @@ constexpr uint32_t Baud = 19200;
 constexpr std::size_t VersionBytes = 8 + 9;
 constexpr std::size_t ReadBytes = 8 * (8 + 133);
 constexpr std::size_t WriteBytes = 73 + 117 + 8 + 3 * 8;
+constexpr int VersionExchanges = 1;
+constexpr int ReadExchanges = 8;
+constexpr int WriteExchanges = 3;
 
-double WireMs(std::size_t bytes) { return static_cast<double>(sim::WireTimeNs(bytes, Baud)) / 1e6; }
+double WireMs(std::size_t bytes, int exchanges) {
+    const double silenceMs = exchanges * std::chrono::duration<double, std::milli>(FrameGap(Baud)).count();
+    return static_cast<double>(sim::WireTimeNs(bytes, Baud)) / 1e6 + silenceMs;
+}
 
 // Runs the program to its end; the wall time in ms. Its status must be 0.
 double Run(const std::string& program, std::vector<std::string> arguments) {
@@ -114,12 +122,20 @@ std::vector<Row> BatchBench(const std::string& program, int runs) {
     rmdir(folder);
 
     const Summary started = Summarise(startup);
-    const double readWire = WireMs(VersionBytes + ReadBytes);
+    const double readWire = WireMs(VersionBytes + ReadBytes, VersionExchanges + ReadExchanges);
+    const double writeWire = WireMs(WriteBytes + ReadBytes, WriteExchanges + ReadExchanges);
     std::vector<Row> rows;
     rows.push_back(Ratio("--save, both directions paced", Summarise(save), readWire + started.median,
                          "wire + " + FormatMs(started.median) + " start-up", 1.10));
-    rows.push_back(Ratio("--load --write, both directions paced", Summarise(write),
-                         WireMs(WriteBytes + ReadBytes), "wire of write + read-back", 1.05));
+    rows.push_back(Ratio("--load --write, both directions paced", Summarise(write), writeWire,
+                         "wire of write + read-back", 1.05));
+    std::vector<double> working;
+    for (std::size_t i = 0; i < write.size(); ++i) working.push_back(write[i] - startup[i]);
+    Row alone = Ratio("--load --write less the start-up beside it", Summarise(working), writeWire,
+                      "wire of write + read-back", 1.05);
+    alone.target.clear();  // shown, not held to the target: the version read is still in it
+    alone.met = false;
+    rows.push_back(alone);
     Row start;
     start.comparison = "start-up of vok8150-config (--version, spawn to exit)";
     start.measured = FormatMs(started.median);
