@@ -66,7 +66,14 @@ void Configurator::SetComChange() { connection.SetComChange(); }
 void Configurator::ConnectComClick() {
     // Without a port nothing happens; the latching button must not stay down as if connected.
     if (connection.SelectedPort == 0) controls.setDown("ConnectCom", false);
-    if (connection.ToggleConnection(connection.SelectedPort, true, true)) transfer.ReadConfiguration();
+    if (connection.ToggleConnection(connection.SelectedPort, true, true)) ReadAfterConnecting();
+}
+
+// The connection has replaced ED with the factory image of the instrument's layout: nothing the
+// window held is left to lose, even when the read after it fails.
+void Configurator::ReadAfterConnecting() {
+    files.Settle();
+    transfer.ReadConfiguration();
 }
 
 void Configurator::ReadClick() { transfer.ReadConfiguration(); }
@@ -83,7 +90,7 @@ void Configurator::SourceClick() {
     controls.setIndex("DevSpd", FactorySpeedIndex);
     devices.ResetDeviceAddress();
     connection.ToggleConnection(connection.SelectedPort, true, true);
-    if (connection.ToggleConnection(connection.SelectedPort, true, true)) transfer.ReadConfiguration();
+    if (connection.ToggleConnection(connection.SelectedPort, true, true)) ReadAfterConnecting();
 }
 
 void Configurator::ResetClick() { transfer.ResetDevice(); }

@@ -100,6 +100,8 @@ public:
     DeviceScan scan;
 
 private:
+    void ReadAfterConnecting();
+
     LogSink& log_;
 };
 

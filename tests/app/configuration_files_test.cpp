@@ -56,6 +56,7 @@ public:
     using SimFixture::app;
     using SimFixture::Connect;
     using SimFixture::controls;
+    using SimFixture::instrument;
     using SimFixture::SetFaults;
 
     FilesTest() : SimFixture(1, GetParam()) {}
@@ -109,9 +110,10 @@ public:
     std::string savedState;
 };
 
-INSTANTIATE_TEST_SUITE_P(Layouts, FilesTest, ::testing::Values(0x015B0001, 0x015B0003), [](const auto& layout) {
-    return layout.param >= Layout32Version ? "Layout32" : "Layout16";
-});
+INSTANTIATE_TEST_SUITE_P(Layouts, FilesTest, ::testing::Values(0x015B0001, 0x015B0003),
+                         [](const auto& layout) {
+                             return layout.param >= Layout32Version ? "Layout32" : "Layout16";
+                         });
 
 // save -> the instrument changes -> open -> "Запись": the instrument holds the file's image again.
 TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
@@ -434,6 +436,18 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
              t.SetFaults([](sim::Faults& f) { f.noAnswer = false; });
          },
          true},
+        // Connecting puts the factory image into the window: the edits are gone even when the
+        // read after it fails, and there is nothing to ask about.
+        {"after connecting again with the read cut off",
+         [](FilesTest& t) {
+             t.app->ConnectComClick();  // releases
+             t.SetFaults([](sim::Faults& f) { f.exceptions[0x0048] = 4; });
+             t.app->ConnectComClick();
+             ASSERT_TRUE(t.instrument.HasState(stConnected));
+             ASSERT_FALSE(t.instrument.HasState(stConfigRead));
+             t.SetFaults([](sim::Faults& f) { f.exceptions.clear(); });
+         },
+         false},
         {"after reading again", [](FilesTest& t) { t.app->ReadClick(); }, false},
     };
     for (const Step& step : steps) {
