@@ -119,7 +119,7 @@ ok "vok8150-config --version prints $version"
 
 run help "$bindir/vok8150-config" --help
 [ "$(cat "$work/help.rc")" -eq 0 ] || fail "vok8150-config --help exited $(cat "$work/help.rc")"
-for option in --port --demo --help --version; do
+for option in --port --demo --help --version --address --speed --save --load --write --compare; do
     grep -qF -- "$option" "$work/help.out" || fail "vok8150-config --help does not describe $option"
 done
 ok "vok8150-config --help describes its options"
@@ -128,8 +128,17 @@ run bogus "$bindir/vok8150-config" --bogus
 rc=$(cat "$work/bogus.rc")
 [ "$rc" -ne 0 ] || fail "vok8150-config --bogus exited 0"
 [ "$rc" -ne 124 ] || fail "vok8150-config --bogus did not end (the window opened?)"
-grep -qF -- --port "$work/bogus.err" || fail "vok8150-config --bogus printed no usage on stderr"
-ok "vok8150-config --bogus prints the usage and exits $rc"
+[ "$rc" -eq 64 ] || fail "vok8150-config --bogus exited $rc, not 64"
+grep -qF -- "--bogus" "$work/bogus.err" || fail "vok8150-config --bogus did not name the option on stderr"
+[ "$(wc -l <"$work/bogus.err")" -eq 1 ] || fail "vok8150-config --bogus printed more than one line on stderr"
+ok "vok8150-config --bogus names the option in one line and exits 64"
+
+# A batch action needs no display: a port that is not there is one line and status 74.
+run batch env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bindir/vok8150-config" \
+    --port /dev/vok-package-test-none --save "$work/none.vokcfg.json"
+[ "$(cat "$work/batch.rc")" -eq 74 ] || fail "vok8150-config --save on a missing port exited $(cat "$work/batch.rc")"
+grep -qF -- "/dev/vok-package-test-none" "$work/batch.err" || fail "the batch failure did not name the port"
+ok "a batch action runs without a display and says what failed"
 
 run sim "$bindir/vok8150-sim" --help
 [ "$(cat "$work/sim.rc")" -eq 0 ] || fail "vok8150-sim --help exited $(cat "$work/sim.rc")"
