@@ -1,6 +1,5 @@
 #include "app/configuration_file.h"
 
-#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 
