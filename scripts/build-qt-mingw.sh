@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Builds Qt (Core, Gui, Widgets) for 64-bit Windows with MinGW-w64 as static release libraries,
+# from Debian's own source package of the host Qt's version, and prints the install prefix.
+# The prefix is a cache outside the work tree; a prefix that already holds this build is reused.
+#   VOK_QT_MINGW_CACHE  cache folder (default /var/cache/vok8150, or ~/.cache/vok8150 when not root)
+#   VOK_QT_MINGW_JOBS   parallel compile jobs (default 6)
+# Progress goes to stderr; stdout is the prefix alone, so callers can write prefix=$(...).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "$(id -u)" -eq 0 ]; then default_cache=/var/cache/vok8150; else default_cache=$HOME/.cache/vok8150; fi
+cache=${VOK_QT_MINGW_CACHE:-$default_cache}
+jobs=${VOK_QT_MINGW_JOBS:-6}
+say() { echo "build-qt-mingw: $*" >&2; }
+
+"$here/install-deps.sh" build windows >&2
+
+# The host Qt provides moc, rcc and uic for the cross build, so both must be the same version.
+host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)   # e.g. 6.4.2+dfsg-10
+qt_version=${host_version%%+*}
+qt_version=${qt_version%%-*}
+prefix=$cache/qt-mingw-$qt_version
+
+# Everything the program does not use is left out: it shortens the build (CI builds this on two
+# cores when the cache is empty) and keeps the exe small. The fonts come from Windows itself
+# (GDI/DirectWrite), images other than PNG are decoded by the program's own libjpeg.
+configure_options=(
+  -release -static -static-runtime -opensource -confirm-license
+  -xplatform win32-g++ -qt-host-path /usr
+  -nomake examples -nomake tests
+  -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -no-freetype -no-libjpeg -no-gif -no-ico
+  -no-opengl -no-dbus -no-icu
+  -no-feature-network -no-feature-sql -no-feature-xml -no-feature-testlib -no-feature-concurrent
+  -no-feature-printsupport -no-feature-vulkan -no-feature-direct2d -no-feature-direct2d1_1
+  -no-feature-tabletevent -no-feature-pdf -no-feature-printer -no-feature-sessionmanager
+  -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+  -no-feature-movie -no-feature-imageformatplugin
+)
+# Any change of the recipe means a new build.
+recipe_id=$( (echo "$host_version"; printf '%s\n' "${configure_options[@]}"; \
+              x86_64-w64-mingw32-g++-posix --version | head -1) | sha256sum | cut -c1-16)
+stamp=$prefix/vok-recipe
+
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe_id" ]; then
+  say "reusing $prefix"
+  echo "$prefix"
+  exit 0
+fi
+
+# Debian's source package: needs a deb-src entry for the installed suite.
+src_parent=$cache/src
+src_dir=$src_parent/qtbase-$host_version
+if [ ! -f "$src_dir/configure" ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if ! apt-get source --print-uris "qt6-base=$host_version" >/dev/null 2>&1; then
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    say "adding a deb-src entry for $codename"
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$codename" | $sudo tee /etc/apt/sources.list.d/vok8150-deb-src.sources >/dev/null
+    $sudo apt-get update -qq >&2
+  fi
+  rm -rf "$src_parent"
+  mkdir -p "$src_parent"
+  say "fetching the source package qt6-base $host_version"
+  (cd "$src_parent" && apt-get source -qq "qt6-base=$host_version" >&2)
+  unpacked=$(find "$src_parent" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+  mv "$unpacked" "$src_dir"
+  rm -f "$src_parent"/*.tar.* "$src_parent"/*.dsc
+fi
+
+rm -rf "$prefix"
+mkdir -p "$prefix"
+# Qt's installed CMake files name this toolchain file by its absolute path, so it lives in the prefix.
+toolchain=$prefix/mingw-w64-x86_64.cmake
+cat >"$toolchain" <<'EOF'
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+EOF
+
+build_dir=$cache/build-qt-mingw-$qt_version
+rm -rf "$build_dir"
+mkdir -p "$build_dir"
+say "configuring in $build_dir"
+started=$(date +%s)
+(cd "$build_dir" && "$src_dir/configure" -prefix "$prefix" "${configure_options[@]}" -- \
+   -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake) >"$cache/qt-mingw-configure.log" 2>&1 ||
+  { tail -40 "$cache/qt-mingw-configure.log" >&2; say "configure failed (log: $cache/qt-mingw-configure.log)"; exit 1; }
+say "building with $jobs jobs"
+cmake --build "$build_dir" --parallel "$jobs" >"$cache/qt-mingw-build.log" 2>&1 ||
+  { tail -40 "$cache/qt-mingw-build.log" >&2; say "build failed (log: $cache/qt-mingw-build.log)"; exit 1; }
+cmake --install "$build_dir" >"$cache/qt-mingw-install.log" 2>&1 ||
+  { tail -20 "$cache/qt-mingw-install.log" >&2; say "install failed"; exit 1; }
+rm -rf "$build_dir"
+echo "$recipe_id" >"$stamp"
+say "built in $(( $(date +%s) - started )) s"
+echo "$prefix"
