@@ -47,26 +47,11 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe_id" ]; then
   exit 0
 fi
 
-# Debian's source package: needs a deb-src entry for the installed suite.
-src_parent=$cache/src
-src_dir=$src_parent/qtbase-$host_version
+# Debian's own source package (with Debian's patches).
+src_dir=$cache/src/qtbase-$host_version
 if [ ! -f "$src_dir/configure" ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  if ! apt-get source --print-uris "qt6-base=$host_version" >/dev/null 2>&1; then
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    say "adding a deb-src entry for $codename"
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-      "$codename" | $sudo tee /etc/apt/sources.list.d/vok8150-deb-src.sources >/dev/null
-    $sudo apt-get update -qq >&2
-  fi
-  rm -rf "$src_parent"
-  mkdir -p "$src_parent"
-  say "fetching the source package qt6-base $host_version"
-  (cd "$src_parent" && apt-get source -qq "qt6-base=$host_version" >&2)
-  unpacked=$(find "$src_parent" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
-  mv "$unpacked" "$src_dir"
-  rm -f "$src_parent"/*.tar.* "$src_parent"/*.dsc
+  mkdir -p "$cache/src"
+  "$here/debian-source.sh" qt6-base "$host_version" "$src_dir"
 fi
 
 rm -rf "$prefix"

@@ -1,11 +1,19 @@
 // The Win32 serial back-end: a synchronous COM handle configured through a DCB built from zero,
 // with the receive and send bounds left to the driver's COMMTIMEOUTS.
 //
-// Under Wine on a Linux pseudo-terminal some of this does not reach a line: even parity is dropped
-// without an error, EscapeCommFunction fails with ERROR_NOT_SUPPORTED (50), and a second
-// CreateFileA of a port already open succeeds where Windows refuses it with ERROR_ACCESS_DENIED.
-// The first two change nothing because the results of the setting calls are ignored, as they must
-// be for drivers that keep settings of their own; the third only means Busy cannot be seen there.
+// A port whose line settings or time-outs the driver refuses is not used: it would run at another
+// speed or parity, or wait for ever. An adapter that goes away while open fails its sends and
+// receives with one of a few errors; from the first of them nothing more is tried, so a pulled
+// USB adapter ends the exchange at once instead of after the whole receive time-out.
+//
+// Under Wine on a Linux pseudo-terminal some of this does not reach a line: a pseudo-terminal has
+// no parity bit, so Wine either drops even parity without an error or (once the terminal holds
+// every other setting already) refuses the whole setting; EscapeCommFunction fails with
+// ERROR_NOT_SUPPORTED (50), and a second CreateFileA of a port already open succeeds where Windows
+// refuses it with ERROR_ACCESS_DENIED. Under Wine alone a refused parity is therefore taken as
+// that line's lack of one (bytes pass unchanged) when the same settings without parity are
+// accepted. DTR and RTS are not settings the line depends on, so EscapeCommFunction's result is
+// ignored; Busy cannot be seen under Wine.
 #include <windows.h>
 
 #include <array>
@@ -29,6 +37,25 @@ constexpr std::array<FailureOfError, 5> FailureTable{{
     {ERROR_SHARING_VIOLATION, OpenFailure::Busy},
     {ERROR_PRIVILEGE_NOT_HELD, OpenFailure::NoPermission},
 }};
+
+// The errors with which Windows and the USB serial drivers fail I/O on a device that has gone.
+constexpr std::array<DWORD, 6> GoneErrors{ERROR_NOT_READY,      ERROR_DEVICE_NOT_CONNECTED, ERROR_ACCESS_DENIED,
+                                          ERROR_BAD_COMMAND,    ERROR_OPERATION_ABORTED,    ERROR_GEN_FAILURE};
+
+bool IsGoneError(DWORD error) {
+    for (const DWORD gone : GoneErrors) {
+        if (gone == error) return true;
+    }
+    return false;
+}
+
+constexpr char DC1 = 0x11;  // XON
+constexpr char DC3 = 0x13;  // XOFF
+
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 OpenFailure FailureOf(DWORD error) {
     for (const FailureOfError& row : FailureTable) {
@@ -71,18 +98,17 @@ class Win32SerialDevice final : public SerialDevice {
 
     bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) override {
         close();
+        gone_ = false;
+        step_.clear();
         handle_ = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) {
-            error_ = GetLastError();
-            failure_ = FailureOf(error_);
-            return false;
-        }
+        if (handle_ == INVALID_HANDLE_VALUE) return Failed(GetLastError(), FailureOf(GetLastError()));
         error_ = ERROR_SUCCESS;
         failure_ = OpenFailure::None;
 
-        // Every field not named here stays zero: no flow control of any kind, no special
-        // characters, no error replacement, received parity not checked.
+        // Every field not named here stays zero: no flow control of any kind, no error replacement,
+        // received parity not checked. XON and XOFF must differ for SetCommState to accept the
+        // record; with flow control off they are never sent.
         dcb_ = DCB{};
         dcb_.DCBlength = sizeof(DCB);
         dcb_.BaudRate = baud;
@@ -93,10 +119,15 @@ class Win32SerialDevice final : public SerialDevice {
         dcb_.fBinary = 1;
         dcb_.fDtrControl = DTR_CONTROL_ENABLE;
         dcb_.fRtsControl = RTS_CONTROL_ENABLE;
-        SetCommState(handle_, &dcb_);
+        dcb_.XonChar = DC1;
+        dcb_.XoffChar = DC3;
+        if (!SetCommState(handle_, &dcb_) && !AcceptedWithoutParityUnderWine()) {
+            return FailedStep("драйвер не принял настройки линии");
+        }
+        // The queue sizes are only a wish: drivers keep their own.
         SetupComm(handle_, 32, 32);
         timeouts_ = ToWindows(timeouts);
-        SetCommTimeouts(handle_, &timeouts_);
+        if (!SetCommTimeouts(handle_, &timeouts_)) return FailedStep("драйвер не принял времена ожидания");
         return true;
     }
 
@@ -123,24 +154,28 @@ class Win32SerialDevice final : public SerialDevice {
     }
 
     uint32_t write(const uint8_t* bytes, uint32_t count) override {
-        if (!isOpen() || count == 0) return 0;
+        if (!isOpen() || gone_ || count == 0) return 0;
         DWORD written = 0;
-        if (!WriteFile(handle_, bytes, count, &written, nullptr)) return 0;
+        if (!WriteFile(handle_, bytes, count, &written, nullptr)) {
+            NoteIoError(GetLastError());
+            return 0;
+        }
         return written;
     }
 
     uint32_t read(uint8_t* buffer, uint32_t count) override {
-        if (!isOpen() || count == 0) return 0;
+        if (!isOpen() || gone_ || count == 0) return 0;
         DWORD got = 0;
         // A failed read may still have delivered bytes; the count says how many are in.
-        ReadFile(handle_, buffer, count, &got, nullptr);
+        if (!ReadFile(handle_, buffer, count, &got, nullptr)) NoteIoError(GetLastError());
         return got;
     }
 
     // Reads what is waiting with the "return at once" time-outs (interval MAXDWORD, totals 0) and
-    // puts the open set back; unlike PurgeComm this can say how many bytes were thrown away.
+    // puts the open set back; unlike PurgeComm this can say how many bytes were thrown away. A port
+    // whose own time-outs cannot be put back is given up: its receives would no longer wait.
     uint32_t discardPending() override {
-        if (!isOpen()) return 0;
+        if (!isOpen() || gone_) return 0;
         COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, timeouts_.WriteTotalTimeoutMultiplier,
                             timeouts_.WriteTotalTimeoutConstant};
         if (!SetCommTimeouts(handle_, &atOnce)) {
@@ -151,27 +186,71 @@ class Win32SerialDevice final : public SerialDevice {
         std::array<uint8_t, 64> chunk{};
         for (;;) {
             DWORD got = 0;
-            if (!ReadFile(handle_, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) ||
-                got == 0) {
+            if (!ReadFile(handle_, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+                NoteIoError(GetLastError());
                 break;
             }
+            if (got == 0) break;
             discarded += got;
         }
-        SetCommTimeouts(handle_, &timeouts_);
+        if (!SetCommTimeouts(handle_, &timeouts_)) {
+            error_ = GetLastError();
+            step_ = "драйвер не вернул времена ожидания";
+            gone_ = true;
+        }
         return discarded;
     }
 
     OpenFailure lastFailure() const override { return failure_; }
     std::string lastFailureText() const override {
-        return failure_ == OpenFailure::None ? std::string{} : MessageOf(error_);
+        if (failure_ == OpenFailure::None && !gone_) return {};
+        const std::string message = MessageOf(error_);
+        return step_.empty() ? message : step_ + " (" + message + ")";
     }
+    bool gone() const override { return gone_; }
 
   private:
+    bool Failed(DWORD error, OpenFailure failure) {
+        error_ = error;
+        failure_ = failure;
+        return false;
+    }
+
+    // A setting the driver refused: the port is closed again and the open fails with the reason.
+    bool FailedStep(const char* step) {
+        const DWORD error = GetLastError();
+        close();
+        step_ = step;
+        return Failed(error, OpenFailure::Other);
+    }
+
+    // Wine on a pseudo-terminal: the settings are tried again without parity; the error of the
+    // first try is kept for the report should that fail as well.
+    bool AcceptedWithoutParityUnderWine() {
+        const DWORD error = GetLastError();
+        if (!RunningUnderWine()) return false;
+        DCB withoutParity = dcb_;
+        withoutParity.Parity = NOPARITY;
+        if (SetCommState(handle_, &withoutParity)) return true;
+        SetLastError(error);
+        return false;
+    }
+
+    // Time-outs are no error (a short read returns TRUE); what fails here is the device itself.
+    void NoteIoError(DWORD error) {
+        if (!IsGoneError(error)) return;
+        error_ = error;
+        step_.clear();
+        gone_ = true;
+    }
+
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     DCB dcb_{};
     COMMTIMEOUTS timeouts_{};
     DWORD error_ = ERROR_SUCCESS;
     OpenFailure failure_ = OpenFailure::None;
+    std::string step_;  // the setting that failed, in the operator's words; empty for CreateFileA
+    bool gone_ = false;
 };
 
 }  // namespace
