@@ -23,7 +23,8 @@ prefix=$cache/qt-mingw-$qt_version
 
 # Everything the program does not use is left out: it shortens the build (CI builds this on two
 # cores when the cache is empty) and keeps the exe small. The fonts come from Windows itself
-# (GDI/DirectWrite), images other than PNG are decoded by the program's own libjpeg.
+# (GDI), images other than PNG are decoded by the program's own libjpeg. Widgets that other
+# parts of the window may take up (file dialog, spin boxes, splitters, item views) stay in.
 configure_options=(
   -release -static -static-runtime -opensource -confirm-license
   -xplatform win32-g++ -qt-host-path /usr
@@ -34,7 +35,12 @@ configure_options=(
   -no-feature-printsupport -no-feature-vulkan -no-feature-direct2d -no-feature-direct2d1_1
   -no-feature-tabletevent -no-feature-pdf -no-feature-printer -no-feature-sessionmanager
   -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
-  -no-feature-movie -no-feature-imageformatplugin
+  -no-feature-movie -no-feature-imageformatplugin -no-feature-undocommand
+  -no-feature-graphicsview -no-feature-mdiarea -no-feature-calendarwidget -no-feature-lcdnumber
+  -no-feature-dial -no-feature-keysequenceedit -no-feature-wizard -no-feature-fontdialog
+  -no-feature-colordialog -no-feature-splashscreen -no-feature-undoview
+  # Qt 6.4 builds its DirectWrite font database only along with Direct2D; GDI's is the default.
+  -no-feature-directwrite3
 )
 # Any change of the recipe means a new build.
 recipe_id=$( (echo "$host_version"; printf '%s\n' "${configure_options[@]}"; \
