@@ -92,8 +92,17 @@ quiet wineserver -p  # kept running: every start below finds it ready
 quiet wine reg query 'HKLM\Software\Wine\Ports'  # warm-up: Wine's services start detached
 [ "$(readlink "$WINEPREFIX/dosdevices/com12")" = "$pty" ] || fail "COM12 is not mapped to $pty"
 
-# window_id PATTERN SECONDS: the first window whose name matches, once it is shown.
-window_id() { timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1; }
+# window_id PATTERN SECONDS: the first window whose name matches, once it is shown. Looked for
+# every 20 ms (xdotool's own --sync looks only every half second).
+window_id() {
+  local deadline=$(( $(date +%s) + $2 )) id
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.02
+  done
+  return 1
+}
 now_ms() { date +%s%3N; }
 
 # start_program: runs a program in the background, detached from our output; its pid in $program_pid.
@@ -242,11 +251,25 @@ click ConnectCom
 until_shown "no report of the refused device" eval 'log_lines | grep -q "^Порт Com$number (nul) не открыт: драйвер не принял настройки линии"'
 expect ConnectCom "Подключить"
 
-say "hot keys"
+say "hot keys, the first while another program has the keyboard"
 is_own_shown TstCom && fail "TstCom is shown before its hot key"
-xdotool mousemove --sync "$(field InforF 7)" "$(field InforF 8)"
+quiet wine notepad &
+notepad_pid=$!
+notepad=$(window_id 'Notepad' 60) || true
+[ -n "$notepad" ] || fail "Wine's Notepad did not come up"
+eval "$(xdotool getwindowgeometry --shell "$notepad")"
+read -r wx wy ww wh < <(awk -F'\t' -v c="$caption" '$1 == "window" && $2 == c { print $4, $5, $6, $7; exit }' "$probe_dir/last")
+px=$((X + 40)) py=$((Y + 60))
+if [ "$px" -ge "$wx" ] && [ "$px" -lt $((wx + ww)) ] && [ "$py" -ge "$wy" ] && [ "$py" -lt $((wy + wh)) ]; then
+  fail "Notepad's corner lies inside the configurator's window"
+fi
+xdotool mousemove --sync "$px" "$py" click 1
 xdotool key ctrl+shift+y
-until_shown "Ctrl+Shift+Y did not show TstCom" is_own_shown TstCom
+until_shown "Ctrl+Shift+Y in Notepad did not show TstCom" is_own_shown TstCom
+kill "$notepad_pid" 2>/dev/null || true
+wait "$notepad_pid" 2>/dev/null || true
+ask dump
+xdotool mousemove --sync "$(field InforF 7)" "$(field InforF 8)"
 is_own_shown PanelEEtoMemo && fail "the service panels are shown before their hot keys"
 xdotool key ctrl+alt+shift+g
 sleep 0.3
