@@ -3,7 +3,8 @@
 ; Built by scripts/build-windows.sh:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.14.0000 -DEXE_DIR=dist -DICON=vok8150-config.ico
 ;            -DOUT=vok8150-config-setup.exe packaging/vok8150-config.nsi
-Unicode true
+; A 64-bit installer for the 64-bit program: it writes to the 64-bit Program Files and registry.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !ifndef VERSION | EXE_DIR | ICON | OUT
@@ -22,7 +23,6 @@ ShowInstDetails show
 ShowUninstDetails show
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vok8150-config.exe"
@@ -39,19 +39,6 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка: ${P
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "Разработчики конфигуратора ВОК-8150"
-
-Function .onInit
-  ; The program is 64-bit: its registry entries belong in the 64-bit view.
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "Программа работает только в 64-разрядной Windows."
-    Abort
-  ${EndIf}
-  SetRegView 64
-FunctionEnd
-
-Function un.onInit
-  SetRegView 64
-FunctionEnd
 
 Section "Программа"
   SetOutPath "$INSTDIR"

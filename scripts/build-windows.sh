@@ -39,7 +39,9 @@ if [ ! -f "$jpeg/lib/libjpeg.a" ]; then
 fi
 
 say "building the program in $build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Optimised for size: nothing in the program is hot, and GCC 12 at -O3 warns falsely inside
+# libstdc++.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" >"$build.configure.log" 2>&1 ||

@@ -284,4 +284,26 @@ kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its win
 wait "$program_pid" || true
 program_pid=""
 
+say "the installer: program, Start-menu entry, uninstaller"
+installed="$WINEPREFIX/drive_c/Program Files/VOK-8150"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$caption.lnk"
+uninstall_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\vok8150-config'
+quiet wine "$dist/vok8150-config-setup.exe" /S || fail "the installer failed"
+cmp -s "$installed/vok8150-config.exe" "$dist/vok8150-config.exe" || fail "the program is not in $installed"
+[ -f "$installed/uninstall.exe" ] || fail "no uninstaller in $installed"
+[ -f "$shortcut" ] || fail "no Start-menu entry $shortcut"
+strings -el "$shortcut" | grep -qF 'VOK-8150\vok8150-config.ico' || fail "the Start-menu entry has not the program's icon"
+# Exported to a file, which keeps the Russian name (the console's code page would not).
+quiet wine regedit /E 'Z:'"$root/$build/uninstall-entry.reg" "$uninstall_key"
+iconv -f UTF-16 -t UTF-8 "$build/uninstall-entry.reg" | tr -d '\r' | grep -qxF "\"DisplayName\"=\"$caption\"" ||
+  fail "the program is not in the list of installed programs"
+version=$(wine "$installed/vok8150-config.exe" --version </dev/null 2>/dev/null | tr -d '\r')
+[ "$version" = "vok8150-config v.1.14.0000" ] || fail "the installed program printed \"$version\""
+# The uninstaller copies itself away and returns at once; its work is done when the files are gone.
+quiet wine "$installed/uninstall.exe" /S || fail "the uninstaller failed"
+for _ in $(seq 300); do [ -e "$installed" ] || [ -e "$shortcut" ] || break; sleep 0.1; done
+[ -e "$installed" ] && fail "the uninstaller left $installed"
+[ -e "$shortcut" ] && fail "the uninstaller left the Start-menu entry"
+wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1 && fail "the uninstaller left its registry entry"
+
 say "the Windows program passed under Wine ($(du -k "$dist/vok8150-config.exe" | cut -f1) KiB exe, installer $(du -k "$dist/vok8150-config-setup.exe" | cut -f1) KiB)"
