@@ -15,7 +15,7 @@ scripts/install-deps.sh build test windows
 # that runs in the background at the lowest priority, in the time the tests below leave idle, and
 # is waited for before the Windows window test.
 mkdir -p build
-setsid nice -n 19 scripts/build-qt-mingw.sh >build/qt-mingw.log 2>&1 &
+setsid -w nice -n 19 scripts/build-qt-mingw.sh >build/qt-mingw.log 2>&1 &
 qt_build=$!
 trap 'kill -- -$qt_build 2>/dev/null || true' EXIT
 

@@ -91,6 +91,7 @@ cmake --build "$build_dir" --parallel "$jobs" >"$cache/qt-mingw-build.log" 2>&1 
   { tail -40 "$cache/qt-mingw-build.log" >&2; say "build failed (log: $cache/qt-mingw-build.log)"; exit 1; }
 cmake --install "$build_dir" >"$cache/qt-mingw-install.log" 2>&1 ||
   { tail -20 "$cache/qt-mingw-install.log" >&2; say "install failed"; exit 1; }
+cp "$build_dir/.ninja_log" "$cache/qt-mingw-ninja.log"  # the time of every step, for the record
 rm -rf "$build_dir"
 echo "$recipe_id" >"$stamp"
 say "built in $(( $(date +%s) - started )) s"

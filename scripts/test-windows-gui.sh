@@ -143,7 +143,9 @@ if [ -x "$linux_program" ]; then
 fi
 
 say "--version"
+start=$(now_ms)
 version=$(wine "$dist/vok8150-config.exe" --version </dev/null 2>/dev/null | tr -d '\r')
+say "--version under Wine, start to end, no window: $(( $(now_ms) - start )) ms"
 [ "$version" = "vok8150-config v.1.14.0000" ] || fail "--version printed \"$version\""
 
 # The probe: a command in, the window's state out (see window_probe.cpp).
