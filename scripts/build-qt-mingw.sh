@@ -23,13 +23,15 @@ prefix=$cache/qt-mingw-$qt_version
 
 # Everything the program does not use is left out: it shortens the build (CI builds this on two
 # cores when the cache is empty) and keeps the exe small. The fonts come from Windows itself
-# (GDI), images other than PNG are decoded by the program's own libjpeg. Widgets that other
-# parts of the window may take up (file dialog, spin boxes, splitters, item views) stay in.
+# (GDI); the window's Latin and Cyrillic text needs no HarfBuzz shaping; images other than PNG
+# are decoded by the program's own libjpeg. Widgets that other parts of the window may take up
+# (file dialog, spin boxes, splitters, item views) stay in. The code is optimised with -O1: the
+# window draws little, and -O2 would cost about a third more compile time.
 configure_options=(
   -release -static -static-runtime -opensource -confirm-license
   -xplatform win32-g++ -qt-host-path /usr
   -nomake examples -nomake tests
-  -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -no-freetype -no-libjpeg -no-gif -no-ico
+  -qt-zlib -qt-libpng -qt-pcre -no-harfbuzz -no-freetype -no-libjpeg -no-gif -no-ico
   -no-opengl -no-dbus -no-icu
   -no-feature-network -no-feature-sql -no-feature-xml -no-feature-testlib -no-feature-concurrent
   -no-feature-printsupport -no-feature-vulkan -no-feature-direct2d -no-feature-direct2d1_1
@@ -38,12 +40,24 @@ configure_options=(
   -no-feature-movie -no-feature-imageformatplugin -no-feature-undocommand
   -no-feature-graphicsview -no-feature-mdiarea -no-feature-calendarwidget -no-feature-lcdnumber
   -no-feature-dial -no-feature-keysequenceedit -no-feature-wizard -no-feature-fontdialog
-  -no-feature-colordialog -no-feature-splashscreen -no-feature-undoview
+  -no-feature-colordialog -no-feature-splashscreen -no-feature-undoview -no-feature-style-stylesheet
+  -no-feature-gestures
   # Qt 6.4 builds its DirectWrite font database only along with Direct2D; GDI's is the default.
   -no-feature-directwrite3
 )
+optimisation=(-DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG")
+# Windows needs no other platform plugin: the headless "minimal" one and the Linux frame-buffer
+# helpers that every build makes are left out of the source tree's lists.
+trim_source() {
+  sed -i 's/^if(NOT ANDROID AND NOT WASM)$/if(NOT ANDROID AND NOT WASM AND NOT WIN32)/' \
+    "$1/src/plugins/platforms/CMakeLists.txt"
+  sed -i -e 's/^add_subdirectory(devicediscovery)$/if(NOT WIN32)\n    add_subdirectory(devicediscovery)/' \
+    -e 's/^add_subdirectory(fbconvenience)$/    add_subdirectory(fbconvenience)\nendif()/' \
+    "$1/src/platformsupport/CMakeLists.txt"
+}
 # Any change of the recipe means a new build.
-recipe_id=$( (echo "$host_version"; printf '%s\n' "${configure_options[@]}"; \
+recipe_id=$( (echo "$host_version"; printf '%s\n' "${configure_options[@]}" "${optimisation[@]}"; \
+              declare -f trim_source; \
               x86_64-w64-mingw32-g++-posix --version | head -1) | sha256sum | cut -c1-16)
 stamp=$prefix/vok-recipe
 
@@ -59,6 +73,7 @@ if [ ! -f "$src_dir/configure" ]; then
   mkdir -p "$cache/src"
   "$here/debian-source.sh" qt6-base "$host_version" "$src_dir"
 fi
+trim_source "$src_dir"  # changes nothing the second time
 
 rm -rf "$prefix"
 mkdir -p "$prefix"
@@ -84,7 +99,8 @@ say "configuring in $build_dir"
 started=$(date +%s)
 (cd "$build_dir" && "$src_dir/configure" -prefix "$prefix" "${configure_options[@]}" -- \
    -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake) >"$cache/qt-mingw-configure.log" 2>&1 ||
+   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+   -DQT_USE_DEFAULT_CMAKE_OPTIMIZATION_FLAGS=ON "${optimisation[@]}") >"$cache/qt-mingw-configure.log" 2>&1 ||
   { tail -40 "$cache/qt-mingw-configure.log" >&2; say "configure failed (log: $cache/qt-mingw-configure.log)"; exit 1; }
 say "building with $jobs jobs"
 cmake --build "$build_dir" --parallel "$jobs" >"$cache/qt-mingw-build.log" 2>&1 ||

@@ -163,7 +163,7 @@ ask() {
   fail "the probe gave no answer to \"$1\""
 }
 # field NAME N: field N of control NAME in the last look (2 name, 3 class, 4 shown, 5 own,
-# 6 enabled, 7 x, 8 y, 9 text, 10 down).
+# 6 enabled, 7 x, 8 y, 9 text, 10 down or open).
 field() { awk -F'\t' -v name="$1" -v n="$2" '$1 == "control" && $2 == name { print $n; exit }' "$probe_dir/last"; }
 items() { awk -F'\t' -v name="$1" '$1 == "item" && $2 == name { print $3 }' "$probe_dir/last"; }
 log_lines() { awk -F'\t' '$1 == "line" && $2 == "InforF" { print $3 }' "$probe_dir/last"; }
@@ -180,6 +180,7 @@ until_shown() {
 }
 has_text() { [ "$(field "$1" 9)" = "$2" ]; }
 is_own_shown() { [ "$(field "$1" 5)" = 1 ]; }
+list_open() { [ "$(field "$1" 10)" = 1 ]; }
 logged() { log_lines | grep -qxF "$1"; }
 click() {
   local x y
@@ -227,15 +228,15 @@ expect ConnectCom "Подключить"
 
 # choose ITEM: picks an entry of the port list with the keyboard, as an operator can.
 choose() {
-  local steps=0 entry
+  local steps=0 entry wanted=$1
   for entry in "${ports[@]}"; do
-    [ "$entry" = "$1" ] && break
+    [ "$entry" = "$wanted" ] && break
     steps=$((steps + 1))
   done
   click SetCom
-  sleep 0.5
+  until_shown "the port list did not open" list_open SetCom
   xdotool key --delay 100 Home $(for _ in $(seq "$steps"); do printf 'Down '; done) Return
-  until_shown "the port list did not take $1" has_text SetCom "$1"
+  until_shown "the port list did not take $wanted" eval 'has_text SetCom "$wanted" && ! list_open SetCom'
 }
 
 say "COM12 by the device namespace"
@@ -255,7 +256,7 @@ expect ConnectCom "Подключить"
 
 say "hot keys, the first while another program has the keyboard"
 is_own_shown TstCom && fail "TstCom is shown before its hot key"
-quiet wine notepad &
+wine notepad </dev/null >/dev/null 2>&1 &
 notepad_pid=$!
 notepad=$(window_id 'Notepad' 60) || true
 [ -n "$notepad" ] || fail "Wine's Notepad did not come up"

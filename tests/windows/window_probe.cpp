@@ -7,13 +7,15 @@
 // (written under another name first, then renamed, so that a reply is never read half-written):
 //   dump    one line per window and per named control, fields separated by tabs:
 //             window  TITLE  CLASS  X  Y  WIDTH  HEIGHT
-//             control NAME  CLASS  SHOWN  OWN  ENABLED  X  Y  TEXT  [DOWN]
-//               (SHOWN: on the screen now; OWN: not hidden itself, whatever its page or parents)
+//             control NAME  CLASS  SHOWN  OWN  ENABLED  X  Y  TEXT  [DOWN | OPEN]
+//               (SHOWN: on the screen now; OWN: not hidden itself, whatever its page or parents;
+//               DOWN for buttons: pressed or checked; OPEN for drop-down lists: the list is open)
 //             item    NAME  TEXT                       (each entry of a drop-down list)
 //             line    NAME  TEXT                       (each line of a text pane)
 //   close   closes every window, as the operator's close button does; the reply comes first
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -53,6 +55,7 @@ void DumpWidget(QTextStream& out, const QWidget* w) {
         << '\t' << int(!w->isHidden()) << '\t' << int(w->isEnabled()) << '\t' << centre.x() << '\t' << centre.y() << '\t'
         << Field(TextOf(w));
     if (const auto* b = qobject_cast<const QAbstractButton*>(w)) out << '\t' << int(b->isDown() || b->isChecked());
+    if (const auto* c = qobject_cast<const QComboBox*>(w)) out << '\t' << int(c->view()->isVisible());
     out << '\n';
     if (const auto* c = qobject_cast<const QComboBox*>(w)) {
         for (int i = 0; i < c->count(); ++i) out << "item\t" << Field(name) << '\t' << Field(c->itemText(i)) << '\n';
