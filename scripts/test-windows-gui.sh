@@ -251,7 +251,8 @@ choose "$nul_item"
 number=${nul_item%% *}
 number=${number#COM}
 click ConnectCom
-until_shown "no report of the refused device" eval 'log_lines | grep -q "^Порт Com$number (nul) не открыт: драйвер не принял настройки линии"'
+until_shown "no report of the device that is no serial port" \
+  logged "Порт Com$number (nul) не является последовательным портом"
 expect ConnectCom "Подключить"
 
 say "hot keys, the first while another program has the keyboard"
@@ -279,6 +280,22 @@ sleep 0.3
 xdotool key ctrl+alt+shift+h
 until_shown "Ctrl+Alt+Shift+G, H did not open the service panels" is_own_shown PanelEEtoMemo
 is_own_shown DebugClb || fail "DebugClb is not shown with the service panels"
+
+say "the instrument's line goes away while connected"
+choose COM1
+connections=$(log_lines | grep -cxF "Прибор подключен Com1.")
+click ConnectCom
+until_shown "no second connection on COM1" eval '[ "$(log_lines | grep -cxF "Прибор подключен Com1.")" -gt "$connections" ]'
+until_shown "the second read did not end" eval '[ "$(log_lines | grep -cxF "Чтение конфигурации завершено")" -ge 2 ]'
+kill "$sim_pid"
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=""
+start=$(now_ms)
+click Read
+until_shown "no report of the lost line" logged "Связь с прибором потеряна"
+say "the lost line reported $(( $(now_ms) - start )) ms after the click (the receive time-out is 5900 ms)"
+expect ConnectCom "Подключить"
+is_own_shown Panel_wMode && fail "the connected controls are still shown"
 
 say "closing"
 ask close

@@ -17,12 +17,17 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "link/serial_device.h"
 
 namespace vok {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct FailureOfError {
     DWORD error;
@@ -41,6 +46,32 @@ constexpr std::array<FailureOfError, 5> FailureTable{{
 // The errors with which Windows and the USB serial drivers fail I/O on a device that has gone.
 constexpr std::array<DWORD, 6> GoneErrors{ERROR_NOT_READY,      ERROR_DEVICE_NOT_CONNECTED, ERROR_ACCESS_DENIED,
                                           ERROR_BAD_COMMAND,    ERROR_OPERATION_ABORTED,    ERROR_GEN_FAILURE};
+
+// The operator's words for the errors an open or a transfer can meet; others by their number.
+struct ReasonRow {
+    DWORD error;
+    const char* text;
+};
+constexpr std::array<ReasonRow, 9> ReasonRows{{
+    {ERROR_FILE_NOT_FOUND, "устройство не найдено"},
+    {ERROR_PATH_NOT_FOUND, "устройство не найдено"},
+    {ERROR_ACCESS_DENIED, "нет доступа к устройству"},
+    {ERROR_SHARING_VIOLATION, "порт занят другой программой"},
+    {ERROR_NOT_READY, "устройство не готово"},
+    {ERROR_DEVICE_NOT_CONNECTED, "устройство отключено"},
+    {ERROR_GEN_FAILURE, "устройство не работает"},
+    {ERROR_INVALID_PARAMETER, "недопустимые параметры"},
+    {ERROR_NOT_SUPPORTED, "действие не поддерживается драйвером"},
+}};
+
+std::string ReasonText(DWORD error) {
+    for (const ReasonRow& row : ReasonRows) {
+        if (row.error == error) return row.text;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "системная ошибка %lu", static_cast<unsigned long>(error));
+    return text;
+}
 
 bool IsGoneError(DWORD error) {
     for (const DWORD gone : GoneErrors) {
@@ -64,32 +95,18 @@ OpenFailure FailureOf(DWORD error) {
     return OpenFailure::Other;
 }
 
-// The system's message for an error code, in UTF-8 without the trailing line break.
-std::string MessageOf(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string result;
-    if (length != 0 && text != nullptr) {
-        const int bytes =
-            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-        result.resize(static_cast<std::size_t>(bytes));
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), result.data(), bytes, nullptr,
-                            nullptr);
-    }
-    if (text != nullptr) LocalFree(text);
-    while (!result.empty() &&
-           (result.back() == '\n' || result.back() == '\r' || result.back() == ' ' || result.back() == '.')) {
-        result.pop_back();
-    }
-    if (result.empty()) result = "error " + std::to_string(error);
-    return result;
-}
-
 COMMTIMEOUTS ToWindows(const CommTimeouts& t) {
     return {t.readInterval, t.readTotalMultiplier, t.readTotalConstant, t.writeTotalMultiplier,
             t.writeTotalConstant};
+}
+
+// Whole milliseconds to the deadline, rounded up so that a wait never ends early; at most the
+// longest total time-out Windows takes.
+DWORD MsUntil(Clock::time_point deadline) {
+    const Clock::time_point now = Clock::now();
+    if (deadline <= now) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return left >= MAXDWORD - 1 ? MAXDWORD - 1 : static_cast<DWORD>(left);
 }
 
 class Win32SerialDevice final : public SerialDevice {
@@ -105,6 +122,15 @@ class Win32SerialDevice final : public SerialDevice {
         if (handle_ == INVALID_HANDLE_VALUE) return Failed(GetLastError(), FailureOf(GetLastError()));
         error_ = ERROR_SUCCESS;
         failure_ = OpenFailure::None;
+
+        // A device that has no line settings to read is no serial port (NUL, a disk, a printer).
+        DCB current{};
+        current.DCBlength = sizeof(DCB);
+        if (!GetCommState(handle_, &current)) {
+            const DWORD error = GetLastError();
+            close();
+            return Failed(error, OpenFailure::NotSerial);
+        }
 
         // Every field not named here stays zero: no flow control of any kind, no error replacement,
         // received parity not checked. XON and XOFF must differ for SetCommState to accept the
@@ -172,13 +198,10 @@ class Win32SerialDevice final : public SerialDevice {
     }
 
     // Reads what is waiting with the "return at once" time-outs (interval MAXDWORD, totals 0) and
-    // puts the open set back; unlike PurgeComm this can say how many bytes were thrown away. A port
-    // whose own time-outs cannot be put back is given up: its receives would no longer wait.
+    // puts the open set back; unlike PurgeComm this can say how many bytes were thrown away.
     uint32_t discardPending() override {
         if (!isOpen() || gone_) return 0;
-        COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, timeouts_.WriteTotalTimeoutMultiplier,
-                            timeouts_.WriteTotalTimeoutConstant};
-        if (!SetCommTimeouts(handle_, &atOnce)) {
+        if (!UseReadTimeouts(MAXDWORD, 0, 0)) {
             PurgeComm(handle_, PURGE_RXCLEAR);
             return 0;
         }
@@ -193,19 +216,30 @@ class Win32SerialDevice final : public SerialDevice {
             if (got == 0) break;
             discarded += got;
         }
-        if (!SetCommTimeouts(handle_, &timeouts_)) {
-            error_ = GetLastError();
-            step_ = "драйвер не вернул времена ожидания";
-            gone_ = true;
-        }
+        RestoreTimeouts();
         return discarded;
+    }
+
+    // Interval and multiplier MAXDWORD with a total constant: the driver returns at once with the
+    // bytes that are waiting, else with the first that arrive within the constant, else with none.
+    uint32_t readUntil(uint8_t* buffer, uint32_t count, Clock::time_point deadline) override {
+        if (!isOpen() || gone_ || count == 0) return 0;
+        const DWORD ms = MsUntil(deadline);
+        if (!UseReadTimeouts(MAXDWORD, ms == 0 ? 0 : MAXDWORD, ms)) {
+            std::this_thread::sleep_until(deadline);
+            return 0;
+        }
+        DWORD got = 0;
+        if (!ReadFile(handle_, buffer, count, &got, nullptr)) NoteIoError(GetLastError());
+        RestoreTimeouts();
+        return got;
     }
 
     OpenFailure lastFailure() const override { return failure_; }
     std::string lastFailureText() const override {
         if (failure_ == OpenFailure::None && !gone_) return {};
-        const std::string message = MessageOf(error_);
-        return step_.empty() ? message : step_ + " (" + message + ")";
+        const std::string reason = ReasonText(error_);
+        return step_.empty() ? reason : step_ + " (" + reason + ")";
     }
     bool gone() const override { return gone_; }
 
@@ -236,11 +270,26 @@ class Win32SerialDevice final : public SerialDevice {
         return false;
     }
 
+    // Read time-outs for one transfer; the send bounds stay those of the open.
+    bool UseReadTimeouts(DWORD interval, DWORD multiplier, DWORD constant) {
+        COMMTIMEOUTS set{interval, multiplier, constant, timeouts_.WriteTotalTimeoutMultiplier,
+                         timeouts_.WriteTotalTimeoutConstant};
+        return SetCommTimeouts(handle_, &set) != 0;
+    }
+
+    // A port whose own time-outs cannot be put back is given up: its receives would no longer wait.
+    void RestoreTimeouts() {
+        if (SetCommTimeouts(handle_, &timeouts_)) return;
+        error_ = GetLastError();
+        step_ = "драйвер не вернул времена ожидания";
+        gone_ = true;
+    }
+
     // Time-outs are no error (a short read returns TRUE); what fails here is the device itself.
     void NoteIoError(DWORD error) {
         if (!IsGoneError(error)) return;
         error_ = error;
-        step_.clear();
+        step_ = "устройство отключено";
         gone_ = true;
     }
 
@@ -249,7 +298,7 @@ class Win32SerialDevice final : public SerialDevice {
     COMMTIMEOUTS timeouts_{};
     DWORD error_ = ERROR_SUCCESS;
     OpenFailure failure_ = OpenFailure::None;
-    std::string step_;  // the setting that failed, in the operator's words; empty for CreateFileA
+    std::string step_;  // what failed, in the operator's words; empty when the reason says it all
     bool gone_ = false;
 };
 

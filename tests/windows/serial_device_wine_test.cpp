@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,8 +63,8 @@ TEST(Win32SerialDevice, OpenPutsTheLineSettingsOnTheLine) {
     // Parity: a pseudo-terminal has none, and Wine drops it without an error; not checked here.
 }
 
-// NUL opens like any device but is no serial port: a refused line setting fails the open.
-TEST(Win32SerialDevice, ADeviceThatRefusesTheLineSettingsDoesNotOpen) {
+// NUL opens like any device but has no line settings: it is no serial port.
+TEST(Win32SerialDevice, ADeviceThatIsNoSerialPortDoesNotOpen) {
     int beeps = 0;
     ComPort port{MakePlatformSerialDevice(), [] { return 3; }, [&] { ++beeps; }};
     std::array<std::string, 256> table{};
@@ -73,10 +74,7 @@ TEST(Win32SerialDevice, ADeviceThatRefusesTheLineSettingsDoesNotOpen) {
     EXPECT_FALSE(port.PrepareCom());
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(port.LastFailure(), OpenFailure::Other);
-    const std::string reason = port.LastFailureText();
-    EXPECT_NE(reason.find("драйвер не принял настройки линии"), std::string::npos) << reason;
-    EXPECT_GT(reason.size(), std::string("драйвер не принял настройки линии ()").size()) << reason;
+    EXPECT_EQ(port.LastFailure(), OpenFailure::NotSerial);
 
     // The next open of a real port has nothing of that failure left.
     port.SetPortTable({});
@@ -104,6 +102,44 @@ TEST(Win32SerialDevice, ListedDevicesOpenByTheirOwnNames) {
     std::array<uint8_t, 512> buffer{};
     EXPECT_EQ(port.ReadCom(9, buffer.data()), 9u);
     port.CloseCom();
+}
+
+// The wait for the line: bytes that are in come back at once, silence ends at the deadline, and
+// the open time-outs are in force again afterwards.
+TEST(Win32SerialDevice, ReadUntilTakesWhatArrivesOrWaitsToTheDeadline) {
+    const std::unique_ptr<SerialDevice> device = MakePlatformSerialDevice();
+    ASSERT_TRUE(device->open("Com1", 19200, TestTimeouts)) << device->lastFailureText();
+    std::array<uint8_t, 512> buffer{};
+
+    Clock::time_point start = Clock::now();
+    EXPECT_EQ(device->readUntil(buffer.data(), 9, start + std::chrono::milliseconds(200)), 0u);
+    const double silent = MsSince(start);
+    std::printf("[ time     ] readUntil on a silent line, 200 ms deadline: %.0f ms\n", silent);
+    EXPECT_GE(silent, 180.0);
+    EXPECT_LT(silent, 1500.0);
+
+    const std::vector<uint8_t> request = VersionRequest();
+    ASSERT_EQ(device->write(request.data(), static_cast<uint32_t>(request.size())), request.size());
+    start = Clock::now();
+    uint32_t got = 0;
+    while (got < 9 && MsSince(start) < 2000.0) {
+        got += device->readUntil(buffer.data() + got, 9 - got, Clock::now() + std::chrono::seconds(2));
+    }
+    const double answered = MsSince(start);
+    std::printf("[ time     ] readUntil of a nine-byte reply: %.0f ms\n", answered);
+    EXPECT_EQ(got, 9u);
+    EXPECT_EQ(buffer[1], 0x03);
+    EXPECT_LT(answered, 1500.0);  // not the two seconds of the deadline
+
+    // A deadline already past returns at once with nothing.
+    EXPECT_EQ(device->readUntil(buffer.data(), 9, Clock::now() - std::chrono::milliseconds(1)), 0u);
+
+    // The short set of the open rules the next receive again: 95 ms of silence, not at once.
+    start = Clock::now();
+    EXPECT_EQ(device->read(buffer.data(), 9), 0u);
+    EXPECT_GE(MsSince(start), 80.0);
+    EXPECT_FALSE(device->gone());
+    device->close();
 }
 
 TEST(WindowsPortList, GrowsAWorkAreaThatIsTooSmall) {
