@@ -44,8 +44,8 @@ constexpr std::array<FailureOfError, 5> FailureTable{{
 }};
 
 // The errors with which Windows and the USB serial drivers fail I/O on a device that has gone.
-constexpr std::array<DWORD, 6> GoneErrors{ERROR_NOT_READY,      ERROR_DEVICE_NOT_CONNECTED, ERROR_ACCESS_DENIED,
-                                          ERROR_BAD_COMMAND,    ERROR_OPERATION_ABORTED,    ERROR_GEN_FAILURE};
+constexpr std::array<DWORD, 6> GoneErrors{ERROR_NOT_READY,   ERROR_DEVICE_NOT_CONNECTED, ERROR_ACCESS_DENIED,
+                                          ERROR_BAD_COMMAND, ERROR_OPERATION_ABORTED,    ERROR_GEN_FAILURE};
 
 // The operator's words for the errors an open or a transfer can meet; others by their number.
 struct ReasonRow {
@@ -110,7 +110,7 @@ DWORD MsUntil(Clock::time_point deadline) {
 }
 
 class Win32SerialDevice final : public SerialDevice {
-  public:
+public:
     ~Win32SerialDevice() override { close(); }
 
     bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) override {
@@ -243,7 +243,7 @@ class Win32SerialDevice final : public SerialDevice {
     }
     bool gone() const override { return gone_; }
 
-  private:
+private:
     bool Failed(DWORD error, OpenFailure failure) {
         error_ = error;
         failure_ = failure;

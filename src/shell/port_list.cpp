@@ -43,8 +43,9 @@ std::vector<PortEntry> ListSerialDevices(const QStringList& extraPaths) {
         // A typed COM name ("COM7", "\\.\COM12") is that port of the system, listed once.
         if (const unsigned number = PortNumberOfDeviceName(path.toStdString()); number != 0) {
             PortEntry entry{"COM" + std::to_string(number), {}};
-            if (std::none_of(ports.begin(), ports.end(),
-                             [&](const PortEntry& p) { return p.device == entry.device && p.label.empty(); })) {
+            if (std::none_of(ports.begin(), ports.end(), [&](const PortEntry& p) {
+                    return p.device == entry.device && p.label.empty();
+                })) {
                 ports.push_back(entry);
             }
             continue;

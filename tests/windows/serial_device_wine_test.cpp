@@ -3,9 +3,8 @@
 // list with a work area too small, and a line whose instrument goes away while the port is open.
 // scripts/test-windows.sh maps COM1 and COM12 to the simulator and COM3 to a second simulator that
 // it stops when the last test here asks it to (VOK_DOOMED_STOP names the request file).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <array>
@@ -43,7 +42,8 @@ TEST(Win32SerialDevice, OpenPutsTheLineSettingsOnTheLine) {
     ComPort port{MakePlatformSerialDevice(), [] { return 6; }, [] {}};
     port.CurrentPort = 1;
     ASSERT_TRUE(port.PrepareCom()) << port.LastFailureText();
-    const HANDLE other = CreateFileA("Com1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE other =
+        CreateFileA("Com1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE) << GetLastError();
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -181,7 +181,8 @@ bool StopTheDoomedSimulator() {
 // the exchange ends at once with the device reported gone, not after the 5.9 s receive time-out,
 // and nothing more is tried until the port is opened again.
 TEST(Win32SerialDevice, ALineThatGoesAwayEndsTheExchangeAtOnce) {
-    if (std::getenv("VOK_DOOMED_STOP") == nullptr) GTEST_SKIP() << "needs the second simulator of test-windows.sh";
+    if (std::getenv("VOK_DOOMED_STOP") == nullptr)
+        GTEST_SKIP() << "needs the second simulator of test-windows.sh";
     ComPort port{MakePlatformSerialDevice(), [] { return 6; }, [] {}};
     port.CurrentPort = 3;
     ASSERT_TRUE(port.PrepareCom()) << port.LastFailureText();
@@ -196,7 +197,8 @@ TEST(Win32SerialDevice, ALineThatGoesAwayEndsTheExchangeAtOnce) {
     const uint32_t written = port.WriteCom(static_cast<uint32_t>(request.size()), request.data());
     const uint32_t received = port.ReadCom(9, buffer.data());
     const double ms = MsSince(start);
-    std::printf("[ time     ] exchange on a line gone away: %.0f ms (%s)\n", ms, port.LastFailureText().c_str());
+    std::printf("[ time     ] exchange on a line gone away: %.0f ms (%s)\n", ms,
+                port.LastFailureText().c_str());
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(received, 0u);
     EXPECT_TRUE(port.Device().gone());

@@ -14,8 +14,8 @@
 //             line    NAME  TEXT                       (each line of a text pane)
 //   close   closes every window, as the operator's close button does; the reply comes first
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -52,13 +52,15 @@ void DumpWidget(QTextStream& out, const QWidget* w) {
     if (name.isEmpty() || name.startsWith(QLatin1String("qt_"))) return;
     const QPoint centre = w->mapToGlobal(w->rect().center());
     out << "control\t" << Field(name) << '\t' << w->metaObject()->className() << '\t' << int(w->isVisible())
-        << '\t' << int(!w->isHidden()) << '\t' << int(w->isEnabled()) << '\t' << centre.x() << '\t' << centre.y() << '\t'
-        << Field(TextOf(w));
-    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) out << '\t' << int(b->isDown() || b->isChecked());
+        << '\t' << int(!w->isHidden()) << '\t' << int(w->isEnabled()) << '\t' << centre.x() << '\t'
+        << centre.y() << '\t' << Field(TextOf(w));
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        out << '\t' << int(b->isDown() || b->isChecked());
     if (const auto* c = qobject_cast<const QComboBox*>(w)) out << '\t' << int(c->view()->isVisible());
     out << '\n';
     if (const auto* c = qobject_cast<const QComboBox*>(w)) {
-        for (int i = 0; i < c->count(); ++i) out << "item\t" << Field(name) << '\t' << Field(c->itemText(i)) << '\n';
+        for (int i = 0; i < c->count(); ++i)
+            out << "item\t" << Field(name) << '\t' << Field(c->itemText(i)) << '\n';
     }
     if (const auto* p = qobject_cast<const QPlainTextEdit*>(w)) {
         for (const QString& line : p->toPlainText().split(QLatin1Char('\n'))) {
