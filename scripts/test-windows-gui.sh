@@ -233,7 +233,8 @@ choose() {
     [ "$entry" = "$wanted" ] && break
     steps=$((steps + 1))
   done
-  click SetCom
+  click SetCom  # into its edit line: the list takes typed devices as well
+  xdotool key F4
   until_shown "the port list did not open" list_open SetCom
   xdotool key --delay 100 Home $(for _ in $(seq "$steps"); do printf 'Down '; done) Return
   until_shown "the port list did not take $wanted" eval 'has_text SetCom "$wanted" && ! list_open SetCom'
