@@ -3,14 +3,14 @@
 # from Debian's own source package of the host Qt's version, and prints the install prefix.
 # The prefix is a cache outside the work tree; a prefix that already holds this build is reused.
 #   VOK_QT_MINGW_CACHE  cache folder (default /var/cache/vok8150, or ~/.cache/vok8150 when not root)
-#   VOK_QT_MINGW_JOBS   parallel compile jobs (default 6)
+#   VOK_QT_MINGW_JOBS   parallel compile jobs (default: the cores, at most 6)
 # Progress goes to stderr; stdout is the prefix alone, so callers can write prefix=$(...).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "$(id -u)" -eq 0 ]; then default_cache=/var/cache/vok8150; else default_cache=$HOME/.cache/vok8150; fi
 cache=${VOK_QT_MINGW_CACHE:-$default_cache}
-jobs=${VOK_QT_MINGW_JOBS:-6}
+jobs=${VOK_QT_MINGW_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
 say() { echo "build-qt-mingw: $*" >&2; }
 
 "$here/install-deps.sh" build windows >&2
