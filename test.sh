@@ -46,8 +46,9 @@ for extra in scripts/test-windows.sh scripts/test-windows-gui.sh scripts/test-pa
   if [ -x "$extra" ]; then
     step "$extra"
     if [ "$extra" = scripts/test-windows-gui.sh ]; then
+      waiting_since=$(date +%s)
       wait "$qt_build" || { cat build/qt-mingw.log; exit 1; }
-      tail -1 build/qt-mingw.log
+      echo "Qt for Windows: $(tail -1 build/qt-mingw.log), waited $(( $(date +%s) - waiting_since )) s for it"
     fi
     "$extra"
   fi
