@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, the sanitizer build
-# (leaks included), a short run of every fuzz target, the Windows build under Wine and the Debian
-# package. Any failure ends it with a non-zero status.
+# (leaks included), a short run of every fuzz target, the Windows build and window under Wine and
+# the Debian package. Any failure ends it with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -10,6 +10,14 @@ step() { printf '\n==== %s ====\n' "$*"; }
 
 step "dependencies"
 scripts/install-deps.sh build test windows
+
+# Qt for the Windows window is cross-built from source when its cache is empty, which takes long:
+# that runs in the background at the lowest priority, in the time the tests below leave idle, and
+# is waited for before the Windows window test.
+mkdir -p build
+setsid -w nice -n 19 scripts/build-qt-mingw.sh >build/qt-mingw.log 2>&1 &
+qt_build=$!
+trap 'kill -- -$qt_build 2>/dev/null || true' EXIT
 
 step "build and test"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug
@@ -34,9 +42,14 @@ if command -v clang++-14 >/dev/null; then
   FUZZ_SECONDS=10 ./fuzz.sh
 fi
 
-for extra in scripts/test-windows.sh scripts/test-package.sh; do
+for extra in scripts/test-windows.sh scripts/test-windows-gui.sh scripts/test-package.sh; do
   if [ -x "$extra" ]; then
     step "$extra"
+    if [ "$extra" = scripts/test-windows-gui.sh ]; then
+      waiting_since=$(date +%s)
+      wait "$qt_build" || { cat build/qt-mingw.log; exit 1; }
+      echo "Qt for Windows: $(tail -1 build/qt-mingw.log), waited $(( $(date +%s) - waiting_since )) s for it"
+    fi
     "$extra"
   fi
 done

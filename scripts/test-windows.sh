@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Qt-free core and its Windows tests with MinGW-w64 and runs them under Wine,
-# against the simulated instrument on a Linux pseudo-terminal that Wine offers as COM1 and COM12.
+# against the simulated instrument on a Linux pseudo-terminal that Wine offers as COM1 and COM12,
+# and a second one on COM3 that is stopped when a test asks for it (the line that goes away).
 # Needs the Linux simulator of build/test (built here when missing; VOK_SIM names another one).
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -8,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=build/windows
 sim=${VOK_SIM:-build/test/sim/vok8150-sim}
-jobs=$(nproc)
+jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))  # a shared machine: at most 4
 
 export WINEPREFIX="$root/$build/wine"  # the toolchain's runner uses the same prefix
 export WINEDEBUG=-all
@@ -21,16 +22,20 @@ say() { printf -- '-- %s\n' "$*"; }
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
 
 link="$root/$build/instrument-line"  # the simulator's pseudo-terminal
+doomed_link="$root/$build/doomed-line"  # the second simulator's, stopped on request
+stop_request="$root/$build/doomed-stop"
 sim_pid=""
+doomed_pid=""
+watcher_pid=""
 cleanup() {
   local status=$?
   set +e
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-  fi
+  for pid in $watcher_pid $doomed_pid $sim_pid; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
   quiet wineserver -k
-  rm -f "$link"
+  rm -f "$link" "$doomed_link" "$stop_request" "$stop_request.done"
   exit $status
 }
 trap cleanup EXIT
@@ -53,23 +58,49 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   quiet wineserver -w
 fi
 
-say "simulator on a pseudo-terminal"
-rm -f "$link"
-"$sim" --pty --link "$link" </dev/null >"$build/simulator.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -e "$link" ] && break
-  if ! kill -0 "$sim_pid" 2>/dev/null; then
-    echo "the simulator $sim stopped:" >&2
-    cat "$build/simulator.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-[ -e "$link" ] || { echo "the simulator made no line at $link" >&2; exit 1; }
-pty=$(readlink -f "$link")
+# start_simulator LINK LOG: starts a simulator on a new pseudo-terminal and waits for its link;
+# the pid is left in $started.
+start_simulator() {
+  rm -f "$1"
+  "$sim" --pty --link "$1" </dev/null >"$2" 2>&1 &
+  started=$!
+  for _ in $(seq 100); do
+    [ -e "$1" ] && return 0
+    if ! kill -0 "$started" 2>/dev/null; then
+      echo "the simulator $sim stopped:" >&2
+      cat "$2" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  echo "the simulator made no line at $1" >&2
+  exit 1
+}
 
-say "COM1 and COM12 -> $pty"
+say "simulators on pseudo-terminals"
+start_simulator "$link" "$build/simulator.log"
+sim_pid=$started
+start_simulator "$doomed_link" "$build/doomed-simulator.log"
+doomed_pid=$started
+pty=$(readlink -f "$link")
+doomed_pty=$(readlink -f "$doomed_link")
+
+# The line that goes away: a test writes the request file, this stops the simulator behind COM3
+# and answers with a second file.
+rm -f "$stop_request" "$stop_request.done"
+(
+  while [ ! -e "$stop_request" ]; do sleep 0.05; done
+  kill "$doomed_pid"
+  # Gone, or a zombie (this subshell cannot reap it): either way its line is closed.
+  while state=$(awk '{print $3}' "/proc/$doomed_pid/stat" 2>/dev/null) && [ "$state" != Z ]; do
+    sleep 0.05
+  done
+  touch "$stop_request.done"
+) </dev/null >/dev/null 2>&1 &
+watcher_pid=$!
+export VOK_DOOMED_STOP="Z:$stop_request"
+
+say "COM1 and COM12 -> $pty, COM3 -> $doomed_pty"
 # A server left by an interrupted run would refuse to start a new one; end it first.
 quiet wineserver -k || true
 quiet wineserver -w || true
@@ -77,14 +108,16 @@ quiet wineserver -p
 for com in COM1 COM12; do
   quiet wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$pty" /f
 done
+quiet wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$doomed_pty" /f
 # The device links under dosdevices are made from these values when the server starts.
 quiet wineserver -k
 quiet wineserver -w
 quiet wineserver -p
 quiet wine reg query 'HKLM\Software\Wine\Ports'  # warm-up: Wine's services start detached
-for com in com1 com12; do
-  target=$(readlink "$WINEPREFIX/dosdevices/$com" || true)
-  [ "$target" = "$pty" ] || { echo "$com leads to '$target', not $pty" >&2; exit 1; }
+for mapping in "com1 $pty" "com12 $pty" "com3 $doomed_pty"; do
+  set -- $mapping
+  target=$(readlink "$WINEPREFIX/dosdevices/$1" || true)
+  [ "$target" = "$2" ] || { echo "$1 leads to '$target', not $2" >&2; exit 1; }
 done
 
 say "Windows tests under Wine"

@@ -14,3 +14,21 @@ for size in 16 32 48 64 128 256; do
         optipng -quiet -o5 -strip all "${size}x${size}/vok8150-config.png"
     fi
 done
+
+# The Windows icon: the same PNGs in one .ico (PNG-compressed entries, read by Windows Vista and
+# later), for the exe's resources and the installer.
+ico_sizes=(16 32 48 64 128 256)
+le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16)); }
+{
+  le16 0; le16 1; le16 ${#ico_sizes[@]}
+  offset=$((6 + 16 * ${#ico_sizes[@]}))
+  for size in "${ico_sizes[@]}"; do
+    bytes=$(stat -c %s "${size}x${size}/vok8150-config.png")
+    side=$((size == 256 ? 0 : size))
+    printf "\\x$(printf %02x $side)\\x$(printf %02x $side)\\x00\\x00"
+    le16 1; le16 32; le32 "$bytes"; le32 "$offset"
+    offset=$((offset + bytes))
+  done
+  for size in "${ico_sizes[@]}"; do cat "${size}x${size}/vok8150-config.png"; done
+} >vok8150-config.ico

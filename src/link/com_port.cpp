@@ -114,10 +114,13 @@ uint32_t ComPort::AwaitSilence(uint8_t* keep, uint32_t room) {
 bool ComPort::DeviceGone() const { return device_->gone(); }
 
 std::string ComPort::DeviceName(uint8_t port) const {
+    if (port == 0) return {};
 #ifdef _WIN32
+    // A device of the list that is no COM name of the system (a name given with --port) is opened
+    // by that name; every other number by its COM name.
+    if (!portTable_[port - 1u].empty()) return portTable_[port - 1u];
     return WindowsDeviceName(port);
 #else
-    if (port == 0) return {};
     return portTable_[port - 1u];
 #endif
 }

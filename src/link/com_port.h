@@ -72,9 +72,10 @@ public:
     bool DeviceGone() const;
     uint32_t Baud() const { return baud_; }
 
-    // Device name of a port number: the port table's entry (POSIX) or "Com%d" / "\\.\Com%d".
+    // Device name of a port number: the port table's entry; on Windows "Com%d" / "\\.\Com%d"
+    // where the table has none.
     std::string DeviceName(uint8_t port) const;
-    // POSIX: the device paths of ports 1, 2, ... (index 0 is port 1). Filled by ListPorts. An
+    // The device paths of ports 1, 2, ... (index 0 is port 1). Filled by ListPorts. On POSIX an
     // empty entry fails to open like a missing device.
     void SetPortTable(std::array<std::string, 256> table);
 

@@ -58,6 +58,22 @@ std::vector<uint8_t> ComPortNumbers(std::string_view list) {
     return ports;
 }
 
+unsigned PortNumberOfDeviceName(std::string_view name) {
+    if (name.substr(0, 4) == "\\\\.\\") name.remove_prefix(4);
+    if (name.size() < 4 || name.size() > 6) return 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if ((name[i] & ~0x20) != "COM"[i]) return 0;
+    }
+    unsigned value = 0;
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        value = value * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    // "COM07" is no name Windows gives a port.
+    if (name[3] == '0') return 0;
+    return value <= 255 ? value : 0;
+}
+
 std::vector<PortEntry> ComPortEntries(std::string_view list) {
     std::vector<PortEntry> entries;
     for (const uint8_t port : ComPortNumbers(list)) {

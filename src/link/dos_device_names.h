@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,8 +25,13 @@ std::vector<uint8_t> ComPortNumbers(std::string_view list);
 // The ports present as port-list entries: device "COM12", no label.
 std::vector<PortEntry> ComPortEntries(std::string_view list);
 
-// Windows only: the COM ports the system names now. Empty when the query fails or its list does
-// not fit into the 65,535-character work area.
-std::vector<PortEntry> ListWindowsPorts();
+// The port number a typed device name stands for: "COM7", "com7", "\\.\COM12" (any case),
+// 1..255; 0 for any other name.
+unsigned PortNumberOfDeviceName(std::string_view name);
+
+// Windows only: the COM ports the system names now. The work area starts at firstAreaSize
+// characters and is doubled while the list does not fit (a PC with many devices passes 64 K).
+// Empty when the system cannot give the list; failure, when given, then says why.
+std::vector<PortEntry> ListWindowsPorts(std::string* failure = nullptr, uint32_t firstAreaSize = 65536);
 
 }  // namespace vok

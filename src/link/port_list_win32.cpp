@@ -7,14 +7,40 @@
 
 namespace vok {
 
-std::vector<PortEntry> ListWindowsPorts() {
-    constexpr DWORD AreaSize = 65535;
-    std::vector<char> area(AreaSize);
-    // A list that does not fit fails with ERROR_INSUFFICIENT_BUFFER; it cannot be read, so no
-    // ports are offered rather than a cut-off list.
-    const DWORD stored = QueryDosDeviceA(nullptr, area.data(), AreaSize);
-    if (stored == 0) return {};
-    return ComPortEntries(std::string_view(area.data(), stored));
+namespace {
+
+// Far beyond any real list; an area that still does not fit means the system keeps failing.
+constexpr DWORD LargestArea = 16u << 20;
+
+std::string SystemMessage(DWORD error) {
+    char text[256] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        error, 0, text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(error) : message;
+}
+
+}  // namespace
+
+std::vector<PortEntry> ListWindowsPorts(std::string* failure, uint32_t firstAreaSize) {
+    DWORD size = firstAreaSize < 2 ? 2 : firstAreaSize;
+    std::vector<char> area;
+    for (;;) {
+        area.assign(size, '\0');
+        const DWORD stored = QueryDosDeviceA(nullptr, area.data(), size);
+        if (stored != 0) return ComPortEntries(std::string_view(area.data(), stored));
+        const DWORD error = GetLastError();
+        // The list does not fit: ask again with room to spare, as it may grow meanwhile.
+        if (error == ERROR_INSUFFICIENT_BUFFER && size < LargestArea) {
+            size = size > LargestArea / 2 ? LargestArea : size * 2;
+            continue;
+        }
+        if (failure != nullptr) *failure = "QueryDosDevice: " + SystemMessage(error);
+        return {};
+    }
 }
 
 }  // namespace vok

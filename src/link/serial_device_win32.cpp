@@ -1,20 +1,33 @@
 // The Win32 serial back-end: a synchronous COM handle configured through a DCB built from zero,
 // with the receive and send bounds left to the driver's COMMTIMEOUTS.
 //
-// Under Wine on a Linux pseudo-terminal some of this does not reach a line: even parity is dropped
-// without an error, EscapeCommFunction fails with ERROR_NOT_SUPPORTED (50), and a second
-// CreateFileA of a port already open succeeds where Windows refuses it with ERROR_ACCESS_DENIED.
-// The first two change nothing because the results of the setting calls are ignored, as they must
-// be for drivers that keep settings of their own; the third only means Busy cannot be seen there.
+// A port whose line settings or time-outs the driver refuses is not used: it would run at another
+// speed or parity, or wait for ever. An adapter that goes away while open fails its sends and
+// receives with one of a few errors; from the first of them nothing more is tried, so a pulled
+// USB adapter ends the exchange at once instead of after the whole receive time-out.
+//
+// Under Wine on a Linux pseudo-terminal some of this does not reach a line: a pseudo-terminal has
+// no parity bit, so Wine either drops even parity without an error or (once the terminal holds
+// every other setting already) refuses the whole setting; EscapeCommFunction fails with
+// ERROR_NOT_SUPPORTED (50), and a second CreateFileA of a port already open succeeds where Windows
+// refuses it with ERROR_ACCESS_DENIED. Under Wine alone a refused parity is therefore taken as
+// that line's lack of one (bytes pass unchanged) when the same settings without parity are
+// accepted. DTR and RTS are not settings the line depends on, so EscapeCommFunction's result is
+// ignored; Busy cannot be seen under Wine.
 #include <windows.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "link/serial_device.h"
 
 namespace vok {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct FailureOfError {
     DWORD error;
@@ -30,6 +43,51 @@ constexpr std::array<FailureOfError, 5> FailureTable{{
     {ERROR_PRIVILEGE_NOT_HELD, OpenFailure::NoPermission},
 }};
 
+// The errors with which Windows and the USB serial drivers fail I/O on a device that has gone.
+constexpr std::array<DWORD, 6> GoneErrors{ERROR_NOT_READY,   ERROR_DEVICE_NOT_CONNECTED, ERROR_ACCESS_DENIED,
+                                          ERROR_BAD_COMMAND, ERROR_OPERATION_ABORTED,    ERROR_GEN_FAILURE};
+
+// The operator's words for the errors an open or a transfer can meet; others by their number.
+struct ReasonRow {
+    DWORD error;
+    const char* text;
+};
+constexpr std::array<ReasonRow, 9> ReasonRows{{
+    {ERROR_FILE_NOT_FOUND, "устройство не найдено"},
+    {ERROR_PATH_NOT_FOUND, "устройство не найдено"},
+    {ERROR_ACCESS_DENIED, "нет доступа к устройству"},
+    {ERROR_SHARING_VIOLATION, "порт занят другой программой"},
+    {ERROR_NOT_READY, "устройство не готово"},
+    {ERROR_DEVICE_NOT_CONNECTED, "устройство отключено"},
+    {ERROR_GEN_FAILURE, "устройство не работает"},
+    {ERROR_INVALID_PARAMETER, "недопустимые параметры"},
+    {ERROR_NOT_SUPPORTED, "действие не поддерживается драйвером"},
+}};
+
+std::string ReasonText(DWORD error) {
+    for (const ReasonRow& row : ReasonRows) {
+        if (row.error == error) return row.text;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "системная ошибка %lu", static_cast<unsigned long>(error));
+    return text;
+}
+
+bool IsGoneError(DWORD error) {
+    for (const DWORD gone : GoneErrors) {
+        if (gone == error) return true;
+    }
+    return false;
+}
+
+constexpr char DC1 = 0x11;  // XON
+constexpr char DC3 = 0x13;  // XOFF
+
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 OpenFailure FailureOf(DWORD error) {
     for (const FailureOfError& row : FailureTable) {
         if (row.error == error) return row.failure;
@@ -37,52 +95,46 @@ OpenFailure FailureOf(DWORD error) {
     return OpenFailure::Other;
 }
 
-// The system's message for an error code, in UTF-8 without the trailing line break.
-std::string MessageOf(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string result;
-    if (length != 0 && text != nullptr) {
-        const int bytes =
-            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-        result.resize(static_cast<std::size_t>(bytes));
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), result.data(), bytes, nullptr,
-                            nullptr);
-    }
-    if (text != nullptr) LocalFree(text);
-    while (!result.empty() &&
-           (result.back() == '\n' || result.back() == '\r' || result.back() == ' ' || result.back() == '.')) {
-        result.pop_back();
-    }
-    if (result.empty()) result = "error " + std::to_string(error);
-    return result;
-}
-
 COMMTIMEOUTS ToWindows(const CommTimeouts& t) {
     return {t.readInterval, t.readTotalMultiplier, t.readTotalConstant, t.writeTotalMultiplier,
             t.writeTotalConstant};
 }
 
+// Whole milliseconds to the deadline, rounded up so that a wait never ends early; at most the
+// longest total time-out Windows takes.
+DWORD MsUntil(Clock::time_point deadline) {
+    const Clock::time_point now = Clock::now();
+    if (deadline <= now) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return left >= MAXDWORD - 1 ? MAXDWORD - 1 : static_cast<DWORD>(left);
+}
+
 class Win32SerialDevice final : public SerialDevice {
-  public:
+public:
     ~Win32SerialDevice() override { close(); }
 
     bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) override {
         close();
+        gone_ = false;
+        step_.clear();
         handle_ = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) {
-            error_ = GetLastError();
-            failure_ = FailureOf(error_);
-            return false;
-        }
+        if (handle_ == INVALID_HANDLE_VALUE) return Failed(GetLastError(), FailureOf(GetLastError()));
         error_ = ERROR_SUCCESS;
         failure_ = OpenFailure::None;
 
-        // Every field not named here stays zero: no flow control of any kind, no special
-        // characters, no error replacement, received parity not checked.
+        // A device that has no line settings to read is no serial port (NUL, a disk, a printer).
+        DCB current{};
+        current.DCBlength = sizeof(DCB);
+        if (!GetCommState(handle_, &current)) {
+            const DWORD error = GetLastError();
+            close();
+            return Failed(error, OpenFailure::NotSerial);
+        }
+
+        // Every field not named here stays zero: no flow control of any kind, no error replacement,
+        // received parity not checked. XON and XOFF must differ for SetCommState to accept the
+        // record; with flow control off they are never sent.
         dcb_ = DCB{};
         dcb_.DCBlength = sizeof(DCB);
         dcb_.BaudRate = baud;
@@ -93,10 +145,15 @@ class Win32SerialDevice final : public SerialDevice {
         dcb_.fBinary = 1;
         dcb_.fDtrControl = DTR_CONTROL_ENABLE;
         dcb_.fRtsControl = RTS_CONTROL_ENABLE;
-        SetCommState(handle_, &dcb_);
+        dcb_.XonChar = DC1;
+        dcb_.XoffChar = DC3;
+        if (!SetCommState(handle_, &dcb_) && !AcceptedWithoutParityUnderWine()) {
+            return FailedStep("драйвер не принял настройки линии");
+        }
+        // The queue sizes are only a wish: drivers keep their own.
         SetupComm(handle_, 32, 32);
         timeouts_ = ToWindows(timeouts);
-        SetCommTimeouts(handle_, &timeouts_);
+        if (!SetCommTimeouts(handle_, &timeouts_)) return FailedStep("драйвер не принял времена ожидания");
         return true;
     }
 
@@ -123,27 +180,28 @@ class Win32SerialDevice final : public SerialDevice {
     }
 
     uint32_t write(const uint8_t* bytes, uint32_t count) override {
-        if (!isOpen() || count == 0) return 0;
+        if (!isOpen() || gone_ || count == 0) return 0;
         DWORD written = 0;
-        if (!WriteFile(handle_, bytes, count, &written, nullptr)) return 0;
+        if (!WriteFile(handle_, bytes, count, &written, nullptr)) {
+            NoteIoError(GetLastError());
+            return 0;
+        }
         return written;
     }
 
     uint32_t read(uint8_t* buffer, uint32_t count) override {
-        if (!isOpen() || count == 0) return 0;
+        if (!isOpen() || gone_ || count == 0) return 0;
         DWORD got = 0;
         // A failed read may still have delivered bytes; the count says how many are in.
-        ReadFile(handle_, buffer, count, &got, nullptr);
+        if (!ReadFile(handle_, buffer, count, &got, nullptr)) NoteIoError(GetLastError());
         return got;
     }
 
     // Reads what is waiting with the "return at once" time-outs (interval MAXDWORD, totals 0) and
     // puts the open set back; unlike PurgeComm this can say how many bytes were thrown away.
     uint32_t discardPending() override {
-        if (!isOpen()) return 0;
-        COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, timeouts_.WriteTotalTimeoutMultiplier,
-                            timeouts_.WriteTotalTimeoutConstant};
-        if (!SetCommTimeouts(handle_, &atOnce)) {
+        if (!isOpen() || gone_) return 0;
+        if (!UseReadTimeouts(MAXDWORD, 0, 0)) {
             PurgeComm(handle_, PURGE_RXCLEAR);
             return 0;
         }
@@ -151,27 +209,97 @@ class Win32SerialDevice final : public SerialDevice {
         std::array<uint8_t, 64> chunk{};
         for (;;) {
             DWORD got = 0;
-            if (!ReadFile(handle_, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) ||
-                got == 0) {
+            if (!ReadFile(handle_, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+                NoteIoError(GetLastError());
                 break;
             }
+            if (got == 0) break;
             discarded += got;
         }
-        SetCommTimeouts(handle_, &timeouts_);
+        RestoreTimeouts();
         return discarded;
+    }
+
+    // Interval and multiplier MAXDWORD with a total constant: the driver returns at once with the
+    // bytes that are waiting, else with the first that arrive within the constant, else with none.
+    uint32_t readUntil(uint8_t* buffer, uint32_t count, Clock::time_point deadline) override {
+        if (!isOpen() || gone_ || count == 0) return 0;
+        const DWORD ms = MsUntil(deadline);
+        if (!UseReadTimeouts(MAXDWORD, ms == 0 ? 0 : MAXDWORD, ms)) {
+            std::this_thread::sleep_until(deadline);
+            return 0;
+        }
+        DWORD got = 0;
+        if (!ReadFile(handle_, buffer, count, &got, nullptr)) NoteIoError(GetLastError());
+        RestoreTimeouts();
+        return got;
     }
 
     OpenFailure lastFailure() const override { return failure_; }
     std::string lastFailureText() const override {
-        return failure_ == OpenFailure::None ? std::string{} : MessageOf(error_);
+        if (failure_ == OpenFailure::None && !gone_) return {};
+        const std::string reason = ReasonText(error_);
+        return step_.empty() ? reason : step_ + " (" + reason + ")";
+    }
+    bool gone() const override { return gone_; }
+
+private:
+    bool Failed(DWORD error, OpenFailure failure) {
+        error_ = error;
+        failure_ = failure;
+        return false;
     }
 
-  private:
+    // A setting the driver refused: the port is closed again and the open fails with the reason.
+    bool FailedStep(const char* step) {
+        const DWORD error = GetLastError();
+        close();
+        step_ = step;
+        return Failed(error, OpenFailure::Other);
+    }
+
+    // Wine on a pseudo-terminal: the settings are tried again without parity; the error of the
+    // first try is kept for the report should that fail as well.
+    bool AcceptedWithoutParityUnderWine() {
+        const DWORD error = GetLastError();
+        if (!RunningUnderWine()) return false;
+        DCB withoutParity = dcb_;
+        withoutParity.Parity = NOPARITY;
+        if (SetCommState(handle_, &withoutParity)) return true;
+        SetLastError(error);
+        return false;
+    }
+
+    // Read time-outs for one transfer; the send bounds stay those of the open.
+    bool UseReadTimeouts(DWORD interval, DWORD multiplier, DWORD constant) {
+        COMMTIMEOUTS set{interval, multiplier, constant, timeouts_.WriteTotalTimeoutMultiplier,
+                         timeouts_.WriteTotalTimeoutConstant};
+        return SetCommTimeouts(handle_, &set) != 0;
+    }
+
+    // A port whose own time-outs cannot be put back is given up: its receives would no longer wait.
+    void RestoreTimeouts() {
+        if (SetCommTimeouts(handle_, &timeouts_)) return;
+        error_ = GetLastError();
+        step_ = "драйвер не вернул времена ожидания";
+        gone_ = true;
+    }
+
+    // Time-outs are no error (a short read returns TRUE); what fails here is the device itself.
+    void NoteIoError(DWORD error) {
+        if (!IsGoneError(error)) return;
+        error_ = error;
+        step_ = "устройство отключено";
+        gone_ = true;
+    }
+
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     DCB dcb_{};
     COMMTIMEOUTS timeouts_{};
     DWORD error_ = ERROR_SUCCESS;
     OpenFailure failure_ = OpenFailure::None;
+    std::string step_;  // what failed, in the operator's words; empty when the reason says it all
+    bool gone_ = false;
 };
 
 }  // namespace

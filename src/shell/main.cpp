@@ -11,6 +11,9 @@
 #include "font_warm_up.h"
 #include "params/instrument.h"
 #include "start_up.h"
+#ifdef _WIN32
+#include "console_win32.h"
+#endif
 
 namespace {
 
@@ -22,6 +25,9 @@ void Print(std::FILE* stream, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    vok::AttachParentConsole();
+#endif
     // Read before any window system is opened, so --help, --version and the batch actions need no
     // display.
     QStringList arguments;

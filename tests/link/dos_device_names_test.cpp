@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vok {
@@ -102,6 +103,31 @@ TEST(DosDeviceNames, AllPortsFromOneTo255InOrder) {
     ASSERT_EQ(ports.size(), 255u);
     for (std::size_t i = 0; i < ports.size(); ++i) EXPECT_EQ(ports[i], i + 1);
     EXPECT_EQ(ComPortEntries(DosList(names)).back().device, "COM255");
+}
+
+// What an operator types after --port: the plain name or the device-namespace form, in any case.
+TEST(TypedPortNames, StandForTheirPortNumber) {
+    const std::vector<std::pair<std::string, unsigned>> cases{
+        {"COM7", 7},
+        {"com7", 7},
+        {"Com12", 12},
+        {"\\\\.\\COM12", 12},
+        {"\\\\.\\com255", 255},
+        {"COM1", 1},
+        {"COM256", 0},
+        {"COM0", 0},
+        {"COM07", 0},
+        {"COM", 0},
+        {"COM1a", 0},
+        {"COM 7", 0},
+        {"\\\\?\\COM7", 0},
+        {"\\\\.\\CNCA0", 0},
+        {"/dev/ttyS0", 0},
+        {"XCOM3", 0},
+        {"\\\\.\\", 0},
+        {"", 0},
+    };
+    for (const auto& [name, port] : cases) EXPECT_EQ(PortNumberOfDeviceName(name), port) << name;
 }
 
 }  // namespace

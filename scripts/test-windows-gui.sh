@@ -1,0 +1,330 @@
+#!/usr/bin/env bash
+# The Windows program under Wine with Xvfb: builds it (scripts/build-windows.sh), then
+#   - the exe shows its window with the exact caption; --version prints the version;
+#   - with the simulated instrument on a pseudo-terminal that Wine offers as COM1 and COM12, a
+#     probe build of the same program (tests/windows/window_probe.cpp) lists the ports, connects
+#     when "Подключить" is clicked, reads the configuration and shows it; a port typed with --port
+#     opens that device; the hot keys registered with RegisterHotKey act;
+#   - prints the time to the first shown window, beside the Linux program's under the same Xvfb
+#     (build/test, when built).
+# Clicks and keys go through the X server (xdotool), as an operator's would.
+# Exits non-zero on any failure.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+if [ -z "${VOK_GUI_TEST_XVFB:-}" ]; then
+  exec env VOK_GUI_TEST_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+build=${VOK_WINDOWS_BUILD:-build/windows-gui}
+sim=${VOK_SIM:-build/test/sim/vok8150-sim}
+linux_program=build/test/src/shell/vok8150-config
+caption="Конфигуратор ВОК-8150"
+
+export WINEPREFIX="$root/$build/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no prompts for Mono or Gecko
+
+say() { printf -- '-- %s\n' "$*"; }
+quiet() { "$@" </dev/null >/dev/null 2>&1; }  # Wine's services must not hold our output open
+fail() {
+  echo "test-windows-gui: FAILED: $*" >&2
+  [ -s "$probe_dir/last" ] && { echo "last look at the window:" >&2; grep -v '^line' "$probe_dir/last" | head -80 >&2; }
+  exit 1
+}
+
+probe_dir="$root/$build/probe"
+link="$root/$build/instrument-line"
+sim_pid="" program_pid=""
+cleanup() {
+  local status=$?
+  set +e
+  for pid in $program_pid $sim_pid; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  quiet wineserver -k
+  rm -f "$link"
+  exit $status
+}
+trap cleanup EXIT
+
+say "building the Windows program"
+dist=$(scripts/build-windows.sh)
+cmake --build "$build" -j "$(( $(nproc) < 4 ? $(nproc) : 4 ))" --target vok8150-config-probe >/dev/null
+probe_exe="$root/$build/tests/windows/vok8150-config-probe.exe"
+for file in "$dist/vok8150-config.exe" "$dist/vok8150-config-setup.exe" "$probe_exe"; do
+  [ -f "$file" ] || fail "$file was not built"
+done
+
+if [ ! -x "$sim" ]; then
+  say "building the simulator"
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build build/test -j 4 --target vok8150-sim >/dev/null
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  say "creating the Wine prefix (once)"
+  mkdir -p "$WINEPREFIX"
+  quiet wineboot -i
+  quiet wineserver -w
+fi
+
+say "simulator on a pseudo-terminal"
+rm -f "$link"
+"$sim" --pty --link "$link" </dev/null >"$build/simulator.log" 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.1; done
+[ -e "$link" ] || fail "the simulator made no line at $link"
+pty=$(readlink -f "$link")
+
+say "COM1 and COM12 -> $pty"
+quiet wineserver -k || true
+quiet wineserver -w || true
+quiet wineserver -p
+for com in COM1 COM12; do
+  quiet wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$pty" /f
+done
+quiet wineserver -k
+quiet wineserver -w
+quiet wineserver -p  # kept running: every start below finds it ready
+quiet wine reg query 'HKLM\Software\Wine\Ports'  # warm-up: Wine's services start detached
+[ "$(readlink "$WINEPREFIX/dosdevices/com12")" = "$pty" ] || fail "COM12 is not mapped to $pty"
+
+# window_id PATTERN SECONDS: the first window whose name matches, once it is shown. Looked for
+# every 20 ms (xdotool's own --sync looks only every half second).
+window_id() {
+  local deadline=$(( $(date +%s) + $2 )) id
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.02
+  done
+  return 1
+}
+now_ms() { date +%s%3N; }
+
+# start_program: runs a program in the background, detached from our output; its pid in $program_pid.
+start_program() {
+  "$@" </dev/null >>"$build/program.log" 2>&1 &
+  program_pid=$!
+}
+stop_program() {
+  [ -n "$program_pid" ] || return 0
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+}
+
+say "the exe shows its window with its caption"
+: >"$build/program.log"
+times=()
+for run in 1 2 3; do
+  start=$(now_ms)
+  start_program wine "$dist/vok8150-config.exe"
+  id=$(window_id "^$caption\$" 60) || true
+  [ -n "$id" ] || fail "no window named \"$caption\" within 60 s"
+  times+=($(( $(now_ms) - start )))
+  [ "$(xdotool getwindowname "$id")" = "$caption" ] || fail "the caption is \"$(xdotool getwindowname "$id")\""
+  stop_program
+done
+say "start-up to the first shown window under Wine: ${times[*]} ms (three runs)"
+if [ -x "$linux_program" ]; then
+  linux_times=()
+  for run in 1 2 3; do
+    start=$(now_ms)
+    start_program "$linux_program"
+    id=$(window_id "^$caption\$" 60) || true
+    [ -n "$id" ] && linux_times+=($(( $(now_ms) - start )))
+    stop_program
+  done
+  say "start-up of the Linux program ($linux_program) under the same Xvfb: ${linux_times[*]} ms"
+fi
+
+say "--version"
+start=$(now_ms)
+version=$(wine "$dist/vok8150-config.exe" --version </dev/null 2>/dev/null | tr -d '\r')
+say "--version under Wine, start to end, no window: $(( $(now_ms) - start )) ms"
+[ "$version" = "vok8150-config v.1.14.0000" ] || fail "--version printed \"$version\""
+
+# The probe: a command in, the window's state out (see window_probe.cpp).
+ask() {
+  rm -f "$probe_dir/reply"
+  printf '%s\n' "$1" >"$probe_dir/request.part"
+  mv "$probe_dir/request.part" "$probe_dir/request"
+  for _ in $(seq 600); do
+    if [ -f "$probe_dir/reply" ]; then
+      cp "$probe_dir/reply" "$probe_dir/last"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the probe gave no answer to \"$1\""
+}
+# field NAME N: field N of control NAME in the last look (2 name, 3 class, 4 shown, 5 own,
+# 6 enabled, 7 x, 8 y, 9 text, 10 down or open).
+field() { awk -F'\t' -v name="$1" -v n="$2" '$1 == "control" && $2 == name { print $n; exit }' "$probe_dir/last"; }
+items() { awk -F'\t' -v name="$1" '$1 == "item" && $2 == name { print $3 }' "$probe_dir/last"; }
+log_lines() { awk -F'\t' '$1 == "line" && $2 == "InforF" { print $3 }' "$probe_dir/last"; }
+# until_shown DESCRIPTION TEST...: looks again until the test holds (at most a minute).
+until_shown() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    ask dump
+    "$@" && return 0
+    sleep 0.3
+  done
+  fail "$what"
+}
+has_text() { [ "$(field "$1" 9)" = "$2" ]; }
+is_own_shown() { [ "$(field "$1" 5)" = 1 ]; }
+list_open() { [ "$(field "$1" 10)" = 1 ]; }
+logged() { log_lines | grep -qxF "$1"; }
+click() {
+  local x y
+  x=$(field "$1" 7) y=$(field "$1" 8)
+  [ -n "$x" ] || fail "no control $1 to click"
+  xdotool mousemove --sync "$x" "$y" click 1
+}
+expect() { [ "$(field "$1" 9)" = "$2" ] || fail "$1 shows \"$(field "$1" 9)\", not \"$2\""; }
+
+say "the probe build: ports, connect, read, show"
+rm -rf "$probe_dir"
+mkdir -p "$probe_dir"
+export VOK_PROBE_DIR="Z:$probe_dir"
+start_program wine "$probe_exe" --port '\\.\COM12' --port nul
+until_shown "the window never came up" has_text ConnectCom "Подключить"
+title=$(awk -F'\t' -v c="$caption" '$1 == "window" && $2 == c { print $2; exit }' "$probe_dir/last")
+[ "$title" = "$caption" ] || fail "the main window's title is \"$title\""
+
+mapfile -t ports < <(items SetCom)
+printf '   port list: %s\n' "${ports[*]}"
+[ "${ports[0]:-}" = COM1 ] || fail "COM1 is not first in the port list"
+[ "$(printf '%s\n' "${ports[@]}" | grep -c '^COM12$')" = 1 ] || fail "COM12 is not listed exactly once"
+printf '%s\n' "${ports[@]}" | grep -q 'COM12)' && fail "the typed \\\\.\\COM12 got a place number of its own"
+nul_item=$(printf '%s\n' "${ports[@]}" | grep ' (nul)$' || true)
+[ -n "$nul_item" ] || fail "the typed device nul is not listed"
+expect SetCom COM1
+
+click ConnectCom
+until_shown "no connection on COM1" logged "Чтение конфигурации завершено"
+for line in "Поиск на Com1. Ждите!" "Прибор подключен Com1." "Чтение конфигурации в компьютер!!!"; do
+  logged "$line" || fail "the log lacks \"$line\""
+done
+expect ConnectCom "Отключить"
+# The simulated instrument's own configuration, not the factory image the window starts with.
+expect SelMd "Термопара ХА (K) (HA)"
+expect sCh1 "250.0"
+expect sCh2 "600.0"
+expect Dphi "800.0"
+expect StatusPanel1 "v.01.91.0003"
+expect ReadM 100
+
+click ConnectCom
+until_shown "no disconnection" logged "Прибор отключен Com1 свободен."
+expect ConnectCom "Подключить"
+
+# choose ITEM: picks an entry of the port list with the keyboard, as an operator can.
+choose() {
+  local steps=0 entry wanted=$1
+  for entry in "${ports[@]}"; do
+    [ "$entry" = "$wanted" ] && break
+    steps=$((steps + 1))
+  done
+  click SetCom  # into its edit line: the list takes typed devices as well
+  xdotool key F4
+  until_shown "the port list did not open" list_open SetCom
+  xdotool key --delay 100 Home $(for _ in $(seq "$steps"); do printf 'Down '; done) Return
+  until_shown "the port list did not take $wanted" eval 'has_text SetCom "$wanted" && ! list_open SetCom'
+}
+
+say "COM12 by the device namespace"
+choose COM12
+click ConnectCom
+until_shown "no connection on COM12" logged "Прибор подключен Com12."
+click ConnectCom
+until_shown "no disconnection of COM12" logged "Прибор отключен Com12 свободен."
+
+say "a typed device that is no serial port"
+choose "$nul_item"
+number=${nul_item%% *}
+number=${number#COM}
+click ConnectCom
+until_shown "no report of the device that is no serial port" \
+  logged "Порт Com$number (nul) не является последовательным портом"
+expect ConnectCom "Подключить"
+
+say "hot keys, the first while another program has the keyboard"
+is_own_shown TstCom && fail "TstCom is shown before its hot key"
+wine notepad </dev/null >/dev/null 2>&1 &
+notepad_pid=$!
+notepad=$(window_id 'Notepad' 60) || true
+[ -n "$notepad" ] || fail "Wine's Notepad did not come up"
+eval "$(xdotool getwindowgeometry --shell "$notepad")"
+read -r wx wy ww wh < <(awk -F'\t' -v c="$caption" '$1 == "window" && $2 == c { print $4, $5, $6, $7; exit }' "$probe_dir/last")
+px=$((X + 40)) py=$((Y + 60))
+if [ "$px" -ge "$wx" ] && [ "$px" -lt $((wx + ww)) ] && [ "$py" -ge "$wy" ] && [ "$py" -lt $((wy + wh)) ]; then
+  fail "Notepad's corner lies inside the configurator's window"
+fi
+xdotool mousemove --sync "$px" "$py" click 1
+xdotool key ctrl+shift+y
+until_shown "Ctrl+Shift+Y in Notepad did not show TstCom" is_own_shown TstCom
+kill "$notepad_pid" 2>/dev/null || true
+wait "$notepad_pid" 2>/dev/null || true
+ask dump
+xdotool mousemove --sync "$(field InforF 7)" "$(field InforF 8)"
+is_own_shown PanelEEtoMemo && fail "the service panels are shown before their hot keys"
+xdotool key ctrl+alt+shift+g
+sleep 0.3
+xdotool key ctrl+alt+shift+h
+until_shown "Ctrl+Alt+Shift+G, H did not open the service panels" is_own_shown PanelEEtoMemo
+is_own_shown DebugClb || fail "DebugClb is not shown with the service panels"
+
+say "the instrument's line goes away while connected"
+choose COM1
+connections=$(log_lines | grep -cxF "Прибор подключен Com1.")
+click ConnectCom
+until_shown "no second connection on COM1" eval '[ "$(log_lines | grep -cxF "Прибор подключен Com1.")" -gt "$connections" ]'
+until_shown "the second read did not end" eval '[ "$(log_lines | grep -cxF "Чтение конфигурации завершено")" -ge 2 ]'
+kill "$sim_pid"
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=""
+start=$(now_ms)
+click Read
+until_shown "no report of the lost line" logged "Связь с прибором потеряна"
+say "the lost line reported $(( $(now_ms) - start )) ms after the click (the receive time-out is 5900 ms)"
+expect ConnectCom "Подключить"
+is_own_shown Panel_wMode && fail "the connected controls are still shown"
+
+say "closing"
+ask close
+for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its window closed"
+wait "$program_pid" || true
+program_pid=""
+
+say "the installer: program, Start-menu entry, uninstaller"
+installed="$WINEPREFIX/drive_c/Program Files/VOK-8150"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$caption.lnk"
+uninstall_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\vok8150-config'
+quiet wine "$dist/vok8150-config-setup.exe" /S || fail "the installer failed"
+cmp -s "$installed/vok8150-config.exe" "$dist/vok8150-config.exe" || fail "the program is not in $installed"
+[ -f "$installed/uninstall.exe" ] || fail "no uninstaller in $installed"
+[ -f "$shortcut" ] || fail "no Start-menu entry $shortcut"
+strings -el "$shortcut" | grep -qF 'VOK-8150\vok8150-config.ico' || fail "the Start-menu entry has not the program's icon"
+# Exported to a file, which keeps the Russian name (the console's code page would not).
+quiet wine regedit /E 'Z:'"$root/$build/uninstall-entry.reg" "$uninstall_key"
+iconv -f UTF-16 -t UTF-8 "$build/uninstall-entry.reg" | tr -d '\r' | grep -qxF "\"DisplayName\"=\"$caption\"" ||
+  fail "the program is not in the list of installed programs"
+version=$(wine "$installed/vok8150-config.exe" --version </dev/null 2>/dev/null | tr -d '\r')
+[ "$version" = "vok8150-config v.1.14.0000" ] || fail "the installed program printed \"$version\""
+# The uninstaller copies itself away and returns at once; its work is done when the files are gone.
+quiet wine "$installed/uninstall.exe" /S || fail "the uninstaller failed"
+for _ in $(seq 300); do [ -e "$installed" ] || [ -e "$shortcut" ] || break; sleep 0.1; done
+[ -e "$installed" ] && fail "the uninstaller left $installed"
+[ -e "$shortcut" ] && fail "the uninstaller left the Start-menu entry"
+wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1 && fail "the uninstaller left its registry entry"
+
+say "the Windows program passed under Wine ($(du -k "$dist/vok8150-config.exe" | cut -f1) KiB exe, installer $(du -k "$dist/vok8150-config-setup.exe" | cut -f1) KiB)"

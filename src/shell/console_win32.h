@@ -1,0 +1,10 @@
+// Windows: the output of --help, --version and command-line errors for a window program.
+#pragma once
+
+namespace vok {
+
+// A window program has no console: started from one, it writes there only after attaching to
+// it. Output already redirected to a file or pipe is left as it is.
+void AttachParentConsole();
+
+}  // namespace vok
