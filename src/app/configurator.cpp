@@ -35,9 +35,11 @@ Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
       linkTest(port, master, record, window, connection),
       portListing(connection, window),
       scan(port, master, record, window, connection, portListing, devices),
+      measurementRecord(window, record),
       log_(log) {
     connection.SetMeasurement(&measurement);
     master.SetDeviceGone([this] { connection.DeviceGone(); });
+    measurement.SetObserver(&measurementRecord);
 }
 
 void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/measurement.h"
+#include "app/measurement_record.h"
 #include "app/service_mode.h"
 #include "link/com_port.h"
 #include "app/connection.h"
@@ -95,6 +96,8 @@ public:
     LinkTest linkTest;
     PortListing portListing;
     DeviceScan scan;
+    // The trend, statistics and CSV recording of the measurement; Start clears it, Stop ends a recording.
+    MeasurementRecord measurementRecord;
 
 private:
     LogSink& log_;

@@ -95,12 +95,14 @@ void Measurement::StartMeasurement() {
     instrument_.SetState(stMeasuring);
     controls_.setText("Display", "0");
     controls_.setPosition("MeasureLine", 0);
+    if (observer_ != nullptr) observer_->MeasurementStarted();
 }
 
 void Measurement::StopMeasurement() {
     controls_.stopTimer("TimReadMGR");
     instrument_.ClearState(stMeasuring);
     PollMeasurement(false);
+    if (observer_ != nullptr) observer_->MeasurementStopped();
 }
 
 bool Measurement::PollMeasurement(bool read) {
@@ -109,7 +111,9 @@ bool Measurement::PollMeasurement(bool read) {
         controls_.setPosition("MeasureLine", 0);
         return true;
     }
-    if (master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply) != E_noer) {
+    const uint8_t status = master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
+    if (status != E_noer) {
+        if (observer_ != nullptr) observer_->MeasurementPolled({status, 0, {}});
         controls_.setStatus(4, "Прибор не подключен");
         connection_.Disconnect();
         return false;
@@ -121,6 +125,7 @@ bool Measurement::PollMeasurement(bool read) {
     const MeasuredView view = FormatMeasured(v, instrument_);
     controls_.setText("Display", view.display);
     controls_.setPosition("MeasureLine", view.bar);
+    if (observer_ != nullptr) observer_->MeasurementPolled({E_noer, v, view.display});
     return true;
 }
 
