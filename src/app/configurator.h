@@ -17,6 +17,7 @@
 #include "link/com_port.h"
 #include "app/connection.h"
 #include "app/link_test.h"
+#include "app/log_recording.h"
 #include "app/device_services.h"
 #include "app/device_scan.h"
 #include "app/port_listing.h"
@@ -98,6 +99,8 @@ public:
     DeviceScan scan;
     // The trend, statistics and CSV recording of the measurement; Start clears it, Stop ends a recording.
     MeasurementRecord measurementRecord;
+    // The service mode's time-stamped copy of the log pane; the window hands it every line.
+    LogRecording logRecording;
 
 private:
     LogSink& log_;

@@ -28,8 +28,10 @@
 
 #include "eliding_widgets.h"
 #include "fixed_pitch_font.h"
+#include "build_settings.h"
 #include "params/input_types.h"
 #include "port_combo_box.h"
+#include "trend_panel.h"
 
 namespace vok {
 
@@ -193,7 +195,7 @@ QWidget* WorkPage() {
     value->addStretch();
     auto* right = new QVBoxLayout;
     right->addLayout(value);
-    right->addStretch();
+    right->addWidget(new TrendPanel(page), 1);
     right->addWidget(
         Label(page, QStringLiteral("При нажатии кнопки \"Пуск\" производится чтение конфигурации прибора"),
               QStringLiteral("WorkHelp1")));
@@ -527,6 +529,8 @@ QFrame* LogArea(QWidget* parent) {
     log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     log->setMinimumHeight(160);
+    // A working day of traffic log must not fill the memory: the oldest lines leave, never the newest.
+    log->setMaximumBlockCount(settings::LogPaneLines);
 
     auto* side = new QVBoxLayout;
     side->addWidget(Button(area, QStringLiteral("ClearMemo"), QStringLiteral("Удалить"),

@@ -19,6 +19,7 @@
 
 namespace vok {
 
+class LogPaneTools;
 class TPAbout;
 class ClickGuard;
 class ScanDialog;
@@ -41,6 +42,7 @@ public:
     HotKeys& hotKeys() { return *hotKeys_; }
     TPAbout& about();
     ScanDialog& scanDialog();
+    LogPaneTools& logTools() { return *logTools_; }
 
     void Timer_RealTimerTimer();
     void About1Click();
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<HotKeys> hotKeys_;
     TPAbout* about_ = nullptr;
     ScanDialog* scan_ = nullptr;
+    LogPaneTools* logTools_ = nullptr;
     QObject* password_ = nullptr;
     // The numeric field last entered and not yet left: its commit is the one EditParam is for.
     QPointer<QObject> entered_;

@@ -1,0 +1,98 @@
+#include "log_pane.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QFrame>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+
+#include "app/log_recording.h"
+#include "qt_controls.h"
+#include "trend_panel.h"
+#include "view/report_line.h"
+
+namespace vok {
+
+namespace {
+
+QString Stamped(const QString& pattern) { return QDateTime::currentDateTime().toString(pattern); }
+
+}  // namespace
+
+LogPaneTools::LogPaneTools(QMainWindow* window, QtControls& controls, LogRecording& recording)
+    : QObject(window),
+      window_(window),
+      controls_(controls),
+      recording_(recording),
+      pane_(window->findChild<QPlainTextEdit*>(QStringLiteral("InforF"))) {
+    pane_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pane_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = ContextMenu(at);
+        menu->exec(pane_->viewport()->mapToGlobal(at));
+        delete menu;
+    });
+
+    auto* panel = window->findChild<QFrame*>(QStringLiteral("PanelEEtoMemo"));
+    record_ = new QPushButton(QStringLiteral("Журнал в файл…"), panel);
+    record_->setObjectName(QStringLiteral("RecordTraffic"));
+    record_->setToolTip(QStringLiteral("Записывать журнал обмена в файл, каждую строку со временем"));
+    record_->setCheckable(true);
+    record_->setAutoDefault(false);
+    panel->layout()->addWidget(record_);
+    connect(record_, &QAbstractButton::clicked, this, [this] { RecordTrafficClick(); });
+
+    controls_.lineAppended = [this](std::string_view line) { recording_.LineAppended(line); };
+    chooseFile_ = [this](const QString& caption, const QString& suggestedName) {
+        return ChooseFileToSave(window_, caption, QStringLiteral("Журнал (*.log *.txt)"), suggestedName);
+    };
+}
+
+QMenu* LogPaneTools::ContextMenu(const QPoint& at) {
+    QMenu* menu = pane_->createStandardContextMenu(at);
+    menu->addSeparator();
+    QAction* save = menu->addAction(QStringLiteral("Сохранить журнал…"));
+    save->setObjectName(QStringLiteral("SaveLog"));
+    save->setEnabled(!pane_->document()->isEmpty());
+    connect(save, &QAction::triggered, this, [this] { SaveLogClick(); });
+    return menu;
+}
+
+bool LogPaneTools::SaveLog(const QString& path) {
+    QSaveFile file(path);
+    QByteArray text = pane_->toPlainText().toUtf8();
+    text += '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        controls_.messageBox(
+            QStringLiteral("Журнал не сохранён в файл %1: %2").arg(path, file.errorString()).toStdString());
+        return false;
+    }
+    ReportLine(controls_, QStringLiteral("Журнал сохранён в файл %1").arg(path).toStdString());
+    return true;
+}
+
+void LogPaneTools::SaveLogClick() {
+    const QString path = chooseFile_(QStringLiteral("Сохранить журнал"),
+                                     Stamped(QStringLiteral("'журнал-'yyyyMMdd-HHmmss'.txt'")));
+    if (!path.isEmpty()) SaveLog(path);
+}
+
+void LogPaneTools::RecordTrafficClick() {
+    if (recording_.Running()) {
+        recording_.Stop();
+        return;
+    }
+    const QString path = chooseFile_(QStringLiteral("Запись журнала в файл"),
+                                     Stamped(QStringLiteral("'обмен-'yyyyMMdd-HHmmss'.log'")));
+    if (path.isEmpty()) {
+        record_->setChecked(false);
+        return;
+    }
+    recording_.Start(path.toStdString());
+}
+
+}  // namespace vok

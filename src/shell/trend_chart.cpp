@@ -1,0 +1,236 @@
+#include "trend_chart.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "app/local_time.h"
+#include "app/measurement_record.h"
+
+namespace vok {
+
+namespace {
+
+constexpr int DotRadius = 3;
+
+QString TickText(const AxisTicks& ticks, int i) {
+    double value = ticks.At(i);
+    if (std::abs(value) < ticks.step / 2) value = 0;  // no "-0.0"
+    return QString::number(value, 'f', ticks.decimals);
+}
+
+QColor Faint(QColor color, int alpha) {
+    color.setAlpha(alpha);
+    return color;
+}
+
+}  // namespace
+
+bool TrendChart::Frame::operator==(const Frame& other) const {
+    return time.startMs == other.time.startMs && time.endMs == other.time.endMs &&
+           time.stepMs == other.time.stepMs && values.low == other.values.low &&
+           values.high == other.values.high && values.step == other.values.step && plot == other.plot;
+}
+
+TrendChart::TrendChart(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TrendChart"));
+    setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted: no background fill first
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TrendChart::SetRecord(const MeasurementRecord* record) {
+    record_ = record;
+    Cleared();
+}
+
+void TrendChart::SetSpan(int64_t spanMs) {
+    spanMs_ = spanMs;
+    Cleared();
+}
+
+void TrendChart::Cleared() {
+    painted_.reset();
+    update();
+}
+
+void TrendChart::PointAdded() {
+    if (!isVisible()) {
+        painted_.reset();  // painted in full when shown again
+        return;
+    }
+    const TrendSeries& series = record_->Series();
+    const Frame frame = Layout();
+    if (!painted_ || !(*painted_ == frame) || series.Size() < 2) {
+        update();
+        return;
+    }
+    // The axes stand still: only the piece from the point before to the newest one changes.
+    const TrendPoint& before = series.At(series.Size() - 2);
+    const TrendPoint& newest = series.Newest();
+    const double from = Place(frame, before.ms, 0).x();
+    const double to = Place(frame, newest.ms, 0).x();
+    const int margin = DotRadius + 2;
+    update(QRect(static_cast<int>(std::floor(from)) - margin, static_cast<int>(frame.plot.top()) - margin,
+                 static_cast<int>(std::ceil(to - from)) + 2 * margin + 1,
+                 static_cast<int>(frame.plot.height()) + 2 * margin + 1));
+}
+
+std::optional<double> TrendChart::Low() const {
+    return record_ ? std::optional<double>(record_->RangeLimits().first) : std::nullopt;
+}
+
+std::optional<double> TrendChart::High() const {
+    return record_ ? std::optional<double>(record_->RangeLimits().second) : std::nullopt;
+}
+
+QString TrendChart::UnitCaption() const {
+    const std::string unit = record_ ? record_->Unit() : std::string();
+    return unit.empty() ? QStringLiteral("усл. ед.") : QString::fromStdString(unit);
+}
+
+TrendChart::Frame TrendChart::Layout() const {
+    const QFontMetrics metrics = fontMetrics();
+    const int top = metrics.height() + 2;
+    const int bottom = metrics.height() + 4;
+    const int right = metrics.horizontalAdvance(QStringLiteral("00:00:00")) / 2 + 2;
+    const int plotHeight = std::max(height() - top - bottom, 10);
+
+    Frame frame;
+    static const TrendSeries none;
+    const TrendSeries& series = record_ ? record_->Series() : none;
+    const int64_t newest = series.Empty() ? LocalMilliseconds(LocalTimeOf(std::chrono::system_clock::now()))
+                                          : series.Newest().ms;
+    frame.time = TimeAxisFor(spanMs_, newest);
+    const int maxTicks = std::clamp(plotHeight / (metrics.height() * 2), 2, 8);
+    frame.values = ValueAxisFor(series, series.FirstAtOrAfter(frame.time.startMs), Low(), High(), maxTicks);
+    int labels = 0;
+    for (int i = 0; i < frame.values.Count(); ++i)
+        labels = std::max(labels, metrics.horizontalAdvance(TickText(frame.values, i)));
+    labels = std::max(labels, metrics.horizontalAdvance(UnitCaption()));
+    const int left = labels + 6;
+    frame.plot = QRectF(left, top, std::max(width() - left - right, 10), plotHeight);
+    return frame;
+}
+
+QPointF TrendChart::Place(const Frame& frame, int64_t ms, double value) const {
+    const double span = static_cast<double>(frame.time.endMs - frame.time.startMs);
+    const double x = frame.plot.left() + static_cast<double>(ms - frame.time.startMs) / span * frame.plot.width();
+    const double range = frame.values.high - frame.values.low;
+    const double y = frame.plot.bottom() - (value - frame.values.low) / range * frame.plot.height();
+    return {x, y};
+}
+
+void TrendChart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    painted_.reset();
+}
+
+void TrendChart::paintEvent(QPaintEvent* event) {
+    const Frame frame = Layout();
+    const QRect area = event->rect();
+    if (area.contains(rect())) {
+        painted_ = frame;
+    } else if (!painted_ || !(*painted_ == frame)) {
+        update();  // a piece painted over different axes would not join: all of it, next
+    }
+    QPainter painter(this);
+    painter.fillRect(area, palette().color(QPalette::Base));
+    PaintAxes(painter, frame, area);
+    if (record_) PaintLine(painter, frame, area);
+}
+
+void TrendChart::PaintAxes(QPainter& painter, const Frame& frame, const QRect& area) const {
+    const QFontMetrics metrics = fontMetrics();
+    const QRectF& plot = frame.plot;
+    const QColor text = palette().color(QPalette::Text);
+    const QColor grid = Faint(palette().color(QPalette::Mid), 110);
+
+    // Value ticks: a faint line across and the number at the left.
+    for (int i = 0; i < frame.values.Count(); ++i) {
+        const double y = Place(frame, frame.time.startMs, frame.values.At(i)).y();
+        painter.setPen(grid);
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        const QRectF label(0, y - metrics.height() / 2.0, plot.left() - 4, metrics.height());
+        if (label.intersects(area)) {
+            painter.setPen(text);
+            painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, TickText(frame.values, i));
+        }
+    }
+    // Time ticks at round clock times, the time below.
+    for (int64_t tick = frame.time.FirstTick(); tick <= frame.time.endMs; tick += frame.time.stepMs) {
+        const double x = Place(frame, tick, frame.values.low).x();
+        painter.setPen(grid);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        const QString time = QString::fromStdString(ClockTimeOfLocalMilliseconds(tick));
+        const double half = metrics.horizontalAdvance(time) / 2.0 + 1;
+        const QRectF label(x - half, plot.bottom() + 2, 2 * half, metrics.height());
+        if (label.intersects(area)) {
+            painter.setPen(text);
+            painter.drawText(label, Qt::AlignCenter, time);
+        }
+    }
+    const QRectF caption(0, 0, plot.left() - 4, metrics.height());
+    if (caption.intersects(area)) {
+        painter.setPen(text);
+        painter.drawText(caption, Qt::AlignRight | Qt::AlignVCenter, UnitCaption());
+    }
+    // The measuring range, faint and dashed, so the line stays in front.
+    if (record_) {
+        QPen limit(Faint(palette().color(QPalette::Highlight), 120), 1, Qt::DashLine);
+        painter.setPen(limit);
+        for (const std::optional<double>& value : {Low(), High()}) {
+            const double y = Place(frame, frame.time.startMs, *value).y();
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    }
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(plot);
+}
+
+void TrendChart::PaintLine(QPainter& painter, const Frame& frame, const QRect& area) {
+    const TrendSeries& series = record_->Series();
+    if (series.Empty()) return;
+    painter.save();
+    painter.setClipRect(frame.plot.intersected(QRectF(area)));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Text), 1.2));
+
+    // Only the points that can touch the area, and one more on each side for the joining pieces.
+    const double msPerPixel = static_cast<double>(frame.time.endMs - frame.time.startMs) / frame.plot.width();
+    const auto timeAt = [&](double x) {
+        return frame.time.startMs + static_cast<int64_t>((x - frame.plot.left()) * msPerPixel);
+    };
+    std::size_t first = series.FirstAtOrAfter(timeAt(area.left() - DotRadius));
+    if (first > 0) --first;
+    std::size_t last = series.FirstAtOrAfter(timeAt(area.right() + DotRadius));
+    last = std::min(last + 1, series.Size());
+
+    // One polyline per run of numbers: a gap breaks the line, it never falls to a made-up value.
+    const auto flush = [&] {
+        if (line_.size() == 1) painter.drawPoint(line_.front());
+        if (line_.size() > 1) painter.drawPolyline(line_);
+        line_.clear();
+    };
+    for (std::size_t i = first; i < last; ++i) {
+        const TrendPoint& point = series.At(i);
+        if (point.gap) {
+            flush();
+        } else {
+            line_.append(Place(frame, point.ms, point.value));
+        }
+    }
+    flush();
+
+    const TrendPoint& newest = series.Newest();
+    if (!newest.gap) {
+        const QColor bar = palette().color(QPalette::Highlight);
+        painter.setPen(bar.darker(130));
+        painter.setBrush(bar);
+        painter.drawEllipse(Place(frame, newest.ms, newest.value), DotRadius, DotRadius);
+    }
+    painter.restore();
+}
+
+}  // namespace vok
