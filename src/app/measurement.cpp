@@ -66,6 +66,12 @@ MeasuredView FormatMeasured(int32_t v, const TInstrument& instrument) {
     return {FixedPoint(v * 0.001, decimals), BarPosition(v, instrument)};
 }
 
+// The first register is the high half, each register most significant byte first.
+int32_t MeasuredValueOf(const std::array<uint8_t, 512>& reply) {
+    return static_cast<int32_t>(uint32_t{reply[3]} << 24 | uint32_t{reply[4]} << 16 | uint32_t{reply[5]} << 8 |
+                                uint32_t{reply[6]});
+}
+
 Measurement::Measurement(ModbusMaster& master, TInstrument& instrument, Controls& controls,
                          Connection& connection, ConfigurationTransfer& transfer)
     : master_(master),
@@ -118,10 +124,7 @@ bool Measurement::PollMeasurement(bool read) {
         connection_.Disconnect();
         return false;
     }
-    // The first register is the high half, each register most significant byte first.
-    const auto& reply = master_.ReceiveBuffer();
-    const auto v = static_cast<int32_t>(uint32_t{reply[3]} << 24 | uint32_t{reply[4]} << 16 |
-                                        uint32_t{reply[5]} << 8 | uint32_t{reply[6]});
+    const int32_t v = MeasuredValueOf(master_.ReceiveBuffer());
     const MeasuredView view = FormatMeasured(v, instrument_);
     controls_.setText("Display", view.display);
     controls_.setPosition("MeasureLine", view.bar);

@@ -2,6 +2,7 @@
 // allows and placed on the bar MeasureLine as a percentage of the measuring range.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct MeasuredView {
     int bar = 0;  // 0..100
 };
 MeasuredView FormatMeasured(int32_t v, const TInstrument& instrument);
+
+// The measured value in a reply to the read of RegMeasured (data from byte 3).
+int32_t MeasuredValueOf(const std::array<uint8_t, 512>& reply);
 
 // What one poll brought, for those who keep a record of the measurement.
 struct PollOutcome {

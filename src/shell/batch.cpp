@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "batch_measure.h"
+
 namespace vok {
 
 namespace {
@@ -13,7 +15,9 @@ struct BatchAction {
 };
 
 // One row per action; the option that asks for an action sets CommandLine::batch to its name.
-const std::vector<BatchAction> Actions{};
+const std::vector<BatchAction> Actions{
+    {QStringLiteral("measure"), RunMeasureAction},
+};
 
 }  // namespace
 

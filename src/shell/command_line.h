@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <span>
 
@@ -17,7 +18,10 @@ namespace vok {
 // Exit statuses a script can tell apart (the values of sysexits.h).
 namespace exit_status {
 inline constexpr int Ok = 0;
-inline constexpr int Usage = 64;  // the command line cannot be used
+inline constexpr int Usage = 64;        // the command line cannot be used
+inline constexpr int Unavailable = 69;  // no instrument answered on the port
+inline constexpr int IoError = 74;      // a file could not be written
+inline constexpr int TempFail = 75;     // --measure: some polls failed, each has its line
 }  // namespace exit_status
 
 struct CommandLine {
@@ -25,6 +29,11 @@ struct CommandLine {
     bool demo = false;
     bool help = false;
     bool version = false;
+    // --measure SECONDS --csv FILE: a measurement run without the window, on the one --port.
+    int address = 1;          // --address N
+    uint32_t speed = 19200;   // --speed BAUD
+    int measureSeconds = 0;   // --measure SECONDS
+    QString csv;              // --csv FILE; "-" for standard output
     // The batch action asked for; empty: the window.
     QString batch;
     // Set when the command line cannot be used: one Russian line saying what is wrong.
