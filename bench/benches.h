@@ -29,4 +29,11 @@ std::vector<Row> StartupBench(const std::string& probe, int runs);
 // probe is the timer program.
 std::vector<Row> TimerBench(const std::string& probe, int polls, int steps);
 
+// The log pane: a line's cost with the pane full against nearly empty, and the resident memory
+// after 57,600 traffic-log lines; probe is the window probe.
+std::vector<Row> LogPaneBench(const std::string& probe, int rounds);
+
+// The CPU of a measurement poll with the trend, statistics and CSV recording against without.
+std::vector<Row> PollCpuBench(const std::string& probe, int rounds);
+
 }  // namespace vok::bench

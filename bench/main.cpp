@@ -1,7 +1,7 @@
 // vok8150-bench: runs every comparison side by side and prints one table of medians and ratios.
 // Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0.
 //
-//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers|scan]... [--probe PATH]
+//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers|scan|logpane|pollcpu]... [--probe PATH]
 #include <sys/prctl.h>
 
 #include <cstdio>
@@ -20,6 +20,9 @@
 #ifndef VOK_TIMER_PROBE
 #define VOK_TIMER_PROBE ""
 #endif
+#ifndef VOK_WINDOW_PROBE
+#define VOK_WINDOW_PROBE ""
+#endif
 
 int main(int argc, char** argv) {
     using namespace vok::bench;
@@ -37,9 +40,10 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc)
             probe = argv[++i];
         else {
-            std::fprintf(
-                stderr, "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers|scan]... [--probe PATH]\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers|scan|logpane|pollcpu]... "
+                         "[--probe PATH]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -55,6 +59,8 @@ int main(int argc, char** argv) {
         {"startup", [&] { return StartupBench(probe, quick ? 9 : 15); }},
         {"timers", [&] { return TimerBench(VOK_TIMER_PROBE, quick ? 10 : 40, quick ? 20 : 100); }},
         {"scan", [&] { return ScanBench(quick); }},
+        {"logpane", [&] { return LogPaneBench(VOK_WINDOW_PROBE, quick ? 5 : 15); }},
+        {"pollcpu", [&] { return PollCpuBench(VOK_WINDOW_PROBE, quick ? 7 : 21); }},
     };
 
     std::vector<Row> rows;

@@ -111,13 +111,13 @@ void MeasurementRecord::MeasurementStarted() {
     running_ = true;
     series_.Clear();
     statistics_.Clear();
-    ShowStatistics();
+    ShowStatistics(Unit());
     if (changed) changed(true);
 }
 
 void MeasurementRecord::MeasurementPolled(const PollOutcome& outcome) {
-    const std::string unit = controls_.text("mUnit");
-    const PollSample sample = SampleOf(outcome, LocalTimeOf(clock_()), unit);
+    unitLine_ = controls_.text("mUnit");
+    const PollSample sample = SampleOf(outcome, LocalTimeOf(clock_()), unitLine_);
     statistics_.Add(sample, outcome.status != E_noer);
     // A clock set back must not put a point before the ones already drawn.
     int64_t ms = LocalMilliseconds(sample.time);
@@ -130,7 +130,7 @@ void MeasurementRecord::MeasurementPolled(const PollOutcome& outcome) {
         controls_.setDown("RecordCsv", false);
         ReportLine(controls_, "Запись в файл " + path + " прервана: " + error);
     }
-    ShowStatistics();
+    ShowStatistics(sample.unit);
     if (changed) changed(false);
 }
 
@@ -171,14 +171,17 @@ std::pair<double, double> MeasurementRecord::RangeLimits() const {
 
 std::string MeasurementRecord::Unit() const { return Trimmed(controls_.text("mUnit")); }
 
-void MeasurementRecord::ShowStatistics() {
-    const StatisticsTexts texts = TextsOf(statistics_, instrument_, Unit());
-    controls_.setText("StatMin", texts.min);
-    controls_.setText("StatMax", texts.max);
-    controls_.setText("StatMean", texts.mean);
-    controls_.setText("StatPolls", texts.polls);
-    controls_.setText("StatFailed", texts.failed);
-    controls_.setText("StatLast", texts.last);
+void MeasurementRecord::ShowStatistics(std::string_view unit) {
+    StatisticsTexts texts = TextsOf(statistics_, instrument_, unit);
+    const std::pair<const char*, std::string StatisticsTexts::*> labels[] = {
+        {"StatMin", &StatisticsTexts::min},     {"StatMax", &StatisticsTexts::max},
+        {"StatMean", &StatisticsTexts::mean},   {"StatPolls", &StatisticsTexts::polls},
+        {"StatFailed", &StatisticsTexts::failed}, {"StatLast", &StatisticsTexts::last},
+    };
+    for (const auto& [name, field] : labels) {
+        if (!shown_ || (*shown_).*field != texts.*field) controls_.setText(name, texts.*field);
+    }
+    shown_ = std::move(texts);
 }
 
 }  // namespace vok

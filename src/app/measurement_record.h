@@ -94,12 +94,14 @@ public:
     // The measuring range of ED in the unit of the display, as the bar uses it.
     std::pair<double, double> RangeLimits() const;
     std::string Unit() const;
+    // The clock of the points and lines from now on (benchmarks run polls faster than the timer).
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
 
     // Called after every change of the series; cleared is true when it was emptied.
     std::function<void(bool cleared)> changed;
 
 private:
-    void ShowStatistics();
+    void ShowStatistics(std::string_view unit);
 
     Controls& controls_;
     const TInstrument& instrument_;
@@ -108,6 +110,8 @@ private:
     MeasurementStatistics statistics_;
     LineFile csv_;
     bool running_ = false;
+    std::optional<StatisticsTexts> shown_;  // what the labels hold: only changes are written
+    std::string unitLine_;                  // reused from poll to poll
 };
 
 }  // namespace vok

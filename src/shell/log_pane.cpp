@@ -10,6 +10,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "build_settings.h"
 
 #include "app/log_recording.h"
 #include "qt_controls.h"
@@ -30,6 +37,8 @@ LogPaneTools::LogPaneTools(QMainWindow* window, QtControls& controls, LogRecordi
       controls_(controls),
       recording_(recording),
       pane_(window->findChild<QPlainTextEdit*>(QStringLiteral("InforF"))) {
+    // A log has nothing to undo, and the history would keep every line the pane ever had.
+    pane_->setUndoRedoEnabled(false);
     pane_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pane_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu* menu = ContextMenu(at);
@@ -46,10 +55,27 @@ LogPaneTools::LogPaneTools(QMainWindow* window, QtControls& controls, LogRecordi
     panel->layout()->addWidget(record_);
     connect(record_, &QAbstractButton::clicked, this, [this] { RecordTrafficClick(); });
 
-    controls_.lineAppended = [this](std::string_view line) { recording_.LineAppended(line); };
+    controls_.lineAppended = [this](std::string_view line) {
+        recording_.LineAppended(line);
+        TrimPane();
+    };
     chooseFile_ = [this](const QString& caption, const QString& suggestedName) {
         return ChooseFileToSave(window_, caption, QStringLiteral("Журнал (*.log *.txt)"), suggestedName);
     };
+}
+
+void LogPaneTools::TrimPane() {
+    QTextDocument* document = pane_->document();
+    const int excess = document->blockCount() - settings::LogPaneLines;
+    if (excess <= LogPaneTrimStep) return;
+    QScrollBar* bar = pane_->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    const int shown = bar->value();
+    QTextCursor oldest(document);
+    oldest.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    oldest.removeSelectedText();
+    // Who reads older lines keeps them in view; who follows the newest keeps following.
+    if (!atBottom) bar->setValue(std::max(0, shown - excess));
 }
 
 QMenu* LogPaneTools::ContextMenu(const QPoint& at) {

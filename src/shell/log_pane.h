@@ -2,6 +2,12 @@
 // writes what the pane holds into a file, and in the service panel PanelEEtoMemo the latching
 // button RecordTraffic ("Журнал в файл…"), which copies every line the pane receives into a file
 // behind a time stamp (LogRecording) until it is released or the service mode closes.
+//
+// The pane keeps the newest settings::LogPaneLines lines. The older ones leave a hundredth of the
+// limit at a time: removing the oldest line with every new one (QPlainTextEdit's
+// maximumBlockCount) lays out the new first line each time, which made a line cost half as much
+// again in a full pane as in an empty one. So the pane holds the newest LogPaneLines lines and at
+// most LogPaneTrimStep more.
 #pragma once
 
 #include <QObject>
@@ -14,7 +20,11 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
+#include "build_settings.h"
+
 namespace vok {
+
+inline constexpr int LogPaneTrimStep = settings::LogPaneLines / 100 > 0 ? settings::LogPaneLines / 100 : 1;
 
 class LogRecording;
 class QtControls;
@@ -32,6 +42,9 @@ public:
     // As TrendPanel's: asks for the file to save into; empty when the operator cancels.
     using FileChooser = std::function<QString(const QString& caption, const QString& suggestedName)>;
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+
+    // Removes the lines older than the newest LogPaneLines once they are more than LogPaneTrimStep.
+    void TrimPane();
 
 private:
     void SaveLogClick();

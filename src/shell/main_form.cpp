@@ -28,7 +28,6 @@
 
 #include "eliding_widgets.h"
 #include "fixed_pitch_font.h"
-#include "build_settings.h"
 #include "params/input_types.h"
 #include "port_combo_box.h"
 #include "trend_panel.h"
@@ -529,8 +528,6 @@ QFrame* LogArea(QWidget* parent) {
     log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     log->setMinimumHeight(160);
-    // A working day of traffic log must not fill the memory: the oldest lines leave, never the newest.
-    log->setMaximumBlockCount(settings::LogPaneLines);
 
     auto* side = new QVBoxLayout;
     side->addWidget(Button(area, QStringLiteral("ClearMemo"), QStringLiteral("Удалить"),

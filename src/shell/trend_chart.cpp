@@ -69,8 +69,12 @@ void TrendChart::PointAdded() {
     // The axes stand still: only the piece from the point before to the newest one changes.
     const TrendPoint& before = series.At(series.Size() - 2);
     const TrendPoint& newest = series.Newest();
-    const double from = Place(frame, before.ms, 0).x();
-    const double to = Place(frame, newest.ms, 0).x();
+    const QPointF was = Place(frame, before.ms, before.value);
+    const QPointF is = Place(frame, newest.ms, newest.value);
+    // A steady value half a second later often lands on the same pixel: nothing to paint then.
+    if (before.gap == newest.gap && was.toPoint() == is.toPoint()) return;
+    const double from = was.x();
+    const double to = is.x();
     const int margin = DotRadius + 2;
     update(QRect(static_cast<int>(std::floor(from)) - margin, static_cast<int>(frame.plot.top()) - margin,
                  static_cast<int>(std::ceil(to - from)) + 2 * margin + 1,
@@ -91,10 +95,12 @@ QString TrendChart::UnitCaption() const {
 }
 
 TrendChart::Frame TrendChart::Layout() const {
+    // Runs twice a poll: widths from the width of a digit, never by shaping the texts themselves.
     const QFontMetrics metrics = fontMetrics();
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
     const int top = metrics.height() + 2;
     const int bottom = metrics.height() + 4;
-    const int right = metrics.horizontalAdvance(QStringLiteral("00:00:00")) / 2 + 2;
+    const int right = digit * 4 + 2;  // half of "00:00:00"
     const int plotHeight = std::max(height() - top - bottom, 10);
 
     Frame frame;
@@ -105,11 +111,14 @@ TrendChart::Frame TrendChart::Layout() const {
     frame.time = TimeAxisFor(spanMs_, newest);
     const int maxTicks = std::clamp(plotHeight / (metrics.height() * 2), 2, 8);
     frame.values = ValueAxisFor(series, series.FirstAtOrAfter(frame.time.startMs), Low(), High(), maxTicks);
-    int labels = 0;
-    for (int i = 0; i < frame.values.Count(); ++i)
-        labels = std::max(labels, metrics.horizontalAdvance(TickText(frame.values, i)));
-    labels = std::max(labels, metrics.horizontalAdvance(UnitCaption()));
-    const int left = labels + 6;
+    qsizetype longest = 0;
+    for (int i = 0; i < frame.values.Count(); ++i) longest = std::max(longest, TickText(frame.values, i).size());
+    const QString unit = UnitCaption();
+    if (unit != unitMeasured_) {
+        unitMeasured_ = unit;
+        unitWidth_ = metrics.horizontalAdvance(unit);
+    }
+    const int left = std::max(digit * static_cast<int>(longest), unitWidth_) + 6;
     frame.plot = QRectF(left, top, std::max(width() - left - right, 10), plotHeight);
     return frame;
 }
@@ -145,7 +154,8 @@ void TrendChart::PaintAxes(QPainter& painter, const Frame& frame, const QRect& a
     const QFontMetrics metrics = fontMetrics();
     const QRectF& plot = frame.plot;
     const QColor text = palette().color(QPalette::Text);
-    const QColor grid = Faint(palette().color(QPalette::Mid), 110);
+    // Hair lines (width 0) take the rasterizer's fast path, which a poll's small repaint needs.
+    const QPen grid(Faint(palette().color(QPalette::Mid), 110), 0);
 
     // Value ticks: a faint line across and the number at the left.
     for (int i = 0; i < frame.values.Count(); ++i) {
@@ -178,14 +188,14 @@ void TrendChart::PaintAxes(QPainter& painter, const Frame& frame, const QRect& a
     }
     // The measuring range, faint and dashed, so the line stays in front.
     if (record_) {
-        QPen limit(Faint(palette().color(QPalette::Highlight), 120), 1, Qt::DashLine);
+        const QPen limit(Faint(palette().color(QPalette::Highlight), 140), 0, Qt::DashLine);
         painter.setPen(limit);
         for (const std::optional<double>& value : {Low(), High()}) {
             const double y = Place(frame, frame.time.startMs, *value).y();
             painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
     }
-    painter.setPen(palette().color(QPalette::Dark));
+    painter.setPen(QPen(palette().color(QPalette::Dark), 0));
     painter.drawRect(plot);
 }
 
@@ -195,7 +205,7 @@ void TrendChart::PaintLine(QPainter& painter, const Frame& frame, const QRect& a
     painter.save();
     painter.setClipRect(frame.plot.intersected(QRectF(area)));
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::Text), 1.2));
+    painter.setPen(QPen(palette().color(QPalette::Text), 1));
 
     // Only the points that can touch the area, and one more on each side for the joining pieces.
     const double msPerPixel = static_cast<double>(frame.time.endMs - frame.time.startMs) / frame.plot.width();

@@ -62,6 +62,8 @@ private:
     int64_t spanMs_ = 10 * 60'000;
     std::optional<Frame> painted_;  // the axes of the last full paint
     QPolygonF line_;                // reused from paint to paint
+    mutable QString unitMeasured_;  // the unit caption whose width unitWidth_ is
+    mutable int unitWidth_ = 0;
 };
 
 }  // namespace vok

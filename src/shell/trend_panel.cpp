@@ -35,6 +35,8 @@ QLabel* StatisticsLabel(QWidget* parent, const char* name, const std::string& te
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setFixedSize(width, label->sizeHint().height());
+    // Opaque: a new text repaints the label alone, not the group and the page behind it.
+    label->setAutoFillBackground(true);
     return label;
 }
 

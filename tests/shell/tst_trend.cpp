@@ -228,18 +228,37 @@ private slots:
         QCOMPARE(rig().panel(4), QStringLiteral("Останов измерения"));
     }
 
-    // The pane keeps exactly the newest lines; the oldest leave first.
+    // The pane keeps exactly the newest lines, at least LogPaneLines of them; the oldest leave
+    // first, a step at a time.
     void thePaneKeepsTheNewestLines() {
-        auto* pane = rig().widget<QPlainTextEdit>("InforF");
-        QCOMPARE(pane->maximumBlockCount(), vok::settings::LogPaneLines);
-        const int extra = 37;
-        for (int i = 1; i <= vok::settings::LogPaneLines + extra; ++i)
-            rig().window->controls().appendLog(QStringLiteral("строка %1").arg(i).toStdString());
-        QApplication::processEvents();
-        const QStringList lines = rig().log();
-        QCOMPARE(lines.size(), vok::settings::LogPaneLines);
-        QCOMPARE(lines.first(), QStringLiteral("строка %1").arg(extra + 1));
-        QCOMPARE(lines.last(), QStringLiteral("строка %1").arg(vok::settings::LogPaneLines + extra));
+        const int limit = vok::settings::LogPaneLines;
+        const int step = vok::LogPaneTrimStep;
+        int appended = 0;
+        const auto append = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                rig().window->controls().appendLog(QStringLiteral("строка %1").arg(++appended).toStdString());
+            QApplication::processEvents();
+        };
+        const auto expectNewest = [&](int count) {
+            const QStringList lines = rig().log();
+            QCOMPARE(lines.size(), count);
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(lines[i], QStringLiteral("строка %1").arg(appended - count + 1 + i));
+        };
+        append(limit + step);  // full, and the step more it may hold
+        expectNewest(limit + step);
+        append(1);  // one more: the oldest leave down to the limit
+        expectNewest(limit);
+        append(37);
+        expectNewest(limit + 37);
+        // A day of lines: never fewer than the limit, never more than a step over it.
+        for (int round = 0; round < 5; ++round) {
+            append(step / 2 + 13);
+            const int count = static_cast<int>(rig().log().size());
+            QVERIFY(count >= limit && count <= limit + step);
+            expectNewest(count);
+        }
+        QVERIFY(!rig().widget<QPlainTextEdit>("InforF")->isUndoRedoEnabled());
     }
 
     void saveLogFromTheContextMenu() {
