@@ -12,9 +12,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "benches.h"
+#include "params/instrument.h"
+#include "simulator.h"
+#include "simulator_server.h"
 
 extern char** environ;
 
@@ -129,18 +133,44 @@ std::vector<Row> LogPaneBench(const std::string& probe, int rounds) {
 
 std::vector<Row> PollCpuBench(const std::string& probe, int rounds) {
     if (probe.empty()) throw std::runtime_error("built without the window (VOK_BUILD_GUI=OFF)");
-    std::vector<double> with, without;
-    Pairs(RunProbe(probe, {"--poll-cpu", std::to_string(rounds)}), "poll", with, without);
-    const Summary w = Summarise(with), o = Summarise(without);
-    Row row;
-    row.comparison = "measurement poll with trend, statistics and CSV";
-    row.measured = Us(w.median);
-    row.reference = Us(o.median) + " without them";
-    row.ratio = w.median / o.median;
-    row.target = "<= 1.05";
-    row.met = row.ratio <= 1.05;
-    row.note = std::to_string(w.count) + " rounds of 60 polls, GUI thread CPU, page shown";
-    return {row};
+    // The instrument answers from this process, so the probe's CPU is the configurator's alone.
+    sim::Simulator simulator;
+    simulator.SetMemory(FactoryImage32);
+    sim::SimulatorServer server(simulator);
+    // A new value for every poll, the same sequence for both sides: the display changes at every
+    // poll (as the last digit of a live value does), whatever time a poll takes.
+    sim::ServeOptions options;
+    int32_t poll = 0;
+    options.trace = [&](std::string_view line) {
+        if (line.rfind("in  01 03 00 31", 0) == 0) simulator.SetMeasuredValue(100'000 + 317 * (poll++ % 11));
+    };
+    if (!server.Start(options)) throw std::runtime_error("the simulator did not start: " + server.Error());
+    std::vector<double> fed, idle, hidden;
+    std::istringstream lines(RunProbe(probe, {"--poll-cpu", std::to_string(rounds), server.Path()}));
+    server.Stop();
+    for (std::string line; std::getline(lines, line);) {
+        double a = 0, b = 0, c = 0;
+        if (std::sscanf(line.c_str(), "poll %lf %lf %lf", &a, &b, &c) == 3) {
+            fed.push_back(a);
+            idle.push_back(b);
+            hidden.push_back(c);
+        }
+    }
+    const Summary f = Summarise(fed), i = Summarise(idle), h = Summarise(hidden);
+    std::vector<Row> rows(2);
+    rows[0].comparison = "poll with trend, statistics and CSV fed";
+    rows[0].measured = Us(f.median);
+    rows[0].reference = Us(i.median) + " panel shown, not fed";
+    rows[0].ratio = f.median / i.median;
+    rows[0].target = "<= 1.05";
+    rows[0].met = rows[0].ratio <= 1.05;
+    rows[0].note = std::to_string(f.count) + " rounds of 60 polls, process CPU, a new value each poll";
+    rows[1].comparison = "the same against the page without the panel";
+    rows[1].measured = Us(f.median);
+    rows[1].reference = Us(h.median) + " panel hidden";
+    rows[1].ratio = f.median / h.median;
+    rows[1].note = "the page is repainted whole at every poll (the value's width moves the layout)";
+    return rows;
 }
 
 }  // namespace vok::bench

@@ -5,10 +5,18 @@
 //                  with it full: "append <empty us> <full us>" per round
 //   --log-memory   VmRSS after start and after 57,600 traffic-log lines in service mode:
 //                  "memory <start kB> <after kB> <lines kept>"; --uncapped without the pane's trimming
-//   --poll-cpu     thread CPU of a measurement poll of the simulated instrument with the trend,
-//                  the statistics and the CSV recording, and without them: "poll <with us> <without us>"
-//                  per round
+//   --poll-cpu N PATH   process CPU of a measurement poll of the simulated instrument on PATH with
+//                  the trend, the statistics and the CSV recording fed, with the panel shown but not
+//                  fed, and with the panel hidden: "poll <fed us> <idle us> <hidden us>" per round
 #include <malloc.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VOK_CALLGRIND_START CALLGRIND_START_INSTRUMENTATION
+#define VOK_CALLGRIND_STOP CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define VOK_CALLGRIND_START
+#define VOK_CALLGRIND_STOP
+#endif
 #include <time.h>
 
 #include <QApplication>
@@ -18,8 +26,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,8 +37,6 @@
 #include "build_settings.h"
 #include "main_window.h"
 #include "params/instrument.h"
-#include "simulator.h"
-#include "simulator_server.h"
 
 namespace {
 
@@ -121,14 +127,21 @@ int LogMemory(bool uncapped) {
     return 0;
 }
 
-int PollCpu(int rounds) {
-    vok::sim::Simulator simulator;
-    simulator.SetMemory(vok::FactoryImage32);
-    vok::sim::SimulatorServer server(simulator);
-    if (!server.Start({})) {
-        std::fprintf(stderr, "the simulator did not start: %s\n", server.Error().c_str());
-        return 1;
-    }
+double ProcessCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// The three sides of the poll comparison: the record fed (trend, statistics, CSV), the page as it
+// is with the record not fed, and the page without the trend panel at all.
+enum class Side { Recorded, Idle, Hidden };
+
+// device: the simulated instrument's line, served by the benchmark's own process so that its
+// work is not counted here. VOK_PROBE_ONLY=recorded|idle|hidden measures that side alone, between
+// the instrumentation toggles of valgrind's callgrind (instructions, where the CPU time of a
+// loaded machine says little).
+int PollCpu(int rounds, const std::string& device) {
     const auto csv = std::filesystem::temp_directory_path() / ("vok-bench-" + std::to_string(::getpid()) + ".csv");
     int result = 0;
     {
@@ -136,7 +149,7 @@ int PollCpu(int rounds) {
         // as often as it does in a real run.
         auto clock = std::chrono::system_clock::now();
         vok::TInstrument instrument;
-        vok::TMs window(instrument, {{server.Path(), "демо-прибор"}});
+        vok::TMs window(instrument, {{device, "демо-прибор"}});
         window.show();
         Settle();
         vok::Configurator& core = window.core();
@@ -151,56 +164,48 @@ int PollCpu(int rounds) {
         window.findChild<QTimer*>(QStringLiteral("TimReadMGR"))->stop();  // the polls are ours
         core.measurementRecord.SetClock([&clock] { return clock += std::chrono::milliseconds(500); });
         core.measurementRecord.StartRecording(csv.string());
+        auto* panel = window.findChild<QWidget*>(QStringLiteral("TrendPanel"));
         Settle();
         constexpr int Polls = 60;
-        const auto measure = [&](bool recorded) {
-            core.measurement.SetObserver(recorded ? &core.measurementRecord : nullptr);
-            const double start = ThreadCpuUs();
-            for (int poll = 0; poll < Polls; ++poll) {
-                core.TimReadMGRTimer();
-                QApplication::processEvents();
-            }
-            return (ThreadCpuUs() - start) / Polls;
+        const auto poll = [&] {
+            core.TimReadMGRTimer();
+            QApplication::processEvents();
         };
-        if (std::getenv("VOK_PAINT_DEBUG")) {
-            struct Spy : QObject {
-                bool eventFilter(QObject* o, QEvent* e) override {
-                    if (e->type() == QEvent::Paint || e->type() == QEvent::LayoutRequest || e->type() == QEvent::Resize)
-                        std::printf("%d %s %s\n", int(e->type()), o->metaObject()->className(), qPrintable(o->objectName()));
-                    return false;
-                }
-            } spy;
-            qApp->installEventFilter(&spy);
-            for (int i = 0; i < 3; ++i) { std::printf("-- poll\n"); core.TimReadMGRTimer(); QApplication::processEvents(); }
-            core.measurement.SetObserver(nullptr);
-            for (int i = 0; i < 2; ++i) { std::printf("-- poll without\n"); core.TimReadMGRTimer(); QApplication::processEvents(); }
-            qApp->removeEventFilter(&spy);
-        }
-        if (const char* v = std::getenv("VOK_PROBE_VARIANT")) {
-            const std::string variant = v;
-            if (variant.find("nochart") != std::string::npos) core.measurementRecord.changed = nullptr;
-            if (variant.find("nostats") != std::string::npos) window.findChild<QWidget*>(QStringLiteral("TrendStats"))->hide();
-            if (variant.find("nocsv") != std::string::npos) core.measurementRecord.StopRecording();
-            if (variant.find("nopanel") != std::string::npos) window.findChild<QWidget*>(QStringLiteral("TrendPanel"))->hide();
-            if (variant.find("fixed") != std::string::npos) simulator.SetMeasuredValue(160000);
-        }
-        measure(true);  // warm both paths
-        measure(false);
-        for (int round = 0; round < rounds; ++round) {
-            double with = 0, without = 0;
-            if (round % 2 == 0) {
-                with = measure(true);
-                without = measure(false);
-            } else {
-                without = measure(false);
-                with = measure(true);
+        const auto measure = [&](Side side) {
+            core.measurement.SetObserver(side == Side::Recorded ? &core.measurementRecord : nullptr);
+            if (panel->isHidden() != (side == Side::Hidden)) {
+                panel->setVisible(side != Side::Hidden);
+                Settle();
+                poll();  // the page laid out anew: not part of a poll
             }
-            std::printf("poll %.3f %.3f\n", with, without);
+            // The whole process: Qt hands parts of some fills to threads of its own.
+            const double start = ProcessCpuUs();
+            for (int i = 0; i < Polls; ++i) poll();
+            return (ProcessCpuUs() - start) / Polls;
+        };
+        if (const char* only = std::getenv("VOK_PROBE_ONLY")) {
+            const Side side = std::strcmp(only, "recorded") == 0 ? Side::Recorded
+                              : std::strcmp(only, "idle") == 0   ? Side::Idle
+                                                                 : Side::Hidden;
+            measure(side);
+            VOK_CALLGRIND_START;
+            measure(side);
+            measure(side);
+            VOK_CALLGRIND_STOP;
+            return 0;
+        }
+        for (const Side side : {Side::Recorded, Side::Idle, Side::Hidden}) measure(side);  // warm all three
+        constexpr Side Orders[3][3] = {{Side::Recorded, Side::Idle, Side::Hidden},
+                                       {Side::Hidden, Side::Recorded, Side::Idle},
+                                       {Side::Idle, Side::Hidden, Side::Recorded}};
+        for (int round = 0; round < rounds; ++round) {
+            double us[3] = {};
+            for (const Side side : Orders[round % 3]) us[static_cast<int>(side)] = measure(side);
+            std::printf("poll %.3f %.3f %.3f\n", us[0], us[1], us[2]);
         }
         if (!instrument.HasState(vok::stMeasuring)) result = 1;  // a poll failed: the figures mean nothing
     }
     std::filesystem::remove(csv);
-    server.Stop();
     return result;
 }
 
@@ -214,7 +219,7 @@ int main(int argc, char** argv) {
     if (mode == "--log-append") status = LogAppend(rounds);
     if (mode == "--log-memory") status = LogMemory(false);
     if (mode == "--uncapped") status = LogMemory(true);
-    if (mode == "--poll-cpu") status = PollCpu(rounds);
+    if (mode == "--poll-cpu" && argc > 3) status = PollCpu(rounds, argv[3]);
     std::fflush(stdout);
     return status;
 }

@@ -65,9 +65,8 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     app.connection.Disconnect();
 
     const MeasurementStatistics& statistics = record.Statistics();
-    const StatisticsTexts texts = TextsOf(statistics, instrument, record.Unit());
-    for (const std::string* line : {&texts.polls, &texts.failed, &texts.min, &texts.max, &texts.mean, &texts.last})
-        say(*line);
+    for (const StatisticLine& line : LinesOf(statistics, instrument, record.Unit()))
+        say(std::string(line.caption) + ' ' + line.value);
     summary.polls = statistics.Polls();
     summary.failed = statistics.Failed();
     if (!written) {

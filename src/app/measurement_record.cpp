@@ -81,20 +81,20 @@ std::optional<double> MeasurementStatistics::Mean() const {
     return static_cast<double>(sum_) / static_cast<double>(values_);
 }
 
-StatisticsTexts TextsOf(const MeasurementStatistics& statistics, const TInstrument& instrument,
+StatisticsLines LinesOf(const MeasurementStatistics& statistics, const TInstrument& instrument,
                         std::string_view unit) {
     const auto value = [&](std::optional<int32_t> v) { return v ? ValueText(*v, instrument, unit) : Dash; };
     std::optional<int32_t> mean;
     if (const auto exact = statistics.Mean()) mean = static_cast<int32_t>(std::lround(*exact));
-    StatisticsTexts texts;
-    texts.min = "Минимум: " + value(statistics.Min());
-    texts.max = "Максимум: " + value(statistics.Max());
-    texts.mean = "Среднее: " + value(mean);
-    texts.polls = FormatLine("Опросов: %llu", static_cast<unsigned long long>(statistics.Polls()));
-    texts.failed = FormatLine("Неудачных опросов: %llu", static_cast<unsigned long long>(statistics.Failed()));
-    texts.last = "Последнее измерение: " +
-                 (statistics.LastGood() ? ClockTime(*statistics.LastGood()) : std::string(Dash));
-    return texts;
+    return {{
+        {"StatMin", "Минимум:", value(statistics.Min())},
+        {"StatMax", "Максимум:", value(statistics.Max())},
+        {"StatMean", "Среднее:", value(mean)},
+        {"StatPolls", "Опросов:", std::to_string(statistics.Polls())},
+        {"StatFailed", "Неудачных опросов:", std::to_string(statistics.Failed())},
+        {"StatLast", "Последнее измерение:",
+         statistics.LastGood() ? ClockTime(*statistics.LastGood()) : std::string(Dash)},
+    }};
 }
 
 std::string CsvLine(const PollSample& sample) {
@@ -172,16 +172,11 @@ std::pair<double, double> MeasurementRecord::RangeLimits() const {
 std::string MeasurementRecord::Unit() const { return Trimmed(controls_.text("mUnit")); }
 
 void MeasurementRecord::ShowStatistics(std::string_view unit) {
-    StatisticsTexts texts = TextsOf(statistics_, instrument_, unit);
-    const std::pair<const char*, std::string StatisticsTexts::*> labels[] = {
-        {"StatMin", &StatisticsTexts::min},     {"StatMax", &StatisticsTexts::max},
-        {"StatMean", &StatisticsTexts::mean},   {"StatPolls", &StatisticsTexts::polls},
-        {"StatFailed", &StatisticsTexts::failed}, {"StatLast", &StatisticsTexts::last},
-    };
-    for (const auto& [name, field] : labels) {
-        if (!shown_ || (*shown_).*field != texts.*field) controls_.setText(name, texts.*field);
+    StatisticsLines lines = LinesOf(statistics_, instrument_, unit);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!shown_ || (*shown_)[i].value != lines[i].value) controls_.setText(lines[i].control, lines[i].value);
     }
-    shown_ = std::move(texts);
+    shown_ = std::move(lines);
 }
 
 }  // namespace vok

@@ -9,6 +9,7 @@
 // recording runs.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -61,12 +62,16 @@ private:
     std::optional<LocalTime> lastGood_;
 };
 
-// The six texts of the statistics, in the order of the labels StatMin .. StatLast; values with the
-// display's decimals and the unit.
-struct StatisticsTexts {
-    std::string min, max, mean, polls, failed, last;
+// The statistics as shown: a fixed caption beside each of the labels StatMin .. StatLast, which hold
+// the values; numbers with the display's decimals and the unit, "—" while there is none. The
+// command line prints caption and value as one line.
+struct StatisticLine {
+    const char* control;
+    const char* caption;
+    std::string value;
 };
-StatisticsTexts TextsOf(const MeasurementStatistics& statistics, const TInstrument& instrument,
+using StatisticsLines = std::array<StatisticLine, 6>;
+StatisticsLines LinesOf(const MeasurementStatistics& statistics, const TInstrument& instrument,
                         std::string_view unit);
 
 // RFC 4180: one header line, fields quoted only where they hold a comma, a quote or a line break.
@@ -110,7 +115,7 @@ private:
     MeasurementStatistics statistics_;
     LineFile csv_;
     bool running_ = false;
-    std::optional<StatisticsTexts> shown_;  // what the labels hold: only changes are written
+    std::optional<StatisticsLines> shown_;  // what the labels hold: only changes are written
     std::string unitLine_;                  // reused from poll to poll
 };
 

@@ -73,13 +73,13 @@ int64_t TimeAxis::FirstTick() const {
     return tick;
 }
 
-TimeAxis TimeAxisFor(int64_t spanMs, int64_t newestMs) {
-    // At least five ticks and at most about seven over the span.
+TimeAxis TimeAxisFor(int64_t spanMs, int64_t newestMs, int maxTicks) {
     static constexpr std::array<int64_t, 10> Steps{10'000,  15'000,  30'000,  60'000,    120'000,
                                                    300'000, 600'000, 900'000, 1'800'000, 3'600'000};
+    maxTicks = std::max(maxTicks, 2);
     int64_t step = Steps.back();
     for (const int64_t candidate : Steps) {
-        if (spanMs / candidate <= 6) {
+        if (spanMs / candidate <= maxTicks) {
             step = candidate;
             break;
         }

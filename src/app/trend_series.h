@@ -63,7 +63,8 @@ struct AxisTicks {
 };
 AxisTicks RoundTicks(double low, double high, int maxTicks);
 
-// The time axis of a span: ticks at round clock times, and the axis ending at the first tick after
+// The time axis of a span: ticks at round clock times, as many as there is room for, and the axis
+// ending at the first tick after
 // the newest point, so that the axis stands still between ticks and the chart only has to draw the
 // newest piece of line until the next tick moves it on.
 struct TimeAxis {
@@ -72,7 +73,8 @@ struct TimeAxis {
     int64_t stepMs = 0;  // between ticks
     int64_t FirstTick() const;
 };
-TimeAxis TimeAxisFor(int64_t spanMs, int64_t newestMs);
+// maxTicks: intervals the chart has room to label (at least 2).
+TimeAxis TimeAxisFor(int64_t spanMs, int64_t newestMs, int maxTicks = 6);
 
 // The value axis of the visible points and the range limits, when they are known: the chart
 // shows where the value lies within the measuring range, as the bar does, and more when the value

@@ -73,12 +73,14 @@ void TrendChart::PointAdded() {
     const QPointF is = Place(frame, newest.ms, newest.value);
     // A steady value half a second later often lands on the same pixel: nothing to paint then.
     if (before.gap == newest.gap && was.toPoint() == is.toPoint()) return;
-    const double from = was.x();
-    const double to = is.x();
+    // The piece from the point before (whose dot goes) to the newest one (whose dot comes), within
+    // the plot: the numbers and times around it stay as they are.
     const int margin = DotRadius + 2;
-    update(QRect(static_cast<int>(std::floor(from)) - margin, static_cast<int>(frame.plot.top()) - margin,
-                 static_cast<int>(std::ceil(to - from)) + 2 * margin + 1,
-                 static_cast<int>(frame.plot.height()) + 2 * margin + 1));
+    const double top = before.gap ? is.y() : std::min(was.y(), is.y());
+    const double bottom = before.gap ? is.y() : std::max(was.y(), is.y());
+    const QRect piece(QPoint(static_cast<int>(std::floor(was.x())) - margin, static_cast<int>(std::floor(top)) - margin),
+                      QPoint(static_cast<int>(std::ceil(is.x())) + margin, static_cast<int>(std::ceil(bottom)) + margin));
+    update(piece.intersected(frame.plot.toAlignedRect()));
 }
 
 std::optional<double> TrendChart::Low() const {
@@ -98,7 +100,7 @@ TrendChart::Frame TrendChart::Layout() const {
     // Runs twice a poll: widths from the width of a digit, never by shaping the texts themselves.
     const QFontMetrics metrics = fontMetrics();
     const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
-    const int top = metrics.height() + 2;
+    const int top = metrics.height() * 3 / 2 + 2;  // the unit above the top tick's number
     const int bottom = metrics.height() + 4;
     const int right = digit * 4 + 2;  // half of "00:00:00"
     const int plotHeight = std::max(height() - top - bottom, 10);
@@ -108,7 +110,8 @@ TrendChart::Frame TrendChart::Layout() const {
     const TrendSeries& series = record_ ? record_->Series() : none;
     const int64_t newest = series.Empty() ? LocalMilliseconds(LocalTimeOf(std::chrono::system_clock::now()))
                                           : series.Newest().ms;
-    frame.time = TimeAxisFor(spanMs_, newest);
+    // Room for the times below: "00:00:00" and a gap, over the width the numbers leave.
+    frame.time = TimeAxisFor(spanMs_, newest, (width() - 8 * digit) / (10 * digit));
     const int maxTicks = std::clamp(plotHeight / (metrics.height() * 2), 2, 8);
     frame.values = ValueAxisFor(series, series.FirstAtOrAfter(frame.time.startMs), Low(), High(), maxTicks);
     qsizetype longest = 0;
@@ -150,18 +153,26 @@ void TrendChart::paintEvent(QPaintEvent* event) {
     if (record_) PaintLine(painter, frame, area);
 }
 
+// Everything is drawn only where it meets the area: a poll's repaint is a strip a few pixels wide,
+// and lines across the whole plot or texts shaped for nothing would cost more than the strip.
 void TrendChart::PaintAxes(QPainter& painter, const Frame& frame, const QRect& area) const {
     const QFontMetrics metrics = fontMetrics();
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
     const QRectF& plot = frame.plot;
+    const QRectF strip = plot.intersected(QRectF(area).adjusted(-1, -1, 1, 1));
     const QColor text = palette().color(QPalette::Text);
-    // Hair lines (width 0) take the rasterizer's fast path, which a poll's small repaint needs.
+    // Hair lines (width 0) take the rasterizer's fast path.
     const QPen grid(Faint(palette().color(QPalette::Mid), 110), 0);
+    const auto across = [&](double y) {  // a line across the plot, where it meets the area
+        if (!strip.isEmpty() && y >= area.top() - 1 && y <= area.bottom() + 1)
+            painter.drawLine(QPointF(strip.left(), y), QPointF(strip.right(), y));
+    };
 
     // Value ticks: a faint line across and the number at the left.
     for (int i = 0; i < frame.values.Count(); ++i) {
         const double y = Place(frame, frame.time.startMs, frame.values.At(i)).y();
         painter.setPen(grid);
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        across(y);
         const QRectF label(0, y - metrics.height() / 2.0, plot.left() - 4, metrics.height());
         if (label.intersects(area)) {
             painter.setPen(text);
@@ -169,16 +180,16 @@ void TrendChart::PaintAxes(QPainter& painter, const Frame& frame, const QRect& a
         }
     }
     // Time ticks at round clock times, the time below.
+    const double half = digit * 4 + 2;  // "00:00:00"
     for (int64_t tick = frame.time.FirstTick(); tick <= frame.time.endMs; tick += frame.time.stepMs) {
         const double x = Place(frame, tick, frame.values.low).x();
         painter.setPen(grid);
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        const QString time = QString::fromStdString(ClockTimeOfLocalMilliseconds(tick));
-        const double half = metrics.horizontalAdvance(time) / 2.0 + 1;
+        if (x >= area.left() - 1 && x <= area.right() + 1 && !strip.isEmpty())
+            painter.drawLine(QPointF(x, strip.top()), QPointF(x, strip.bottom()));
         const QRectF label(x - half, plot.bottom() + 2, 2 * half, metrics.height());
         if (label.intersects(area)) {
             painter.setPen(text);
-            painter.drawText(label, Qt::AlignCenter, time);
+            painter.drawText(label, Qt::AlignCenter, QString::fromStdString(ClockTimeOfLocalMilliseconds(tick)));
         }
     }
     const QRectF caption(0, 0, plot.left() - 4, metrics.height());
@@ -186,14 +197,13 @@ void TrendChart::PaintAxes(QPainter& painter, const Frame& frame, const QRect& a
         painter.setPen(text);
         painter.drawText(caption, Qt::AlignRight | Qt::AlignVCenter, UnitCaption());
     }
-    // The measuring range, faint and dashed, so the line stays in front.
+    // The measuring range, faint and dashed, so the line stays in front; the dashes keep their
+    // places along the whole line, wherever the piece drawn begins.
     if (record_) {
-        const QPen limit(Faint(palette().color(QPalette::Highlight), 140), 0, Qt::DashLine);
+        QPen limit(Faint(palette().color(QPalette::Highlight), 140), 0, Qt::DashLine);
+        limit.setDashOffset(strip.left() - plot.left());
         painter.setPen(limit);
-        for (const std::optional<double>& value : {Low(), High()}) {
-            const double y = Place(frame, frame.time.startMs, *value).y();
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        }
+        for (const std::optional<double>& value : {Low(), High()}) across(Place(frame, frame.time.startMs, *value).y());
     }
     painter.setPen(QPen(palette().color(QPalette::Dark), 0));
     painter.drawRect(plot);

@@ -1,10 +1,16 @@
 #include "trend_panel.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabWidget>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +19,7 @@
 #include <array>
 
 #include "app/measurement_record.h"
+#include "statistic_label.h"
 #include "trend_chart.h"
 
 namespace vok {
@@ -31,9 +38,8 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 // A label whose size never changes, so that a new text repaints the label only and never asks
 // the window to lay itself out again.
 QLabel* StatisticsLabel(QWidget* parent, const char* name, const std::string& text, int width) {
-    auto* label = new QLabel(Q(text), parent);
+    auto* label = new StatisticLabel(Q(text), parent);
     label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
     label->setFixedSize(width, label->sizeHint().height());
     // Opaque: a new text repaints the label alone, not the group and the page behind it.
     label->setAutoFillBackground(true);
@@ -49,6 +55,10 @@ QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString&
 
 TrendPanel::TrendPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TrendPanel"));
+    // Opaque, in the colour of the page it sits on: the page is repainted whole whenever the
+    // measured value changes its width, and an opaque panel is left out of that repaint, so that
+    // a poll repaints only what changed in the panel.
+    setAutoFillBackground(true);
 
     auto* spans = new QComboBox(this);
     spans->setObjectName(QStringLiteral("TrendSpan"));
@@ -63,23 +73,24 @@ TrendPanel::TrendPanel(QWidget* parent) : QWidget(parent) {
     chart_ = new TrendChart(this);
     chart_->SetSpan(Spans[DefaultSpan].ms);
 
-    auto* statistics = new QGroupBox(QStringLiteral("Статистика"), this);
+    // No group box: its frame has a colour of its own, which the opaque labels would not match.
+    auto* statistics = new QWidget(this);
     statistics->setObjectName(QStringLiteral("TrendStats"));
-    // Sized once for the widest texts the core writes there.
+    // The values sized once for the widest the core writes there.
     const QFontMetrics metrics(statistics->font());
     int width = 0;
-    for (const char* widest : {"Последнее измерение: 00:00:00", "Неудачных опросов: 00000000",
-                               "Максимум: -8888.888 усл. ед.", "Максимум: -8888.888 °C"})
+    for (const char* widest : {"-8888.888 °C", "-8888.888 мВ", "00000000", "00:00:00"})
         width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(widest)) + 4);
-    const StatisticsTexts empty = TextsOf(MeasurementStatistics{}, TInstrument{}, {});
-    auto* column = new QVBoxLayout(statistics);
-    column->addWidget(StatisticsLabel(statistics, "StatMin", empty.min, width));
-    column->addWidget(StatisticsLabel(statistics, "StatMax", empty.max, width));
-    column->addWidget(StatisticsLabel(statistics, "StatMean", empty.mean, width));
-    column->addWidget(StatisticsLabel(statistics, "StatPolls", empty.polls, width));
-    column->addWidget(StatisticsLabel(statistics, "StatFailed", empty.failed, width));
-    column->addWidget(StatisticsLabel(statistics, "StatLast", empty.last, width));
-    column->addStretch();
+    auto* column = new QGridLayout(statistics);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLabel(QStringLiteral("Статистика"), statistics), 0, 0, 1, 2);
+    int row = 1;
+    for (const StatisticLine& line : LinesOf(MeasurementStatistics{}, TInstrument{}, {})) {
+        column->addWidget(new QLabel(QString::fromUtf8(line.caption), statistics), row, 0);
+        column->addWidget(StatisticsLabel(statistics, line.control, line.value, width), row, 1);
+        ++row;
+    }
+    column->setRowStretch(row, 1);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Интервал"), this));
@@ -103,6 +114,37 @@ TrendPanel::TrendPanel(QWidget* parent) : QWidget(parent) {
             QDateTime::currentDateTime().toString(QStringLiteral("'измерение-'yyyyMMdd-HHmmss'.csv'"));
         return ChooseFileToSave(owner, caption, QStringLiteral("CSV (*.csv)"), name);
     };
+}
+
+void TrendPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange) TakePageColour();
+}
+
+void TrendPanel::showEvent(QShowEvent* event) {
+    TakePageColour();
+    QWidget::showEvent(event);
+}
+
+// The colour the style fills the page of a tab widget with, as the style paints it.
+void TrendPanel::TakePageColour() {
+    QWidget* tabs = parentWidget();
+    while (tabs && !qobject_cast<QTabWidget*>(tabs)) tabs = tabs->parentWidget();
+    if (!tabs) return;
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(tabs);
+    frame.rect = QRect(0, 0, 48, 48);
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
+    QImage sample(frame.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    sample.fill(tabs->palette().color(QPalette::Window));
+    QPainter painter(&sample);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, tabs);
+    painter.end();
+    const QColor page = sample.pixelColor(frame.rect.center());
+    if (palette().color(QPalette::Window) == page) return;
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, page);
+    setPalette(colours);
 }
 
 void TrendPanel::Attach(MeasurementRecord& record) {

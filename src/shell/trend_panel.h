@@ -1,5 +1,5 @@
 // The free area of the page "Измерение": the trend TrendChart with its span list TrendSpan
-// ("1 мин", "10 мин", "60 мин"), the statistics since Start in the group TrendStats (labels
+// ("1 мин", "10 мин", "60 мин"), the statistics since Start in TrendStats (the labels
 // StatMin .. StatLast, written by the core), and the latching button RecordCsv
 // ("Запись в файл…"), which asks for a CSV file and records every poll into it until Stop.
 #pragma once
@@ -28,8 +28,13 @@ public:
     using FileChooser = std::function<QString(QWidget* parent, const QString& caption)>;
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void RecordCsvClick();
+    void TakePageColour();
 
     MeasurementRecord* record_ = nullptr;
     TrendChart* chart_ = nullptr;

@@ -67,12 +67,12 @@ TEST_F(RecordOverTheLine, KnownValuesInKnownStatisticsOut) {
     EXPECT_EQ(s.Min(), -5000);
     EXPECT_EQ(s.Max(), 320000);
     EXPECT_DOUBLE_EQ(*s.Mean(), (160000 + 320000 - 5000 + 8999 + 1234) / 5.0);
-    EXPECT_EQ(controls.text("StatMin"), "Минимум: -5.000 Ом");
-    EXPECT_EQ(controls.text("StatMax"), "Максимум: 320.0 Ом");
-    EXPECT_EQ(controls.text("StatMean"), "Среднее: 97.05 Ом");  // 97.0466 with the display's decimals
-    EXPECT_EQ(controls.text("StatPolls"), "Опросов: 6");
-    EXPECT_EQ(controls.text("StatFailed"), "Неудачных опросов: 0");
-    EXPECT_TRUE(std::regex_match(controls.text("StatLast"), std::regex("Последнее измерение: \\d\\d:\\d\\d:\\d\\d")))
+    EXPECT_EQ(controls.text("StatMin"), "-5.000 Ом");
+    EXPECT_EQ(controls.text("StatMax"), "320.0 Ом");
+    EXPECT_EQ(controls.text("StatMean"), "97.05 Ом");  // 97.0466 with the display's decimals
+    EXPECT_EQ(controls.text("StatPolls"), "6");
+    EXPECT_EQ(controls.text("StatFailed"), "0");
+    EXPECT_TRUE(std::regex_match(controls.text("StatLast"), std::regex("\\d\\d:\\d\\d:\\d\\d")))
         << controls.text("StatLast");
 
     const TrendSeries& series = record().Series();
@@ -96,8 +96,8 @@ TEST_F(RecordOverTheLine, StartClearsTheTrendAndTheStatistics) {
     app->StartClick();  // while measuring: read anew, start afresh
     EXPECT_TRUE(record().Series().Empty());
     EXPECT_EQ(record().Statistics().Polls(), 0u);
-    EXPECT_EQ(controls.text("StatMin"), "Минимум: —");
-    EXPECT_EQ(controls.text("StatLast"), "Последнее измерение: —");
+    EXPECT_EQ(controls.text("StatMin"), "—");
+    EXPECT_EQ(controls.text("StatLast"), "—");
     Poll(50000);
     EXPECT_EQ(record().Statistics().Min(), 50000);
     EXPECT_EQ(record().Statistics().Max(), 50000);
@@ -118,7 +118,7 @@ TEST_F(RecordOverTheLine, AFailedPollIsAGapACountedFailureAndTheLastLine) {
     EXPECT_EQ(record().Statistics().Failed(), 1u);
     EXPECT_EQ(record().Statistics().Polls(), 2u);
     EXPECT_EQ(record().Statistics().Min(), 160000);  // the failure is no value
-    EXPECT_EQ(controls.text("StatFailed"), "Неудачных опросов: 1");
+    EXPECT_EQ(controls.text("StatFailed"), "1");
     // The failed poll disconnects, which ends the measurement and with it the recording.
     EXPECT_FALSE(instrument.HasState(stMeasuring));
     EXPECT_FALSE(record().Recording());
@@ -169,8 +169,8 @@ TEST_F(RecordByHand, TheCsvLinesAndTheTimeOfTheLastGoodReading) {
     Poll(E_noer, 10000000);  // no number
     Poll(E_nrpl);
     Poll(E_addr);
-    EXPECT_EQ(controls.text("StatLast"), "Последнее измерение: 09:05:04");  // the third poll
-    EXPECT_EQ(controls.text("StatMean"), "Среднее: 412.4 °C");
+    EXPECT_EQ(controls.text("StatLast"), "09:05:04");  // the third poll
+    EXPECT_EQ(controls.text("StatMean"), "412.4 °C");
     record.MeasurementStopped();
     EXPECT_FALSE(record.Recording());
 
@@ -182,8 +182,8 @@ TEST_F(RecordByHand, TheCsvLinesAndTheTimeOfTheLastGoodReading) {
               "2024-01-07T09:05:04.623+03:00,0.000,°C,не число\n"
               "2024-01-07T09:05:05.123+03:00,,°C,прибор не ответил\n"
               "2024-01-07T09:05:05.623+03:00,,°C,прибор ответил ошибкой 2\n");
-    EXPECT_EQ(controls.text("StatPolls"), "Опросов: 6");
-    EXPECT_EQ(controls.text("StatFailed"), "Неудачных опросов: 2");
+    EXPECT_EQ(controls.text("StatPolls"), "6");
+    EXPECT_EQ(controls.text("StatFailed"), "2");
 }
 
 TEST_F(RecordByHand, OnlyTheEndOfARunningMeasurementEndsTheRecording) {
@@ -217,7 +217,7 @@ TEST_F(RecordByHand, ConditionalUnitsHaveNoUnitAndTheirOwnLimits) {
     record.MeasurementStarted();
     Poll(E_noer, 50000);
     EXPECT_EQ(record.Unit(), "");
-    EXPECT_EQ(controls.text("StatMax"), "Максимум: 50.00");
+    EXPECT_EQ(controls.text("StatMax"), "50.00");
     EXPECT_EQ(record.RangeLimits(), std::make_pair(-10.0, 150.0));
     EXPECT_EQ(CsvLine(SampleOf({E_noer, 50000, "50.00"}, {}, "  ")), "1970-01-01T00:00:00.000+00:00,50.00,,OK");
 }

@@ -106,6 +106,10 @@ TEST(TrendTicks, TheTimeAxisEndsAtTheFirstTickAfterTheNewestPoint) {
         EXPECT_GE(axis.FirstTick(), axis.startMs);
         EXPECT_LT(axis.FirstTick() - axis.startMs, axis.stepMs);
     }
+    // A narrow chart labels fewer, wider steps.
+    EXPECT_EQ(TimeAxisFor(Minute, newest, 4).stepMs, 15'000);
+    EXPECT_EQ(TimeAxisFor(10 * Minute, newest, 3).stepMs, 5 * Minute);
+    EXPECT_EQ(TimeAxisFor(10 * Minute, newest, 0).stepMs, 5 * Minute);  // two at the least
 }
 
 TEST(TrendTicks, TheValueAxisTakesTheRangeAndTheVisiblePointsOnly) {

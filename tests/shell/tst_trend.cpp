@@ -94,19 +94,19 @@ private slots:
         vok::TrendChart* trend = chart();
         QVERIFY(trend->isVisible());
         QVERIFY(rig().pick("TrendSpan", 0));  // one minute: half a second is a few pixels
-        QCOMPARE(label("StatPolls"), QStringLiteral("Опросов: 0"));
+        QCOMPARE(label("StatPolls"), QStringLiteral("0"));
         const int32_t values[] = {100000, 100000, 9999000, 100000, 250000, 40000};
         for (const int32_t v : values) {
             Poll(v);
             QTest::qWait(500);  // the record takes the clock's time
         }
 
-        QCOMPARE(label("StatMin"), QStringLiteral("Минимум: 40.00 Ом"));
-        QCOMPARE(label("StatMax"), QStringLiteral("Максимум: 250.0 Ом"));
-        QCOMPARE(label("StatMean"), QStringLiteral("Среднее: 118.0 Ом"));
-        QCOMPARE(label("StatPolls"), QStringLiteral("Опросов: 6"));
-        QCOMPARE(label("StatFailed"), QStringLiteral("Неудачных опросов: 0"));
-        QVERIFY(QRegularExpression(QStringLiteral("^Последнее измерение: \\d\\d:\\d\\d:\\d\\d$"))
+        QCOMPARE(label("StatMin"), QStringLiteral("40.00 Ом"));
+        QCOMPARE(label("StatMax"), QStringLiteral("250.0 Ом"));
+        QCOMPARE(label("StatMean"), QStringLiteral("118.0 Ом"));
+        QCOMPARE(label("StatPolls"), QStringLiteral("6"));
+        QCOMPARE(label("StatFailed"), QStringLiteral("0"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
                     .match(label("StatLast"))
                     .hasMatch());
 
@@ -175,9 +175,9 @@ private slots:
         Poll(100000);
         rig().line.ChangeFaults([](vok::sim::Faults& f) { f.exceptions[0x0031] = 4; });
         Poll(100000);
-        QCOMPARE(label("StatPolls"), QStringLiteral("Опросов: 2"));
-        QCOMPARE(label("StatFailed"), QStringLiteral("Неудачных опросов: 1"));
-        QCOMPARE(label("StatMin"), QStringLiteral("Минимум: 100.0 Ом"));
+        QCOMPARE(label("StatPolls"), QStringLiteral("2"));
+        QCOMPARE(label("StatFailed"), QStringLiteral("1"));
+        QCOMPARE(label("StatMin"), QStringLiteral("100.0 Ом"));
         QVERIFY(rig().core().measurementRecord.Series().Newest().gap);
         QVERIFY(!rig().rec().HasState(vok::stMeasuring));  // the failed poll ended the mode
     }
@@ -190,7 +190,9 @@ private slots:
         QCOMPARE(chart()->Span(), int64_t{60'000});
         QVERIFY(rig().pick("TrendSpan", 2));
         QCOMPARE(chart()->Span(), int64_t{3'600'000});
-        QCOMPARE(chart()->Layout().time.stepMs, int64_t{600'000});
+        const vok::TimeAxis axis = chart()->Layout().time;
+        QCOMPARE(axis.endMs - axis.startMs, int64_t{3'600'000});
+        QVERIFY(axis.stepMs >= 600'000);  // ten minutes at the least between the times below
     }
 
     // "Запись в файл…" asks for the file, each poll is a line, and Stop ends it.
