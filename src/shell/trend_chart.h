@@ -35,7 +35,7 @@ public:
     void Cleared();
 
     QSize sizeHint() const override { return {360, 170}; }
-    QSize minimumSizeHint() const override { return {200, 110}; }
+    QSize minimumSizeHint() const override { return {150, 110}; }
 
     // Where things stand for the current size and points; public for the tests.
     struct Frame {
