@@ -69,8 +69,8 @@ constexpr std::array<const char*, 3> PollLines{
 
 int LogAppend(int rounds) {
     vok::TInstrument first, second;
-    vok::TMs nearlyEmpty(first, {});
-    vok::TMs full(second, {});
+    vok::TMs nearlyEmpty(first, std::vector<vok::PortEntry>{});
+    vok::TMs full(second, std::vector<vok::PortEntry>{});
     nearlyEmpty.show();
     full.show();
     Settle();
@@ -102,7 +102,7 @@ int LogAppend(int rounds) {
 }
 
 int LogMemory(bool uncapped) {
-    vok::TMs window(vok::CreateInstrument(), {});
+    vok::TMs window(vok::CreateInstrument(), std::vector<vok::PortEntry>{});
     if (uncapped) window.controls().lineAppended = {};  // nothing trims the pane
     window.show();
     Settle();

@@ -1,6 +1,8 @@
 #include "log_pane.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QFrame>
@@ -19,6 +21,7 @@
 #include "build_settings.h"
 
 #include "app/log_recording.h"
+#include "application.h"
 #include "qt_controls.h"
 #include "trend_panel.h"
 #include "view/report_line.h"
@@ -28,6 +31,16 @@ namespace vok {
 namespace {
 
 QString Stamped(const QString& pattern) { return QDateTime::currentDateTime().toString(pattern); }
+
+// The box layout, at any depth under layout, that holds widget.
+QBoxLayout* LayoutHolding(QLayout* layout, QWidget* widget) {
+    if (!layout) return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(widget) >= 0) return box;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QBoxLayout* found = LayoutHolding(layout->itemAt(i)->layout(), widget)) return found;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -46,14 +59,22 @@ LogPaneTools::LogPaneTools(QMainWindow* window, QtControls& controls, LogRecordi
         delete menu;
     });
 
-    auto* panel = window->findChild<QFrame*>(QStringLiteral("PanelEEtoMemo"));
-    record_ = new QPushButton(QStringLiteral("Журнал в файл…"), panel);
+    // Under "Удалить" and TstCom, where there is room, and shown with the service panel: the row of
+    // dump buttons is full on a small screen.
+    auto* area = window->findChild<QFrame*>(QStringLiteral("Panel3"));
+    auto* tstCom = area->findChild<QWidget*>(QStringLiteral("TstCom"));
+    record_ = new QPushButton(QStringLiteral("Журнал в файл…"), area);
     record_->setObjectName(QStringLiteral("RecordTraffic"));
     record_->setToolTip(QStringLiteral("Записывать журнал обмена в файл, каждую строку со временем"));
     record_->setCheckable(true);
     record_->setAutoDefault(false);
-    panel->layout()->addWidget(record_);
-    connect(record_, &QAbstractButton::clicked, this, [this] { RecordTrafficClick(); });
+    if (QBoxLayout* column = LayoutHolding(area->layout(), tstCom)) {
+        column->insertWidget(column->indexOf(tstCom) + 1, record_);
+    }
+    servicePanel_ = window->findChild<QFrame*>(QStringLiteral("PanelEEtoMemo"));
+    record_->setVisible(!servicePanel_->isHidden());
+    servicePanel_->installEventFilter(this);
+    connect(record_, &QAbstractButton::clicked, this, [this] { Guarded([this] { RecordTrafficClick(); }); });
 
     controls_.lineAppended = [this](std::string_view line) {
         recording_.LineAppended(line);
@@ -62,6 +83,13 @@ LogPaneTools::LogPaneTools(QMainWindow* window, QtControls& controls, LogRecordi
     chooseFile_ = [this](const QString& caption, const QString& suggestedName) {
         return ChooseFileToSave(window_, caption, QStringLiteral("Журнал (*.log *.txt)"), suggestedName);
     };
+}
+
+bool LogPaneTools::eventFilter(QObject* watched, QEvent* event) {
+    // Shown and hidden with the service panel by the hot keys, not with the window.
+    if (watched == servicePanel_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        record_->setVisible(event->type() == QEvent::ShowToParent);
+    return false;
 }
 
 void LogPaneTools::TrimPane() {
@@ -84,7 +112,7 @@ QMenu* LogPaneTools::ContextMenu(const QPoint& at) {
     QAction* save = menu->addAction(QStringLiteral("Сохранить журнал…"));
     save->setObjectName(QStringLiteral("SaveLog"));
     save->setEnabled(!pane_->document()->isEmpty());
-    connect(save, &QAction::triggered, this, [this] { SaveLogClick(); });
+    connect(save, &QAction::triggered, this, [this] { Guarded([this] { SaveLogClick(); }); });
     return menu;
 }
 

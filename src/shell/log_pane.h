@@ -1,7 +1,8 @@
 // The log pane's own tools: "Сохранить журнал…" (SaveLog) in the context menu of InforF, which
-// writes what the pane holds into a file, and in the service panel PanelEEtoMemo the latching
-// button RecordTraffic ("Журнал в файл…"), which copies every line the pane receives into a file
-// behind a time stamp (LogRecording) until it is released or the service mode closes.
+// writes what the pane holds into a file, and in service mode the latching button RecordTraffic
+// ("Журнал в файл…"), which copies every line the pane receives into a file behind a time stamp
+// (LogRecording) until it is released or the service mode closes; it sits under TstCom and is
+// shown with the service panel PanelEEtoMemo.
 //
 // The pane keeps the newest settings::LogPaneLines lines. The older ones leave a hundredth of the
 // limit at a time: removing the oldest line with every new one (QPlainTextEdit's
@@ -46,6 +47,9 @@ public:
     // Removes the lines older than the newest LogPaneLines once they are more than LogPaneTrimStep.
     void TrimPane();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SaveLogClick();
     void RecordTrafficClick();
@@ -55,6 +59,7 @@ private:
     LogRecording& recording_;
     QPlainTextEdit* pane_;
     QPushButton* record_;
+    QWidget* servicePanel_ = nullptr;
     FileChooser chooseFile_;
 };
 

@@ -19,6 +19,7 @@
 #include <array>
 
 #include "app/measurement_record.h"
+#include "application.h"
 #include "statistic_label.h"
 #include "trend_chart.h"
 
@@ -108,7 +109,7 @@ TrendPanel::TrendPanel(QWidget* parent) : QWidget(parent) {
     connect(spans, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(Spans.size())) chart_->SetSpan(Spans[index].ms);
     });
-    connect(record, &QAbstractButton::clicked, this, [this] { RecordCsvClick(); });
+    connect(record, &QAbstractButton::clicked, this, [this] { Guarded([this] { RecordCsvClick(); }); });
     chooseFile_ = [](QWidget* owner, const QString& caption) {
         const QString name =
             QDateTime::currentDateTime().toString(QStringLiteral("'измерение-'yyyyMMdd-HHmmss'.csv'"));

@@ -182,6 +182,20 @@ private slots:
         QVERIFY(!rig().rec().HasState(vok::stMeasuring));  // the failed poll ended the mode
     }
 
+    void controlsOnTheirPages() {
+        QWidget* work = rig().widget("Work");
+        for (const char* name : {"TrendPanel", "TrendChart", "TrendSpan", "RecordCsv", "TrendStats", "StatMin",
+                                 "StatMax", "StatMean", "StatPolls", "StatFailed", "StatLast"})
+            QVERIFY2(work->isAncestorOf(rig().widget(name)), name);
+        QVERIFY(rig().widget("Panel3")->isAncestorOf(rig().widget("RecordTraffic")));
+        // The copy of the log is a service tool: hidden until the service panels open.
+        QVERIFY(rig().widget("RecordTraffic")->isHidden());
+        rig().openServiceMode();
+        QVERIFY(!rig().widget("RecordTraffic")->isHidden());
+        rig().hotKey(12);
+        QVERIFY(rig().widget("RecordTraffic")->isHidden());
+    }
+
     void spansOneTenSixtyMinutes() {
         auto* spans = rig().widget<QComboBox>("TrendSpan");
         QCOMPARE(spans->currentText(), QStringLiteral("10 мин"));
