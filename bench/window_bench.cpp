@@ -169,6 +169,8 @@ std::vector<Row> PollCpuBench(const std::string& probe, int rounds) {
     rows[1].measured = Us(f.median);
     rows[1].reference = Us(h.median) + " panel hidden";
     rows[1].ratio = f.median / h.median;
+    rows[1].target = "<= 1.05";
+    rows[1].met = rows[1].ratio <= 1.05;
     rows[1].note = "the page is repainted whole at every poll (the value's width moves the layout)";
     return rows;
 }
