@@ -33,4 +33,11 @@ std::vector<Row> TimerBench(const std::string& probe, int polls, int steps);
 // both directions at 19200 baud, over their wire time (and, for --save, the program's start-up).
 std::vector<Row> BatchBench(const std::string& program, int runs);
 
+// The log pane: a line's cost with the pane full against nearly empty, and the resident memory
+// after 57,600 traffic-log lines; probe is the window probe.
+std::vector<Row> LogPaneBench(const std::string& probe, int rounds);
+
+// The CPU of a measurement poll with the trend, statistics and CSV recording against without.
+std::vector<Row> PollCpuBench(const std::string& probe, int rounds);
+
 }  // namespace vok::bench

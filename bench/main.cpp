@@ -1,7 +1,7 @@
 // vok8150-bench: runs every comparison side by side and prints one table of medians and ratios.
 // Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0.
 //
-//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch]... [--probe PATH]
+//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch|logpane|pollcpu]... [--probe PATH]
 #include <sys/prctl.h>
 
 #include <cstdio>
@@ -23,6 +23,9 @@
 #ifndef VOK_CONFIG_PROGRAM
 #define VOK_CONFIG_PROGRAM ""
 #endif
+#ifndef VOK_WINDOW_PROBE
+#define VOK_WINDOW_PROBE ""
+#endif
 
 int main(int argc, char** argv) {
     using namespace vok::bench;
@@ -40,9 +43,10 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc)
             probe = argv[++i];
         else {
-            std::fprintf(
-                stderr, "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch]... [--probe PATH]\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch|logpane|pollcpu]... "
+                         "[--probe PATH]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -59,6 +63,8 @@ int main(int argc, char** argv) {
         {"timers", [&] { return TimerBench(VOK_TIMER_PROBE, quick ? 10 : 40, quick ? 20 : 100); }},
         {"scan", [&] { return ScanBench(quick); }},
         {"batch", [&] { return BatchBench(VOK_CONFIG_PROGRAM, quick ? 3 : 9); }},
+        {"logpane", [&] { return LogPaneBench(VOK_WINDOW_PROBE, quick ? 5 : 15); }},
+        {"pollcpu", [&] { return PollCpuBench(VOK_WINDOW_PROBE, quick ? 7 : 21); }},
     };
 
     std::vector<Row> rows;

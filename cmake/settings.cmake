@@ -8,7 +8,12 @@ set(VOK_HOTKEY_13 "G" CACHE STRING "Letter of hot key 13 (Ctrl+Alt+Shift): arm t
 set(VOK_HOTKEY_12 "H" CACHE STRING "Letter of hot key 12 (Ctrl+Alt+Shift): open or close the service panels")
 set(VOK_HOTKEY_11 "J" CACHE STRING "Letter of hot key 11 (Ctrl+Shift): held, no action")
 set(VOK_HOTKEY_10 "K" CACHE STRING "Letter of hot key 10 (Ctrl+Shift): held, no action")
+# Lines the log pane keeps; older ones leave it (the service mode can copy every line to a file).
+set(VOK_LOG_PANE_LINES "20000" CACHE STRING "Lines the log pane keeps, the newest")
 
+if(NOT VOK_LOG_PANE_LINES MATCHES "^[1-9][0-9]*$" OR VOK_LOG_PANE_LINES LESS 100)
+  message(FATAL_ERROR "VOK_LOG_PANE_LINES must be a whole number of at least 100")
+endif()
 if(NOT VOK_DEFAULT_PASSWORD MATCHES "^[0-9][0-9][0-9][0-9]$")
   message(FATAL_ERROR "VOK_DEFAULT_PASSWORD must be four decimal digits")
 endif()

@@ -15,6 +15,8 @@
 # frames the window and the picture is of the whole screen, so that it shows how the window fits:
 #
 #   SCREENSHOT_SCREEN=1024x600 scripts/screenshot.sh docs/screenshot-1024x600.png
+# SCREENSHOT_MEASURE=N then presses "Пуск" and waits N seconds of measuring (for the page "Измерение"
+# with its trend); SCREENSHOT_SPAN picks the trend's span first ("1 мин", "60 мин").
 set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/.."
@@ -50,6 +52,8 @@ out=$2
 bin=$3
 page=${SCREENSHOT_PAGE:-Уставки}
 screen=${SCREENSHOT_SCREEN:-1280x1024}
+measure=${SCREENSHOT_MEASURE:-0}
+span=${SCREENSHOT_SPAN:-}
 
 work=$(mktemp -d)
 pids=()
@@ -164,8 +168,34 @@ if tab is None:
 box = tab.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
                 "click", "1", "mousemove", "0", "0"], check=True)
+
+
+def click(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                    "click", "1"], check=True)
+
+
+measure, span = int(sys.argv[2]), sys.argv[3]
+if span:
+    spans = ["1 мин", "10 мин", "60 мин"]
+    box = wait_for(lambda n: n.getRole() == pyatspi.ROLE_COMBO_BOX and n.name in spans and showing(n), 10)
+    if box is None:
+        sys.exit("no span list on the page")
+    click(box)
+    steps = spans.index(span) - spans.index(box.name)
+    keys = ["Down" if steps > 0 else "Up"] * abs(steps) + ["Return"]
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", *keys], check=True)
+if measure > 0:
+    start = wait_for(lambda n: n.name == "Пуск" and showing(n), 10)
+    if start is None:
+        sys.exit('no button "Пуск" on the page')
+    click(start)
+    subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+    time.sleep(measure)
 PY
-/usr/bin/python3 "$work/connect.py" "$page" || { cat "$work/app.log" >&2; exit 1; }
+/usr/bin/python3 "$work/connect.py" "$page" "$measure" "$span" || { cat "$work/app.log" >&2; exit 1; }
 sleep 1  # let the last repaint land
 
 if [ -n "${SCREENSHOT_SCREEN:-}" ]; then

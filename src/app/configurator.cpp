@@ -36,10 +36,13 @@ Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
       linkTest(port, master, record, window, connection),
       portListing(connection, window),
       scan(port, master, record, window, connection, portListing, devices),
+      measurementRecord(window, record),
+      logRecording(window),
       log_(log) {
     connection.SetMeasurement(&measurement);
     master.SetDeviceGone([this] { connection.DeviceGone(); });
     transfer.Settled = [this] { files.Settle(); };
+    measurement.SetObserver(&measurementRecord);
 }
 
 void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys) {
@@ -60,7 +63,11 @@ bool Configurator::FormCloseQuery() {
 }
 
 void Configurator::ClockTick(const std::tm& local) { controls.setText("RealTime", ClockLine(local)); }
-void Configurator::HotKey(int id) { service.HotKey(id); }
+void Configurator::HotKey(int id) {
+    service.HotKey(id);
+    // The copy of the log belongs to the service mode and ends with it.
+    if (!service.trafficLog) logRecording.Stop();
+}
 void Configurator::SetComChange() { connection.SetComChange(); }
 
 void Configurator::ConnectComClick() {

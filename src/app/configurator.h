@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "app/measurement.h"
+#include "app/measurement_record.h"
 #include "app/service_mode.h"
 #include "link/com_port.h"
 #include "app/configuration_files.h"
 #include "app/connection.h"
 #include "app/link_test.h"
+#include "app/log_recording.h"
 #include "app/device_services.h"
 #include "app/device_scan.h"
 #include "app/port_listing.h"
@@ -98,6 +100,10 @@ public:
     LinkTest linkTest;
     PortListing portListing;
     DeviceScan scan;
+    // The trend, statistics and CSV recording of the measurement; Start clears it, Stop ends a recording.
+    MeasurementRecord measurementRecord;
+    // The service mode's time-stamped copy of the log pane; the window hands it every line.
+    LogRecording logRecording;
 
 private:
     void ReadAfterConnecting();

@@ -66,6 +66,12 @@ MeasuredView FormatMeasured(int32_t v, const TInstrument& instrument) {
     return {FixedPoint(v * 0.001, decimals), BarPosition(v, instrument)};
 }
 
+// The first register is the high half, each register most significant byte first.
+int32_t MeasuredValueOf(const std::array<uint8_t, 512>& reply) {
+    return static_cast<int32_t>(uint32_t{reply[3]} << 24 | uint32_t{reply[4]} << 16 | uint32_t{reply[5]} << 8 |
+                                uint32_t{reply[6]});
+}
+
 Measurement::Measurement(ModbusMaster& master, TInstrument& instrument, Controls& controls,
                          Connection& connection, ConfigurationTransfer& transfer)
     : master_(master),
@@ -95,12 +101,14 @@ void Measurement::StartMeasurement() {
     instrument_.SetState(stMeasuring);
     controls_.setText("Display", "0");
     controls_.setPosition("MeasureLine", 0);
+    if (observer_ != nullptr) observer_->MeasurementStarted();
 }
 
 void Measurement::StopMeasurement() {
     controls_.stopTimer("TimReadMGR");
     instrument_.ClearState(stMeasuring);
     PollMeasurement(false);
+    if (observer_ != nullptr) observer_->MeasurementStopped();
 }
 
 bool Measurement::PollMeasurement(bool read) {
@@ -109,18 +117,18 @@ bool Measurement::PollMeasurement(bool read) {
         controls_.setPosition("MeasureLine", 0);
         return true;
     }
-    if (master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply) != E_noer) {
+    const uint8_t status = master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
+    if (status != E_noer) {
+        if (observer_ != nullptr) observer_->MeasurementPolled({status, 0, {}});
         controls_.setStatus(4, "Прибор не подключен");
         connection_.Disconnect();
         return false;
     }
-    // The first register is the high half, each register most significant byte first.
-    const auto& reply = master_.ReceiveBuffer();
-    const auto v = static_cast<int32_t>(uint32_t{reply[3]} << 24 | uint32_t{reply[4]} << 16 |
-                                        uint32_t{reply[5]} << 8 | uint32_t{reply[6]});
+    const int32_t v = MeasuredValueOf(master_.ReceiveBuffer());
     const MeasuredView view = FormatMeasured(v, instrument_);
     controls_.setText("Display", view.display);
     controls_.setPosition("MeasureLine", view.bar);
+    if (observer_ != nullptr) observer_->MeasurementPolled({E_noer, v, view.display});
     return true;
 }
 

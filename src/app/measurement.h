@@ -2,8 +2,10 @@
 // allows and placed on the bar MeasureLine as a percentage of the measuring range.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "modbus/master.h"
 #include "params/instrument.h"
@@ -24,6 +26,26 @@ struct MeasuredView {
 };
 MeasuredView FormatMeasured(int32_t v, const TInstrument& instrument);
 
+// The measured value in a reply to the read of RegMeasured (data from byte 3).
+int32_t MeasuredValueOf(const std::array<uint8_t, 512>& reply);
+
+// What one poll brought, for those who keep a record of the measurement.
+struct PollOutcome {
+    uint8_t status = E_nrpl;    // the request status; 0 success
+    int32_t value = 0;          // thousandths of the unit, with status 0
+    std::string_view display;   // as Display shows it, with status 0
+};
+
+// Told of every start, poll and stop, in that order; the trend, the statistics and the CSV
+// recording listen here. A failed poll is told before the disconnection it causes.
+class MeasurementObserver {
+public:
+    virtual ~MeasurementObserver() = default;
+    virtual void MeasurementStarted() = 0;
+    virtual void MeasurementPolled(const PollOutcome& outcome) = 0;
+    virtual void MeasurementStopped() = 0;
+};
+
 class Measurement {
 public:
     Measurement(ModbusMaster& master, TInstrument& instrument, Controls& controls, Connection& connection,
@@ -36,12 +58,15 @@ public:
     void StopMeasurement();
     bool PollMeasurement(bool read);
 
+    void SetObserver(MeasurementObserver* observer) { observer_ = observer; }
+
 private:
     ModbusMaster& master_;
     TInstrument& instrument_;
     Controls& controls_;
     Connection& connection_;
     ConfigurationTransfer& transfer_;
+    MeasurementObserver* observer_ = nullptr;
 };
 
 }  // namespace vok

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "batch_measure.h"
 #include "link/com_port.h"
 
 namespace vok {
@@ -48,6 +49,7 @@ const std::vector<BatchAction> Actions{
     {QStringLiteral("save"), RunSave},
     {QStringLiteral("write"), RunWrite},
     {QStringLiteral("compare"), RunCompare},
+    {QStringLiteral("measure"), RunMeasureAction},
 };
 
 }  // namespace

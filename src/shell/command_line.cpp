@@ -39,11 +39,22 @@ QString TakeFile(CommandLine& line, const QString& option, const QStringList& va
     return action.isEmpty() ? QString() : Action(line, action, option);
 }
 
+// The last value given, as a whole number within [low, high]; error names the option otherwise.
+QString Number(const QStringList& values, qlonglong low, qlonglong high, qlonglong& number,
+               const QString& error) {
+    bool ok = false;
+    number = values.last().toLongLong(&ok);
+    return ok && number >= low && number <= high ? QString() : error;
+}
+
+constexpr qlonglong LongestMeasureSeconds = 31LL * 24 * 3600;
+
 const std::vector<OptionRow> Options{
     {{QStringLiteral("port")},
      QStringLiteral("PATH"),
-     QStringLiteral("add the serial device PATH to the port list, after the ports found;\n"
-                    "may be given more than once (pseudo-terminals, /dev/serial/by-id/...)"),
+     QStringLiteral("add the serial device PATH, or tcp://HOST:PORT of a serial device\n"
+                    "server, to the port list, after the ports found; may be given more\n"
+                    "than once (pseudo-terminals, /dev/serial/by-id/...)"),
      [](CommandLine& line, const QStringList& values) {
          for (const QString& path : values) {
              if (path.isEmpty()) return QStringLiteral("у параметра --port пустой путь к порту");
@@ -117,28 +128,58 @@ const std::vector<OptionRow> Options{
      [](CommandLine& line, const QStringList& values) {
          return TakeFile(line, QStringLiteral("compare"), values, line.compare, QStringLiteral("compare"));
      }},
+    {{QStringLiteral("measure")},
+     QStringLiteral("SECONDS"),
+     QStringLiteral("measure for SECONDS without the window: connect on the one --port,\n"
+                    "poll twice a second and write every poll into the --csv FILE"),
+     [](CommandLine& line, const QStringList& values) {
+         qlonglong seconds = 0;
+         const QString error = Number(values, 1, LongestMeasureSeconds, seconds,
+                                      QStringLiteral("--measure: число секунд от 1 до %1").arg(LongestMeasureSeconds));
+         line.measureSeconds = static_cast<int>(seconds);
+         if (!error.isEmpty()) return error;
+         return Action(line, QStringLiteral("measure"), QStringLiteral("measure"));
+     }},
+    {{QStringLiteral("csv")},
+     QStringLiteral("FILE"),
+     QStringLiteral("--measure: the CSV file, one line per poll (time, value, unit, state);\n"
+                    "- for standard output"),
+     [](CommandLine& line, const QStringList& values) {
+         if (values.last().isEmpty()) return QStringLiteral("у параметра --csv пустое имя файла");
+         line.csv = values.last();
+         return QString();
+     }},
 };
 
 const StatusRow Statuses[] = {
     {exit_status::Ok,
      "done: the window was closed, or the batch action worked (--compare: no\n"
-     "differences, the instrument holds what the file would write)"},
+     "differences, the instrument holds what the file would write; --measure:\n"
+     "every poll answered)"},
     {exit_status::Different, "--compare: the instrument differs from the file (the differences on stdout)"},
     {exit_status::Usage, "the command line cannot be used"},
     {exit_status::BadFile,
      "the file is damaged, of another format or version, for the other memory\n"
      "layout, or holds a value that cannot be used"},
     {exit_status::NoFile, "the file cannot be read"},
-    {exit_status::NoAnswer, "the instrument does not answer"},
-    {exit_status::CannotSave, "the file cannot be written"},
+    {exit_status::NoAnswer,
+     "the instrument does not answer (--measure: also when the port cannot be\n"
+     "opened)"},
+    {exit_status::CannotSave, "the file cannot be written (--measure: the CSV file)"},
     {exit_status::LineFailed, "the port cannot be opened, or a read or write broke off"},
-    {exit_status::NotTaken, "read back after --write, the instrument holds something else"},
+    {exit_status::NotTaken,
+     "read back after --write, the instrument holds something else; --measure:\n"
+     "some polls failed (each has its line in the CSV file)"},
     {exit_status::OldFirmware, "the instrument's firmware is too old for this program"},
 };
 
 // What the options mean together, once each has been taken.
 QString CheckTogether(const CommandLine& line) {
     if (line.help || line.version) return {};
+    if (line.batch == QLatin1String("measure") && line.csv.isEmpty())
+        return QStringLiteral("для --measure нужен --csv FILE (или --csv - для вывода)");
+    if (line.batch != QLatin1String("measure") && !line.csv.isEmpty())
+        return QStringLiteral("--csv записывает только вместе с --measure SECONDS");
     if (!line.load.isEmpty() && line.batch != QLatin1String("write"))
         return QStringLiteral("--load нужен вместе с --write");
     if (line.batch == QLatin1String("write") && line.load.isEmpty())
@@ -146,7 +187,7 @@ QString CheckTogether(const CommandLine& line) {
     if (line.batch.isEmpty()) {
         if (line.linkGiven)
             return QStringLiteral(
-                "--address и --speed действуют только вместе с --save, --write или --compare");
+                "--address и --speed действуют только вместе с --save, --write, --compare или --measure");
         return {};
     }
     if (line.demo) return QStringLiteral("--demo не сочетается с --%1").arg(line.batch);
@@ -259,14 +300,15 @@ QString UsageText(const QString& program) {
                        "       %1 --port PATH [--address N] [--speed BAUD] --save FILE\n"
                        "       %1 --port PATH [--address N] [--speed BAUD] --load FILE --write\n"
                        "       %1 --port PATH [--address N] [--speed BAUD] --compare FILE\n"
+                       "       %1 --port PATH [--address N] [--speed BAUD] --measure SECONDS --csv FILE\n"
                        "       %1 --help | --version\n"
                        "\n"
                        "Configurator for the ВОК-8150 measurer-regulator (Modbus RTU over a serial line).\n"
-                       "Without --save, --write or --compare it opens the window; with one of them it\n"
-                       "runs without a window and a display, connecting as the window does.\n"
+                       "Without --save, --write, --compare or --measure it opens the window; with one\n"
+                       "of them it runs without a window and a display, connecting as the window does.\n"
                        "\n")
                        .arg(program);
-    constexpr int HelpColumn = 18;
+    constexpr int HelpColumn = 20;  // "  --measure SECONDS "
     const QString indent(HelpColumn, QLatin1Char(' '));
     for (const OptionRow& row : Options) {
         QString head = QStringLiteral("  --") + row.names.first();

@@ -23,11 +23,13 @@ struct CommandLine {
     bool demo = false;
     bool help = false;
     bool version = false;
-    // The batch action asked for ("save", "write", "compare"); empty: the window.
+    // The batch action asked for ("save", "write", "compare", "measure"); empty: the window.
     QString batch;
     QString save;            // --save FILE
     QString load;            // --load FILE, for --write
     QString compare;         // --compare FILE
+    int measureSeconds = 0;  // --measure SECONDS
+    QString csv;             // --csv FILE, for --measure; "-" for standard output
     int address = 1;         // --address N
     int speed = 19200;       // --speed BAUD
     bool linkGiven = false;  // --address or --speed was given

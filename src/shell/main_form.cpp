@@ -30,6 +30,7 @@
 #include "fixed_pitch_font.h"
 #include "params/input_types.h"
 #include "port_combo_box.h"
+#include "trend_panel.h"
 
 namespace vok {
 
@@ -193,7 +194,7 @@ QWidget* WorkPage() {
     value->addStretch();
     auto* right = new QVBoxLayout;
     right->addLayout(value);
-    right->addStretch();
+    right->addWidget(new TrendPanel(page), 1);
     right->addWidget(
         Label(page, QStringLiteral("При нажатии кнопки \"Пуск\" производится чтение конфигурации прибора"),
               QStringLiteral("WorkHelp1")));

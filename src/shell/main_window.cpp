@@ -27,6 +27,8 @@
 #include "about_window.h"
 #include "application.h"
 #include "file_menu.h"
+#include "log_pane.h"
+#include "trend_panel.h"
 #include "app/service_mode.h"
 #include "main_form.h"
 #include "params/input_types.h"
@@ -245,6 +247,9 @@ void TMs::Wire() {
     connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this,
             [this] { Guarded([this] { About1Click(); }); });
     fileMenu_ = new FileMenu(this, core);
+
+    findChild<TrendPanel*>(QStringLiteral("TrendPanel"))->Attach(core.measurementRecord);
+    logTools_ = new LogPaneTools(this, *controls_, core.logRecording);
 }
 
 void TMs::Timer_RealTimerTimer() {

@@ -19,6 +19,7 @@
 
 namespace vok {
 
+class LogPaneTools;
 class TPAbout;
 class ClickGuard;
 class ScanDialog;
@@ -43,6 +44,7 @@ public:
     TPAbout& about();
     ScanDialog& scanDialog();
     FileMenu& fileMenu() { return *fileMenu_; }
+    LogPaneTools& logTools() { return *logTools_; }
 
     void Timer_RealTimerTimer();
     void About1Click();
@@ -68,6 +70,7 @@ private:
     TPAbout* about_ = nullptr;
     ScanDialog* scan_ = nullptr;
     FileMenu* fileMenu_ = nullptr;
+    LogPaneTools* logTools_ = nullptr;
     QObject* password_ = nullptr;
     // The numeric field last entered and not yet left: its commit is the one EditParam is for.
     QPointer<QObject> entered_;

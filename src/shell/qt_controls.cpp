@@ -201,6 +201,7 @@ void QtControls::repaintStatus() {
 
 void QtControls::appendLog(std::string_view line) {
     if (auto* pane = get<QPlainTextEdit>("InforF")) pane->appendPlainText(ToQ(line));
+    if (lineAppended) lineAppended(line);
 }
 
 void QtControls::clearLog() {

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -59,6 +60,9 @@ public:
     void clear() override { clearLog(); }
 
     int beepCount() const { return beeps_; }  // beeps sounded so far
+
+    // Told of every line the log pane receives (the time-stamped copy in a file).
+    std::function<void(std::string_view)> lineAppended;
 
     // Names the core asked for that the form does not have (each once); empty in a sound build.
     const std::set<std::string, std::less<>>& unknownNames() const { return unknown_; }

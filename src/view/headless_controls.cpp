@@ -63,6 +63,9 @@ bool HeadlessControls::timerActive(std::string_view timer) const {
     return timers_.count(std::string(timer)) != 0;
 }
 
-void HeadlessControls::messageBox(std::string_view text) { messages_.emplace_back(text); }
+void HeadlessControls::messageBox(std::string_view text) {
+    messages_.emplace_back(text);
+    Say(text);
+}
 
 }  // namespace vok

@@ -1,9 +1,11 @@
 // Controls without a window: the state of every named control kept in memory, for runs of the
 // core that no operator watches (the batch command line, a read into a separate image). Lists show
 // their selected item as their text, as a combo box does. The report lines and message boxes are
-// kept, so that the caller can say what went wrong.
+// kept, so that the caller can say what went wrong; when a function is given, every log-pane line
+// and message box also goes to it as it comes (standard error for the command-line measurement).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,6 +18,8 @@ namespace vok {
 
 class HeadlessControls : public Controls, public LogSink {
 public:
+    explicit HeadlessControls(std::function<void(std::string_view)> say = {}) : say_(std::move(say)) {}
+
     void setText(std::string_view control, std::string_view text) override;
     std::string text(std::string_view control) const override;
     void setIndex(std::string_view control, int index) override;
@@ -34,9 +38,9 @@ public:
     void setStatus(int panel, std::string_view text) override;
     std::string status(int panel) const override;
     void repaintStatus() override {}
-    void appendLog(std::string_view) override {}
+    void appendLog(std::string_view line) override { Say(line); }
     void clearLog() override {}
-    void appendLine(std::string_view) override {}
+    void appendLine(std::string_view line) override { Say(line); }
     void clear() override {}
     void startTimer(std::string_view timer, int intervalMs) override;
     void stopTimer(std::string_view timer) override;
@@ -50,6 +54,11 @@ public:
     const std::vector<std::string>& messages() const { return messages_; }
 
 private:
+    void Say(std::string_view text) {
+        if (say_) say_(text);
+    }
+
+    std::function<void(std::string_view)> say_;
     std::map<std::string, std::string, std::less<>> texts_;
     std::map<std::string, int, std::less<>> indices_;
     std::map<std::string, std::vector<std::string>, std::less<>> items_;

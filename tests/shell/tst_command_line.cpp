@@ -91,8 +91,8 @@ private slots:
             << "скорость «14400» не из ряда 2400, 4800, 9600, 19200, 38400, 57600, 115200";
         QTest::newRow("address for the window")
             << QStringList{"--address", "3"} << none << none << 1 << 19200
-            << "--address и --speed действуют только вместе с --save, --write "
-               "или --compare";
+            << "--address и --speed действуют только вместе с --save, --write, "
+               "--compare или --measure";
         QTest::newRow("demo and a batch") << QStringList{"--demo", "--port", "a", "--save", "x"} << none
                                           << none << 1 << 19200 << "--demo не сочетается с --save";
         QTest::newRow("save twice") << QStringList{"--port", "a", "--save", "x", "--save", "y"} << none

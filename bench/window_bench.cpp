@@ -1,0 +1,178 @@
+// The log pane and the measurement record in the real window (offscreen), measured by the window
+// probe in processes of their own: the cost of a log line with the pane full against nearly
+// empty, the resident memory after a working day of traffic log, and the CPU of a poll with the
+// trend, statistics and CSV recording against a poll without them.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "benches.h"
+#include "params/instrument.h"
+#include "simulator.h"
+#include "simulator_server.h"
+
+extern char** environ;
+
+namespace vok::bench {
+namespace {
+
+// The probe's standard output; throws when it does not end well.
+std::string RunProbe(const std::string& probe, const std::vector<std::string>& arguments) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "QT_ACCESSIBILITY=0"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words{probe};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+    for (auto& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, probe.c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        throw std::runtime_error("cannot start " + probe);
+    }
+    std::string out;
+    char chunk[512];
+    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the window probe " + arguments.front() + " failed: " + out);
+    return out;
+}
+
+// The two numbers after the word on every line that starts with it.
+void Pairs(const std::string& out, const std::string& word, std::vector<double>& a, std::vector<double>& b) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        double x = 0, y = 0;
+        if (std::sscanf(line.c_str(), (word + " %lf %lf").c_str(), &x, &y) == 2) {
+            a.push_back(x);
+            b.push_back(y);
+        }
+    }
+}
+
+std::string Us(double us) { return FormatMs(us / 1000.0); }
+
+std::string MiB(double kb) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", kb / 1024.0);
+    return text;
+}
+
+// The memory row of one probe run; the limit on the growth is the target when given.
+Row MemoryRow(const std::string& probe, const char* mode, const char* comparison, bool target) {
+    long start = 0, after = 0;
+    int kept = 0;
+    const std::string out = RunProbe(probe, {mode});
+    if (std::sscanf(out.c_str(), "memory %ld %ld %d", &start, &after, &kept) != 3)
+        throw std::runtime_error("the window probe did not report its memory: " + out);
+    Row row;
+    row.comparison = comparison;
+    row.measured = MiB(static_cast<double>(after));
+    row.reference = MiB(static_cast<double>(start)) + " after start";
+    row.ratio = static_cast<double>(after) / static_cast<double>(start);
+    char note[96];
+    std::snprintf(note, sizeof note, "grew by %.1f MiB; %d lines kept in the pane",
+                  static_cast<double>(after - start) / 1024.0, kept);
+    row.note = note;
+    if (target) {
+        row.target = "grows <= 20 MiB";
+        row.met = after - start <= 20 * 1024;
+    }
+    return row;
+}
+
+}  // namespace
+
+std::vector<Row> LogPaneBench(const std::string& probe, int rounds) {
+    if (probe.empty()) throw std::runtime_error("built without the window (VOK_BUILD_GUI=OFF)");
+    std::vector<Row> rows;
+    std::vector<double> empty, full;
+    Pairs(RunProbe(probe, {"--log-append", std::to_string(rounds)}), "append", empty, full);
+    const Summary e = Summarise(empty), f = Summarise(full);
+    Row append;
+    append.comparison = "log line appended and painted, pane full";
+    append.measured = Us(f.median);
+    append.reference = Us(e.median) + " pane nearly empty";
+    append.ratio = f.median / e.median;
+    append.target = "<= 1.2";
+    append.met = append.ratio <= 1.2;
+    append.note = std::to_string(e.count) + " rounds of 600 lines, thread CPU";
+    rows.push_back(append);
+
+    rows.push_back(MemoryRow(probe, "--log-memory", "resident memory after 57,600 traffic-log lines", true));
+    rows.push_back(MemoryRow(probe, "--uncapped", "the same without the pane's line limit", false));
+    return rows;
+}
+
+std::vector<Row> PollCpuBench(const std::string& probe, int rounds) {
+    if (probe.empty()) throw std::runtime_error("built without the window (VOK_BUILD_GUI=OFF)");
+    // The instrument answers from this process, so the probe's CPU is the configurator's alone.
+    sim::Simulator simulator;
+    simulator.SetMemory(FactoryImage32);
+    sim::SimulatorServer server(simulator);
+    // A new value for every poll, the same sequence for both sides: the display changes at every
+    // poll (as the last digit of a live value does), whatever time a poll takes.
+    sim::ServeOptions options;
+    int32_t poll = 0;
+    options.trace = [&](std::string_view line) {
+        if (line.rfind("in  01 03 00 31", 0) == 0) simulator.SetMeasuredValue(100'000 + 317 * (poll++ % 11));
+    };
+    if (!server.Start(options)) throw std::runtime_error("the simulator did not start: " + server.Error());
+    std::vector<double> fed, idle, hidden;
+    std::istringstream lines(RunProbe(probe, {"--poll-cpu", std::to_string(rounds), server.Path()}));
+    server.Stop();
+    for (std::string line; std::getline(lines, line);) {
+        double a = 0, b = 0, c = 0;
+        if (std::sscanf(line.c_str(), "poll %lf %lf %lf", &a, &b, &c) == 3) {
+            fed.push_back(a);
+            idle.push_back(b);
+            hidden.push_back(c);
+        }
+    }
+    const Summary f = Summarise(fed), i = Summarise(idle), h = Summarise(hidden);
+    std::vector<Row> rows(2);
+    rows[0].comparison = "poll with trend, statistics and CSV fed";
+    rows[0].measured = Us(f.median);
+    rows[0].reference = Us(i.median) + " panel shown, not fed";
+    rows[0].ratio = f.median / i.median;
+    rows[0].target = "<= 1.05";
+    rows[0].met = rows[0].ratio <= 1.05;
+    rows[0].note = std::to_string(f.count) + " rounds of 60 polls, process CPU, a new value each poll";
+    rows[1].comparison = "the same against the page without the panel";
+    rows[1].measured = Us(f.median);
+    rows[1].reference = Us(h.median) + " panel hidden";
+    rows[1].ratio = f.median / h.median;
+    rows[1].target = "<= 1.05";
+    rows[1].met = rows[1].ratio <= 1.05;
+    rows[1].note = "the page is repainted whole at every poll (the value's width moves the layout)";
+    return rows;
+}
+
+}  // namespace vok::bench

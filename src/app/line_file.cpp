@@ -1,0 +1,73 @@
+#include "app/line_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace vok {
+
+namespace {
+
+std::FILE* OpenForWriting(const std::string& path) {
+#if defined(_WIN32)
+    // fopen takes the ANSI code page: a Cyrillic folder name would not be found.
+    const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0) return nullptr;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), length);
+    return _wfopen(wide.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
+}  // namespace
+
+bool LineFile::Open(const std::string& path) {
+    Close();
+    error_.clear();
+    lines_ = 0;
+    path_ = path;
+    if (path == "-") {
+        file_ = stdout;
+        ownsFile_ = false;
+        return true;
+    }
+    file_ = OpenForWriting(path);
+    if (file_ == nullptr) {
+        error_ = std::strerror(errno);
+        return false;
+    }
+    ownsFile_ = true;
+    return true;
+}
+
+bool LineFile::WriteLine(std::string_view line) {
+    if (file_ == nullptr) return false;
+    buffer_.assign(line);
+    buffer_ += '\n';
+    errno = 0;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() || std::fflush(file_) != 0) {
+        error_ = errno != 0 ? std::strerror(errno) : "write failed";
+        std::clearerr(file_);
+        return false;
+    }
+    ++lines_;
+    return true;
+}
+
+void LineFile::Close() {
+    if (file_ == nullptr) return;
+    if (ownsFile_) {
+        std::fclose(file_);
+    } else {
+        std::fflush(file_);
+    }
+    file_ = nullptr;
+    ownsFile_ = false;
+}
+
+}  // namespace vok

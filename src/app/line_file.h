@@ -1,0 +1,41 @@
+// A text file written one whole line at a time, each line handed to the operating system at once,
+// so that a killed program or a pulled plug loses at most the line being written. Used for the
+// CSV recording of a measurement and the time-stamped copy of the log pane.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vok {
+
+class LineFile {
+public:
+    LineFile() = default;
+    LineFile(const LineFile&) = delete;
+    LineFile& operator=(const LineFile&) = delete;
+    ~LineFile() { Close(); }
+
+    // path is UTF-8; "-" is standard output. An existing file is replaced. False with Error()
+    // when the file cannot be created.
+    bool Open(const std::string& path);
+    // The line and "\n" in one write, then flushed. False (and Error()) once a write has failed;
+    // the file stays open so that a full disk that frees up is written again.
+    bool WriteLine(std::string_view line);
+    void Close();
+
+    bool IsOpen() const { return file_ != nullptr; }
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+    long long LinesWritten() const { return lines_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool ownsFile_ = false;
+    std::string path_;
+    std::string error_;
+    std::string buffer_;
+    long long lines_ = 0;
+};
+
+}  // namespace vok

@@ -1,0 +1,80 @@
+#include "app/measure_run.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "app/configurator.h"
+#include "view/headless_controls.h"
+
+namespace vok {
+
+namespace {
+
+constexpr auto PollInterval = std::chrono::milliseconds(500);
+
+int SpeedIndexOf(uint32_t speed) {
+    const auto* found = std::find(SpeedTable.begin(), SpeedTable.end(), speed);
+    return found == SpeedTable.end() ? -1 : static_cast<int>(found - SpeedTable.begin());
+}
+
+PollOutcome Poll(Configurator& app, std::string& display) {
+    PollOutcome outcome;
+    outcome.status = app.master.ReadRegisters(app.master.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
+    if (outcome.status == E_noer) {
+        outcome.value = MeasuredValueOf(app.master.ReceiveBuffer());
+        display = FormatMeasured(outcome.value, app.instrument).display;
+        outcome.display = display;
+    }
+    return outcome;
+}
+
+}  // namespace
+
+MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std::string_view)>& say,
+                             std::unique_ptr<SerialDevice> device,
+                             std::function<std::chrono::system_clock::time_point()> now) {
+    TInstrument instrument;
+    HeadlessControls controls(say);
+    Configurator app(instrument, controls, controls, std::move(device));
+    MeasurementRecord record(controls, instrument, std::move(now));
+    app.FormCreate({{run.port, ""}});
+    controls.setIndex("DevSpd", SpeedIndexOf(run.speed));
+    app.master.DeviceAddress = run.address;
+
+    MeasureRunSummary summary;
+    app.ConnectComClick();  // the version check, then the configuration
+    if (!instrument.HasState(stConnected)) return summary;
+    if (!record.StartRecording(run.csv)) {
+        summary.result = MeasureRunResult::CsvFailed;
+        return summary;
+    }
+    record.MeasurementStarted();
+    std::string display;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(run.seconds);
+    for (auto tick = start + PollInterval; tick <= end && record.Recording();) {
+        std::this_thread::sleep_until(tick);
+        record.MeasurementPolled(Poll(app, display));
+        // As the window's timer: ticks that fell due during a long poll are not made up for.
+        const auto after = std::chrono::steady_clock::now();
+        do tick += PollInterval;
+        while (tick <= after);
+    }
+    const bool written = record.Recording();
+    record.MeasurementStopped();
+    app.connection.Disconnect();
+
+    const MeasurementStatistics& statistics = record.Statistics();
+    for (const StatisticLine& line : LinesOf(statistics, instrument, record.Unit()))
+        say(std::string(line.caption) + ' ' + line.value);
+    summary.polls = statistics.Polls();
+    summary.failed = statistics.Failed();
+    if (!written) {
+        summary.result = MeasureRunResult::CsvFailed;
+    } else {
+        summary.result = summary.failed == 0 ? MeasureRunResult::AllPollsGood : MeasureRunResult::PollsFailed;
+    }
+    return summary;
+}
+
+}  // namespace vok

@@ -1,0 +1,47 @@
+// A measurement run without the window, for scripts: connect to the instrument on one serial
+// device, read its configuration, poll the measured value every 500 ms for a number of seconds and
+// write one CSV line per poll (MeasurementRecord's lines), then report the statistics.
+//
+// Unlike the window's measurement, a failed poll does not end the run: it is written as a line
+// with its reason and counted, and the next tick polls again, so a script learns how many polls
+// the line lost. Report lines (the search, the configuration read, the statistics) go to `say`.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "link/serial_device.h"
+
+namespace vok {
+
+struct MeasureRun {
+    std::string port;  // device path (or a Windows port name)
+    uint8_t address = 1;
+    uint32_t speed = 19200;  // one of SpeedTable
+    int seconds = 1;         // polls are 2 per second
+    std::string csv;         // UTF-8 path; "-" for standard output
+};
+
+enum class MeasureRunResult {
+    AllPollsGood,
+    PollsFailed,   // some polls failed; every one has its line
+    NoInstrument,  // the port could not be opened, or no accepted instrument answered there
+    CsvFailed,     // the CSV file could not be created or written
+};
+
+struct MeasureRunSummary {
+    MeasureRunResult result = MeasureRunResult::NoInstrument;
+    uint64_t polls = 0;
+    uint64_t failed = 0;
+};
+
+// device null: the platform's serial back-end. now: the clock of the CSV times (tests).
+MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std::string_view)>& say,
+                             std::unique_ptr<SerialDevice> device = nullptr,
+                             std::function<std::chrono::system_clock::time_point()> now = {});
+
+}  // namespace vok

@@ -1,0 +1,12 @@
+// The batch action "measure": --measure SECONDS --csv FILE on the one --port (app/measure_run.h).
+#pragma once
+
+#include "command_line.h"
+
+namespace vok {
+
+// 0 when every poll answered; 75 when some failed; 69 without an instrument; 74 when the CSV file
+// cannot be written.
+int RunMeasureAction(const CommandLine& line);
+
+}  // namespace vok

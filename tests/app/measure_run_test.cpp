@@ -1,0 +1,124 @@
+// The measurement run of the command line against the simulated instrument on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/measure_run.h"
+#include "app/recording_device.h"
+#include "params/instrument.h"
+#include "simulator.h"
+#include "simulator_server.h"
+
+namespace vok {
+namespace {
+
+class MeasureRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start({})) << server.Error();
+        simulator.SetMemory(FactoryImage32);  // 0.0..320.0 Ом
+        run.port = server.Path();
+        run.seconds = 1;
+        run.csv = csv.string();
+    }
+    void TearDown() override {
+        server.Stop();
+        std::filesystem::remove(csv);
+    }
+    MeasureRunSummary Run() {
+        return RunMeasure(run, [this](std::string_view line) { said.emplace_back(line); },
+                          std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
+    }
+    std::vector<std::string> CsvLines() const {
+        std::ifstream in(csv);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    bool Said(const std::string& line) const {
+        return std::find(said.begin(), said.end(), line) != said.end();
+    }
+
+    sim::Simulator simulator;
+    sim::SimulatorServer server{simulator};
+    std::shared_ptr<test::RecordingDevice::Record> record = std::make_shared<test::RecordingDevice::Record>();
+    std::filesystem::path csv =
+        std::filesystem::temp_directory_path() / ("measure-run-" + std::to_string(::getpid()) + ".csv");
+    MeasureRun run;
+    std::vector<std::string> said;
+};
+
+const std::string Time = "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d";
+
+TEST_F(MeasureRunTest, EveryPollAnswered) {
+    simulator.SetMeasuredValue(160000);
+    const MeasureRunSummary summary = Run();
+    EXPECT_EQ(summary.result, MeasureRunResult::AllPollsGood);
+    EXPECT_EQ(summary.polls, 2u);  // one second, two ticks
+    EXPECT_EQ(summary.failed, 0u);
+    const std::vector<std::string> lines = CsvLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Время,Значение,Единица,Состояние");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex(Time + ",160\\.0,Ом,OK"))) << lines[i];
+    EXPECT_TRUE(Said("Прибор подключен Com1."));
+    EXPECT_TRUE(Said("Опросов: 2"));
+    EXPECT_TRUE(Said("Среднее: 160.0 Ом"));
+    // The configuration was read first (the unit comes from it), then only the polls went out.
+    ASSERT_GE(record->frames.size(), 3u);
+    EXPECT_EQ(record->frames[record->frames.size() - 1][3], 0x31);
+    EXPECT_EQ(record->frames[record->frames.size() - 2][3], 0x31);
+}
+
+TEST_F(MeasureRunTest, AFailedPollIsALineAndTheRunGoesOn) {
+    simulator.SetMeasuredValue(8999);
+    int polls = 0;
+    // The instrument refuses the first poll only.
+    record->beforeWrite = [&](std::size_t, const std::vector<uint8_t>& frame) {
+        if (frame.size() < 4 || frame[1] != 0x03 || frame[3] != 0x31) return;
+        sim::Faults faults = simulator.GetFaults();
+        if (polls++ == 0) {
+            faults.exceptions[0x0031] = 4;
+        } else {
+            faults.exceptions.clear();
+        }
+        simulator.SetFaults(faults);
+    };
+    const MeasureRunSummary summary = Run();
+    EXPECT_EQ(summary.result, MeasureRunResult::PollsFailed);
+    EXPECT_EQ(summary.polls, 2u);
+    EXPECT_EQ(summary.failed, 1u);
+    const std::vector<std::string> lines = CsvLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(Time + ",,Ом,прибор ответил ошибкой 4"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(Time + ",8\\.999,Ом,OK"))) << lines[2];
+    EXPECT_TRUE(Said("Неудачных опросов: 1"));
+}
+
+TEST_F(MeasureRunTest, NoInstrumentNoFile) {
+    record->refuse = OpenFailure::Missing;
+    const MeasureRunSummary summary = Run();
+    EXPECT_EQ(summary.result, MeasureRunResult::NoInstrument);
+    EXPECT_EQ(summary.polls, 0u);
+    EXPECT_FALSE(std::filesystem::exists(csv));
+}
+
+TEST_F(MeasureRunTest, TheAddressAndSpeedAsGiven) {
+    simulator.SetAddress(7);
+    run.address = 7;
+    run.speed = 9600;
+    const MeasureRunSummary summary = Run();
+    EXPECT_EQ(summary.result, MeasureRunResult::AllPollsGood);
+    ASSERT_FALSE(record->openings.empty());
+    EXPECT_EQ(record->openings.back().baud, 9600u);
+    ASSERT_FALSE(record->frames.empty());
+    EXPECT_EQ(record->frames.back()[0], 7);
+}
+
+}  // namespace
+}  // namespace vok

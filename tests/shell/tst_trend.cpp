@@ -1,0 +1,353 @@
+// The page "Измерение" with its trend, statistics and CSV recording, and the log pane's limit,
+// saving and time-stamped copy, through the real main window against the simulated instrument.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "app/measurement_record.h"
+#include "application.h"
+#include "build_settings.h"
+#include "e2e_rig.h"
+#include "log_pane.h"
+#include "trend_chart.h"
+#include "trend_panel.h"
+
+using vok::test::E2eRig;
+
+namespace {
+
+QStringList FileLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<cannot open %1>").arg(path)};
+    const QString text = QString::fromUtf8(file.readAll());
+    if (!text.endsWith(QLatin1Char('\n'))) return {QStringLiteral("<no line end at the end>")};
+    return text.chopped(1).split(QLatin1Char('\n'));
+}
+
+// The rectangles of the paint events a widget receives.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) rects << static_cast<QPaintEvent*>(event)->rect();
+        return false;
+    }
+};
+
+bool Dark(QRgb pixel) { return qGray(pixel) < 90; }
+
+}  // namespace
+
+class TestTrend : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<E2eRig> rig_;
+    QTemporaryDir dir_;
+    E2eRig& rig() { return *rig_; }
+
+    vok::TrendPanel* panel() { return rig().widget<vok::TrendPanel>("TrendPanel"); }
+    vok::TrendChart* chart() { return rig().widget<vok::TrendChart>("TrendChart"); }
+    QString label(const char* name) { return rig().widget<QLabel>(name)->text(); }
+
+    // Connects, shows the page and starts measuring; the ticks are then the test's own.
+    bool StartMeasuring() {
+        if (!rig().click("ConnectCom") || !rig().rec().HasState(vok::stConfigRead)) return false;
+        if (!rig().click("Start")) return false;
+        rig().widget<QTimer>("TimReadMGR")->stop();
+        QApplication::processEvents();
+        return rig().rec().HasState(vok::stMeasuring);
+    }
+    void Poll(int32_t v) {
+        rig().line.simulator.SetMeasuredValue(v);
+        rig().core().TimReadMGRTimer();
+        QApplication::processEvents();
+    }
+
+private slots:
+    void init() {
+        rig_ = std::make_unique<E2eRig>();
+        // The factory range 0.0..320.0 Ом, read at Start.
+        rig().line.simulator.SetMemory(vok::FactoryImage32);
+    }
+    void cleanup() {
+        QVERIFY2(rig().window->controls().unknownNames().empty(), "the core asked for a control the form lacks");
+        rig_.reset();
+    }
+
+    // Known values in, known statistics and points out; a value the display shows as no number
+    // breaks the line instead of drawing a spike, and the newest point has the bar's colour.
+    void trendAndStatisticsOfKnownValues() {
+        QVERIFY(StartMeasuring());
+        vok::TrendChart* trend = chart();
+        QVERIFY(trend->isVisible());
+        QVERIFY(rig().pick("TrendSpan", 0));  // one minute: half a second is a few pixels
+        QCOMPARE(label("StatPolls"), QStringLiteral("0"));
+        const int32_t values[] = {100000, 100000, 9999000, 100000, 250000, 40000};
+        for (const int32_t v : values) {
+            Poll(v);
+            QTest::qWait(500);  // the record takes the clock's time
+        }
+
+        QCOMPARE(label("StatMin"), QStringLiteral("40.00 Ом"));
+        QCOMPARE(label("StatMax"), QStringLiteral("250.0 Ом"));
+        QCOMPARE(label("StatMean"), QStringLiteral("118.0 Ом"));
+        QCOMPARE(label("StatPolls"), QStringLiteral("6"));
+        QCOMPARE(label("StatFailed"), QStringLiteral("0"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(label("StatLast"))
+                    .hasMatch());
+
+        const vok::TrendSeries& series = rig().core().measurementRecord.Series();
+        QCOMPARE(series.Size(), std::size_t{6});
+        QVERIFY(series.At(2).gap);
+        const QImage image = trend->grab().toImage();
+        const vok::TrendChart::Frame frame = trend->Layout();
+        // The axis shows the measuring range and the values.
+        QCOMPARE(frame.values.low, 0.0);
+        QVERIFY(frame.values.high >= 320.0);
+        // The newest point in the colour of the bar.
+        const QPoint newest = trend->Place(frame, series.Newest().ms, series.Newest().value).toPoint();
+        QCOMPARE(image.pixelColor(newest), trend->palette().color(QPalette::Highlight));
+        // At the gap's time no line crosses the plot, at no height: no spike to 0.000 or 9999.
+        const int gapX = qRound(trend->Place(frame, series.At(2).ms, 0).x());
+        const QRect plot = frame.plot.toRect();
+        int dark = 0;
+        for (int y = plot.top() + 2; y < plot.bottom() - 1; ++y) dark += Dark(image.pixel(gapX, y)) ? 1 : 0;
+        QCOMPARE(dark, 0);
+        // Where the values stand the line is drawn.
+        const QPoint first = trend->Place(frame, series.At(0).ms, 100.0).toPoint();
+        QVERIFY(Dark(image.pixel(first)) || Dark(image.pixel(first + QPoint(0, 1))) ||
+                Dark(image.pixel(first - QPoint(0, 1))));
+    }
+
+    // Between ticks of the time axis a poll repaints only the newest piece of line, and what
+    // is on the screen then equals the whole chart painted afresh.
+    void aPollRepaintsOnlyTheNewestPiece() {
+        QVERIFY(StartMeasuring());
+        vok::TrendChart* trend = chart();
+        Poll(100000);
+        Poll(120000);
+        PaintSpy spy(trend);
+        // Within one tick of the axis: polls half a second apart do not move it.
+        for (int i = 0; i < 4; ++i) {
+            if (trend->Layout().time.endMs - rig().core().measurementRecord.Series().Newest().ms < 2000) {
+                QTest::qWait(2100);  // past the tick
+                Poll(110000);
+            }
+            spy.rects.clear();
+            Poll(130000 + 10000 * i);
+            QVERIFY(!spy.rects.isEmpty());
+            for (const QRect& r : spy.rects) QVERIFY2(r.width() < 30, qPrintable(QString::number(r.width())));
+        }
+        QImage shown = trend->screen()->grabWindow(rig().window->winId()).toImage();
+        shown = shown.copy(QRect(trend->mapTo(rig().window.get(), QPoint(0, 0)), trend->size()));
+        const QImage fresh = trend->grab().toImage().convertToFormat(shown.format());
+        QCOMPARE(shown.size(), fresh.size());
+        // Alike but for the odd edge pixel of a smoothed line cut at the strip's border: a dot left
+        // behind or a piece of line missing would differ in many pixels and by much.
+        int differ = 0;
+        for (int y = 0; y < fresh.height(); ++y) {
+            for (int x = 0; x < fresh.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = fresh.pixel(x, y);
+                const int most = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                           std::abs(qBlue(a) - qBlue(b))});
+                differ += most > 48 ? 1 : 0;
+            }
+        }
+        QVERIFY2(differ <= 2, qPrintable(QString::number(differ)));
+        // Start clears: the whole chart is painted anew.
+        spy.rects.clear();
+        QVERIFY(rig().click("Start"));
+        rig().widget<QTimer>("TimReadMGR")->stop();
+        QApplication::processEvents();
+        QVERIFY(!spy.rects.isEmpty());
+        QCOMPARE(spy.rects.last(), trend->rect());
+        QVERIFY(rig().core().measurementRecord.Series().Empty());
+    }
+
+    void aFailedPollIsAGapAndACountedFailure() {
+        QVERIFY(StartMeasuring());
+        Poll(100000);
+        rig().line.ChangeFaults([](vok::sim::Faults& f) { f.exceptions[0x0031] = 4; });
+        Poll(100000);
+        QCOMPARE(label("StatPolls"), QStringLiteral("2"));
+        QCOMPARE(label("StatFailed"), QStringLiteral("1"));
+        QCOMPARE(label("StatMin"), QStringLiteral("100.0 Ом"));
+        QVERIFY(rig().core().measurementRecord.Series().Newest().gap);
+        QVERIFY(!rig().rec().HasState(vok::stMeasuring));  // the failed poll ended the mode
+    }
+
+    void controlsOnTheirPages() {
+        QWidget* work = rig().widget("Work");
+        for (const char* name : {"TrendPanel", "TrendChart", "TrendSpan", "RecordCsv", "TrendStats", "StatMin",
+                                 "StatMax", "StatMean", "StatPolls", "StatFailed", "StatLast"})
+            QVERIFY2(work->isAncestorOf(rig().widget(name)), name);
+        QVERIFY(rig().widget("Panel3")->isAncestorOf(rig().widget("RecordTraffic")));
+        // The copy of the log is a service tool: hidden until the service panels open.
+        QVERIFY(rig().widget("RecordTraffic")->isHidden());
+        rig().openServiceMode();
+        QVERIFY(!rig().widget("RecordTraffic")->isHidden());
+        rig().hotKey(12);
+        QVERIFY(rig().widget("RecordTraffic")->isHidden());
+    }
+
+    void spansOneTenSixtyMinutes() {
+        auto* spans = rig().widget<QComboBox>("TrendSpan");
+        QCOMPARE(spans->currentText(), QStringLiteral("10 мин"));
+        QCOMPARE(chart()->Span(), int64_t{600'000});
+        QVERIFY(rig().pick("TrendSpan", 0));
+        QCOMPARE(chart()->Span(), int64_t{60'000});
+        QVERIFY(rig().pick("TrendSpan", 2));
+        QCOMPARE(chart()->Span(), int64_t{3'600'000});
+        const vok::TimeAxis axis = chart()->Layout().time;
+        QCOMPARE(axis.endMs - axis.startMs, int64_t{3'600'000});
+        QVERIFY(axis.stepMs >= 600'000);  // ten minutes at the least between the times below
+    }
+
+    // "Запись в файл…" asks for the file, each poll is a line, and Stop ends it.
+    void recordCsvUntilStop() {
+        const QString path = dir_.filePath(QStringLiteral("измерение.csv"));
+        int asked = 0;
+        QString answer;
+        panel()->SetFileChooser([&](QWidget*, const QString&) {
+            ++asked;
+            return answer;
+        });
+        auto* button = rig().widget<QAbstractButton>("RecordCsv");
+        QCOMPARE(button->text(), QStringLiteral("Запись в файл…"));
+        QVERIFY(StartMeasuring());
+        QVERIFY(rig().click("RecordCsv"));  // cancelled
+        QCOMPARE(asked, 1);
+        QVERIFY(!button->isChecked());
+        QVERIFY(!rig().core().measurementRecord.Recording());
+
+        answer = path;
+        QVERIFY(rig().click("RecordCsv"));
+        QVERIFY(button->isChecked());
+        Poll(100000);
+        Poll(9999000);
+        Poll(-5000);
+        QVERIFY(rig().click("Stop"));
+        QVERIFY(!button->isChecked());
+        const QStringList lines = FileLines(path);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("Время,Значение,Единица,Состояние"));
+        QVERIFY2(lines[1].endsWith(QStringLiteral(",100.0,Ом,OK")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].endsWith(QStringLiteral(",0.000,Ом,не число")), qPrintable(lines[2]));
+        QVERIFY2(lines[3].endsWith(QStringLiteral(",-5.000,Ом,OK")), qPrintable(lines[3]));
+        QCOMPARE(rig().reports().last(), QStringLiteral("Запись в файл завершена, строк: 3"));
+        QCOMPARE(rig().panel(4), QStringLiteral("Останов измерения"));
+    }
+
+    // The pane keeps exactly the newest lines, at least LogPaneLines of them; the oldest leave
+    // first, a step at a time.
+    void thePaneKeepsTheNewestLines() {
+        const int limit = vok::settings::LogPaneLines;
+        const int step = vok::LogPaneTrimStep;
+        int appended = 0;
+        const auto append = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                rig().window->controls().appendLog(QStringLiteral("строка %1").arg(++appended).toStdString());
+            QApplication::processEvents();
+        };
+        const auto expectNewest = [&](int count) {
+            const QStringList lines = rig().log();
+            QCOMPARE(lines.size(), count);
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(lines[i], QStringLiteral("строка %1").arg(appended - count + 1 + i));
+        };
+        append(limit + step);  // full, and the step more it may hold
+        expectNewest(limit + step);
+        append(1);  // one more: the oldest leave down to the limit
+        expectNewest(limit);
+        append(37);
+        expectNewest(limit + 37);
+        // A day of lines: never fewer than the limit, never more than a step over it.
+        for (int round = 0; round < 5; ++round) {
+            append(step / 2 + 13);
+            const int count = static_cast<int>(rig().log().size());
+            QVERIFY(count >= limit && count <= limit + step);
+            expectNewest(count);
+        }
+        QVERIFY(!rig().widget<QPlainTextEdit>("InforF")->isUndoRedoEnabled());
+    }
+
+    void saveLogFromTheContextMenu() {
+        QVERIFY(rig().click("ConnectCom"));
+        const QStringList before = rig().log();
+        QVERIFY(!before.isEmpty());
+        const QString path = dir_.filePath(QStringLiteral("журнал.txt"));
+        rig().window->logTools().SetFileChooser([&](const QString&, const QString&) { return path; });
+        std::unique_ptr<QMenu> menu(rig().window->logTools().ContextMenu(QPoint(5, 5)));
+        auto* save = menu->findChild<QAction*>(QStringLiteral("SaveLog"));
+        QVERIFY(save);
+        QCOMPARE(save->text(), QStringLiteral("Сохранить журнал…"));
+        QVERIFY(save->isEnabled());
+        save->trigger();
+        QCOMPARE(FileLines(path), before);
+        QCOMPARE(rig().reports().last(), QStringLiteral("Журнал сохранён в файл %1").arg(path));
+    }
+
+    // In service mode every line the pane receives goes into the file behind its time stamp, as
+    // it comes; closing the service mode ends the copy.
+    void timeStampedTrafficLog() {
+        const QString path = dir_.filePath(QStringLiteral("обмен.log"));
+        rig().window->logTools().SetFileChooser([&](const QString&, const QString&) { return path; });
+        auto* button = rig().widget<QAbstractButton>("RecordTraffic");
+        QVERIFY(button->isHidden() || !button->isVisible());
+        rig().openServiceMode();
+        QVERIFY(button->isVisible());
+        QVERIFY(rig().click("RecordTraffic"));
+        QVERIFY(button->isChecked());
+        QVERIFY(rig().click("ConnectCom"));
+        QVERIFY(rig().rec().HasState(vok::stConfigRead));
+        rig().hotKey(12);  // the service mode closes, and the copy with it
+        QVERIFY(!button->isChecked());
+        QVERIFY(!rig().core().logRecording.Running());
+
+        const QStringList lines = FileLines(path);
+        const QRegularExpression stamped(
+            QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3})  (.*)$"));
+        QStringList texts;
+        QString previous;
+        for (const QString& line : lines) {
+            const QRegularExpressionMatch match = stamped.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            QVERIFY2(match.captured(1) >= previous, qPrintable(line));  // in the order they came
+            previous = match.captured(1);
+            texts << match.captured(2);
+        }
+        QCOMPARE(texts.first(), QStringLiteral("Журнал записывается в файл %1").arg(path));
+        QVERIFY(texts.contains(QStringLiteral("Поиск на Com1. Ждите!")));
+        QVERIFY(texts.contains(QStringLiteral("PC > 08   01 03 00 5e 00 02 a5 d9 ")));
+        QCOMPARE(texts.filter(QRegularExpression(QStringLiteral("^PC > "))).size(), 9);
+        QCOMPARE(texts.filter(QRegularExpression(QStringLiteral("^PC < "))).size(), 18);
+        QCOMPARE(texts.last(), QStringLiteral("Запись журнала в файл %1 завершена").arg(path));
+        // The file holds what the pane holds, in the same order.
+        const QStringList pane = rig().log();
+        QCOMPARE(pane.mid(pane.indexOf(texts.first())), texts);
+    }
+};
+
+int main(int argc, char** argv) {
+    qputenv("LC_ALL", "C.UTF-8");
+    vok::Application application(argc, argv);
+    TestTrend test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_trend.moc"
