@@ -10,6 +10,10 @@ step() { printf '\n==== %s ====\n' "$*"; }
 step "dependencies"
 scripts/install-deps.sh build test windows
 
+step "licences (reuse lint) and AppStream metadata"
+reuse lint
+appstreamcli validate --no-net --explain packaging/*.metainfo.xml
+
 step "build and test"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/test -j "$jobs"

@@ -41,7 +41,7 @@ comment_style() {
         *.c | *.cc | *.cpp | *.cxx | *.h | *.hh | *.hpp | *.hxx | *.inl | *.h.in | *.cpp.in | *.rc | *.js | *.qml)
             prefix="//" ;;
         CMakeLists.txt | *.cmake | *.cmake.in | *.sh | *.bash | *.py | *.pl | *.yml | *.yaml | *.toml | \
-        *.desktop | *.conf | *.cfg | *.ps1 | *.supp | Makefile | .clang-format | .clang-tidy | .gitignore | \
+        *.desktop | *.lintian-overrides | *.conf | *.cfg | *.ps1 | *.supp | Makefile | .clang-format | .clang-tidy | .gitignore | \
         .gitattributes | .editorconfig)
             prefix="#" ;;
         *.nsi | *.nsh | *.iss) prefix=";" ;;
@@ -55,12 +55,13 @@ comment_style() {
     esac
 }
 
-# The number of lines that must stay above the header.
+# The number of lines that must stay above the header: a shebang, an XML declaration, a roff
+# preprocessor line, a batch file's echo off.
 lines_to_keep() {
     local first
     first=$(head -n 1 "$1")
     case $first in
-        '#!'* | '<?xml'* | "'\\\""*) echo 1 ;;  # shebang, XML declaration, roff preprocessor line
+        '#!'* | '<?xml'* | "'\\\""* | [@]echo\ off* | [@]ECHO\ OFF*) echo 1 ;;
         *) echo 0 ;;
     esac
 }
