@@ -26,7 +26,7 @@ if [ "${1:-}" = --check ]; then check=yes; shift; fi
 covered_by_dep5() {
     case $1 in
         *.png | *.jpg | *.jpeg | *.gif | *.bmp | *.ico | *.svg | *.json | *.md) return 0 ;;
-        fuzz/corpus/* | */testdata/* | packaging/copyright | packaging/changelog) return 0 ;;
+        fuzz/corpus/* | packaging/copyright | packaging/changelog) return 0 ;;
         LICENSE | LICENSES/* | .reuse/*) return 0 ;;
     esac
     return 1
