@@ -157,8 +157,10 @@ run bogus "$bindir/vok8150-config" --bogus
 rc=$(cat "$work/bogus.rc")
 [ "$rc" -ne 0 ] || fail "vok8150-config --bogus exited 0"
 [ "$rc" -ne 124 ] || fail "vok8150-config --bogus did not end (the window opened?)"
-grep -qF -- --port "$work/bogus.err" || fail "vok8150-config --bogus printed no usage on stderr"
-ok "vok8150-config --bogus prints the usage and exits $rc"
+# One line on stderr that names the unknown option and points to --help.
+grep -qF -- --bogus "$work/bogus.err" && grep -qF -- --help "$work/bogus.err" \
+    || fail "vok8150-config --bogus printed on stderr: $(cat "$work/bogus.err")"
+ok "vok8150-config --bogus reports the option on stderr and exits $rc"
 
 run sim "$bindir/vok8150-sim" --help
 [ "$(cat "$work/sim.rc")" -eq 0 ] || fail "vok8150-sim --help exited $(cat "$work/sim.rc")"
