@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Builds the benchmarks (RelWithDebInfo, build/bench) and runs them: each comparison is measured
 # side by side in one run and printed as a table of medians and ratios. Arguments go to
 # vok8150-bench (--quick for fewer repeats, --only wire|roundtrip|idle|startup|timers|scan|batch|logpane|pollcpu).

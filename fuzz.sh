@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and UBSan (build/fuzz) and runs
 # each for a bounded time: FUZZ_SECONDS (60 by default) each. Name targets to run only those
 # (answers, sim_parser, numeric_entry). Seeds come from fuzz/corpus/<target>; what the runs find

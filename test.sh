@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Installs what is missing, builds, and runs every test: the normal build, the sanitizer build
 # (leaks included), a short run of every fuzz target, the Windows build and window under Wine and
 # the Debian package. Any failure ends it with a non-zero status.
@@ -18,6 +21,10 @@ mkdir -p build
 setsid -w nice -n 19 scripts/build-qt-mingw.sh >build/qt-mingw.log 2>&1 &
 qt_build=$!
 trap 'kill -- -$qt_build 2>/dev/null || true' EXIT
+
+step "licences (reuse lint) and AppStream metadata"
+reuse lint
+appstreamcli validate --no-net --explain packaging/*.metainfo.xml
 
 step "build and test"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The batch command line against the wire: the program vok8150-config itself, started as a
 // script starts it, with the simulator pacing every byte both ways at 19200 bit/s (its answers,
 // and its taking of each request). The wire time of an exchange is its bytes and the frame

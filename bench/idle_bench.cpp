@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Waiting costs nothing: a request whose answer never comes blocks in poll() for the whole
 // time-out and uses next to no CPU. Measured on a pseudo-terminal whose other side stays silent,
 // with the normal time-outs (9-byte answer: 5900 ms) and with the link test's short ones (95 ms).

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // A serial device in front of another that lets every frame it sends take its wire time at 8E1
 // before handing it on, as a real line delivers a request to the instrument only once its last
 // byte is through. With the simulator pacing its answers the same way, both directions of an

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Round trip against a reference stack: one read of the two version registers on an unpaced
 // pseudo-terminal against the simulator, our COM port and master against libmodbus's RTU master.
 // Both open the same device exclusively, so they take turns in batches, interleaved, so that a

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The device scan against the wire: one speed over all 255 addresses on a line where nothing
 // answers, over 255 x (the request's wire time + the short total time-out of 95 ms), and the time
 // to find an instrument at address 200, 9600 bit/s with every speed ticked (19200 first). The

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Start-up and footprint: the time from exec to the main window's first frame on an X server of
 // the benchmark's own (Xvfb), and the resident memory then, each next to
 // a bare Qt window (a QMainWindow with a label and a status bar) started by the same probe, so that

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The start-up probe of vok8150-bench: starts as vok8150-config does (the instrument record, the
 // font warm-up, the application, then the program's own start-up: port list, main window, shown)
 // and, once the main window's first frame has been painted and sent to the display, prints

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Samples of one measured quantity and the table the benchmark prints.
 //
 // These machines are noisy, so every comparison is measured side by side in one run and reported

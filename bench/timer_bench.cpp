@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The period of the window's two exchange timers as the line sees it: the time between the
 // starts of successive measurement polls (TimReadMGR, 500 ms) and link-test steps
 // (TimerTestConnect, 100 ms), from the real window in the timer probe, next to the same window

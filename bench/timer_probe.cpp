@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The timer probe of vok8150-bench: the real main window (offscreen) in front of the simulated
 // instrument on a pseudo-terminal. It connects, starts measurement with "Пуск" and prints the
 // time between the starts of successive polls as the line sees them ("poll <ms>", the simulator

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The log pane and the measurement record in the real window (offscreen), measured by the window
 // probe in processes of their own: the cost of a log line with the pane full against nearly
 // empty, the resident memory after a working day of traffic log, and the CPU of a poll with the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The window probe of vok8150-bench: the real main window, offscreen, doing one of three things and
 // printing one line of figures for the benchmark to read.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Against the wire: the configuration read, "Запись" and one measurement poll, with the simulator
 // pacing every byte of its answers at 19200 baud and no turnaround, timed over the wire time of
 // the bytes each moves and the frame silence of 3.5 characters that ends each answer (a reply is

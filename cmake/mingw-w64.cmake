@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads, which GoogleTest needs),
 # linked statically so the programs run under Wine or on Windows without extra DLLs. Test
 # programs run through cmake/wine-run.sh in a Wine prefix of the build's own.

@@ -1,4 +1,8 @@
-# Installing like any desktop program (menu entry, icons, man pages) and the Debian package.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
+# Installing like any desktop program (menu entry, icons, man pages, AppStream metadata, the
+# copyright and the third-party notices) and the Debian package.
 # The PNG icons are rendered in advance by packaging/icons/render.sh and kept in the tree, so
 # the build needs no SVG renderer.
 include(GNUInstallDirs)
@@ -19,6 +23,9 @@ if(UNIX AND NOT APPLE)
         endforeach()
         install(FILES ${VOK_PACKAGING_DIR}/icons/vok8150-config.svg
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+        # What software centres show; it names the menu entry above as its launchable.
+        install(FILES ${VOK_PACKAGING_DIR}/io.github.vok8150.config.metainfo.xml
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     endif()
 
     # The man pages name the hot-key letters of this build. They go in compressed, as Debian
@@ -42,6 +49,27 @@ if(UNIX AND NOT APPLE)
     endforeach()
     add_custom_target(vok_man_pages ALL DEPENDS ${vok_man_files})
     install(FILES ${vok_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+    # The documentation folder as Debian has it: the machine-readable copyright (the licence texts
+    # are Debian's own, in /usr/share/common-licenses), the package's changelog compressed the
+    # way lintian wants it, and the notices of the third-party software the programs use.
+    set(vok_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vok8150-config)
+    set(vok_changelog ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian)
+    configure_file(${VOK_PACKAGING_DIR}/changelog ${vok_changelog} COPYONLY)
+    if(VOK_GZIP)
+        add_custom_command(OUTPUT ${vok_changelog}.gz
+            COMMAND ${VOK_GZIP} -9 -n -f -k ${vok_changelog}
+            COMMAND ${CMAKE_COMMAND} -E touch ${vok_changelog}.gz
+            DEPENDS ${vok_changelog}
+            VERBATIM)
+        string(APPEND vok_changelog .gz)
+    endif()
+    add_custom_target(vok_changelog ALL DEPENDS ${vok_changelog})
+    install(FILES ${VOK_PACKAGING_DIR}/copyright ${PROJECT_SOURCE_DIR}/docs/third-party.md
+            DESTINATION ${vok_doc_dir})
+    install(FILES ${vok_changelog} DESTINATION ${vok_doc_dir})
+    install(FILES ${VOK_PACKAGING_DIR}/vok8150-config.lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vok8150-config)
 endif()
 
 # Debian package: `cpack -G DEB` in the build directory.
@@ -65,6 +93,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The Debian revision: the package's own changes raise it, a new program version starts again at
+# 1. The top entry of packaging/changelog names the same version (scripts/test-package.sh checks).
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 # Run-time dependencies come from dpkg-shlibdeps on the installed programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Values the program is built with rather than reading them at run time.
 # Override any of them with -D on the cmake command line.
 set(VOK_DEFAULT_PASSWORD "0000" CACHE STRING "The instrument's default four-digit password")

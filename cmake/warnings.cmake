@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Per-target warnings: every target of ours calls vok_warnings().
 function(vok_warnings target)
   if(MSVC)

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Runs a program of the Windows cross build under Wine, quietly, in a given Wine prefix:
 #   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 # The Wine server is started here, detached from our output, when none runs for the prefix:

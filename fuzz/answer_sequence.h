@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The sequence of exchanges the answers fuzz target drives, shared with the program that records
 // its seeds from the simulator, so that a recorded script lines up with the requests it answers.
 //

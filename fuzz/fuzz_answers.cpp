@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Arbitrary bytes as the instrument's answers, through the real request path: the COM port's
 // receive and CRC check, the Modbus status, and what each caller makes of the data (the version
 // check, the configuration blocks and their refresh, the measured value, the writes, the link

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Arbitrary text typed into the numeric fields and the password field, through the real handlers
 // over fake controls: separator normalisation, parsing, conversion to the raw integer, the limits
 // and the store into ED.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Arbitrary bytes to the simulated instrument's side of the line: the framer that cuts the byte
 // stream into requests (in chunks as a serial line delivers them, with line silences between
 // some) and the simulator's parser and answers, with and without the byte faults.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Records the seeds of the answers fuzz target from the simulator: the exchanges of
 // answer_sequence.h run against the simulated instrument on a pseudo-terminal, and every receive
 // is written down in the script format of scripted_serial_device.h (a length byte, then the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // A serial device whose received bytes come from a script instead of a line: the fuzz targets
 // drive the real COM port, Modbus master and callers with it, at memory speed.
 //

@@ -1,3 +1,6 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
+; SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 ; The Windows installer of the configurator: the program into Program Files, a Start-menu entry
 ; with the program's icon, an uninstaller, and the entry in the system's list of installed programs.
 ; Built by scripts/build-windows.sh:

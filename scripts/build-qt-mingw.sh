@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Builds Qt (Core, Gui, Widgets) for 64-bit Windows with MinGW-w64 as static release libraries,
 # from Debian's own source package of the host Qt's version, and prints the install prefix.
 # The prefix is a cache outside the work tree; a prefix that already holds this build is reused.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Builds the Windows program and its installer on Debian and prints the folder that holds them:
 #   vok8150-config.exe          the configurator, one static exe (no DLL beside it)
 #   vok8150-config-setup.exe    the installer: Program Files, Start-menu entry, uninstaller

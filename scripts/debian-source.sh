@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Fetches and unpacks a Debian source package into a folder, adding a deb-src entry for the
 # installed suite when apt has none:  debian-source.sh PACKAGE VERSION FOLDER
 # FOLDER is replaced by the unpacked tree. Progress goes to stderr.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Installs the missing Debian packages of the given groups (build, test, windows).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Takes docs/screenshot.png: the main window under Xvfb, connected to the demo instrument.
 #
 # The configurator runs with --demo, so the selected first port is the demo instrument. The

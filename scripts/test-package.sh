@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Builds the Debian package, checks what it holds, installs it (as root: CI runs on a machine
 # that is thrown away) and runs the installed programs. Any failure ends it non-zero.
 set -euo pipefail
@@ -37,6 +40,10 @@ expected=(
     /usr/share/icons/hicolor/scalable/apps/vok8150-config.svg
     /usr/share/man/man1/vok8150-config.1.gz
     /usr/share/man/man1/vok8150-sim.1.gz
+    /usr/share/metainfo/io.github.vok8150.config.metainfo.xml
+    /usr/share/doc/vok8150-config/copyright
+    /usr/share/doc/vok8150-config/changelog.Debian.gz
+    /usr/share/doc/vok8150-config/third-party.md
 )
 for size in 16 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/vok8150-config.png")
@@ -61,8 +68,25 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libqt6widgets6 libqt6serialport6 libjpeg62-turbo; do
     grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
-[ "$(dpkg-deb -f "$deb" Version)" = "1.14.0" ] || fail "version is $(dpkg-deb -f "$deb" Version)"
-ok "Depends derived from the programs' libraries"
+package_version=$(dpkg-deb -f "$deb" Version)
+[ "$package_version" = "1.14.0-1" ] || fail "version is $package_version"
+changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+[ "$changelog_version" = "$package_version" ] \
+    || fail "packaging/changelog's top entry is $changelog_version, the package $package_version"
+ok "Depends derived from the programs' libraries; version $package_version as in the changelog"
+
+# What Debian's own checker says. Errors fail; so does any warning about the copyright or the
+# changelog. The rest is printed for whoever reads the log.
+set +e
+lintian --display-info --fail-on error "$deb" >"$work/lintian" 2>&1
+lintian_rc=$?
+set -e
+cat "$work/lintian"
+[ "$lintian_rc" -eq 0 ] || fail "lintian reports errors"
+if grep -E '^[EW]: [^ ]+: [^ ]*(copyright|changelog)' "$work/lintian"; then
+    fail "lintian warns about the copyright or the changelog"
+fi
+ok "lintian: no error, no warning about the copyright or the changelog"
 
 # The shipped menu entry and man pages.
 dpkg-deb -x "$deb" "$work/root"
@@ -83,6 +107,14 @@ for page in vok8150-config vok8150-sim; do
     fi
 done
 ok "man pages format without warnings"
+
+# The software-centre metadata as installed, with the menu entry and icons it refers to.
+appstreamcli validate-tree --no-net --explain "$work/root" || fail "appstreamcli validate-tree"
+grep -qF '<launchable type="desktop-id">vok8150-config.desktop</launchable>' \
+    "$work/root/usr/share/metainfo/io.github.vok8150.config.metainfo.xml" || fail "the metadata's launchable"
+zcat "$work/root/usr/share/doc/vok8150-config/changelog.Debian.gz" | cmp -s - packaging/changelog \
+    || fail "changelog.Debian.gz is not packaging/changelog"
+ok "AppStream metadata valid with its menu entry and icons; copyright and changelog in the doc folder"
 
 # The programs, installed where possible, else as unpacked from the package.
 export QT_QPA_PLATFORM=offscreen
@@ -129,7 +161,7 @@ rc=$(cat "$work/bogus.rc")
 [ "$rc" -ne 0 ] || fail "vok8150-config --bogus exited 0"
 [ "$rc" -ne 124 ] || fail "vok8150-config --bogus did not end (the window opened?)"
 [ "$rc" -eq 64 ] || fail "vok8150-config --bogus exited $rc, not 64"
-grep -qF -- "--bogus" "$work/bogus.err" || fail "vok8150-config --bogus did not name the option on stderr"
+grep -qF -- "--bogus" "$work/bogus.err" || fail "vok8150-config --bogus did not name the option on stderr: $(cat "$work/bogus.err")"
 [ "$(wc -l <"$work/bogus.err")" -eq 1 ] || fail "vok8150-config --bogus printed more than one line on stderr"
 ok "vok8150-config --bogus names the option in one line and exits 64"
 

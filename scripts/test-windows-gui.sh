@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # The Windows program under Wine with Xvfb: builds it (scripts/build-windows.sh), then
 #   - the exe shows its window with the exact caption; --version prints the version;
 #   - with the simulated instrument on a pseudo-terminal that Wine offers as COM1 and COM12, a

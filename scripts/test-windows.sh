@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Cross-builds the Qt-free core and its Windows tests with MinGW-w64 and runs them under Wine,
 # against the simulated instrument on a Linux pseudo-terminal that Wine offers as COM1 and COM12,
 # and a second one on COM3 that is stopped when a test asks for it (the line that goes away).

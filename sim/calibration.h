@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The calibration side of the simulated instrument: it recognises the 12-byte service frames
 // (not Modbus) and answers each with 12 bytes of its own, which the configurator shows raw after
 // "RdCom".

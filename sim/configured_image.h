@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The memory the simulated instrument starts with: a configured instrument rather than the factory
 // image, so that reading it visibly changes the configurator's window.
 //

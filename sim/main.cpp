@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // vok8150-sim: the simulated instrument as a program, on a pseudo-terminal or a serial device,
 // until SIGINT or SIGTERM.
 #include <signal.h>

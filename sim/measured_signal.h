@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The live measured value of the simulated instrument: a slow wave in thousandths of the display
 // unit that stays inside the measuring range its memory configures, so that the configurator's
 // digits and bar move.

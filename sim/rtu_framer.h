@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Cuts the byte stream of a serial line into frames as an instrument sees them: Modbus RTU
 // requests by function code and length (8 bytes for functions 3 and 6, 9 + byte count for 16),
 // the two kinds of 12-byte calibration frames, and frames of any other function code ended by

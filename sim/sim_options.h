@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The command line of vok8150-sim: which line to serve, the instrument's address, firmware and
 // measured value, and the faults to inject. One table gives both the parsing and --help.
 #pragma once

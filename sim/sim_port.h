@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The simulator's end of the serial line: a pseudo-terminal it creates, or a serial device it
 // opens. Both are raw; a real device runs at 8E1 (parity sent, received parity not checked), the
 // pseudo-terminal carries bytes without any line settings.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The simulated ВОК-8150: the instrument's side of the Modbus RTU line, without any I/O. It holds
 // the instrument's own 1024-byte memory, its firmware version and its live measured value, and
 // turns one received frame into the bytes the instrument sends back. SimulatorServer

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Puts a Simulator on a serial line: one thread that creates a pseudo-terminal (or opens a given
 // serial device, or listens for TCP connections as a serial device server does), cuts what arrives
 // into frames (rtu_framer.h), answers each one and applies the timing faults: the turnaround and

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Renders the application icon's PNG sizes from the SVG sources next to this script.
 # Run it after editing an SVG and commit the PNGs: the build itself renders nothing.
 # Needs rsvg-convert (Debian package librsvg2-bin); optipng, when present, shrinks the files.

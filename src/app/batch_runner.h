@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The configurator without a window, for commissioning many instruments from a script: one
 // instrument on one serial device, connected exactly as the window connects (the version check
 // included), and three actions on a configuration file: save what the instrument holds, write a

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The configuration file: an instrument's edited image and its shown settings as UTF-8 JSON, for
 // backing a configuration up, putting it into other instruments and diffing it by eye.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The window's menu "Файл" without the window, and what keeps edits from being lost: opening and
 // saving configuration files (configuration_file.h), comparing the window with the instrument, the
 // recovery file of every "Запись", and knowing whether the window holds edits the instrument has

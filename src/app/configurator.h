@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The whole configurator without its window: every process-wide record, buffer and subsystem,
 // wired together once, and one entry point per event of the main window.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Making and ending the connection with the instrument: the port list, the report line, the
 // version check and the two looks of the connection controls.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Finding an instrument whose address or speed is not known: the scan dialog tries one address
 // at one speed per tick of its timer ScanTimer, with the version read of a connection attempt and
 // the link test's short time-outs, so that a missing answer costs about a tenth of a second and

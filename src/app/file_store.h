@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The files the configurator keeps: a configuration file read or written whole, and the folder in
 // the user's state folder where the image of a write is kept until the instrument has taken it
 // ($XDG_STATE_HOME/vok8150-config or ~/.local/state/vok8150-config on Linux,

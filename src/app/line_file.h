@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // A text file written one whole line at a time, each line handed to the operating system at once,
 // so that a killed program or a pulled plug loses at most the line being written. Used for the
 // CSV recording of a measurement and the time-stamped copy of the log pane.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The service link test: reads the same two registers every 100 ms with the short time-outs and
 // counts exchanges made (TestSent) and answered (TestOk), shown in status panel 3.
 #pragma once

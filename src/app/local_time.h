@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The local time of a moment, as the measurement record, the CSV lines and the time-stamped log
 // file write it: with milliseconds and the offset from UTC in force at that moment, so that lines
 // written across a change of summer time still sort and compare.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The service mode's copy of the log pane in a file: every line the pane receives while the
 // recording runs (traffic log, report lines, dumps) is written at once behind a time stamp with
 // milliseconds, so nothing is lost when old lines leave the pane. The latching button

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // A measurement run without the window, for scripts: connect to the instrument on one serial
 // device, read its configuration, poll the measured value every 500 ms for a number of seconds and
 // write one CSV line per poll (MeasurementRecord's lines), then report the statistics.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Measurement mode: the live value read every 500 ms, shown with as many decimals as its size
 // allows and placed on the bar MeasureLine as a percentage of the measuring range.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The record of a running measurement: the points of the trend, the statistics since Start and
 // the optional CSV recording, all fed by the measurement's polls (MeasurementObserver).
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The port list SetCom while the program runs: taken again from the system each time the operator
 // opens it, so that an adapter plugged in after start needs no restart, with the device paths the
 // operator typed into it kept for the rest of the run.

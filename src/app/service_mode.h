@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The hidden service mode opened by hot keys, the clock line and the password key filter: the
 // parts of the window's own behaviour that need no toolkit.
 #pragma once

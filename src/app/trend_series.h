@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The points of the live trend and the round ticks of its axes, without any drawing: the window's
 // TrendChart paints what this gives it.
 //

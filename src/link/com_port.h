@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The one COM port of the program: opening by port number with the instrument's line settings,
 // the blocking send and receive with their time-outs, and the CRC check of every reply.
 //

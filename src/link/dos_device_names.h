@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The COM ports named in the list of MS-DOS device names that Windows gives (QueryDosDeviceA with
 // no device name): a run of zero-terminated names ended by an empty name. A name counts as port n
 // when it begins with "COM" and the number after it, read like strtol (leading blanks and a sign

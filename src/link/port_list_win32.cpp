@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The COM ports Windows names now, read from its list of MS-DOS device names.
 #include <windows.h>
 

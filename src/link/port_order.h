@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The order in which the serial devices the system finds are offered: USB adapters (ttyUSB,
 // ttyACM), where an RS-485 line is almost always connected, before the ports built into the
 // computer, and numbers in their natural order within each (ttyS2 before ttyS10).

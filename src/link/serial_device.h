@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // One platform's serial device: what the COM port layer needs of an operating system.
 //
 // The POSIX back-end (termios, poll) and the Win32 back-end sit behind this interface; the COM

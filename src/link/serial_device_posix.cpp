@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The POSIX serial back-end: a terminal device opened non-blocking and exclusively, set to raw
 // 8E1, with every wait done in poll() against the monotonic clock (std::chrono::steady_clock).
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The Win32 serial back-end: a synchronous COM handle configured through a DCB built from zero,
 // with the receive and send bounds left to the driver's COMMTIMEOUTS.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The pure parts of the POSIX serial back-end: the termios record of the instrument's line and
 // the reading of an open() error. Kept apart from the system calls so that tests can check them
 // (a pseudo-terminal silently drops the parity bit and shows nothing of it).

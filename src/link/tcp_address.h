@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Port entries of the form tcp://HOST:PORT: an instrument behind a serial device server that
 // carries the RTU frames over a TCP connection. HOST is a name, an IPv4 address or an IPv6
 // address in brackets (tcp://[::1]:502); PORT is 1..65535.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The SerialDevice of a tcp://HOST:PORT entry: the RTU frames go over a TCP connection to a
 // serial device server, under the same time-out rules as on the serial line. The line speed is
 // the server's own business; DTR, RTS and the queues have no meaning here.

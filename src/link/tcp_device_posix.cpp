@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The TCP device on POSIX sockets: a non-blocking stream socket, every wait done in poll()
 // against the monotonic clock, as the serial back-end does. The interval rule is applied to the
 // segments as they arrive: once the first bytes are in, a pause longer than the interval ends the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The Windows build has no TCP device yet: a tcp:// entry fails to open with a report that says so.
 #include "link/tcp_device.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The Modbus RTU master: builds every frame sent to the instrument, sends it through the COM
 // port, receives the answer and turns the outcome into a one-byte request status. It also sends
 // the 12-byte calibration service frames and keeps the traffic log.

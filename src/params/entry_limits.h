@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // What a typed number becomes in the image: the conversion to the raw integer (tenths or
 // hundredths) and the limits of each kind of numeric parameter. Pure functions over plain values,
 // so that they can be checked and fuzzed without an instrument record or a window.

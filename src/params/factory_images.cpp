@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The two factory images built into the program, one per image layout. Every byte not listed
 // below is 0xFF, as in an erased memory. Both are built at compile time.
 #include <array>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The settings pages as views of ED: the binding of every list and of the check box to one byte
 // of the image, the commits of an operator's change, and the refresh that rewrites every settings
 // control from ED.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Constant tables of the settings pages, kept as data so that the core and the window read the
 // same ones: the 23 input types with their ranges, units and groups; the items of every list of
 // the settings pages; which byte of ED each list is bound to; and the sixteen numeric fields.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The instrument record: what the configurator knows of the one instrument it talks to.
 //
 // It holds the firmware version (which decides the image layout), the state flags, the open port

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Numbers as the settings pages show and read them: fixed decimals with the system's decimal
 // separator (',' or '.'), and a strict reader for what the operator typed. No locale, no Qt: the
 // separator is always passed in, so the same text means the same number everywhere.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The sixteen numeric entry fields: filled from ED with their decimals when entered, converted,
 // limited and stored when Enter is pressed or the field is left.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The settings the window shows, each under its control's name, as a person reads them: a list's
 // selected item, the check box's mark, a number's text. A configuration file keeps them beside
 // the image so that it can be read and diffed; opening one puts them back into ED through the

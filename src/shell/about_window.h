@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The About window: the program's name and version over the product and maker logos.
 //
 // Created hidden once, after the main window, and reused by every opening; modal over the main

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The program's QApplication: the one place where an error raised by any event handler is caught.
 //
 // Handlers raise vok::HandlerError (a text that is no number, ...) or any std::exception; the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The batch actions: runs of the program without the window, for scripts. They need no display:
 // main() gives them a QCoreApplication, never a QApplication, and they use the core and Qt Core
 // only.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The program's command line: one table of options, parsed with QCommandLineParser before any
 // window system is opened, so that --help, --version and the batch actions need no display.
 //

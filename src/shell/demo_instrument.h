@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The demo instrument of --demo: the simulated ВОК-8150 answering on a pseudo-terminal inside
 // the program, so that the whole road can be tried without hardware.
 #pragma once

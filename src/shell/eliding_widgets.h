@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // A status-bar panel and a drop-down list of fixed width whose text may be longer than they are:
 // the end gives way to "…", and the whole text is the hint while part of it is hidden.
 #pragma once

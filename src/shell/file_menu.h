@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The menu "Файл" of the main window, before "Помощь": "Открыть…" and "Сохранить…" of a
 // configuration file through the standard file dialogs, and "Сравнить с прибором" (only while an
 // instrument is connected), which lists every difference in a dialog of its own. What each does

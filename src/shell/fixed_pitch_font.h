@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The font of texts laid out in columns with blanks: the log pane (traffic log, dumps) and the
 // range captions NameModeAll and NameModeLim.
 //

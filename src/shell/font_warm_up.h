@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Loads the system's font configuration on a helper thread while the application starts up.
 //
 // Reading the configuration and font caches is the largest single cost of a Qt window's start

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The five system-wide key combinations of the service mode.
 //
 // Each id has a modifier set and one letter key (a build setting). They are held from the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Hot keys on Windows: RegisterHotKey on the main window, whose WM_HOTKEY messages Qt hands to a
 // native event filter before its own handling.
 #include <QAbstractNativeEventFilter>

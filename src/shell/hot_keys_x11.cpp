@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Hot keys on an X server: passive key grabs on the root window, made through the X connection
 // Qt already has, so the key presses arrive in Qt's own event stream and a native event filter
 // picks them out.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Decoding of the About window's JPEG pictures with libjpeg's decompression API.
 //
 // The pictures are embedded resources, but a damaged one must not end the program: every error

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The log pane's own tools: "Сохранить журнал…" (SaveLog) in the context menu of InforF, which
 // writes what the pane holds into a file, and in service mode the latching button RecordTraffic
 // ("Журнал в файл…"), which copies every line the pane receives into a file behind a time stamp

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // vok8150-config: the configurator's program. Everything it does lives in the shell library.
 #include <QCoreApplication>
 #include <QStringList>

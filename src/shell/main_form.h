@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The widgets of the main window, each with the object name the core reaches it by.
 //
 // From top to bottom: the range header line, the page control PageControl1 with the command

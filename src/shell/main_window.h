@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The main window TMs ("Ms"): the form, the core behind it, and the wiring of every event of the
 // form to the core's handler of the same name.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The port list SetCom: the eliding list that also says when it is about to open, so that the
 // list can be taken again just before the operator sees it, and that takes a typed device path.
 #pragma once

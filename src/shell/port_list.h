@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The serial devices offered in the port list SetCom: those the system enumerates, then those
 // given on the command line.
 #pragma once

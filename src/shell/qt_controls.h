@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The core's view of the window (vok::Controls) and its log sink, over the Qt widgets of a form.
 //
 // Controls are found by objectName under the root widget and remembered. Selections made here

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The dialog of "Найти прибор…" (ScanDialog): the port, the speeds to try, the address range, the
 // progress and the current step, and the buttons that start, stop and connect. It owns no port:
 // the core runs the scan one step per tick of the dialog's timer ScanTimer and writes the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The program's start-up once the application exists: the demo instrument, the port list and the
 // main window, shown. vok8150-config runs it, and so does the start-up benchmark, which measures
 // exactly this path.

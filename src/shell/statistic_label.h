@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // A value of the statistics beside the trend ("1234", "12.345 Ом", "09:05:03"), written by the core
 // like any label, but painted without laying its text out anew at every poll: the glyphs of the
 // digits come from a table, those of the unit are looked up once and kept, and the whole value is

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // TrendChart: the measured values of the running measurement against the clock, over the last
 // 1, 10 or 60 minutes, with the value axis in the value's unit, the measuring range of ED as faint
 // lines and the newest point in the colour of the bar MeasureLine.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The free area of the page "Измерение": the trend TrendChart with its span list TrendSpan
 // ("1 мин", "10 мин", "60 мин"), the statistics since Start in TrendStats (the labels
 // StatMin .. StatLast, written by the core), and the latching button RecordCsv

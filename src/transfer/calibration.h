@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Calibration commands of the service panel: fixed 12-byte frames that are not Modbus requests.
 //
 // The table holds 11 bytes per command code; ModbusMaster::SendServiceFrame appends the check

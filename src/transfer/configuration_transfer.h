@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Moving the configuration between the instrument and the images: the read in eight blocks, the
 // write of the two configuration ranges and the commit, the full-image write of the service panel
 // and the restart. Every step is reported through the report line and shown on ReadM.

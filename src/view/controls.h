@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The main window as the core sees it: named controls that can be read and written.
 //
 // Every operation of the core that changes what the operator sees goes through this interface,

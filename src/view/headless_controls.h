@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Controls without a window: the state of every named control kept in memory, for runs of the
 // core that no operator watches (the batch command line, a read into a separate image). Lists show
 // their selected item as their text, as a combo box does. The report lines and message boxes are

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The report line and the line buffer every report and log line is formatted in. The connection,
 // the link test and the configuration transfer all report through ReportLine.
 #pragma once

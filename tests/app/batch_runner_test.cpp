@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The batch actions against the simulated instrument on a pseudo-terminal, through the real
 // serial code: each exit status with its one line, and that a file that does not load sends the
 // instrument nothing at all.

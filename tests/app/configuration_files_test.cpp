@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Configuration files in both layouts against the simulated instrument on a pseudo-terminal,
 // through the real serial code: save, open and write round trips, a hand-edited value, every kind
 // of bad file, the recovery file of a write cut off, the comparison with the instrument, and the

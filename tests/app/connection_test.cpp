@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Connecting to the simulated instrument through the real serial code: the version check, the
 // looks of the connection controls, releasing, refusals, no answer and failed openings.
 #include <chrono>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The device scan over the real serial code against the simulator on a pseudo-terminal that, like
 // a wire, is heard only at the instrument's own speed. Two instruments share the line: one with an
 // accepted firmware at address 37, 9600 bit/s, and one at 35 whose firmware is too old.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Local times as the CSV lines, the log file and the trend's time axis write them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The record of a measurement: trend points, statistics since Start and the CSV recording, first
 // fed by the configurator's polls of the simulated instrument, then by hand with a clock of its own.
 #include <cstdio>

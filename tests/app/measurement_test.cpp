@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Measurement mode against the simulated instrument: start, the polls and their display, stop,
 // and the ways the mode ends.
 #include "app/sim_fixture.h"

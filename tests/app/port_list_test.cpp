@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The port list: items of SetCom, the port table behind them and the number read back.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // A serial device in front of another one that records what the COM port asked of it: every
 // opening with its speed and time-outs, and every frame written. It can also refuse openings with
 // a given reason, as a missing, busy or forbidden device would, and call the test back before a

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The service panels through the configurator: the traffic log switched with them, and the dumps
 // of both images after a read.
 #include <cstdio>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The whole configurator over fake controls, talking through the real POSIX serial code to the
 // project's simulated instrument on a pseudo-terminal. A recording device sits between the COM
 // port and the real device so tests can see every opening and every frame sent.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // An instrument behind a serial device server: a tcp://127.0.0.1:PORT entry through the real TCP
 // device, with the simulator serving TCP on the loopback interface, and the far ends that fail.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The adapter disappearing: the simulator stops, which closes the pseudo-terminal's master side,
 // and the port sees a hang-up. Whenever it happens (between exchanges or in the middle of an
 // answer on the paced line) the call ends at once without spinning, "Связь с прибором потеряна"

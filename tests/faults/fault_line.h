@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The configurator over fake controls, on the real POSIX serial code, talking to the simulated
 // instrument on a pseudo-terminal whose faults a test plans request by request: the n-th request
 // from now gets a damaged CRC, noise, a late answer or an exception, the others go clean.

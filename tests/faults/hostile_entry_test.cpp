@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Hostile text typed into every numeric field and the password field, after a real read from the
 // instrument: each text ends as a message or as a limited value, never as a crash, and a
 // rejected entry never changes ED (nor sends anything).

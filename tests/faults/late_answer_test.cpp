@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Answers that come after their time-out, and an instrument that answers only some requests:
 // a late answer is discarded before the next request goes out, so the next request gets its own
 // answer; the link test counts what was answered and nothing else.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Noise on the line in bursts: damaged CRCs, garbage bytes before the answers, answers cut short
 // and exception replies. Every damaged exchange fails on its own, the first clean one after a
 // burst gets its answer again, and nothing the line sends changes ED but a complete, successful

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Answers that lie: each ends in a right CRC, only its shape is wrong (the 7-byte answer to a
 // 133-byte block read, two bytes FF FF to everything, another function code, an answer that runs
 // on). Whether it comes to the version read, a configuration read, a write or a measurement

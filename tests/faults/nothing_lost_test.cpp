@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Nothing lost: a configuration written to the instrument and read back comes back byte for byte
 // in both write ranges (0..63 and 144..251), in both layouts, and the bytes outside them stay the
 // instrument's own. A write the instrument refuses part-way leaves its memory and EE as they

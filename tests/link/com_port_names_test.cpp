@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // What the COM port layer computes without a device: the CRC of every frame, the Windows device
 // names and the speed of a selected index.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The COM port over a real pseudo-terminal: opening by port number with the selected speed, the
 // failed open, the receive buffer and CRC rules of ReadCom, the two time-out sets, closing.
 #ifndef _WIN32

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The COM port rule over fixed device-name lists as QueryDosDeviceA returns them.
 #include "link/dos_device_names.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The POSIX serial device over real pseudo-terminals: the receive's time-out rules, hang-ups and
 // the device gone, the silence wait, the bounded send, ownership of a port by its lock (a killed
 // holder, a stale exclusive flag) and why an open failed. Bounds are generous: a loaded

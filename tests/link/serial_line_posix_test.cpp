@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The termios record the port asks for and the reading of open() errors. A pseudo-terminal
 // drops the parity bit, so the request itself is what is checked here.
 #ifndef _WIN32

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Port entries tcp://HOST:PORT: what is taken as a network address and what is not.
 #include "link/tcp_address.h"
 

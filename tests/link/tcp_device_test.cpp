@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The TCP device behind a tcp://HOST:PORT entry, on the loopback interface: the same time-out rules
 // as the serial line, with the interval rule applied to arriving segments, and each way a
 // connection can fail ending the exchange at once with a report of its own.

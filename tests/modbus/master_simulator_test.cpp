@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The master and the simulated instrument, each written from the same rules by someone else,
 // over a pseudo-terminal: the split quantity of the configuration window in both directions,
 // exception replies, and the version registers.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The Modbus master over a real pseudo-terminal with the test as the instrument: the frames on
 // the wire, the request statuses, the traffic log and its rules, stale bytes, the password mask.
 #ifndef _WIN32

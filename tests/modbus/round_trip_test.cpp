@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // How long one two-register read takes on a pseudo-terminal: against a peer that answers at once,
 // and against the simulated instrument with and without the wire time of 19200 bit/s. A receive
 // that waited for the interval after a complete answer would take 100 ms or more every time; the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The master against the simulated instrument's server: both sides real, the line a
 // pseudo-terminal that the server creates.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The conversion of a typed number to the raw integer and the limits of each kind of parameter,
 // on plain values: every branch, the order of the tests, the grid rule, and values far beyond
 // anything the image can hold.

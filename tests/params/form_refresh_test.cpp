@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The settings pages as views of ED: what a refresh shows, what an operator's pick or click
 // stores, and the nested commit of the check box inside a refresh.
 #include "params/form_refresh.h"

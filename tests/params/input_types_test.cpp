@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The constant tables of the settings pages: input types, list items, bindings and fields.
 #include "params/input_types.h"
 

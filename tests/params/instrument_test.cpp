@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The instrument record: factory images against the maker's tables, layouts, block copies and
 // packing for the wire, state flags and the layout-aware parameter accessors.
 #include "params/instrument.h"

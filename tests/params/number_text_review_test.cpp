@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Numbers in the fields follow the separator the window reports, whatever the C library's locale
 // says: the window toolkit sets the user's locale for the whole process, and a locale whose
 // decimal point is neither "." nor "," (Pashto writes U+066B) must not leak into a field's text.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Numbers shown with fixed decimals and read back from what the operator typed, under both
 // decimal separators, including texts meant to break the reader.
 #include "params/number_text.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The sixteen numeric fields through their handlers: what entering a field shows, what a typed
 // text becomes in ED under both decimal separators and both layouts, every limit, and texts that
 // are not numbers at all.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The settings the window shows as a configuration file holds them: read as the window shows
 // them, put back through the limits that typing and picking obey (checked against the real
 // handlers), refused when they cannot be used, and compared between two images.

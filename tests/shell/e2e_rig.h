@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The real main window (offscreen) in front of the simulated instrument on a pseudo-terminal,
 // talking through the real POSIX serial code, for tests that drive the window as an operator
 // does: clicks on the widgets themselves, keys typed into the fields and lists, the hot keys as

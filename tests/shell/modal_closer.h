@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Closing the modal boxes a test provokes, from the test itself: a timer watches for the next
 // modal widget, records its text and closes it as a user pressing OK would.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The standard error box: an error raised in any event handler is shown with its message, the
 // handler ends there and the program goes on.
 #include <QLineEdit>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The program's command line, parsed and as the installed program answers it, and the port list
 // that --port extends.
 #include <QFile>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The operator's typical road through the real main window against the simulated instrument on a
 // pseudo-terminal: connect, read, edit a list and a number, write, read again; a refused firmware,
 // a silent line, a read cut by an exception, writes the instrument refuses; measurement mode with

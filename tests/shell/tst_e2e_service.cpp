@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The service mode through the real main window against the simulated instrument on a
 // pseudo-terminal: the panels and TstCom that only the hot keys show, the traffic log that goes
 // with them, the calibration buttons and the raw answer, the dumps of both images, the full-image

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Faults end to end in the real main window (offscreen), with the simulated instrument on a
 // pseudo-terminal and the real serial code: the adapter pulled out in the middle of the
 // configuration read that follows "Подключить" and during measurement (the window's own timer

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The menu "Файл" and the two questions in the real main window against the simulated instrument:
 // save and open through the file dialogs, the comparison's dialog, the recovery folder after a
 // write that failed, "Зав. уст." and closing with unwritten edits asking first, and no question

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The hot keys where no system-wide grab is there (offscreen): shortcuts of the program's own
 // windows, with the ids, modifier sets and letters of the table, delivered through the queue.
 #include <QLineEdit>

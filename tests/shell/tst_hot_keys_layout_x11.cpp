@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The hot keys of a program started under a keyboard map without Latin letters (Russian only),
 // or with them in the second group: the combinations are had on the keys at the letters' places
 // and act when a Russian typist presses them. The program's own Xvfb has that map before the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The hot keys on a real X server: the program starts its own Xvfb, grabs the five combinations
 // on the root window, and xdotool presses them as a user at the keyboard would.
 #include <QtTest>

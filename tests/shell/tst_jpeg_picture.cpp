@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The About window's logos decoded with libjpeg, and damaged pictures turned into empty ones.
 #include <QBuffer>
 #include <QImageReader>

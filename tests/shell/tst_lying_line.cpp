@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Lying answers end to end in the real main window (offscreen): the simulated instrument answers
 // with a right CRC and a wrong shape (7 bytes to a block read, FF FF to everything, another
 // function code, an answer that runs on), and the operator connects, reads, writes and measures

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The main window with its core: the start-up state, every control with its name, caption, hint
 // and items, the hot keys, the clock, the password field's key filter, the numeric fields' focus
 // events, the error box, the About window and closing.

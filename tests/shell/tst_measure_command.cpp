@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The measurement from the command line: its options as parsed, and the program itself run
 // against the simulated instrument, with its CSV lines, its exit statuses and a kill in the middle.
 #include <QFile>

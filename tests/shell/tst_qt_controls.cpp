@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The core's view of the window over the real form: reading and writing controls by name without
 // running the operator's change handlers, the status bar panels, the log pane, the timers.
 #include <QAbstractItemView>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The main window as the operator meets it: no caption or value clipped or covered on any page in
 // the looks the refresh gives the pages, the status panels wide enough for their texts, Tab
 // leaving the password field like any other, and the operator's own keyboard picks and clicks

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Finding the instrument through the real window: "Найти прибор…" and its dialog against the
 // simulator at address 37, 9600 bit/s on a pseudo-terminal that, like a wire, is heard only at
 // that speed; the window going on between the steps; "Стоп"; connecting with what was found.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The main window on a screen of 1024 x 600 pixels (offscreen, one screen of that size): it opens
 // whole on it with every page whole; squeezed further, every control of every page can still be
 // scrolled into view; the splitter trades the log pane's height for the pages'.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The program's start-up: the port list, enumerated on a helper thread while the window is built,
 // reaches the window once, before it is shown, with the first port selected; the program's start
 // shows the window with the system's ports and then the extra ones.

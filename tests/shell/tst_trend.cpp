@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The page "Измерение" with its trend, statistics and CSV recording, and the log pane's limit,
 // saving and time-stamped copy, through the real main window against the simulated instrument.
 #include <QAbstractButton>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Typing into the real window connected to the simulated instrument: a value lands in the
 // parameter of the field it was typed into, whatever way the focus took; a leave refused with
 // "Неверный формат числа" keeps the focus and the click that caused it does nothing, on the line

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The main window on a real X server of 1024 x 600 pixels with a window manager (Openbox), where
 // the window manager's activation moves the focus: the caption the server holds, the window
 // fitting the screen with its frame, typing into the fields with boxes in between and a click

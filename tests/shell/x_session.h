@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // An X session of a test's own: an Xvfb on a display it picks itself, optionally a window
 // manager on it, and the desktop tools a user's session has (xdotool, setxkbmap), run on it.
 #pragma once

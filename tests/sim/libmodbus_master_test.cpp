@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // libmodbus, a Modbus stack written elsewhere, as the RTU master of the simulator over a
 // pseudo-terminal: its framing, CRC and exception handling judge the simulator's answers.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Our Modbus master against libmodbus, a Modbus stack written elsewhere, as the RTU server: the
 // frames we build must satisfy its framing and CRC, and we must read its answers and exception
 // replies. libmodbus serves the master side of a pseudo-terminal; our COM port opens the slave.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The test's end of a line the simulator serves: a terminal device opened raw, with writes and
 // reads bounded by deadlines on the monotonic clock.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Fault injection on a served line: what reaches the master, and when.
 #include <gtest/gtest.h>
 

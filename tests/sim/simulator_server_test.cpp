@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The simulator served on a pseudo-terminal: frames answered byte-exact through a real terminal
 // line, resynchronisation, the link, and stopping.
 #include "simulator_server.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Controls over plain maps, for tests of the core without a window. A control that was never
 // set reads as empty / -1 / false / visible / enabled, like a fresh widget.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The real serial port and Modbus master over a pseudo-terminal, with the test as the instrument:
 // what the tests of the master and of the calibration commands share.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // A settings window without a window: an instrument record, fake controls whose lists carry the
 // real items, and the refresh and numeric entry over them, started the way the main window's
 // start-up does it. Operator actions are simulated the way the window delivers them: a pick sets

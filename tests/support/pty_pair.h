@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // A pseudo-terminal for tests of the serial line: the test holds the master side and plays the
 // instrument on it, the code under test opens the slave path like any serial device.
 //

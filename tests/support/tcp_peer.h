@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The far end of a tcp:// port for tests: a listening socket on 127.0.0.1 (a free port the system
 // picks) and one thread that accepts the connection and plays a script on it, as a serial device
 // server with an instrument behind it would, or as a hostile one: it can close the connection,

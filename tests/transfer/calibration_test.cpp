@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The calibration buttons over a real pseudo-terminal: the ten service frames as the instrument
 // receives them, the traffic-log lines they leave, and the raw read of the answer.
 #ifndef _WIN32

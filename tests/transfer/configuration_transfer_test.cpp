@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Reading and writing the configuration memory of the simulated instrument through the real
 // serial line: the eight blocks, the two ranges and the commit, the full-image write, the factory
 // set-up, and what a failed request leaves behind.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The COM port of the Windows build on a real line: Wine's COM1 and COM12 both lead to the
 // simulated instrument's pseudo-terminal (scripts/test-windows.sh maps them). The receive cases
 // show the COMMTIMEOUTS rules as the driver applies them: a reply of the expected length ends the

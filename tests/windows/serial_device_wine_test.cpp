@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // The Win32 back-end's own rules, as far as Wine shows them on its pseudo-terminal lines: what the
 // open puts on the line, a device the driver will not configure, a port typed by name, the port
 // list with a work area too small, and a line whose instrument goes away while the port is open.

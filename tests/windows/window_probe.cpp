@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 // Linked into a second build of the configurator (vok8150-config-probe.exe, the program's own
 // main) so that scripts/test-windows-gui.sh can read the window from outside while it runs under
 // Wine: what every named control shows, whether it is shown and enabled, and where its centre is

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
 # Draws the two logos of the About window (80 x 73 pixels each) with ImageMagick.
 # Run by hand when a logo changes; the build only embeds the committed .jpg files.
 set -euo pipefail
