@@ -124,8 +124,15 @@ private slots:
         QCOMPARE(frame.values.low, 0.0);
         QVERIFY(frame.values.high >= 320.0);
         // The newest point in the colour of the bar.
+        // Looked for inside the dot rather than at its rounded centre, which may fall on the
+        // plot's edge or the dot's own outline.
         const QPoint newest = trend->Place(frame, series.Newest().ms, series.Newest().value).toPoint();
-        QCOMPARE(image.pixelColor(newest), trend->palette().color(QPalette::Highlight));
+        const QColor bar = trend->palette().color(QPalette::Highlight);
+        int inBarColour = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) inBarColour += image.pixelColor(newest + QPoint(dx, dy)) == bar ? 1 : 0;
+        QVERIFY2(inBarColour >= 4, qPrintable(QStringLiteral("%1 pixels of the bar's colour at the newest point")
+                                                  .arg(inBarColour)));
         // At the gap's time no line crosses the plot, at no height: no spike to 0.000 or 9999.
         const int gapX = qRound(trend->Place(frame, series.At(2).ms, 0).x());
         const QRect plot = frame.plot.toRect();
