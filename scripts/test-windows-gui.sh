@@ -83,17 +83,23 @@ for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.1; done
 pty=$(readlink -f "$link")
 
 say "COM1 and COM12 -> $pty"
-quiet wineserver -k || true
-quiet wineserver -w || true
-quiet wineserver -p
-for com in COM1 COM12; do
-  quiet wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$pty" /f
+# The device links under dosdevices are made from the registry when the server starts; a server
+# ended before it wrote the values back keeps the old ones, so the mapping is tried again.
+for attempt in 1 2 3; do
+  quiet wineserver -k || true
+  quiet wineserver -w || true
+  quiet wineserver -p
+  for com in COM1 COM12; do
+    quiet wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$pty" /f
+  done
+  quiet wineserver -k
+  quiet wineserver -w
+  quiet wineserver -p  # kept running: every start below finds it ready
+  quiet wine reg query 'HKLM\Software\Wine\Ports'  # warm-up: Wine's services start detached
+  [ "$(readlink "$WINEPREFIX/dosdevices/com1")" = "$pty" ] &&
+    [ "$(readlink "$WINEPREFIX/dosdevices/com12")" = "$pty" ] && break
+  [ "$attempt" = 3 ] && fail "COM1 and COM12 are not mapped to $pty"
 done
-quiet wineserver -k
-quiet wineserver -w
-quiet wineserver -p  # kept running: every start below finds it ready
-quiet wine reg query 'HKLM\Software\Wine\Ports'  # warm-up: Wine's services start detached
-[ "$(readlink "$WINEPREFIX/dosdevices/com12")" = "$pty" ] || fail "COM12 is not mapped to $pty"
 
 # window_id PATTERN SECONDS: the first window whose name matches, once it is shown. Looked for
 # every 20 ms (xdotool's own --sync looks only every half second).
@@ -107,6 +113,14 @@ window_id() {
   return 1
 }
 now_ms() { date +%s%3N; }
+# until_no_window PATTERN: waits until no shown window matches (a program just ended).
+until_no_window() {
+  for _ in $(seq 500); do
+    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+    sleep 0.02
+  done
+  fail "a window \"$1\" stays after its program ended"
+}
 
 # start_program: runs a program in the background, detached from our output; its pid in $program_pid.
 start_program() {
@@ -131,6 +145,7 @@ for run in 1 2 3; do
   times+=($(( $(now_ms) - start )))
   [ "$(xdotool getwindowname "$id")" = "$caption" ] || fail "the caption is \"$(xdotool getwindowname "$id")\""
   stop_program
+  until_no_window "^$caption\$"
 done
 say "start-up to the first shown window under Wine: ${times[*]} ms (three runs)"
 if [ -x "$linux_program" ]; then
@@ -141,6 +156,7 @@ if [ -x "$linux_program" ]; then
     id=$(window_id "^$caption\$" 60) || true
     [ -n "$id" ] && linux_times+=($(( $(now_ms) - start )))
     stop_program
+    until_no_window "^$caption\$"
   done
   say "start-up of the Linux program ($linux_program) under the same Xvfb: ${linux_times[*]} ms"
 fi

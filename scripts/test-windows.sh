@@ -104,23 +104,30 @@ watcher_pid=$!
 export VOK_DOOMED_STOP="Z:$stop_request"
 
 say "COM1 and COM12 -> $pty, COM3 -> $doomed_pty"
-# A server left by an interrupted run would refuse to start a new one; end it first.
-quiet wineserver -k || true
-quiet wineserver -w || true
-quiet wineserver -p
-for com in COM1 COM12; do
-  quiet wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$pty" /f
-done
-quiet wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$doomed_pty" /f
-# The device links under dosdevices are made from these values when the server starts.
-quiet wineserver -k
-quiet wineserver -w
-quiet wineserver -p
-quiet wine reg query 'HKLM\Software\Wine\Ports'  # warm-up: Wine's services start detached
-for mapping in "com1 $pty" "com12 $pty" "com3 $doomed_pty"; do
-  set -- $mapping
-  target=$(readlink "$WINEPREFIX/dosdevices/$1" || true)
-  [ "$target" = "$2" ] || { echo "$1 leads to '$target', not $2" >&2; exit 1; }
+# A server left by an interrupted run would refuse to start a new one; end it first. The device
+# links under dosdevices are made from the registry when the server starts; a server ended before
+# it wrote the values back keeps the old ones, so the mapping is tried again.
+mapped() {
+  local mapping
+  for mapping in "com1 $pty" "com12 $pty" "com3 $doomed_pty"; do
+    set -- $mapping
+    [ "$(readlink "$WINEPREFIX/dosdevices/$1" || true)" = "$2" ] || return 1
+  done
+}
+for attempt in 1 2 3; do
+  quiet wineserver -k || true
+  quiet wineserver -w || true
+  quiet wineserver -p
+  for com in COM1 COM12; do
+    quiet wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$pty" /f
+  done
+  quiet wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$doomed_pty" /f
+  quiet wineserver -k
+  quiet wineserver -w
+  quiet wineserver -p
+  quiet wine reg query 'HKLM\Software\Wine\Ports'  # warm-up: Wine's services start detached
+  mapped && break
+  [ "$attempt" = 3 ] && { echo "COM1, COM12 and COM3 are not mapped to the simulators" >&2; exit 1; }
 done
 
 say "Windows tests under Wine"
