@@ -4,14 +4,14 @@
 ; The Windows installer of the configurator: the program into Program Files, a Start-menu entry
 ; with the program's icon, an uninstaller, and the entry in the system's list of installed programs.
 ; Built by scripts/build-windows.sh:
-;   makensis -INPUTCHARSET UTF8 -DVERSION=1.14.0000 -DEXE_DIR=dist -DICON=vok8150-config.ico
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.14.0000 -DEXE_DIR=dist -DDOC_DIR=stage -DICON=vok8150-config.ico
 ;            -DOUT=vok8150-config-setup.exe packaging/vok8150-config.nsi
 ; A 64-bit installer for the 64-bit program: it writes to the 64-bit Program Files and registry.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
-!ifndef VERSION | EXE_DIR | ICON | OUT
-  !error "VERSION, EXE_DIR, ICON and OUT must be defined"
+!ifndef VERSION | EXE_DIR | DOC_DIR | ICON | OUT
+  !error "VERSION, EXE_DIR, DOC_DIR, ICON and OUT must be defined"
 !endif
 
 !define PRODUCT "Конфигуратор ВОК-8150"
@@ -50,6 +50,9 @@ Section "Программа"
     File "${EXE_DIR}\vok8150-sim.exe"
   !endif
   File /oname=vok8150-config.ico "${ICON}"
+  ; The licence and the notices of the software linked into the program go with it.
+  File "${DOC_DIR}\LICENSE"
+  File "${DOC_DIR}\third-party.md"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; For every user: the program is installed for all of them.
@@ -73,6 +76,8 @@ Section "Uninstall"
   Delete "$INSTDIR\vok8150-config.exe"
   Delete "$INSTDIR\vok8150-sim.exe"
   Delete "$INSTDIR\vok8150-config.ico"
+  Delete "$INSTDIR\LICENSE"
+  Delete "$INSTDIR\third-party.md"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

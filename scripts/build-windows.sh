@@ -76,7 +76,12 @@ for exe in "$dist"/*.exe; do
 done
 
 say "building the installer"
-nsis_defines=(-DVERSION=1.14.0000 -DEXE_DIR="$dist" -DICON="$root/packaging/icons/vok8150-config.ico"
+# The licence and the third-party notices, with Windows line ends for Notepad.
+docs=$root/$build/installer-docs
+rm -rf "$docs"
+mkdir -p "$docs"
+for doc in LICENSE docs/third-party.md; do sed 's/$/\r/' "$doc" >"$docs/$(basename "$doc")"; done
+nsis_defines=(-DVERSION=1.14.0000 -DEXE_DIR="$dist" -DDOC_DIR="$docs" -DICON="$root/packaging/icons/vok8150-config.ico"
               -DOUT="$dist/vok8150-config-setup.exe")
 [ -f "$dist/vok8150-sim.exe" ] && nsis_defines+=(-DWITH_SIM)
 makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" packaging/vok8150-config.nsi >&2

@@ -331,6 +331,9 @@ uninstall_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Unin
 quiet wine "$dist/vok8150-config-setup.exe" /S || fail "the installer failed"
 cmp -s "$installed/vok8150-config.exe" "$dist/vok8150-config.exe" || fail "the program is not in $installed"
 [ -f "$installed/uninstall.exe" ] || fail "no uninstaller in $installed"
+for doc in LICENSE third-party.md; do
+  grep -q 'GNU' "$installed/$doc" || fail "no $doc beside the program"
+done
 [ -f "$shortcut" ] || fail "no Start-menu entry $shortcut"
 strings -el "$shortcut" | grep -qF 'VOK-8150\vok8150-config.ico' || fail "the Start-menu entry has not the program's icon"
 # Exported to a file, which keeps the Russian name (the console's code page would not).
