@@ -5,21 +5,15 @@
 // starts of successive measurement polls (TimReadMGR, 500 ms) and link-test steps
 // (TimerTestConnect, 100 ms), from the real window in the timer probe, next to the same window
 // with Qt's default coarse timers.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "benches.h"
-
-extern char** environ;
+#include "probe_process.h"
 
 namespace vok::bench {
 namespace {
@@ -30,41 +24,9 @@ struct Periods {
 
 // Runs the probe once and reads its "poll <ms>" and "step <ms>" lines.
 Periods RunProbe(const std::string& probe, int polls, int steps, bool coarse) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "QT_ACCESSIBILITY=0"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) env.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = probe, p = std::to_string(polls), s = std::to_string(steps), mode = "--coarse";
-    std::vector<char*> args{path.data(), p.data(), s.data()};
-    if (coarse) args.push_back(mode.data());
-    args.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0) {
-        close(pipeFds[0]);
-        throw std::runtime_error("cannot start " + probe);
-    }
-    std::string out;
-    char chunk[512];
-    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;)
-        out.append(chunk, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the timer probe failed");
+    std::vector<std::string> arguments{std::to_string(polls), std::to_string(steps)};
+    if (coarse) arguments.emplace_back("--coarse");
+    const std::string out = RunOffscreenProbe(probe, arguments, "the timer probe");
     Periods periods;
     std::istringstream lines(out);
     std::string what;

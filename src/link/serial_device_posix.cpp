@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "link/deadline_posix.h"
 #include "link/serial_device.h"
 #include "link/serial_line_posix.h"
 
@@ -105,34 +106,13 @@ constexpr std::array<ReasonRow, 9> ReasonRows{{
     {EIO, "ошибка ввода-вывода: устройство отключено"},
 }};
 
-using Clock = std::chrono::steady_clock;
-
-// No bound at all: Windows treats a total of 0 (multiplier and constant both 0) the same way.
-constexpr Clock::time_point Never = Clock::time_point::max();
-
-Clock::time_point TotalDeadline(Clock::time_point start, uint32_t multiplier, uint32_t constant,
-                                uint32_t count) {
-    const uint64_t ms = uint64_t{multiplier} * count + constant;
-    if (ms == 0) return Never;
-    return start + std::chrono::milliseconds(ms);
-}
-
-// Milliseconds for poll() until the deadline, rounded up so that a wake-up never comes early
-// (an early one would make the loop spin on a zero time-out); -1 waits without end.
-int PollTimeout(Clock::time_point deadline, Clock::time_point now) {
-    if (deadline == Never) return -1;
-    if (deadline <= now) return 0;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    return left > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left);
-}
-
 enum class Wait { Ready, TimedOut, Broken };
 
 // Waits for events on fd until deadline; EINTR is retried against the same deadline.
 Wait WaitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
         pollfd entry{fd, events, 0};
-        const int result = ::poll(&entry, 1, PollTimeout(deadline, Clock::now()));
+        const int result = ::poll(&entry, 1, PollTimeout(deadline));
         if (result < 0) {
             if (errno == EINTR) continue;
             return Wait::Broken;

@@ -21,31 +21,13 @@
 #include <cstring>
 #include <string>
 
+#include "link/deadline_posix.h"
 #include "link/tcp_address.h"
 #include "link/tcp_device.h"
 
 namespace vok {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr Clock::time_point Never = Clock::time_point::max();
-
-Clock::time_point TotalDeadline(Clock::time_point start, uint32_t multiplier, uint32_t constant,
-                                uint32_t count) {
-    const uint64_t ms = uint64_t{multiplier} * count + constant;
-    if (ms == 0) return Never;
-    return start + std::chrono::milliseconds(ms);
-}
-
-// Rounded up, so that poll() never wakes early and spins on a zero time-out; -1 waits without end.
-int PollTimeout(Clock::time_point deadline) {
-    if (deadline == Never) return -1;
-    const Clock::time_point now = Clock::now();
-    if (deadline <= now) return 0;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    return left > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left);
-}
 
 enum class Wait { Ready, TimedOut, Broken };
 

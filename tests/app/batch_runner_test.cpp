@@ -22,30 +22,16 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/pty_pair.h"
+#include "support/text_files.h"
 
 namespace vok {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
+using test::ReadText;
+using test::Replaced;
+using test::WriteText;
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string all;
