@@ -114,7 +114,7 @@ bool ConfigurationFiles::WriteEdited() {
     if (transfer_.WriteConfiguration(SourceEdited)) {
         // The instrument holds these edits now: nothing is left to recover.
         std::error_code error;
-        if (kept) std::filesystem::remove(recovery, error);
+        if (!recovery.empty()) std::filesystem::remove(recovery, error);
         if (!opened.empty()) std::filesystem::remove(opened, error);
         unwritten_.clear();
         return true;
@@ -124,6 +124,8 @@ bool ConfigurationFiles::WriteEdited() {
         ReportLine(controls_, "Изменения сохранены в файле " + PathText(recovery) +
                                   ": чтобы записать их позже, откройте его через «Файл» → «Открыть…»");
     } else {
+        std::error_code error;
+        if (!recovery.empty()) std::filesystem::remove(recovery, error);  // the empty claimed name
         ReportLine(controls_, "Изменения не сохранены в папке " + PathText(RecoveryFolder()) +
                                   (problem.empty() ? std::string() : ": " + problem));
     }

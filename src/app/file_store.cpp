@@ -3,10 +3,19 @@
 
 #include "app/file_store.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace vok {
 namespace fs = std::filesystem;
@@ -17,6 +26,21 @@ namespace {
 constexpr std::uintmax_t LargestFile = 1 << 20;
 
 constexpr const char* ProgramFolder = "vok8150-config";
+
+// Makes an empty file where none was. Two configurators writing in the same second would
+// otherwise pick the same name and one would replace the other's edits.
+bool ClaimNewFile(const fs::path& file) {
+#ifdef _WIN32
+    const int fd = _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return false;
+    _close(fd);
+#else
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+#endif
+    return true;
+}
 
 }  // namespace
 
@@ -114,7 +138,8 @@ fs::path NewRecoveryFile(const std::tm& when) {
     for (int n = 1; n < 1000; ++n) {
         const std::string name =
             std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) + ".vokcfg.json";
-        if (!fs::exists(folder / name, error)) return folder / name;
+        if (ClaimNewFile(folder / name)) return folder / name;
+        if (!fs::exists(folder / name, error)) return {};  // not taken, yet not made: no access
     }
     return {};
 }

@@ -30,8 +30,9 @@ bool WriteWholeFile(const std::filesystem::path& file, std::string_view text, st
 std::filesystem::path RecoveryFolder();
 
 // A new file name in the recovery folder for a write at local time `when`:
-// "unwritten-2024-01-07-090503.vokcfg.json" (with "-2", "-3", ... when that is taken). The folder
-// is made when missing; an empty path when it cannot be.
+// "unwritten-2024-01-07-090503.vokcfg.json" (with "-2", "-3", ... when that is taken), made
+// empty so that no other writer takes the name. The folder is made when missing; an empty path
+// when the folder or the file cannot be made.
 std::filesystem::path NewRecoveryFile(const std::tm& when);
 
 }  // namespace vok

@@ -330,6 +330,39 @@ TEST(RecoveryFolder, FollowsTheUsersStateFolder) {
     if (state != nullptr) setenv("XDG_STATE_HOME", savedState.c_str(), 1);
 }
 
+// Two configurators writing in the same second (two instruments on two ports) each keep their
+// own edits: the name is taken when it is given, not when the file is written.
+TEST(RecoveryFolder, WritersInTheSameSecondKeepFilesOfTheirOwn) {
+    std::string pattern = (fs::temp_directory_path() / "vok-recovery-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const std::string savedState = state != nullptr ? state : "";
+    setenv("XDG_STATE_HOME", pattern.c_str(), 1);
+    std::tm when{};
+    when.tm_year = 124;
+    when.tm_mday = 7;
+    when.tm_hour = 9;
+    const fs::path first = NewRecoveryFile(when);
+    const fs::path second = NewRecoveryFile(when);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.filename(), "unwritten-2024-01-07-090000.vokcfg.json");
+    EXPECT_EQ(second.filename(), "unwritten-2024-01-07-090000-2.vokcfg.json");
+    std::string problem;
+    ASSERT_TRUE(WriteWholeFile(second, "second", problem)) << problem;
+    ASSERT_TRUE(WriteWholeFile(first, "first", problem)) << problem;
+    EXPECT_EQ(ReadText(first), "first");
+    EXPECT_EQ(ReadText(second), "second");
+    if (state != nullptr) {
+        setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    } else {
+        unsetenv("XDG_STATE_HOME");
+    }
+    std::error_code error;
+    fs::remove_all(pattern, error);
+}
+
 struct CompareCase {
     const char* name;
     std::function<void(FilesTest&)> edit;
