@@ -9,22 +9,23 @@
 
 namespace vok {
 
-TrendSeries::TrendSeries() : points_(Capacity) {}
+// The ring grows to its capacity as points come: a window that never measures keeps none.
+TrendSeries::TrendSeries() = default;
 
 void TrendSeries::Clear() {
+    points_.clear();  // keeps what was allocated for the next run
     first_ = 0;
     size_ = 0;
     added_ = 0;
 }
 
 void TrendSeries::Add(int64_t ms, std::optional<double> value) {
-    TrendPoint& point = points_[(first_ + size_) % Capacity];
-    point.ms = ms;
-    point.gap = !value.has_value();
-    point.value = value.value_or(0.0);
+    const TrendPoint point{ms, value.value_or(0.0), !value.has_value()};
     if (size_ < Capacity) {
+        points_.push_back(point);  // first_ stays 0 until the ring is full
         ++size_;
     } else {
+        points_[first_] = point;
         first_ = (first_ + 1) % Capacity;
     }
     ++added_;

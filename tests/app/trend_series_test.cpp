@@ -40,6 +40,13 @@ TEST(TrendSeries, TheOldestPointsLeaveTheFullRing) {
     series.Clear();
     EXPECT_TRUE(series.Empty());
     EXPECT_EQ(series.Added(), 0u);
+    // A run after a full one starts its ring from the beginning.
+    series.Add(1000, 1.5);
+    series.Add(1500, std::nullopt);
+    ASSERT_EQ(series.Size(), 2u);
+    EXPECT_EQ(series.At(0).ms, 1000);
+    EXPECT_DOUBLE_EQ(series.At(0).value, 1.5);
+    EXPECT_TRUE(series.Newest().gap);
 }
 
 TEST(TrendTicks, RoundStepsCoverTheValues) {
