@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -32,12 +33,13 @@ namespace vok {
 
 namespace {
 
-// Set by the temporary error handler while grabs are made: a grab another client holds fails
-// with BadAccess, which must not end the program (Xlib's own handler would).
-bool grabFailed = false;
+// The requests that failed, noted by the temporary error handler while grabs are made: a grab
+// another client holds fails with BadAccess, which must not end the program (Xlib's own handler
+// would).
+std::vector<unsigned long> failedRequests;
 
-int NoteGrabError(Display*, XErrorEvent*) {
-    grabFailed = true;
+int NoteGrabError(Display*, XErrorEvent* error) {
+    failedRequests.push_back(error->serial);
     return 0;
 }
 
@@ -55,39 +57,64 @@ std::array<char, 4> PlaceOf(char letter) {
     return {0, 0, 0, 0};
 }
 
-// The key codes that carry the letter (capital Latin) in any group and level of the keyboard map,
-// or, where none does, the one at the letter's QWERTY place.
-std::vector<KeyCode> KeyCodesOf(Display* display, char letter) {
-    std::vector<KeyCode> codes;
-    XkbDescPtr map = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-    if (map == nullptr) {
-        const char name[2] = {static_cast<char>(letter - 'A' + 'a'), 0};
-        if (const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name))) codes.push_back(code);
-        return codes;
+// The keyboard map, fetched once for all the letters: each fetch is a round trip with the whole
+// map in its reply.
+class KeyboardMap {
+public:
+    explicit KeyboardMap(Display* display)
+        : display_(display), map_(XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd)) {}
+    ~KeyboardMap() {
+        if (map_ != nullptr) XkbFreeKeyboard(map_, 0, True);
     }
-    const KeySym lower = XK_a + static_cast<KeySym>(letter - 'A');
-    const KeySym upper = XK_A + static_cast<KeySym>(letter - 'A');
-    for (int code = map->min_key_code; code <= map->max_key_code; ++code) {
-        const auto key = static_cast<KeyCode>(code);
-        bool carries = false;
-        for (int group = 0; group < XkbKeyNumGroups(map, key) && !carries; ++group) {
-            for (int level = 0; level < XkbKeyGroupWidth(map, key, group) && !carries; ++level) {
-                const KeySym sym = XkbKeySymEntry(map, key, level, group);
-                carries = sym == lower || sym == upper;
+    KeyboardMap(const KeyboardMap&) = delete;
+    KeyboardMap& operator=(const KeyboardMap&) = delete;
+
+    // The key codes that carry the letter (capital Latin) in any group and level, or, where none
+    // does, the one at the letter's QWERTY place.
+    std::vector<KeyCode> CodesOf(char letter) {
+        std::vector<KeyCode> codes;
+        if (map_ == nullptr) {
+            const char name[2] = {static_cast<char>(letter - 'A' + 'a'), 0};
+            if (const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name))) codes.push_back(code);
+            return codes;
+        }
+        const KeySym lower = XK_a + static_cast<KeySym>(letter - 'A');
+        const KeySym upper = XK_A + static_cast<KeySym>(letter - 'A');
+        for (int code = map_->min_key_code; code <= map_->max_key_code; ++code) {
+            const auto key = static_cast<KeyCode>(code);
+            bool carries = false;
+            for (int group = 0; group < XkbKeyNumGroups(map_, key) && !carries; ++group) {
+                for (int level = 0; level < XkbKeyGroupWidth(map_, key, group) && !carries; ++level) {
+                    const KeySym sym = XkbKeySymEntry(map_, key, level, group);
+                    carries = sym == lower || sym == upper;
+                }
+            }
+            if (carries) codes.push_back(key);
+        }
+        if (codes.empty() && HasNames()) {
+            const std::array<char, 4> place = PlaceOf(letter);
+            for (int code = map_->min_key_code; code <= map_->max_key_code; ++code) {
+                if (std::memcmp(map_->names->keys[code].name, place.data(), XkbKeyNameLength) == 0)
+                    codes.push_back(static_cast<KeyCode>(code));
             }
         }
-        if (carries) codes.push_back(key);
+        return codes;
     }
-    if (codes.empty() && XkbGetNames(display, XkbKeyNamesMask, map) == Success && map->names != nullptr) {
-        const std::array<char, 4> place = PlaceOf(letter);
-        for (int code = map->min_key_code; code <= map->max_key_code; ++code) {
-            if (std::memcmp(map->names->keys[code].name, place.data(), XkbKeyNameLength) == 0)
-                codes.push_back(static_cast<KeyCode>(code));
+
+private:
+    bool HasNames() {
+        if (!namesAsked_) {
+            namesAsked_ = true;
+            named_ = XkbGetNames(display_, XkbKeyNamesMask, map_) == Success && map_->names != nullptr;
         }
+        return named_;
     }
-    XkbFreeKeyboard(map, 0, True);
-    return codes;
-}
+
+    Display* display_;
+    XkbDescPtr map_;
+    bool namesAsked_ = false;
+    bool named_ = false;
+};
 
 class X11HotKeys : public HotKeys, public QAbstractNativeEventFilter {
 public:
@@ -102,26 +129,48 @@ public:
         releaseAll();
     }
 
+    // All the grabs go out together and one round trip tells which failed: an error carries the
+    // number of the request that caused it.
     void registerAll() override {
+        struct Attempt {
+            std::vector<HotKeyGrab> grabs;
+            unsigned long firstRequest;
+            unsigned long endRequest;
+        };
+        KeyboardMap map(display_);
+        XSync(display_, False);  // errors of earlier requests still go to Qt's handler
+        failedRequests.clear();
+        XErrorHandler previous = XSetErrorHandler(NoteGrabError);
+        std::vector<Attempt> attempts;
         for (const HotKeyCombination& key : HotKeyTable()) {
             if (held(key.id)) continue;
             const unsigned modifiers = ControlMask | ShiftMask | (key.alt ? Mod1Mask : 0u);
-            std::vector<HotKeyGrab> taken;
-            bool refused = false;
-            for (const KeyCode code : KeyCodesOf(display_, key.letter)) {
-                if (!Grab(code, modifiers)) {
-                    refused = true;
-                    break;
+            Attempt attempt{{}, NextRequest(display_), 0};
+            for (const KeyCode code : map.CodesOf(key.letter)) {
+                // Every lock-key variant, so Caps Lock or Num Lock being on does not hide it.
+                for (unsigned lock : lockMasks_) {
+                    XGrabKey(display_, code, modifiers | lock, root_, True, GrabModeAsync, GrabModeAsync);
                 }
-                taken.push_back({key.id, code, modifiers});
+                attempt.grabs.push_back({key.id, code, modifiers});
             }
-            // Held elsewhere on one of its keys: the combination is not ours at all.
+            attempt.endRequest = NextRequest(display_);
+            attempts.push_back(std::move(attempt));
+        }
+        XSync(display_, False);
+        for (const Attempt& attempt : attempts) {
+            const bool refused = std::any_of(failedRequests.begin(), failedRequests.end(), [&](unsigned long r) {
+                return r >= attempt.firstRequest && r < attempt.endRequest;
+            });
+            // Held elsewhere on one of its keys: the combination is not ours at all, and the
+            // variants that did succeed go back.
             if (refused) {
-                for (const HotKeyGrab& grab : taken) Ungrab(grab.code, grab.modifiers);
+                for (const HotKeyGrab& grab : attempt.grabs) Ungrab(grab.code, grab.modifiers);
                 continue;
             }
-            grabs_.insert(grabs_.end(), taken.begin(), taken.end());
+            grabs_.insert(grabs_.end(), attempt.grabs.begin(), attempt.grabs.end());
         }
+        XSync(display_, False);
+        XSetErrorHandler(previous);
     }
 
     void releaseAll() override {
@@ -206,22 +255,6 @@ private:
         }
         XFreeModifiermap(map);
         return mask;
-    }
-
-    // Every lock-key variant, so Caps Lock or Num Lock being on does not hide the combination.
-    bool Grab(KeyCode code, unsigned modifiers) {
-        XSync(display_, False);
-        grabFailed = false;
-        XErrorHandler previous = XSetErrorHandler(NoteGrabError);
-        for (unsigned lock : lockMasks_) {
-            XGrabKey(display_, code, modifiers | lock, root_, True, GrabModeAsync, GrabModeAsync);
-        }
-        XSync(display_, False);
-        const bool failed = grabFailed;
-        if (failed) Ungrab(code, modifiers);  // the variants that did succeed
-        XSync(display_, False);
-        XSetErrorHandler(previous);
-        return !failed;
     }
 
     void Ungrab(KeyCode code, unsigned modifiers) {

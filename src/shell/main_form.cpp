@@ -398,9 +398,17 @@ QWidget* IndicPage() {
     };
     // RngIn and RngUE side by side must end before RngOut's place; a wide font is made smaller
     // here rather than letting the groups overlap.
+    const auto sideBySide = [&] { return hint(input).width() + Gap + hint(conditional).width() + Gap; };
     QFont font = box->font();
-    while (hint(input).width() + Gap + hint(conditional).width() + Gap > OutputLeft &&
-           font.pointSizeF() > 6.0) {
+    if (const int wanted = sideBySide(); wanted > OutputLeft && font.pointSizeF() > 6.0) {
+        // The texts narrow about in proportion to the size, the fields and margins not at all, so
+        // no size above the proportional one fits: those are passed without a font of each size.
+        double size = font.pointSizeF();
+        const double proportional = size * OutputLeft / wanted;
+        while (size > 6.0 && size - 0.5 > proportional) size -= 0.5;
+        font.setPointSizeF(size);
+    }
+    while (sideBySide() > OutputLeft && font.pointSizeF() > 6.0) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
         box->setFont(font);
         fill();
