@@ -13,6 +13,7 @@
 #include "x_session.h"
 
 using vok::test::RussianKeysym;
+using vok::test::XServerWait;
 using vok::test::XSession;
 
 namespace {
@@ -41,7 +42,7 @@ private:
             QVERIFY(XSession::Xdotool({QStringLiteral("key"), combination}));
             expected.push_back(key.id);
         }
-        QTRY_COMPARE(ids_, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, expected, XServerWait);
     }
 
 private slots:

@@ -70,6 +70,7 @@ QString Combination(bool alt, char letter) {
         .arg(QChar(letter).toLower());
 }
 
+using vok::test::XServerWait;
 using vok::test::XSession;
 
 bool Press(const QStringList& keys) { return XSession::Xdotool(QStringList{QStringLiteral("key")} + keys); }
@@ -118,7 +119,7 @@ private slots:
         for (const vok::HotKeyCombination& key : vok::HotKeyTable()) {
             if (key.id == id) QVERIFY(Press({Combination(key.alt, key.letter)}));
         }
-        QTRY_COMPARE(ids_, std::vector<int>{id});
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, std::vector<int>{id}, XServerWait);
     }
 
     void lockKeysDoNotHideTheCombination_data() {
@@ -136,7 +137,7 @@ private slots:
         const bool pressed = Press({Combination(true, vok::settings::HotKey13)});
         QVERIFY(Press(locks));  // off again
         QVERIFY(pressed);
-        QTRY_COMPARE(ids_, std::vector<int>{13});
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, std::vector<int>{13}, XServerWait);
     }
 
     void otherModifiersGiveNothing() {
@@ -145,7 +146,7 @@ private slots:
         QVERIFY(Press({Combination(false, vok::settings::HotKey13)}));  // 13 wants Alt as well
         QVERIFY(Press({QStringLiteral("ctrl+") + QChar(vok::settings::HotKey14).toLower()}));
         QVERIFY(Press({Combination(false, vok::settings::HotKey10)}));  // positive control last
-        QTRY_COMPARE(ids_, std::vector<int>{10});
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, std::vector<int>{10}, XServerWait);
     }
 
     // Another program holds Ctrl+Shift+(letter of 10): that id is skipped, the others work, and
@@ -160,7 +161,7 @@ private slots:
         for (int id : {14, 13, 12, 11}) QVERIFY(keys_->held(id));
         QVERIFY(Press({Combination(false, vok::settings::HotKey10)}));
         QVERIFY(Press({Combination(false, vok::settings::HotKey11)}));
-        QTRY_COMPARE(ids_, std::vector<int>{11});
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, std::vector<int>{11}, XServerWait);
         other.Ungrab(vok::settings::HotKey10);
     }
 
@@ -172,11 +173,11 @@ private slots:
         QVERIFY(XSession::Xdotool({QStringLiteral("keydown"), keys}));
         QTest::qWait(1500);
         QVERIFY(XSession::Xdotool({QStringLiteral("keyup"), keys}));
-        QTRY_COMPARE(ids_, std::vector<int>{12});
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, std::vector<int>{12}, XServerWait);
         QTest::qWait(200);
         QCOMPARE(ids_, std::vector<int>{12});
         QVERIFY(Press({keys}));  // released, the next press counts again
-        QTRY_COMPARE(ids_, (std::vector<int>{12, 12}));
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, (std::vector<int>{12, 12}), XServerWait);
     }
 
     // The keyboard map switched while the program runs, to Russian or back to Latin: the keys at
@@ -212,7 +213,7 @@ private slots:
         QVERIFY(switched);
         QVERIFY(pressed);
         QVERIFY(restored);
-        QTRY_COMPARE(ids_, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, expected, XServerWait);
     }
 
     // Released for good: another client can take every combination afterwards.

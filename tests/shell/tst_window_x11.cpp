@@ -29,6 +29,7 @@
 
 using vok::test::E2eRig;
 using vok::test::ModalCloser;
+using vok::test::XServerWait;
 using vok::test::XSession;
 
 namespace {
@@ -78,9 +79,9 @@ private:
 
     // The n-th box answered; the window manager gives the main window its activation back.
     void AfterBox(const ModalCloser& closer, int n) {
-        QTRY_COMPARE(closer.texts.size(), n);
-        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-        QTRY_VERIFY(rig().window->isActiveWindow());
+        QTRY_COMPARE_WITH_TIMEOUT(closer.texts.size(), n, XServerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, XServerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig().window->isActiveWindow(), XServerWait);
     }
 
 private slots:
@@ -91,8 +92,9 @@ private slots:
 
     void init() {
         rig_ = std::make_unique<E2eRig>();
-        QTRY_VERIFY(rig().window->isActiveWindow());
-        QTRY_VERIFY(!rig().window->windowHandle()->frameMargins().isNull());  // framed by Openbox
+        QTRY_VERIFY_WITH_TIMEOUT(rig().window->isActiveWindow(), XServerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig().window->windowHandle()->frameMargins().isNull(),
+                                 XServerWait);  // framed by Openbox
         QVERIFY(rig().click("ConnectCom"));
         QVERIFY(rig().rec().HasState(vok::stConfigRead));
     }
@@ -119,14 +121,14 @@ private slots:
         const int32_t setPoint = Entry(10), hysteresis = Entry(15);
         rig().ShowPageOf(field("sCh1"));
         QVERIFY(ClickAt(field("sCh1")));
-        QTRY_COMPARE(QApplication::focusWidget(), field("sCh1"));
-        QTRY_COMPARE(field("sCh1")->selectedText(), field("sCh1")->text());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field("sCh1"), XServerWait);
+        QTRY_COMPARE_WITH_TIMEOUT(field("sCh1")->selectedText(), field("sCh1")->text(), XServerWait);
         QVERIFY(TypeKeys(QStringLiteral("abc")));
         QVERIFY(Key(QStringLiteral("Return")));
         AfterBox(closer, 1);
         QVERIFY(ClickAt(field("gCh1")));
         AfterBox(closer, 2);
-        QTRY_COMPARE(QApplication::focusWidget(), field("sCh1"));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field("sCh1"), XServerWait);
         QVERIFY(TypeKeys(QStringLiteral("5")));
         QVERIFY(Key(QStringLiteral("Return")));
         AfterBox(closer, 3);
@@ -136,13 +138,13 @@ private slots:
         QVERIFY(Key(QStringLiteral("ctrl+a")));
         QVERIFY(TypeKeys(QStringLiteral("5")));
         QVERIFY(Key(QStringLiteral("Return")));
-        QTRY_COMPARE(Entry(10), 50);
+        QTRY_COMPARE_WITH_TIMEOUT(Entry(10), 50, XServerWait);
         QVERIFY(ClickAt(field("gCh1")));
-        QTRY_COMPARE(QApplication::focusWidget(), field("gCh1"));
-        QTRY_COMPARE(field("gCh1")->selectedText(), field("gCh1")->text());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field("gCh1"), XServerWait);
+        QTRY_COMPARE_WITH_TIMEOUT(field("gCh1")->selectedText(), field("gCh1")->text(), XServerWait);
         QVERIFY(TypeKeys(QStringLiteral("2")));
         QVERIFY(Key(QStringLiteral("Return")));
-        QTRY_COMPARE(Entry(15), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(Entry(15), 20, XServerWait);
         QCOMPARE(Entry(10), 50);
         QCOMPARE(closer.texts.size(), 3);
     }
@@ -155,7 +157,7 @@ private slots:
         const int32_t low = rig().rec().ReadRangeWord(32), high = rig().rec().ReadRangeWord(36);
         rig().ShowPageOf(field("Dphi"));
         QVERIFY(ClickAt(field("Dphi")));
-        QTRY_COMPARE(field("Dphi")->selectedText(), field("Dphi")->text());
+        QTRY_COMPARE_WITH_TIMEOUT(field("Dphi")->selectedText(), field("Dphi")->text(), XServerWait);
         QVERIFY(TypeKeys(QStringLiteral("abc")));
         QVERIFY(Key(QStringLiteral("Return")));
         AfterBox(closer, 1);
@@ -163,25 +165,25 @@ private slots:
         AfterBox(closer, 2);
         QVERIFY(Key(QStringLiteral("Tab")));
         AfterBox(closer, 3);
-        QTRY_COMPARE(QApplication::focusWidget(), field("Dphi"));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field("Dphi"), XServerWait);
         QCOMPARE(rig().rec().ReadRangeWord(32), low);
         QCOMPARE(rig().rec().ReadRangeWord(36), high);
 
         QVERIFY(Key(QStringLiteral("ctrl+a")));
         QVERIFY(TypeKeys(QStringLiteral("750")));
         QVERIFY(Key(QStringLiteral("Return")));
-        QTRY_COMPARE(rig().rec().ReadRangeWord(36), 7500);
+        QTRY_COMPARE_WITH_TIMEOUT(rig().rec().ReadRangeWord(36), 7500, XServerWait);
         QVERIFY(ClickAt(field("Dplo")));
-        QTRY_COMPARE(QApplication::focusWidget(), field("Dplo"));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field("Dplo"), XServerWait);
         QVERIFY(Key(QStringLiteral("Tab")));
-        QTRY_VERIFY(QApplication::focusWidget() != field("Dplo"));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != field("Dplo"), XServerWait);
         QCOMPARE(rig().rec().ReadRangeWord(32), low);
         QCOMPARE(rig().rec().ReadRangeWord(36), 7500);
         QVERIFY(ClickAt(field("Dplo")));
-        QTRY_COMPARE(field("Dplo")->selectedText(), field("Dplo")->text());
+        QTRY_COMPARE_WITH_TIMEOUT(field("Dplo")->selectedText(), field("Dplo")->text(), XServerWait);
         QVERIFY(TypeKeys(QStringLiteral("5")));
         QVERIFY(Key(QStringLiteral("Return")));
-        QTRY_COMPARE(rig().rec().ReadRangeWord(32), 50);
+        QTRY_COMPARE_WITH_TIMEOUT(rig().rec().ReadRangeWord(32), 50, XServerWait);
         QCOMPARE(rig().rec().ReadRangeWord(36), 7500);
         QCOMPARE(closer.texts.size(), 3);
     }
@@ -192,7 +194,7 @@ private slots:
         ModalCloser closer;
         rig().ShowPageOf(field("sCh1"));
         QVERIFY(ClickAt(field("sCh1")));
-        QTRY_COMPARE(field("sCh1")->selectedText(), field("sCh1")->text());
+        QTRY_COMPARE_WITH_TIMEOUT(field("sCh1")->selectedText(), field("sCh1")->text(), XServerWait);
         QVERIFY(TypeKeys(QStringLiteral("7")));
 
         QWidget other;
@@ -201,16 +203,16 @@ private slots:
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         QVERIFY(ClickAt(&other));
-        QTRY_VERIFY(other.isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), XServerWait);
 
         QVERIFY(ClickAt(field("gCh1")));
-        QTRY_VERIFY(rig().window->isActiveWindow());
-        QTRY_COMPARE(QApplication::focusWidget(), field("gCh1"));
-        QTRY_COMPARE(Entry(10), 70);
-        QTRY_COMPARE(field("gCh1")->selectedText(), field("gCh1")->text());
+        QTRY_VERIFY_WITH_TIMEOUT(rig().window->isActiveWindow(), XServerWait);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field("gCh1"), XServerWait);
+        QTRY_COMPARE_WITH_TIMEOUT(Entry(10), 70, XServerWait);
+        QTRY_COMPARE_WITH_TIMEOUT(field("gCh1")->selectedText(), field("gCh1")->text(), XServerWait);
         QVERIFY(TypeKeys(QStringLiteral("3")));
         QVERIFY(Key(QStringLiteral("Return")));
-        QTRY_COMPARE(Entry(15), 30);
+        QTRY_COMPARE_WITH_TIMEOUT(Entry(15), 30, XServerWait);
         QCOMPARE(Entry(10), 70);
         QCOMPARE(closer.texts, QStringList());
         QVERIFY(rig().click("Write"));
@@ -232,7 +234,7 @@ private slots:
         QVERIFY(XSession::Xdotool({QStringLiteral("keydown"), combination(vok::settings::HotKey12)}));
         QTest::qWait(1500);
         QVERIFY(XSession::Xdotool({QStringLiteral("keyup"), combination(vok::settings::HotKey12)}));
-        QTRY_VERIFY(rig().widget("DebugClb")->isVisibleTo(rig().window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(rig().widget("DebugClb")->isVisibleTo(rig().window.get()), XServerWait);
         QTest::qWait(300);
         QVERIFY(rig().widget("DebugClb")->isVisibleTo(rig().window.get()));
         QVERIFY(rig().widget("PanelEEtoMemo")->isVisibleTo(rig().window.get()));

@@ -21,6 +21,10 @@
 
 namespace vok::test {
 
+// How long a test waits for the X server, the window manager or xdotool to get something done: a
+// loaded two-core machine may take seconds where an idle one takes milliseconds.
+constexpr int XServerWait = 20000;
+
 // A child process that goes with the test, even when the test crashes.
 inline pid_t Spawn(const char* program, const std::vector<std::string>& arguments) {
     const pid_t pid = fork();
