@@ -10,6 +10,22 @@ include(GNUInstallDirs)
 set(VOK_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR}/../packaging)
 cmake_path(NORMAL_PATH VOK_PACKAGING_DIR)
 
+# vok_compressed(FILE OUT): OUT names what goes into the package for FILE, FILE.gz made by the
+# build where there is gzip (as Debian keeps man pages and changelogs), else FILE itself.
+function(vok_compressed file out)
+    if(VOK_GZIP)
+        add_custom_command(OUTPUT ${file}.gz
+            COMMAND ${VOK_GZIP} -9 -n -f -k ${file}
+            # gzip gives the copy its source's time; the build wants it newer.
+            COMMAND ${CMAKE_COMMAND} -E touch ${file}.gz
+            DEPENDS ${file}
+            VERBATIM)
+        set(${out} ${file}.gz PARENT_SCOPE)
+    else()
+        set(${out} ${file} PARENT_SCOPE)
+    endif()
+endfunction()
+
 if(UNIX AND NOT APPLE)
     set(vok_man_pages vok8150-sim.1)
     if(VOK_BUILD_GUI)
@@ -35,17 +51,8 @@ if(UNIX AND NOT APPLE)
     foreach(page IN LISTS vok_man_pages)
         set(plain ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
         configure_file(${VOK_PACKAGING_DIR}/${page} ${plain} @ONLY)
-        if(VOK_GZIP)
-            add_custom_command(OUTPUT ${plain}.gz
-                COMMAND ${VOK_GZIP} -9 -n -f -k ${plain}
-                # gzip gives the copy its source's time; the build wants it newer.
-                COMMAND ${CMAKE_COMMAND} -E touch ${plain}.gz
-                DEPENDS ${plain}
-                VERBATIM)
-            list(APPEND vok_man_files ${plain}.gz)
-        else()
-            list(APPEND vok_man_files ${plain})
-        endif()
+        vok_compressed(${plain} packaged)
+        list(APPEND vok_man_files ${packaged})
     endforeach()
     add_custom_target(vok_man_pages ALL DEPENDS ${vok_man_files})
     install(FILES ${vok_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -56,14 +63,7 @@ if(UNIX AND NOT APPLE)
     set(vok_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vok8150-config)
     set(vok_changelog ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.Debian)
     configure_file(${VOK_PACKAGING_DIR}/changelog ${vok_changelog} COPYONLY)
-    if(VOK_GZIP)
-        add_custom_command(OUTPUT ${vok_changelog}.gz
-            COMMAND ${VOK_GZIP} -9 -n -f -k ${vok_changelog}
-            COMMAND ${CMAKE_COMMAND} -E touch ${vok_changelog}.gz
-            DEPENDS ${vok_changelog}
-            VERBATIM)
-        string(APPEND vok_changelog .gz)
-    endif()
+    vok_compressed(${vok_changelog} vok_changelog)
     add_custom_target(vok_changelog ALL DEPENDS ${vok_changelog})
     install(FILES ${VOK_PACKAGING_DIR}/copyright ${PROJECT_SOURCE_DIR}/docs/third-party.md
             DESTINATION ${vok_doc_dir})

@@ -31,6 +31,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no prompts for Mono or Gecko
 
 say() { printf -- '-- %s\n' "$*"; }
 quiet() { "$@" </dev/null >/dev/null 2>&1; }  # Wine's services must not hold our output open
+. "$root/scripts/wine-ports.sh"
 fail() {
   echo "test-windows-gui: FAILED: $*" >&2
   [ -s "$probe_dir/last" ] && { echo "last look at the window:" >&2; grep -v '^line' "$probe_dir/last" | head -80 >&2; }
@@ -83,23 +84,7 @@ for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.1; done
 pty=$(readlink -f "$link")
 
 say "COM1 and COM12 -> $pty"
-# The device links under dosdevices are made from the registry when the server starts; a server
-# ended before it wrote the values back keeps the old ones, so the mapping is tried again.
-for attempt in 1 2 3; do
-  quiet wineserver -k || true
-  quiet wineserver -w || true
-  quiet wineserver -p
-  for com in COM1 COM12; do
-    quiet wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$pty" /f
-  done
-  quiet wineserver -k
-  quiet wineserver -w
-  quiet wineserver -p  # kept running: every start below finds it ready
-  quiet wine reg query 'HKLM\Software\Wine\Ports'  # warm-up: Wine's services start detached
-  [ "$(readlink "$WINEPREFIX/dosdevices/com1")" = "$pty" ] &&
-    [ "$(readlink "$WINEPREFIX/dosdevices/com12")" = "$pty" ] && break
-  [ "$attempt" = 3 ] && fail "COM1 and COM12 are not mapped to $pty"
-done
+map_wine_ports "COM1=$pty" "COM12=$pty" || fail "COM1 and COM12 are not mapped to $pty"
 
 # window_id PATTERN SECONDS: the first window whose name matches, once it is shown. Looked for
 # every 20 ms (xdotool's own --sync looks only every half second).

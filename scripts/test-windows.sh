@@ -23,6 +23,7 @@ say() { printf -- '-- %s\n' "$*"; }
 # Every Wine program started with our output attached may leave Wine's services holding it open;
 # all of them run with their output detached.
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
+. "$root/scripts/wine-ports.sh"
 
 link="$root/$build/instrument-line"  # the simulator's pseudo-terminal
 doomed_link="$root/$build/doomed-line"  # the second simulator's, stopped on request
@@ -104,31 +105,8 @@ watcher_pid=$!
 export VOK_DOOMED_STOP="Z:$stop_request"
 
 say "COM1 and COM12 -> $pty, COM3 -> $doomed_pty"
-# A server left by an interrupted run would refuse to start a new one; end it first. The device
-# links under dosdevices are made from the registry when the server starts; a server ended before
-# it wrote the values back keeps the old ones, so the mapping is tried again.
-mapped() {
-  local mapping
-  for mapping in "com1 $pty" "com12 $pty" "com3 $doomed_pty"; do
-    set -- $mapping
-    [ "$(readlink "$WINEPREFIX/dosdevices/$1" || true)" = "$2" ] || return 1
-  done
-}
-for attempt in 1 2 3; do
-  quiet wineserver -k || true
-  quiet wineserver -w || true
-  quiet wineserver -p
-  for com in COM1 COM12; do
-    quiet wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$pty" /f
-  done
-  quiet wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$doomed_pty" /f
-  quiet wineserver -k
-  quiet wineserver -w
-  quiet wineserver -p
-  quiet wine reg query 'HKLM\Software\Wine\Ports'  # warm-up: Wine's services start detached
-  mapped && break
-  [ "$attempt" = 3 ] && { echo "COM1, COM12 and COM3 are not mapped to the simulators" >&2; exit 1; }
-done
+map_wine_ports "COM1=$pty" "COM12=$pty" "COM3=$doomed_pty" ||
+  { echo "COM1, COM12 and COM3 are not mapped to the simulators" >&2; exit 1; }
 
 say "Windows tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300

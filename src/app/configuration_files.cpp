@@ -3,26 +3,14 @@
 
 #include "app/configuration_files.h"
 
-#include <ctime>
-
 #include "app/configuration_file.h"
 #include "app/file_store.h"
+#include "app/local_time.h"
 #include "view/headless_controls.h"
 #include "view/report_line.h"
 
 namespace vok {
 namespace {
-
-std::tm LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
-}
 
 // The read for a comparison moves the window's progress bar and nothing else of it.
 class ProgressOnly : public HeadlessControls {
@@ -107,7 +95,7 @@ ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
 }
 
 bool ConfigurationFiles::WriteEdited() {
-    const std::filesystem::path recovery = NewRecoveryFile(LocalNow());
+    const std::filesystem::path recovery = NewRecoveryFile(LocalCalendarNow());
     std::string problem;
     const bool kept = !recovery.empty() && WriteWholeFile(recovery, ConfigurationText(instrument_), problem);
     const std::filesystem::path opened = openedRecovery_;

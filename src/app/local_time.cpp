@@ -28,6 +28,18 @@ int64_t SecondsOf(const std::tm& t) {
 
 }  // namespace
 
+std::tm LocalCalendar(std::time_t second) {
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &second);
+#else
+    localtime_r(&second, &local);
+#endif
+    return local;
+}
+
+std::tm LocalCalendarNow() { return LocalCalendar(std::time(nullptr)); }
+
 LocalTime LocalTimeOf(std::chrono::system_clock::time_point moment) {
     using namespace std::chrono;
     const auto sinceEpoch = duration_cast<milliseconds>(moment.time_since_epoch()).count();
@@ -38,13 +50,11 @@ LocalTime LocalTimeOf(std::chrono::system_clock::time_point moment) {
         --seconds;
     }
     const auto whole = static_cast<std::time_t>(seconds);
-    std::tm local{};
+    const std::tm local = LocalCalendar(whole);
     std::tm utc{};
 #if defined(_WIN32)
-    localtime_s(&local, &whole);
     gmtime_s(&utc, &whole);
 #else
-    localtime_r(&whole, &local);
     gmtime_r(&whole, &utc);
 #endif
     // The offset from the two calendars of the same second: %z is not portable (Windows writes the

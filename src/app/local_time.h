@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace vok {
@@ -23,6 +24,11 @@ struct LocalTime {
 };
 
 LocalTime LocalTimeOf(std::chrono::system_clock::time_point moment);
+
+// The local calendar of a second, and of the present one, through the thread-safe call of each
+// system.
+std::tm LocalCalendar(std::time_t second);
+std::tm LocalCalendarNow();
 
 // "2024-01-07T09:05:03.123+03:00" (ISO 8601; "Z" is not used, +00:00 says the same).
 std::string IsoTime(const LocalTime& time);

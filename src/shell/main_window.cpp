@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <ctime>
 #include <exception>
 
 #include "about_window.h"
@@ -32,6 +31,7 @@
 #include "file_menu.h"
 #include "log_pane.h"
 #include "trend_panel.h"
+#include "app/local_time.h"
 #include "app/service_mode.h"
 #include "main_form.h"
 #include "params/input_types.h"
@@ -255,16 +255,7 @@ void TMs::Wire() {
     logTools_ = new LogPaneTools(this, *controls_, core.logRecording);
 }
 
-void TMs::Timer_RealTimerTimer() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    core_->ClockTick(local);
-}
+void TMs::Timer_RealTimerTimer() { core_->ClockTick(LocalCalendarNow()); }
 
 void TMs::About1Click() { about().exec(); }
 

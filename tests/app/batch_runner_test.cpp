@@ -22,6 +22,7 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/pty_pair.h"
+#include "support/scoped_state.h"
 #include "support/text_files.h"
 
 namespace vok {
@@ -45,15 +46,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(server.Start({})) << server.Error();
-        std::string pattern = (fs::temp_directory_path() / "vok-batch-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
     }
-    void TearDown() override {
-        server.Stop();
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
+    void TearDown() override { server.Stop(); }
 
     BatchLink Link(const std::string& device = {}) const {
         BatchLink link;
@@ -86,7 +80,8 @@ protected:
     sim::Simulator simulator;
     sim::SimulatorServer server;
     std::shared_ptr<test::RecordingDevice::Record> record;
-    fs::path folder;
+    const test::TempFolder temp{"vok-batch"};
+    const fs::path folder = temp.path();
 };
 
 TEST_F(BatchTest, SaveWritesWhatTheInstrumentHolds) {
@@ -267,9 +262,8 @@ TEST_F(OldInstrumentTest, RefusedFirmwareHasItsOwnStatus) {
 // An instrument that takes every write and then reads back something else: the write is not
 // confirmed, and the differences are named.
 TEST(BatchReadBack, AnInstrumentThatKeepsSomethingElseIsFoundOut) {
-    char pattern[] = "/tmp/vok-batch-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
+    const test::TempFolder temp("vok-batch");
+    const fs::path& folder = temp.path();
     TInstrument written;
     written.SelectLayout(sim::DefaultVersion);
     written.ED = sim::ConfiguredImage(sim::DefaultVersion, 1, 3);
@@ -307,8 +301,6 @@ TEST(BatchReadBack, AnInstrumentThatKeepsSomethingElseIsFoundOut) {
                   " (адрес 1, 19200 бит/с) не подтвердилась: после неё в приборе иное (различий: 2)");
     EXPECT_EQ(r.output, (std::vector<std::string>{"ПУ 1: уставка (sCh1): в приборе 1000.0, записано 250.0",
                                                   "Байт 188: в приборе 11, записано 00"}));
-    std::error_code error;
-    fs::remove_all(folder, error);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/configuration_file.h"
 #include "app/file_store.h"
 #include "app/sim_fixture.h"
+#include "support/scoped_state.h"
 #include "support/text_files.h"
 
 namespace vok {
@@ -51,24 +52,8 @@ public:
     FilesTest() : SimFixture(1, GetParam()) {}
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vok-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        const char* old = std::getenv("XDG_STATE_HOME");
-        if (old != nullptr) savedState = old;
-        setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
         SimFixture::SetUp();
         app->port.ShortTimeouts = true;
-    }
-    void TearDown() override {
-        SimFixture::TearDown();
-        if (savedState.empty()) {
-            unsetenv("XDG_STATE_HOME");
-        } else {
-            setenv("XDG_STATE_HOME", savedState.c_str(), 1);
-        }
-        std::error_code error;
-        fs::remove_all(folder, error);
     }
 
     fs::path File(const char* name) const { return folder / name; }
@@ -95,8 +80,9 @@ public:
         app->InRlinExit(field);
     }
 
-    fs::path folder;
-    std::string savedState;
+    const test::TempFolder temp{"vok-files"};
+    const fs::path folder = temp.path();
+    const test::ScopedEnv state{"XDG_STATE_HOME", (folder / "state").string()};
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FilesTest, ::testing::Values(0x015B0001, 0x015B0003),
@@ -316,28 +302,20 @@ TEST(ExampleFile, IsAFileTheProgramOpens) {
 
 // Where the recovery files go.
 TEST(RecoveryFolder, FollowsTheUsersStateFolder) {
-    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const std::string savedState = state != nullptr ? state : "";
-    setenv("HOME", "/home/operator", 1);
-    setenv("XDG_STATE_HOME", "/var/state/op", 1);
+    test::ScopedEnv home("HOME", "/home/operator");
+    test::ScopedEnv state("XDG_STATE_HOME", "/var/state/op");
     EXPECT_EQ(RecoveryFolder(), fs::path("/var/state/op/vok8150-config"));
-    setenv("XDG_STATE_HOME", "relative/state", 1);  // not absolute: not to be used
+    state.Set("relative/state");  // not absolute: not to be used
     EXPECT_EQ(RecoveryFolder(), fs::path("/home/operator/.local/state/vok8150-config"));
-    unsetenv("XDG_STATE_HOME");
+    state.Unset();
     EXPECT_EQ(RecoveryFolder(), fs::path("/home/operator/.local/state/vok8150-config"));
-    setenv("HOME", home.c_str(), 1);
-    if (state != nullptr) setenv("XDG_STATE_HOME", savedState.c_str(), 1);
 }
 
 // Two configurators writing in the same second (two instruments on two ports) each keep their
 // own edits: the name is taken when it is given, not when the file is written.
 TEST(RecoveryFolder, WritersInTheSameSecondKeepFilesOfTheirOwn) {
-    std::string pattern = (fs::temp_directory_path() / "vok-recovery-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const std::string savedState = state != nullptr ? state : "";
-    setenv("XDG_STATE_HOME", pattern.c_str(), 1);
+    const test::TempFolder folder("vok-recovery");
+    const test::ScopedEnv state("XDG_STATE_HOME", folder.path().string());
     std::tm when{};
     when.tm_year = 124;
     when.tm_mday = 7;
@@ -354,13 +332,6 @@ TEST(RecoveryFolder, WritersInTheSameSecondKeepFilesOfTheirOwn) {
     ASSERT_TRUE(WriteWholeFile(first, "first", problem)) << problem;
     EXPECT_EQ(ReadText(first), "first");
     EXPECT_EQ(ReadText(second), "second");
-    if (state != nullptr) {
-        setenv("XDG_STATE_HOME", savedState.c_str(), 1);
-    } else {
-        unsetenv("XDG_STATE_HOME");
-    }
-    std::error_code error;
-    fs::remove_all(pattern, error);
 }
 
 struct CompareCase {
