@@ -34,6 +34,7 @@ enum class MeasureRunResult {
     PollsFailed,   // some polls failed; every one has its line
     NoInstrument,  // the port could not be opened, or no accepted instrument answered there
     CsvFailed,     // the CSV file could not be created or written
+    LineLost,      // the line went away during the run: it ended there
 };
 
 struct MeasureRunSummary {

@@ -35,6 +35,10 @@ int RunMeasureAction(const CommandLine& line) {
                                 QStringLiteral("прибор на %1 не обнаружен").arg(line.ports.first()));
         case MeasureRunResult::CsvFailed:
             return BatchFailure(exit_status::CannotSave, QStringLiteral("файл %1 не записан").arg(line.csv));
+        case MeasureRunResult::LineLost:
+            return BatchFailure(exit_status::LineFailed,
+                                QStringLiteral("опрос прибора на %1 прервался: связь с прибором потеряна")
+                                    .arg(line.ports.first()));
     }
     return exit_status::CannotSave;
 }
