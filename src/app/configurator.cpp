@@ -7,6 +7,7 @@
 #include "link/tcp_device.h"
 #include "params/dumps.h"
 #include "transfer/calibration.h"
+#include "view/report_line.h"
 
 namespace vok {
 
@@ -93,13 +94,18 @@ void Configurator::SourceClick() {
     if (!controls.question(
             "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена."))
         return;
-    // The instrument takes its factory speed and address with the factory image; follow it there.
-    // The Source button exists only while connected, so the first toggle releases the port and
-    // the second searches it anew.
-    transfer.WriteConfiguration(SourceFactory);
+    // An image the instrument did not take leaves it at its own address and speed: the window
+    // stays there with it.
+    if (!transfer.WriteConfiguration(SourceFactory)) {
+        ReportLine(controls, FormatLine("Заводские установки не записаны: прибор остаётся на адресе %d, %s бит/с",
+                                        master.DeviceAddress, controls.text("DevSpd").c_str()));
+        return;
+    }
+    // The instrument takes its factory speed and address with the factory image; follow it there:
+    // release the port it holds and search it anew.
     controls.setIndex("DevSpd", FactorySpeedIndex);
     devices.ResetDeviceAddress();
-    connection.ToggleConnection(connection.SelectedPort, true, true);
+    if (instrument.GetPort() != 0) connection.ToggleConnection(instrument.GetPort(), true, true);
     if (connection.ToggleConnection(connection.SelectedPort, true, true)) ReadAfterConnecting();
 }
 

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "params/setting_limits.h"
+#include "transfer/read_check.h"
+
 namespace vok {
 
 namespace {
@@ -28,6 +31,12 @@ constexpr const char* WriteFailed = "Ошибка записи конфигур�
 
 }  // namespace
 
+const char* const NotRead = "Конфигурация прибора не прочитана полностью: сначала выполните «Чтение»";
+
+namespace {
+
+}  // namespace
+
 ConfigurationTransfer::ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument,
                                              Controls& controls, FormRefresh& refresh)
     : master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}
@@ -36,23 +45,52 @@ bool ConfigurationTransfer::ReadConfiguration() {
     ReportLine(controls_, "Чтение конфигурации в компьютер!!!");
     controls_.setPosition("ReadM", 0);
     instrument_.SetState(stConfigRead);
+    readProblem_.clear();
+    const Image before = instrument_.EE;
     for (int i = 0; i < BlockCount; ++i) {
         const uint16_t quantity = BlockQuantity(i);
         if (master_.ReadRegisters(master_.DeviceAddress, RegConfigWindow, quantity, BlockOptions) != E_noer) {
-            // EE keeps the blocks read so far; ED and the window stay as they were.
+            // EE keeps the blocks read so far; ED and the window stay as they were, and no write
+            // may send them until a read has come whole.
             ReportLine(controls_, "Прибор не подключен");
-            instrument_.ClearState(stConfigRead);
-            return false;
+            return ReadFailed();
         }
         instrument_.TakeReadBlock(master_.ReceiveBuffer().data() + 3, quantity);
         controls_.setPosition("ReadM", Percent(i + 1));
     }
+    LineFacts line;
+    line.address = master_.DeviceAddress;
+    line.speedIndex = master_.LineSpeedIndex();
+    line.version = instrument_.Version;
+    readProblem_ = CheckReadImage(instrument_.EE, line);
+    if (!readProblem_.empty()) {
+        // Some answer was another block's: none of them is taken.
+        instrument_.EE = before;
+        ReportLine(controls_, "Чтение конфигурации отклонено: " + readProblem_);
+        return ReadFailed();
+    }
     instrument_.AcceptRead();
     refresh_.ShowAll(false);
     controls_.setDown("ConnectCom", true);
+    // Named, not refused: the operator sees what the window's entry would not let through, and
+    // the completion stays the last line.
+    for (const std::string& outside : SettingsOutsideLimits(instrument_, controls_.decimalSeparator()))
+        controls_.appendLog(outside);
     ReportLine(controls_, "Чтение конфигурации завершено");
     if (Settled) Settled();
     return true;
+}
+
+bool ConfigurationTransfer::ReadFailed() {
+    instrument_.ClearState(stConfigRead);
+    instrument_.EdFrom = EditedFrom::None;
+    return false;
+}
+
+bool ConfigurationTransfer::EditedWritable() {
+    if (instrument_.EdFrom != EditedFrom::None) return true;
+    ReportLine(controls_, NotRead);
+    return false;
 }
 
 bool ConfigurationTransfer::Prepare(int source) {
@@ -82,6 +120,7 @@ uint8_t ConfigurationTransfer::SendBuffer(uint16_t quantity, std::size_t firstBy
 }
 
 bool ConfigurationTransfer::WriteConfiguration(int source) {
+    if (source == SourceEdited && !EditedWritable()) return false;
     Prepare(source);
     // A range the instrument did not take must not be committed, nor reported as written.
     if (SendBuffer(FirstRange.quantity, FirstRange.firstByte) != E_noer) return ReportWriteFailed();
@@ -98,6 +137,7 @@ bool ConfigurationTransfer::WriteConfiguration(int source) {
 }
 
 bool ConfigurationTransfer::WriteFullImage(int source) {
+    if (source == SourceEdited && !EditedWritable()) return false;
     if (!Prepare(source)) {
         // Nothing has filled the buffer: its zeros would wipe the instrument's whole memory.
         ReportLine(controls_, "Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\"");
@@ -120,6 +160,9 @@ bool ConfigurationTransfer::ResetDevice() {
 }
 
 bool ConfigurationTransfer::ReportWriteFailed() {
+    // An echo of some other write: the request did not reach the instrument as sent.
+    if (!master_.EchoMismatch().empty())
+        ReportLine(controls_, "Ответ прибора не совпадает с запросом: " + master_.EchoMismatch());
     ReportLine(controls_, WriteFailed);
     return false;
 }

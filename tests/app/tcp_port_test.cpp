@@ -57,7 +57,7 @@ protected:
 
 TEST_F(TcpPortTest, ConnectReadWriteAndMeasureThroughTheLoopback) {
     sim::Simulator simulator;
-    simulator.SetMemory(FactoryImage32);
+    simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));
     sim::SimulatorServer server(simulator);
     sim::ServeOptions options;
     options.listen = "0";
@@ -68,7 +68,7 @@ TEST_F(TcpPortTest, ConnectReadWriteAndMeasureThroughTheLoopback) {
 
     app->ConnectComClick();
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
-    EXPECT_EQ(instrument.EE, FactoryImage32);
+    EXPECT_EQ(instrument.EE, simulator.GetMemory());
     EXPECT_EQ(simulator.Stats().configReads, 8u);
     EXPECT_EQ(record->openings.at(0).device, server.Path());
 

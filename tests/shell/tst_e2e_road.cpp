@@ -393,8 +393,11 @@ private slots:
         QCOMPARE(r.text("Display"), QStringLiteral("0"));
         QCOMPARE(r.bar("MeasureLine"), 0);
         QCOMPARE(r.panel(4), QStringLiteral("Старт измерения"));
-        QCOMPARE(r.reports().mid(r.reports().size() - 2),
+        // The read before measuring, which names the set point the narrower range leaves outside.
+        QCOMPARE(r.reports().mid(r.reports().size() - 3),
                  (QStringList{QStringLiteral("Чтение конфигурации в компьютер!!!"),
+                              QStringLiteral("Вне пределов: ПУ 2: уставка (sCh2) = 600.0, ввод ограничил бы до 320.0")
+                                  .replace(QLatin1Char('.'), QLocale::system().decimalPoint()),
                               QStringLiteral("Чтение конфигурации завершено")}));
         QCOMPARE(r.rec().ReadRangeWord(vok::DphiSlot), 3200);
         auto* timer = r.widget<QTimer>("TimReadMGR");
@@ -633,6 +636,8 @@ private slots:
             QCOMPARE(r.rec().ED[9], index + 1);
             return;
         }
+        // The instrument set to that speed, as it must be to answer there.
+        r.line.simulator.SetSpeedIndex(static_cast<uint8_t>(index));
         QVERIFY(Connect());
         QCOMPARE(r.openings().back().baud, vok::SpeedTable[static_cast<std::size_t>(index)]);
         QCOMPARE(r.text("StaticTextDevSpd"), combo->itemText(index));

@@ -121,7 +121,7 @@ private slots:
     void everyPollAnsweredToStandardOutput() {
         vok::test::SimLine line;
         QVERIFY(line.Started());
-        line.simulator.SetMemory(vok::FactoryImage32);
+        line.simulator.SetMemory(vok::sim::WithFirmwareVersion(vok::FactoryImage32, line.simulator.Version()));
         line.simulator.SetMeasuredValue(160000);
         const Run run = Program({"--port", QString::fromStdString(line.server.Path()), "--measure", "2", "--csv",
                                  "-"});
