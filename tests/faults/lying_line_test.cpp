@@ -113,6 +113,7 @@ struct Row {
     std::function<Liar()> lie;
     const char* said;  // what the operator is told, in a report line or the batch's error line
     bool memoryKept = true;  // false: the lie let part of a write through, uncommitted
+    bool lost = false;       // the line goes away: the connection ends with it
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -149,6 +150,10 @@ const Row Rows[] = {
     {"FactoryCommitRefused", Act::Factory,
      [] { return Refuse([](const Bytes& r) { return Is(r, WriteOne, Commit, 1); }, 4); },
      "Заводские установки не записаны", false},
+    // A serial device server closing its connection in the middle of the factory write.
+    {"FactoryWriteLineLost", Act::Factory,
+     [] { return HangUpAt([](const Bytes& r) { return Is(r, WriteMany, Window, SecondRange); }); },
+     "Заводские установки не записаны", false, true},
     {"DuplicatedBlockAnswer", Act::ReadAgain, [] { return Duplicated(1); }, "блок 5"},
     {"StaleBlockAnswer", Act::ReadAgain,
      [] {
@@ -305,7 +310,7 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             EXPECT_EQ(app->master.DeviceAddress, Address);
             EXPECT_EQ(controls.index("DevAdr"), Address - 1);
             EXPECT_EQ(controls.index("DevSpd"), SpeedIndex);
-            EXPECT_TRUE(instrument.HasState(stConnected)) << Log();
+            EXPECT_EQ(instrument.HasState(stConnected), !row.lost) << Log();
             EXPECT_EQ(simulator.Address(), Address);
             break;
         }
