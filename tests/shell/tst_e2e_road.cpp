@@ -314,6 +314,15 @@ private slots:
         QCOMPARE(r.text("SelMd"), QStringLiteral("Сопротивление 0...320 Ом (R)"));
         // A failed read does not disconnect.
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 1), QStringList());
+
+        // The factory image on show is no configuration of this instrument: "Запись" asks for a
+        // complete read and sends nothing, and the instrument keeps its own.
+        r.line.ChangeFaults([](vok::sim::Faults& f) { f = vok::sim::Faults{}; });
+        QVERIFY(r.click("Write"));
+        QCOMPARE(r.panel(4), QString::fromUtf8(vok::NotRead));
+        QCOMPARE(r.written().size(), std::size_t{5});
+        QVERIFY(r.line.simulator.GetMemory() == memory);
+        QCOMPARE(r.line.simulator.Stats().commits, uint64_t{0});
     }
 
     // A write the instrument refuses stops there: no commit after it, no "Запись завершена!".
