@@ -11,8 +11,12 @@
 
 namespace vok {
 
+namespace {
+
 // The window's report line of a lost line ("Связь с прибором потеряна"), inside a sentence.
-constexpr const char* LineLost = "связь с прибором потеряна";
+constexpr const char* LostLine = "связь с прибором потеряна";
+
+}  // namespace
 
 // One connection to the instrument: the whole configurator over controls nobody sees.
 struct BatchRunner::Run {
@@ -68,8 +72,8 @@ struct BatchRunner::Run {
     BatchResult Read(const char* why) {
         if (app.transfer.ReadConfiguration()) return {};
         if (!app.transfer.ReadProblem().empty())
-            return Fail(exit_status::LineFailed, std::string(why) + " " + Where() + " отклонено: " +
-                                                     app.transfer.ReadProblem());
+            return Fail(exit_status::LineFailed,
+                        std::string(why) + " " + Where() + " отклонено: " + app.transfer.ReadProblem());
         return Fail(exit_status::LineFailed,
                     std::string(why) + " " + Where() + " прервалось: " + Trouble("прибор перестал отвечать"));
     }
@@ -77,7 +81,7 @@ struct BatchRunner::Run {
     // Why an exchange failed: the line lost, in the window's words, or an echo of another write;
     // otherwise what the caller says.
     std::string Trouble(const char* otherwise) const {
-        if (!instrument.HasState(stConnected)) return LineLost;
+        if (!instrument.HasState(stConnected)) return LostLine;
         if (!app.master.EchoMismatch().empty())
             return "ответ прибора не совпадает с запросом: " + app.master.EchoMismatch();
         return otherwise;
@@ -151,8 +155,8 @@ BatchResult BatchRunner::Write(const std::filesystem::path& file) {
     run.instrument.ED = opened.ED;
     run.instrument.EdFrom = EditedFrom::File;
     if (!run.app.transfer.WriteConfiguration(SourceEdited)) {
-        return run.Fail(exit_status::LineFailed,
-                        "запись в прибор " + run.Where() + " не выполнена: " + run.Trouble("прибор не принял её"));
+        return run.Fail(exit_status::LineFailed, "запись в прибор " + run.Where() +
+                                                     " не выполнена: " + run.Trouble("прибор не принял её"));
     }
     if (BatchResult r = run.Read("чтение после записи с прибора"); r.status != exit_status::Ok) return r;
     const std::vector<Difference> differences =

@@ -97,8 +97,9 @@ void Configurator::SourceClick() {
     // An image the instrument did not take leaves it at its own address and speed: the window
     // stays there with it.
     if (!transfer.WriteConfiguration(SourceFactory)) {
-        ReportLine(controls, FormatLine("Заводские установки не записаны: прибор остаётся на адресе %d, %s бит/с",
-                                        master.DeviceAddress, controls.text("DevSpd").c_str()));
+        ReportLine(controls,
+                   FormatLine("Заводские установки не записаны: прибор остаётся на адресе %d, %s бит/с",
+                              master.DeviceAddress, controls.text("DevSpd").c_str()));
         return;
     }
     // The instrument takes its factory speed and address with the factory image; follow it there:

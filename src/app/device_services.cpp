@@ -50,7 +50,8 @@ bool DeviceServices::WritePassword() {
     if (status == E_noer) {
         connection_.ReportLine("Пароль записан в прибор");
     } else if (!master_.EchoMismatch().empty()) {
-        connection_.ReportLine("Пароль не записан: ответ прибора не совпадает с запросом: " + master_.EchoMismatch());
+        connection_.ReportLine("Пароль не записан: ответ прибора не совпадает с запросом: " +
+                               master_.EchoMismatch());
     } else if (status == E_nrpl) {
         connection_.ReportLine("Пароль не записан: прибор не ответил");
     } else {

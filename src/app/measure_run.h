@@ -7,7 +7,8 @@
 //
 // Unlike the window's measurement, a failed poll does not end the run: it is written as a line
 // with its reason and counted, and the next tick polls again, so a script learns how many polls
-// the line lost. A line that has gone away (the device hung up or pulled out) ends the run there. Report lines (the search, the configuration read, the statistics) go to `say`.
+// the line lost. A line that has gone away (the device hung up or pulled out) ends the run there.
+// Report lines (the search, the configuration read, the statistics) go to `say`.
 #pragma once
 
 #include <chrono>

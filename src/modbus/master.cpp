@@ -100,8 +100,9 @@ std::string MismatchOf(const std::array<uint8_t, 512>& sent, const std::array<ui
     const unsigned echoedFirst = WordAt(echo, 2), echoedSecond = WordAt(echo, 4);
     if (first == echoedFirst && second == echoedSecond) return {};
     if (sent[1] == FunctionWriteMany) {
-        return FormatLine("подтверждена запись с регистра 0x%04X, количество 0x%04X, а посланы 0x%04X, 0x%04X",
-                          echoedFirst, echoedSecond, first, second);
+        return FormatLine(
+            "подтверждена запись с регистра 0x%04X, количество 0x%04X, а посланы 0x%04X, 0x%04X", echoedFirst,
+            echoedSecond, first, second);
     }
     if (first != echoedFirst)
         return FormatLine("подтверждена запись в регистр 0x%04X, а послана в 0x%04X", echoedFirst, first);

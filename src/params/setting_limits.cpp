@@ -29,8 +29,9 @@ std::vector<std::string> SettingsOutsideLimits(const TInstrument& shown, char se
         }
         if (s.kind != SettingKind::Number) continue;
         const NumericField& field = *FindNumericField(s.control);
-        const ParamIndex p =
-            field.setPointEntry >= 0 ? in.SetPointOffset[static_cast<std::size_t>(field.setPointEntry)] : field.index;
+        const ParamIndex p = field.setPointEntry >= 0
+                                 ? in.SetPointOffset[static_cast<std::size_t>(field.setPointEntry)]
+                                 : field.index;
         const int64_t raw = field.index == InRlinOffset ? in.ReadU16(InRlinOffset) : ReadEntryRaw(in, p);
         const int32_t limited = LimitEntry(EntryKindOf(in, p), raw, limits);
         if (limited != raw) {

@@ -33,10 +33,6 @@ constexpr const char* WriteFailed = "Ошибка записи конфигур�
 
 const char* const NotRead = "Конфигурация прибора не прочитана полностью: сначала выполните «Чтение»";
 
-namespace {
-
-}  // namespace
-
 ConfigurationTransfer::ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument,
                                              Controls& controls, FormRefresh& refresh)
     : master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}

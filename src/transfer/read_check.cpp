@@ -64,11 +64,13 @@ std::string CheckReadImage(const Image& image, const LineFacts& line) {
     }
     const std::size_t versionBlock = VersionBytes / BlockBytes;
     const std::size_t inBlock = VersionBytes % BlockBytes;
-    const auto versionFits = [&](std::size_t base) { return VersionAt(image, base + inBlock) == line.version; };
+    const auto versionFits = [&](std::size_t base) {
+        return VersionAt(image, base + inBlock) == line.version;
+    };
     if (!versionFits(versionBlock * BlockBytes)) {
-        return FormatLine("блок %d не похож на память прибора: в нём версия %s, а прибор сообщил %s, ответы сдвинуты",
-                          static_cast<int>(versionBlock), VersionText(VersionAt(image, VersionBytes)).c_str(),
-                          VersionText(line.version).c_str()) +
+        return "блок " + std::to_string(versionBlock) + " не похож на память прибора: в нём версия " +
+               VersionText(VersionAt(image, VersionBytes)) + ", а прибор сообщил " +
+               VersionText(line.version) + ", ответы сдвинуты" +
                WentTo("байты версии", FoundIn(versionBlock, versionFits));
     }
     return {};

@@ -47,7 +47,8 @@ class RecordOverTheLine : public test::SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));  // input type 22, 0.0..320.0 Ом
+        simulator.SetMemory(
+            sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));  // input type 22, 0.0..320.0 Ом
         Connect();
     }
     const MeasurementRecord& record() const { return app->measurementRecord; }

@@ -40,7 +40,8 @@ constexpr uint8_t Address = 7;
 constexpr uint8_t SpeedIndex = 2;  // 9600 bit/s
 
 constexpr uint8_t Read = 0x03, WriteOne = 0x06, WriteMany = 0x10;
-constexpr uint16_t Window = 0x0048, Version = 0x005E, Measured = 0x0031, Commit = 0x0034, PasswordReg = 0x0021;
+constexpr uint16_t Window = 0x0048, Version = 0x005E, Measured = 0x0031, Commit = 0x0034,
+                   PasswordReg = 0x0021;
 constexpr uint16_t FirstRange = 0x0010, SecondRange = 0x241B;
 
 constexpr uint16_t Block(int i) { return static_cast<uint16_t>(0x2000 * i + 0x0020); }
@@ -51,10 +52,13 @@ int BlockOf(const Bytes& request) {
     }
     return -1;
 }
-bool IsWrite(const Bytes& request) { return request.size() >= 2 && (request[1] == WriteOne || request[1] == WriteMany); }
+bool IsWrite(const Bytes& request) {
+    return request.size() >= 2 && (request[1] == WriteOne || request[1] == WriteMany);
+}
 
 // The first request that matches gets `answer` instead of the instrument's; the others go through.
-Liar Once(std::function<bool(const Bytes&)> match, std::function<std::optional<Bytes>(LyingProxy&, const Bytes&)> answer) {
+Liar Once(std::function<bool(const Bytes&)> match,
+          std::function<std::optional<Bytes>(LyingProxy&, const Bytes&)> answer) {
     auto done = std::make_shared<bool>(false);
     return [=](LyingProxy& line, const Bytes& request) -> std::optional<Bytes> {
         if (*done || !match(request)) return line.Instrument(request);
@@ -67,7 +71,8 @@ Liar AcknowledgeWith(uint8_t function, uint16_t first, uint16_t second, Bytes ec
                 [=](LyingProxy&, const Bytes&) { return echo; });
 }
 Liar Refuse(std::function<bool(const Bytes&)> match, uint8_t code) {
-    return Once(std::move(match), [=](LyingProxy&, const Bytes& r) { return ExceptionFrame(Address, r[1], code); });
+    return Once(std::move(match),
+                [=](LyingProxy&, const Bytes& r) { return ExceptionFrame(Address, r[1], code); });
 }
 Liar HangUpAt(std::function<bool(const Bytes&)> match) {
     return Once(std::move(match), [](LyingProxy& line, const Bytes&) -> std::optional<Bytes> {
@@ -98,20 +103,20 @@ Liar Swapped(int a, int b) {
 // What the operator does.
 enum class Act {
     ConnectThenWrite,  // "Подключить" with the lie, then "Запись" and "Сравнить с прибором"
-    Write,             // "Запись" of an edited configuration read whole before
-    Password,          // "Запись" of the password
-    Factory,           // "Зав. уст."
-    ReadAgain,         // "Чтение", then "Запись"
-    BatchSave,         // --save
-    BatchWrite,        // --load F --write
-    BatchMeasure,      // --measure
+    Write,         // "Запись" of an edited configuration read whole before
+    Password,      // "Запись" of the password
+    Factory,       // "Зав. уст."
+    ReadAgain,     // "Чтение", then "Запись"
+    BatchSave,     // --save
+    BatchWrite,    // --load F --write
+    BatchMeasure,  // --measure
 };
 
 struct Row {
     const char* name;
     Act act;
     std::function<Liar()> lie;
-    const char* said;  // what the operator is told, in a report line or the batch's error line
+    const char* said;        // what the operator is told, in a report line or the batch's error line
     bool memoryKept = true;  // false: the lie let part of a write through, uncommitted
     bool lost = false;       // the line goes away: the connection ends with it
 };
@@ -133,10 +138,16 @@ const Row Rows[] = {
      },
      "не прочитана полностью"},
     {"FirstRangeAckedWithTheSecondsQuantity", Act::Write,
-     [] { return AcknowledgeWith(WriteMany, Window, FirstRange, Frame(Address, WriteMany, Window, SecondRange)); },
+     [] {
+         return AcknowledgeWith(WriteMany, Window, FirstRange,
+                                Frame(Address, WriteMany, Window, SecondRange));
+     },
      "не совпадает с запросом"},
     {"SecondRangeAckedWithTheFirstsQuantity", Act::Write,
-     [] { return AcknowledgeWith(WriteMany, Window, SecondRange, Frame(Address, WriteMany, Window, FirstRange)); },
+     [] {
+         return AcknowledgeWith(WriteMany, Window, SecondRange,
+                                Frame(Address, WriteMany, Window, FirstRange));
+     },
      "не совпадает с запросом", false},
     {"CommitAckedWithThePasswordsEcho", Act::Write,
      [] { return AcknowledgeWith(WriteOne, Commit, 1, Frame(Address, WriteOne, PasswordReg, 1)); },
@@ -145,7 +156,10 @@ const Row Rows[] = {
      [] { return AcknowledgeWith(WriteOne, PasswordReg, 4321, Frame(Address, WriteOne, Commit, 1)); },
      "Пароль не записан"},
     {"FactoryRangeAckedWithAnotherQuantity", Act::Factory,
-     [] { return AcknowledgeWith(WriteMany, Window, FirstRange, Frame(Address, WriteMany, Window, SecondRange)); },
+     [] {
+         return AcknowledgeWith(WriteMany, Window, FirstRange,
+                                Frame(Address, WriteMany, Window, SecondRange));
+     },
      "Заводские установки не записаны"},
     {"FactoryCommitRefused", Act::Factory,
      [] { return Refuse([](const Bytes& r) { return Is(r, WriteOne, Commit, 1); }, 4); },
@@ -173,8 +187,8 @@ const Row Rows[] = {
     {"BatchCommitAckedWithThePasswordsEcho", Act::BatchWrite,
      [] { return AcknowledgeWith(WriteOne, Commit, 1, Frame(Address, WriteOne, PasswordReg, 1)); },
      "не совпадает с запросом", false},
-    {"LineLostUnderSave", Act::BatchSave, [] { return HangUpAt([](const Bytes& r) { return BlockOf(r) == 3; }); },
-     "связь с прибором потеряна"},
+    {"LineLostUnderSave", Act::BatchSave,
+     [] { return HangUpAt([](const Bytes& r) { return BlockOf(r) == 3; }); }, "связь с прибором потеряна"},
     {"LineLostUnderWrite", Act::BatchWrite,
      [] { return HangUpAt([](const Bytes& r) { return Is(r, WriteMany, Window, SecondRange); }); },
      "связь с прибором потеряна", false},
@@ -357,7 +371,8 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             run.csv = (folder.path() / "measured.csv").string();
             std::vector<std::string> lines;
             Lie();
-            const MeasureRunSummary summary = RunMeasure(run, [&](std::string_view l) { lines.emplace_back(l); });
+            const MeasureRunSummary summary =
+                RunMeasure(run, [&](std::string_view l) { lines.emplace_back(l); });
             EXPECT_EQ(summary.result, MeasureRunResult::LineLost);
             EXPECT_EQ(summary.polls, 3u) << "polled a closed port";
             for (const std::string& l : lines) said += l + "\n";

@@ -87,7 +87,8 @@ private:
             requests_.push_back(request);
             liar = liar_;
         }
-        const std::optional<Bytes> answer = liar ? liar(*this, request) : std::optional<Bytes>(Instrument(request));
+        const std::optional<Bytes> answer =
+            liar ? liar(*this, request) : std::optional<Bytes>(Instrument(request));
         if (answer && !answer->empty() && !hungUp_) pty_.send(*answer);
     }
 

@@ -227,9 +227,10 @@ INSTANTIATE_TEST_SUITE_P(
         // not happen.
         StatusCase{"writeEchoOtherRegister", WithCrc({0x01, 0x06, 0x00, 0x21, 0x00, 0x01}), E_nrpl, Commit},
         StatusCase{"writeEchoOtherValue", WithCrc({0x01, 0x06, 0x00, 0x34, 0x00, 0x02}), E_nrpl, Commit},
-        StatusCase{"writeManyOtherStart", WithCrc({0x01, 0x10, 0x01, 0x01, 0x00, 0x03}), E_nrpl, WriteThree, 15},
-        StatusCase{"writeManyOtherQuantity", WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x04}), E_nrpl, WriteThree,
-                   15}),
+        StatusCase{"writeManyOtherStart", WithCrc({0x01, 0x10, 0x01, 0x01, 0x00, 0x03}), E_nrpl, WriteThree,
+                   15},
+        StatusCase{"writeManyOtherQuantity", WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x04}), E_nrpl,
+                   WriteThree, 15}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A reply that runs on past its length answers something else, even when its bytes up to the

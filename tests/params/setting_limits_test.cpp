@@ -35,11 +35,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LimitCase{"factoryImage", [](TInstrument&) {}, {}},
         // Input type 22 (0.0..320.0 Ом): set point 1 far beyond it, as a shifted block shows it.
-        LimitCase{"setPointBeyondTheRange", [](TInstrument& in) { in.WriteSetPoint(10, 1065353216); },
+        LimitCase{"setPointBeyondTheRange",
+                  [](TInstrument& in) { in.WriteSetPoint(10, 1065353216); },
                   {"Вне пределов: ПУ 1: уставка (sCh1) = 106535321,6, ввод ограничил бы до 320,0"}},
-        LimitCase{"negativeOutputCurrent", [](TInstrument& in) { in.WriteU16(IcodOffset, 0xFFFF); },
+        LimitCase{"negativeOutputCurrent",
+                  [](TInstrument& in) { in.WriteU16(IcodOffset, 0xFFFF); },
                   {"Вне пределов: Токовый выход: значение (Icod) = -0,01, ввод ограничил бы до 0,00"}},
-        LimitCase{"inputTypeWithoutItem", [](TInstrument& in) { in.ED[0] = 40; },
+        LimitCase{"inputTypeWithoutItem",
+                  [](TInstrument& in) { in.ED[0] = 40; },
                   {"Вне пределов: Тип датчика (SelMd) = 40, в списке пункты 0..22"}},
         LimitCase{"twoAtOnce",
                   [](TInstrument& in) {

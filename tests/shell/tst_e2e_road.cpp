@@ -404,10 +404,11 @@ private slots:
         QCOMPARE(r.panel(4), QStringLiteral("Старт измерения"));
         // The read before measuring, which names the set point the narrower range leaves outside.
         QCOMPARE(r.reports().mid(r.reports().size() - 3),
-                 (QStringList{QStringLiteral("Чтение конфигурации в компьютер!!!"),
-                              QStringLiteral("Вне пределов: ПУ 2: уставка (sCh2) = 600.0, ввод ограничил бы до 320.0")
-                                  .replace(QLatin1Char('.'), QLocale::system().decimalPoint()),
-                              QStringLiteral("Чтение конфигурации завершено")}));
+                 (QStringList{
+                     QStringLiteral("Чтение конфигурации в компьютер!!!"),
+                     QStringLiteral("Вне пределов: ПУ 2: уставка (sCh2) = 600.0, ввод ограничил бы до 320.0")
+                         .replace(QLatin1Char('.'), QLocale::system().decimalPoint()),
+                     QStringLiteral("Чтение конфигурации завершено")}));
         QCOMPARE(r.rec().ReadRangeWord(vok::DphiSlot), 3200);
         auto* timer = r.widget<QTimer>("TimReadMGR");
         QVERIFY(timer->isActive());

@@ -121,7 +121,8 @@ private slots:
     void everyPollAnsweredToStandardOutput() {
         vok::test::SimLine line;
         QVERIFY(line.Started());
-        line.simulator.SetMemory(vok::sim::WithFirmwareVersion(vok::FactoryImage32, line.simulator.Version()));
+        line.simulator.SetMemory(
+            vok::sim::WithFirmwareVersion(vok::FactoryImage32, line.simulator.Version()));
         line.simulator.SetMeasuredValue(160000);
         const Run run = Program({"--port", QString::fromStdString(line.server.Path()), "--measure", "2", "--csv",
                                  "-"});
@@ -176,7 +177,8 @@ private slots:
         QVERIFY(line.Started());
         const QString csv = dir_.filePath(QStringLiteral("lost.csv"));
         QProcess process;
-        Start(process, {"--port", QString::fromStdString(line.server.Path()), "--measure", "600", "--csv", csv});
+        Start(process,
+              {"--port", QString::fromStdString(line.server.Path()), "--measure", "600", "--csv", csv});
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(FileBytes(csv).count('\n') >= 3, 20000);
         line.server.Stop();

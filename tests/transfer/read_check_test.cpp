@@ -87,13 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "блок 0 не похож на память прибора: в нём адрес 7, 19200 бит/с, а связь идёт на адрес 7, "
                   "9600 бит/с, ответы сдвинуты"},
         // Over tcp:// the speed is the serial device server's: only the address is checked.
-        CheckCase{"anotherSpeedOverTcp", [] { return sim::ConfiguredImage(Version, 7, 3); }, Line(std::nullopt),
-                  ""},
+        CheckCase{"anotherSpeedOverTcp", [] { return sim::ConfiguredImage(Version, 7, 3); },
+                  Line(std::nullopt), ""},
         CheckCase{"block4InBlock5", [] { return Moved(Instruments(), 4, 5); }, Line(),
                   "блок 5 не похож на память прибора: в нём версия v.255.255.65535, а прибор сообщил "
                   "v.01.91.0003, ответы сдвинуты"},
-        CheckCase{"everyBlockOneLateFrom5", [] { return Moved(Moved(Moved(Instruments(), 6, 7), 5, 6), 4, 5); },
-                  Line(),
+        CheckCase{"everyBlockOneLateFrom5",
+                  [] { return Moved(Moved(Moved(Instruments(), 6, 7), 5, 6), 4, 5); }, Line(),
                   "блок 5 не похож на память прибора: в нём версия v.255.255.65535, а прибор сообщил "
                   "v.01.91.0003, ответы сдвинуты (байты версии прибора пришли в блоке 6)"},
         CheckCase{"anotherFirmware", [] { return sim::ConfiguredImage(0x015B0002, 7, 2); }, Line(),
