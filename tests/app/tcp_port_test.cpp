@@ -55,6 +55,22 @@ protected:
     std::unique_ptr<Configurator> app;
 };
 
+// Behind a serial device server the instrument's line runs at the server's speed, which the
+// configurator does not know: the read is checked against the address and firmware, not the speed.
+TEST_F(TcpPortTest, TheReadOfAnInstrumentBehindAServerIgnoresTheLineSpeed) {
+    sim::Simulator simulator(1, sim::DefaultVersion, 6);  // 115200 bit/s on the server's serial side
+    sim::SimulatorServer server(simulator);
+    sim::ServeOptions options;
+    options.listen = "0";
+    options.baud = 115200;
+    ASSERT_TRUE(server.Start(options)) << server.Error();
+    Open(server.Path());
+    controls.setIndex("DevSpd", 3);  // 19200
+    app->ConnectComClick();
+    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    EXPECT_EQ(instrument.ED[10], 6);
+}
+
 TEST_F(TcpPortTest, ConnectReadWriteAndMeasureThroughTheLoopback) {
     sim::Simulator simulator;
     simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));
