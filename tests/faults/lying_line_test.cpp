@@ -367,7 +367,7 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             run.port = line.Path();
             run.address = Address;
             run.speed = 9600;
-            run.seconds = 3;  // six polls
+            run.seconds = 10;  // twenty polls, if the loss did not end the run
             run.csv = (folder.path() / "measured.csv").string();
             std::vector<std::string> lines;
             Lie();

@@ -69,7 +69,8 @@ private:
                 std::this_thread::sleep_for(milliseconds(5));
                 continue;
             }
-            const Bytes got = pty_.receive(512, milliseconds(20));
+            // Byte by byte, so that a request is served as soon as its last byte is in.
+            const Bytes got = pty_.receive(1, milliseconds(20));
             sim::RtuFramer::Frames frames;
             if (got.empty()) {
                 framer.Flush(frames);
