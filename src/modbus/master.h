@@ -9,6 +9,11 @@
 // A normal reply counts only with the request's function code and exactly the length the request
 // asks for (function 3: 5 + 2n bytes with the byte count 2n; functions 6 and 16: 8 bytes); an
 // exception reply only with 5 bytes. Anything else, however good its CRC, is status 255.
+//
+// The blocking part of each request (the silences, the send and the receive) runs on the COM
+// port's runner; the traffic log and everything else stays with the caller. A request cancelled
+// by the operator gives 255, and so does every request made while the cancel stands, without
+// sending anything.
 #pragma once
 
 #include <array>
@@ -86,6 +91,8 @@ private:
     uint32_t Exchange(uint32_t length, uint32_t expected);
     void SendFrame(uint32_t length);
     void CheckDevice();
+    // True, with the receive buffer cleared as a receive clears it, while a cancel stands.
+    bool Abandoned();
 
     ComPort& port_;
     LogSink& log_;
