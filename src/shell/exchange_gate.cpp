@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/configurator.h"
 
@@ -145,7 +146,14 @@ void ExchangeGate::Tick(QTimer* timer, const std::function<void()>& handler) {
     for (const LateTick& tick : late_) {
         if (tick.timer == timer) return;  // one late tick at most, as a timer has
     }
+    // Stopped until the exchange is over: a timer of interval 0 would spin the wait's loop.
+    timer->stop();
     late_.push_back({timer, handler});
+}
+
+void ExchangeGate::TimerChanged(QTimer* timer) {
+    late_.erase(std::remove_if(late_.begin(), late_.end(), [timer](const LateTick& tick) { return tick.timer == timer; }),
+                late_.end());
 }
 
 void ExchangeGate::RunLateTicks() {
@@ -153,8 +161,10 @@ void ExchangeGate::RunLateTicks() {
     std::vector<LateTick> due;
     due.swap(late_);
     for (const LateTick& tick : due) {
-        // A timer stopped meanwhile has no tick left to give.
-        if (tick.timer && tick.timer->isActive()) Tick(tick.timer, tick.handler);
+        // Started again with its late tick, unless the core has started or stopped it meanwhile.
+        if (!tick.timer || tick.timer->isActive()) continue;
+        tick.timer->start();
+        Tick(tick.timer, tick.handler);
     }
 }
 

@@ -15,7 +15,8 @@
 // Every handler of the window that reaches the core runs through Exclusive(): refused while an
 // exchange is under way (a click that came through does nothing), and the end of the outermost
 // one ends the operation (after a cancel, its report). A timer's tick that falls due during an
-// exchange is not queued up: it is kept once and runs when the exchange is over, as a late tick.
+// exchange is not queued up: it is kept once and runs when the exchange is over, as a late tick
+// (the timer stands still meanwhile).
 #pragma once
 
 #include <QObject>
@@ -102,6 +103,8 @@ public:
     }
     // The tick of timer: runs at once through Exclusive, or once after the exchange under way.
     void Tick(QTimer* timer, const std::function<void()>& handler);
+    // The core has started or stopped the timer: its late tick, if one waits, is void.
+    void TimerChanged(QTimer* timer);
 
     // "Отмена" and Esc: the exchange under way ends at once, and the rest of its operation fails.
     void Cancel();

@@ -99,6 +99,9 @@ TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<Seria
     controls_ = std::make_unique<QtControls>(this);
     core_ = std::make_unique<Configurator>(instrument, *controls_, *controls_, std::move(device));
     gate_ = new ExchangeGate(this, *core_);
+    controls_->timerChanged = [this](QTimer* timer) {
+        if (gate_) gate_->TimerChanged(timer);
+    };
     hotKeys_ = MakeHotKeys(this, [this](int id) { Guarded([&] { core_->HotKey(id); }); });
     Wire();
 
