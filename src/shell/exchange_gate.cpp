@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -64,8 +65,7 @@ void LineThread::Run(const std::function<void()>& blocking) {
         QEventLoop loop;
         loop_ = &loop;
         lock.unlock();
-        // Until BusyAfter the operator's input waits, as it always did during an exchange; the
-        // rest of the window (paint, timers, the window manager) goes on.
+        if (Waiting) Waiting();
         bool longWait = false;
         QTimer show;
         show.setSingleShot(true);
@@ -74,7 +74,7 @@ void LineThread::Run(const std::function<void()>& blocking) {
             loop.quit();
         });
         show.start(BusyAfter - QuietWait);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
         lock.lock();
         if (longWait && !done_) {
             lock.unlock();
@@ -96,6 +96,81 @@ void LineThread::Run(const std::function<void()>& blocking) {
 
 namespace {
 
+bool IsInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// Until the busy look, the operator's input to the controls that reach the core waits for the
+// exchange, as it always did: a short exchange (a poll, a link-test step) gets it afterwards, in
+// its order. Once the window shows that it is busy, what waited is dropped, as a click on a
+// disabled control is. Esc cancels at once; input anywhere else (the log pane, the tabs, "Выход")
+// is taken now.
+class HeldInput : public QObject {
+public:
+    HeldInput(ExchangeGate& gate, const QWidget* window, std::function<bool(const QWidget*)> gated)
+        : gate_(gate), window_(window), gated_(std::move(gated)) {}
+
+    void Start() {
+        if (active_) return;
+        active_ = true;
+        qApp->installEventFilter(this);
+    }
+    // The exchange is over (replay) or the window now shows that it is busy (drop).
+    void Stop(bool replay) {
+        if (!active_) return;
+        active_ = false;
+        qApp->removeEventFilter(this);
+        std::vector<Held> held;
+        held.swap(held_);
+        if (!replay) return;
+        for (Held& h : held) {
+            if (h.receiver) QCoreApplication::postEvent(h.receiver, h.event.release());
+        }
+    }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!IsInput(event->type())) return false;
+        const auto* widget = qobject_cast<const QWidget*>(receiver);
+        if (widget == nullptr) return false;
+        // In the main window; a dialog (the scan's) takes its Esc itself.
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (key && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && widget->window() == window_) {
+            if (event->type() == QEvent::KeyPress) gate_.Cancel();
+            return true;
+        }
+        if (!gated_(widget)) return false;
+        held_.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+        return true;
+    }
+
+private:
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+
+    ExchangeGate& gate_;
+    const QWidget* window_;
+    std::function<bool(const QWidget*)> gated_;
+    bool active_ = false;
+    std::vector<Held> held_;
+};
+
+namespace {
+
 // What the busy look disables: every control that would start an exchange or change what one
 // works on. The tab bar, the log pane, "Удалить" and "Выход" stay.
 // TstCom stands alone, its enabling the core's; a click on it while busy is refused all the same.
@@ -107,8 +182,14 @@ ExchangeGate::ExchangeGate(QMainWindow* window, Configurator& core)
     : QObject(window), window_(window), core_(core) {
     setObjectName(QStringLiteral("ExchangeGate"));
     core_.port.SetRunner(&line_);
-    line_.LongWait = [this] { ShowBusy(true); };
+    held_ = std::make_unique<HeldInput>(*this, window, [this](const QWidget* widget) { return Gated(widget); });
+    line_.Waiting = [this] { held_->Start(); };
+    line_.LongWait = [this] {
+        held_->Stop(false);
+        ShowBusy(true);
+    };
     line_.Ended = [this] {
+        held_->Stop(true);
         if (!late_.empty() && !lateQueued_) {
             lateQueued_ = true;
             QMetaObject::invokeMethod(this, &ExchangeGate::RunLateTicks, Qt::QueuedConnection);
@@ -126,8 +207,24 @@ ExchangeGate::ExchangeGate(QMainWindow* window, Configurator& core)
 
 // The line's thread must not outlive the port it works on: cancel, and wait for it.
 ExchangeGate::~ExchangeGate() {
+    held_->Stop(false);
     core_.CancelExchange();
     core_.port.SetRunner(nullptr);
+}
+
+bool ExchangeGate::Gated(const QWidget* widget) const {
+    if (widget->window() != window_) return false;
+    for (const QWidget* at = widget; at != nullptr && at != window_; at = at->parentWidget()) {
+        const QString& name = at->objectName();
+        if (at == window_->menuBar() || name == QLatin1String("TstCom")) return true;
+        for (const char* container : BusyContainers) {
+            if (name == QLatin1String(container)) return true;
+        }
+        if (auto* pages = qobject_cast<const QTabWidget*>(at->parentWidget() ? at->parentWidget()->parentWidget() : nullptr);
+            pages && pages->objectName() == QLatin1String("PageControl1") && pages->indexOf(const_cast<QWidget*>(at)) >= 0)
+            return true;
+    }
+    return false;
 }
 
 ExchangeGate* ExchangeGate::Of(const QWidget* widget) {

@@ -7,9 +7,10 @@
 //
 // An exchange first runs for QuietWait with the window's thread simply waiting for it, so a short
 // exchange costs the window nothing and behaves as it always did. Beyond that the window's events
-// are handled, the operator's input held back (as before, it acts once the exchange is over);
-// beyond BusyAfter the window takes the busy look: the busy pointer, the controls that would
-// start another exchange disabled, "Отмена" beside the progress bar, and Esc cancels. The look
+// are handled: it paints, ticks its clock, answers the window manager, takes input to the log
+// pane, and Esc cancels; input to the controls that reach the core waits (as before, it acts once
+// the exchange is over). Beyond BusyAfter the window takes the busy look: the busy pointer, those
+// controls disabled (what waited for them is dropped), "Отмена" beside the progress bar. The look
 // lasts to the end of the operation.
 //
 // Every handler of the window that reaches the core runs through Exclusive(): refused while an
@@ -25,6 +26,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,6 +43,7 @@ class QTimer;
 namespace vok {
 
 class Configurator;
+class HeldInput;
 
 // How long the window's thread waits for an exchange before it handles its events meanwhile,
 // and how long before the window shows that it is busy.
@@ -59,7 +62,9 @@ public:
     void Run(const std::function<void()>& blocking) override;
     bool Exchanging() const { return exchanging_; }
 
-    // On the window's thread: the exchange has waited BusyAfter; and it has ended.
+    // On the window's thread: the exchange has waited QuietWait, the window's events are handled
+    // from now; it has waited BusyAfter; and it has ended.
+    std::function<void()> Waiting;
     std::function<void()> LongWait;
     std::function<void()> Ended;
 
@@ -119,11 +124,14 @@ private:
 
     void EndOperation();
     void ShowBusy(bool busy);
+    // Input to the widget reaches the core: it waits for the exchange.
+    bool Gated(const QWidget* widget) const;
     void RunLateTicks();
 
     QMainWindow* window_;
     Configurator& core_;
     LineThread line_;
+    std::unique_ptr<HeldInput> held_;
     int depth_ = 0;
     bool busy_ = false;
     bool lateQueued_ = false;

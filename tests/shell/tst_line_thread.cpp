@@ -309,7 +309,7 @@ private slots:
         QVERIFY(r.click("Read"));
         QCOMPARE(r.panel(4), QStringLiteral("Чтение конфигурации завершено"));
         const auto polls = [&] { return r.log().mid(from).count(QStringLiteral("PC > 08   01 03 00 31 00 02 95 c4 ")); };
-        const int pollsAfterRead = polls();
+        const auto pollsAfterRead = polls();
         QVERIFY(QTest::qWaitFor([&] { return polls() > pollsAfterRead + 1; }, 20000));
         QVERIFY2(r.rec().HasState(vok::stMeasuring), qPrintable(r.panel(4)));
         QVERIFY(QTest::qWaitFor([&] { return !Busy(); }, 10000));
