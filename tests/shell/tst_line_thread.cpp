@@ -183,6 +183,69 @@ private slots:
         QCOMPARE(rig().written().size(), std::size_t{1});
     }
 
+    // A click in the first moments of a wait, before the window shows that it is busy: it waits
+    // for the exchange; a short one (a poll) lets it act afterwards, in order, a long one (the
+    // silent attempt) drops it.
+    void aClickDuringAShortExchangeActsAfterIt() {
+        rig_ = std::make_unique<E2eRig>();
+        E2eRig& r = rig();
+        r.openServiceMode();
+        QVERIFY(r.click("ConnectCom"));
+        QVERIFY(r.click("Start"));
+        r.line.ChangeFaults([](vok::sim::Faults& f) { f.turnaroundMs = 120; });
+        const int from = static_cast<int>(r.log().size());
+        bool heldInAPoll = false;
+        During during({
+            [&] { return r.window->gate().Exchanging() && !Busy(); },
+            [&] {
+                heldInAPoll = r.window->gate().Exchanging();
+                r.ShowPageOf(r.widget("Read"));
+                QTest::mouseClick(r.widget<QAbstractButton>("Read"), Qt::LeftButton);
+                // Nothing acted yet: the poll still waits for its answer.
+                return true;
+            },
+        });
+        QVERIFY(QTest::qWaitFor([&] { return during.Done() && r.panel(4) == QStringLiteral("Чтение конфигурации завершено"); },
+                                20000));
+        QVERIFY(heldInAPoll);
+        QVERIFY(QTest::qWaitFor([&] { return !Busy(); }, 10000));
+        QVERIFY(r.click("Stop"));
+        QString last;
+        for (const QString& line : r.log().mid(from)) {
+            if (!line.startsWith(QLatin1String("PC "))) continue;
+            QVERIFY2(!(line.startsWith(QLatin1String("PC >")) && last.startsWith(QLatin1String("PC >"))),
+                     qPrintable(QStringLiteral("a request before the answer to ") + last));
+            last = line;
+        }
+    }
+
+    // A machine too loaded to look in before the busy look gets another attempt.
+    void aClickHeldDuringALongWaitIsDropped() {
+        rig_ = std::make_unique<E2eRig>();
+        Silence(true);
+        int attempts = 0;
+        bool held = false;
+        while (!held && attempts < 5) {
+            ++attempts;
+            During during({
+                [&] { return rig().window->gate().Exchanging(); },
+                [&] {
+                    held = !Busy();
+                    if (held) QTest::mouseClick(rig().widget<QAbstractButton>("ConnectCom"), Qt::LeftButton);
+                    return true;
+                },
+                [&] { return Busy(); },
+                [&] { return Cancel(Trigger::Button); },
+            });
+            QVERIFY(rig().click("ConnectCom"));
+            QVERIFY(during.Done());
+        }
+        QVERIFY(held);
+        QTest::qWait(50);
+        QCOMPARE(rig().written().size(), std::size_t(attempts));
+        QCOMPARE(rig().reports().count(Searching), attempts);
+    }
+
     void cancelEndsTheWaitingExchange_data() {
         QTest::addColumn<Operation>("operation");
         QTest::addColumn<Trigger>("trigger");
