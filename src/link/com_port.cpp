@@ -73,6 +73,12 @@ bool ComPort::Open(uint8_t port, uint32_t baud) {
 }
 
 uint32_t ComPort::SettleAfterCancel() {
+    // A request still on its way out is cut off (the instrument drops it by its CRC): the line is
+    // quiet a frame gap after now, not after the whole frame at a slow speed.
+    if (device_->isOpen() && quietFrom_ > std::chrono::steady_clock::now()) {
+        device_->purgeOutput();
+        quietFrom_ = std::chrono::steady_clock::now();
+    }
     device_->setCancel(nullptr);
     const uint32_t came = AwaitSilence() + DiscardPending();
     device_->setCancel(&cancel_);

@@ -95,7 +95,8 @@ public:
     LineCancel& Cancel() { return cancel_; }
     bool Cancelled() const { return cancel_.Cancelled(); }
     // After a request abandoned by a cancel: the line is left quiet, the frame gap kept and what
-    // was still coming thrown away, whatever the cancel. Returns the bytes thrown away.
+    // was still coming thrown away, whatever the cancel; what of the request had not left yet
+    // is thrown away too. Returns the bytes thrown away.
     uint32_t SettleAfterCancel();
 
     OpenFailure LastFailure() const;
