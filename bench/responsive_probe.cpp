@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         keying = false;
         for (double ms : pinger.Answered()) std::printf("ping idle %.3f\n", ms);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    until([] { return false; }, 300);  // the window paints what came last
     for (double ms : takeKeys()) std::printf("key idle %.3f\n", ms);
 
     // A connection attempt on the silent line: its whole wait, pinged and typed at throughout.
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
         std::printf("longest ping wait %.3f\n", pinger.LongestWait());
         for (double ms : pinger.Answered()) std::printf("ping wait %.3f\n", ms);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    until([] { return false; }, 300);  // the window paints what came last
     for (double ms : takeKeys()) std::printf("key wait %.3f\n", ms);
 
     // Esc a second into the wait, for a few attempts.

@@ -246,9 +246,11 @@ void TMs::Wire() {
     }
     // The focus may also reach another control of the window by activation alone, with no
     // focus-out of the field that Qt calls a leaving: the field entered is left all the same.
+    // Not while an exchange runs (the log pane can take the focus then): the field is left at the
+    // next move of the focus, before a click on "Запись" acts.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!entered_ || leaving_ || !now || now == entered_ || now->window() != this ||
-            qobject_cast<QMenuBar*>(now))
+            qobject_cast<QMenuBar*>(now) || (gate_ && gate_->Exchanging()))
             return;
         LeaveField(entered_);
     });
