@@ -42,8 +42,9 @@ public:
               const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
               while (!stop_ && std::chrono::steady_clock::now() < giveUp) {
                   if ((!ready || ready()) && WaitsInPoll(thread)) {
-                      action();
+                      // Noted first: the wait the action ends may be over before it returns.
                       acted_ = true;
+                      action();
                       return;
                   }
                   std::this_thread::sleep_for(std::chrono::microseconds(200));
