@@ -246,6 +246,28 @@ private slots:
         QCOMPARE(rig().reports().count(Searching), attempts);
     }
 
+    // Closing the window while it waits: the exchange is cancelled, and the window closes once
+    // the operation has ended as after its failure.
+    void closingDuringAWaitCancelsThenCloses() {
+        rig_ = std::make_unique<E2eRig>();
+        Silence(true);
+        bool stillOpen = false;
+        During during({
+            [&] { return Busy(); },
+            [&] {
+                rig().window->close();
+                stillOpen = rig().window->isVisible();
+                return true;
+            },
+        });
+        QVERIFY(rig().click("ConnectCom"));
+        QVERIFY(during.Done());
+        QVERIFY(stillOpen);
+        QCOMPARE(rig().reports(), (QStringList{Searching, NotFound, Check, Cancelled}));
+        QVERIFY(QTest::qWaitFor([&] { return !rig().window->isVisible(); }, 10000));
+        QCOMPARE(rig().freeLookDifferences(), QStringList());
+    }
+
     void cancelEndsTheWaitingExchange_data() {
         QTest::addColumn<Operation>("operation");
         QTest::addColumn<Trigger>("trigger");
