@@ -43,4 +43,9 @@ std::vector<Row> LogPaneBench(const std::string& probe, int rounds);
 // The CPU of a measurement poll with the trend, statistics and CSV recording against without.
 std::vector<Row> PollCpuBench(const std::string& probe, int rounds);
 
+// The window during a connection attempt on a silent line, on an X server with a window manager:
+// the window manager's ping and a key's repaint against idle, and Esc to the window idle and to
+// the line quiet; probe is the responsiveness program.
+std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
+
 }  // namespace vok::bench

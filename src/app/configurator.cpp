@@ -156,4 +156,14 @@ void Configurator::ScanConnectClick() {
     ConnectComClick();
 }
 
+bool Configurator::OperationEnded() {
+    if (!port.Cancelled()) return false;
+    port.Cancel().Clear();
+    // A scan or a link test is the operation: cancelling its step ends it.
+    if (scan.Running()) scan.ScanStopClick();
+    if (instrument.HasState(stLinkTest)) TstComClick();
+    connection.ReportLine("Отменено оператором");
+    return true;
+}
+
 }  // namespace vok

@@ -88,6 +88,14 @@ public:
     void ScanConnectClick();  // the dialog has closed: connect with what the scan found
     void ScanDialogClose();
 
+    // The operator's cancel of the exchange under way; any thread may call it. The operation it
+    // belongs to goes on to its end as after that exchange's failure, every later exchange of it
+    // failing at once without sending.
+    void CancelExchange() { port.Cancel().Cancel(); }
+    // The operation the operator started has ended. After a cancel: a running scan or link test
+    // stops, the report line says "Отменено оператором" and the line runs again. True then.
+    bool OperationEnded();
+
     TInstrument& instrument;
     Controls& controls;
     ServiceMode service;

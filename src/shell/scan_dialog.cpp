@@ -18,6 +18,7 @@
 #include "app/configurator.h"
 #include "app/device_scan.h"
 #include "application.h"
+#include "exchange_gate.h"
 
 namespace vok {
 
@@ -108,21 +109,46 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("ScanTimer"));
 
-    QObject::connect(start, &QPushButton::clicked, this, [this] { Guarded([this] { core_.ScanStartClick(); }); });
-    QObject::connect(stop, &QPushButton::clicked, this, [this] { Guarded([this] { core_.ScanStopClick(); }); });
-    QObject::connect(timer, &QTimer::timeout, this, [this] { Guarded([this] { core_.ScanTimerTimer(); }); });
+    QObject::connect(start, &QPushButton::clicked, this, [this] { Exclusive([this] { core_.ScanStartClick(); }); });
+    // During a step: the step is cancelled, and a cancelled scan stops.
+    QObject::connect(stop, &QPushButton::clicked, this, [this] {
+        ExchangeGate* gate = ExchangeGate::Of(this);
+        if (gate && gate->Exchanging())
+            gate->Cancel();
+        else
+            Exclusive([this] { core_.ScanStopClick(); });
+    });
+    QObject::connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (ExchangeGate* gate = ExchangeGate::Of(this))
+            gate->Tick(timer, [this] { core_.ScanTimerTimer(); });
+        else
+            Guarded([this] { core_.ScanTimerTimer(); });
+    });
     QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
     QObject::connect(connect, &QPushButton::clicked, this, [this] {
         accept();
-        Guarded([this] { core_.ScanConnectClick(); });
+        Exclusive([this] { core_.ScanConnectClick(); });
     });
+}
+
+template <class Handler>
+bool ScanDialog::Exclusive(Handler&& handler) {
+    ExchangeGate* gate = ExchangeGate::Of(this);
+    return gate ? gate->Exclusive(handler) : Guarded(handler);
 }
 
 void ScanDialog::ScanDevicesClick() {
     if (core_.ScanDevicesClick()) open();
 }
 
+// Closed during a step: the step is cancelled, and the dialog closes once it is over.
 void ScanDialog::done(int result) {
+    ExchangeGate* gate = ExchangeGate::Of(this);
+    if (gate && gate->Exchanging()) {
+        gate->Cancel();
+        gate->AfterOperation([this, result] { done(result); });
+        return;
+    }
     Guarded([this] { core_.ScanDialogClose(); });
     QDialog::done(result);
 }

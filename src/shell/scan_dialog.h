@@ -26,6 +26,10 @@ public:
     void done(int result) override;
 
 private:
+    // Through the window's exchange gate.
+    template <class Handler>
+    bool Exclusive(Handler&& handler);
+
     Configurator& core_;
 };
 
