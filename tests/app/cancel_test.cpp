@@ -118,19 +118,20 @@ TEST_F(CancelTest, AWriteCommitsNothingAndKeepsItsRecoveryFile) {
     std::filesystem::remove(kept);
 }
 
-// "Зав. уст." goes on after its write to reconnect; once cancelled, that reconnection sends nothing.
+// A cancelled "Зав. уст." is a failed factory write: nothing after its first range goes out, and
+// the window stays with the instrument at its own address and speed.
 TEST_F(CancelTest, EveryLaterExchangeOfTheOperationFailsWithoutSending) {
     Connect();
     const std::size_t frames = FramesSent();
     CancelAtFrame(0);
     RunCancelled([this] { app->SourceClick(); });
     EXPECT_EQ(FramesSent(), frames + 1) << "the factory write's first range only";
-    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_TRUE(instrument.HasState(stConnected));
     const std::vector<std::string> reports = Reports();
     ASSERT_GE(reports.size(), 3u);
-    EXPECT_EQ(reports[reports.size() - 3], "Прибор на Com1 не обнаружен");
+    EXPECT_EQ(reports[reports.size() - 3], "Ошибка записи конфигурации!");
+    EXPECT_EQ(reports[reports.size() - 2].rfind("Заводские установки не записаны", 0), 0u) << reports[reports.size() - 2];
     EXPECT_EQ(reports.back(), "Отменено оператором");
-    Connect();
 }
 
 TEST_F(CancelTest, AScanStepCancelledStopsTheScan) {
