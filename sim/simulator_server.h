@@ -22,8 +22,14 @@
 #include <vector>
 
 #include "rtu_framer.h"
-#include "sim_port.h"
 #include "simulator.h"
+#ifdef _WIN32
+#include <memory>
+
+#include "link/serial_device.h"
+#else
+#include "sim_port.h"
+#endif
 
 namespace vok::sim {
 
@@ -77,26 +83,44 @@ private:
     void Serve();
     bool Listen(const std::string& where, std::string& path, std::string& error);
     void CloseLine();
-    void Accept(RtuFramer& framer);
-    void DropClient(RtuFramer& framer);
-    int LineFd() const { return listen_ >= 0 ? client_ : port_.Fd(); }
-    uint32_t MasterBaud() const;
     void Handle(const std::vector<uint8_t>& frame);
     bool WaitUntil(int64_t deadlineNs);
     bool Send(const std::vector<uint8_t>& bytes, bool pace);
     bool WriteAll(const uint8_t* bytes, std::size_t size);
     void Trace(const char* prefix, const std::vector<uint8_t>& bytes);
     void Fail(const std::string& error);
+#ifdef _WIN32
+    // Windows (simulator_server_win32.cpp): a COM port through the program's own serial device, or
+    // Winsock sockets, the handles kept as integers so that this header needs no Windows headers.
+    void ServeTcp(RtuFramer& framer, RtuFramer::Frames& frames);
+    void ServeDevice(RtuFramer& framer, RtuFramer::Frames& frames);
+    void Accept(RtuFramer& framer);
+    void DropClient(RtuFramer& framer);
+    static constexpr uintptr_t NoSocket = ~uintptr_t{0};
+#else
+    void Accept(RtuFramer& framer);
+    void DropClient(RtuFramer& framer);
+    int LineFd() const { return listen_ >= 0 ? client_ : port_.Fd(); }
+    uint32_t MasterBaud() const;
     void RemoveLink();
+#endif
 
     Simulator& simulator_;
     std::vector<Simulator*> others_;
     ServeOptions options_;
+#ifdef _WIN32
+    std::unique_ptr<SerialDevice> device_;
+    uintptr_t listen_ = NoSocket;  // TCP: the listening socket and the one connection served
+    uintptr_t client_ = NoSocket;
+    void* wake_ = nullptr;  // an event, set by Stop
+    bool winsock_ = false;
+#else
     SimPort port_;
     int listen_ = -1;  // TCP: the listening socket and the one connection served
     int client_ = -1;
-    std::atomic<uint16_t> tcpPort_{0};
     int wake_ = -1;
+#endif
+    std::atomic<uint16_t> tcpPort_{0};
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> running_{false};
