@@ -44,7 +44,8 @@ public:
     uint32_t write(const uint8_t* bytes, uint32_t count) override;
     uint32_t read(uint8_t* buffer, uint32_t count) override;
     uint32_t discardPending() override;
-    uint32_t readUntil(uint8_t* buffer, uint32_t count, std::chrono::steady_clock::time_point deadline) override;
+    uint32_t readUntil(uint8_t* buffer, uint32_t count,
+                       std::chrono::steady_clock::time_point deadline) override;
     OpenFailure lastFailure() const override;
     std::string lastFailureText() const override;
     bool gone() const override;

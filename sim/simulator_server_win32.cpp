@@ -8,10 +8,8 @@
 // connection's (bytes, or its end), so a stop wakes it at once. A COM port's receive cannot wait
 // on an event beside its own, so the thread looks for a stop between receives of at most
 // StopCheckMs each.
-#include <winsock2.h>
+#include <winsock2.h>  // with windows.h, which must come after it
 #include <ws2tcpip.h>
-
-#include <windows.h>
 
 #include <array>
 #include <chrono>
@@ -33,12 +31,14 @@ constexpr uint32_t StopCheckMs = 50;
 constexpr CommTimeouts LineTimeouts{0, 0, 0, 10, 1000};
 
 int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 void SleepUntil(int64_t deadlineNs) {
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs)));
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs)));
 }
 
 uint32_t SilenceFor(uint32_t baud, uint32_t asked) {
@@ -153,7 +153,8 @@ bool SimulatorServer::Listen(const std::string& where, std::string& path, std::s
     if (const std::size_t colon = where.rfind(':'); colon != std::string::npos) {
         host = where.substr(0, colon);
         service = where.substr(colon + 1);
-        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
     }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -168,7 +169,8 @@ bool SimulatorServer::Listen(const std::string& where, std::string& path, std::s
     // Windows lets a second program bind a port in use unless it is taken exclusively.
     const BOOL one = TRUE;
     if (s == INVALID_SOCKET ||
-        setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one), sizeof one) != 0 ||
+        setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one), sizeof one) !=
+            0 ||
         bind(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0 || listen(s, 4) != 0) {
         error = SocketError(where);
         if (s != INVALID_SOCKET) closesocket(s);
@@ -264,7 +266,8 @@ void SimulatorServer::ServeTcp(RtuFramer& framer, RtuFramer::Frames& frames) {
             for (;;) {
                 const int n = recv(AsSocket(client_), chunk.data(), static_cast<int>(chunk.size()), 0);
                 if (n > 0) {
-                    framer.Push(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<std::size_t>(n), frames);
+                    framer.Push(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<std::size_t>(n),
+                                frames);
                     continue;
                 }
                 if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) {
@@ -347,8 +350,8 @@ bool SimulatorServer::WaitUntil(int64_t deadlineNs) {
             SleepUntil(deadlineNs);
             return !stopping_;
         }
-        if (WaitForSingleObject(static_cast<HANDLE>(wake_), static_cast<DWORD>((left - 1'000'000) / 1'000'000)) ==
-            WAIT_OBJECT_0)
+        if (WaitForSingleObject(static_cast<HANDLE>(wake_),
+                                static_cast<DWORD>((left - 1'000'000) / 1'000'000)) == WAIT_OBJECT_0)
             return false;
     }
 }

@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 // No bound at all: Windows treats a total of 0 (multiplier and constant both 0) the same way.
 constexpr Clock::time_point Never = Clock::time_point::max();
 
-Clock::time_point TotalDeadline(Clock::time_point start, uint32_t multiplier, uint32_t constant, uint32_t count) {
+Clock::time_point TotalDeadline(Clock::time_point start, uint32_t multiplier, uint32_t constant,
+                                uint32_t count) {
     const uint64_t ms = uint64_t{multiplier} * count + constant;
     if (ms == 0) return Never;
     return start + std::chrono::milliseconds(ms);
@@ -104,7 +105,8 @@ public:
             error != 0) {
             if (error == WSAHOST_NOT_FOUND || error == WSANO_DATA || error == WSANO_RECOVERY)
                 return fail(OpenFailure::Other, Format("узел %s не найден", address.host.c_str()));
-            return fail(OpenFailure::Other, Format("узел %s не найден: ошибка сокета %d", address.host.c_str(), error));
+            return fail(OpenFailure::Other,
+                        Format("узел %s не найден: ошибка сокета %d", address.host.c_str(), error));
         }
 
         // The connection time-out covers every address the name has.
@@ -119,14 +121,16 @@ public:
             }
             u_long nonBlocking = 1;
             ::ioctlsocket(s, FIONBIO, &nonBlocking);
-            int error = ::connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0 ? 0 : WSAGetLastError();
+            int error =
+                ::connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0 ? 0 : WSAGetLastError();
             if (error == WSAEWOULDBLOCK) {
                 const Wait wait = WaitFor(s, For::Connecting, deadline);
                 int size = sizeof error;
                 if (wait == Wait::TimedOut) {
                     error = WSAETIMEDOUT;
                     timedOut = true;
-                } else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
+                } else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) !=
+                           0) {
                     error = WSAGetLastError();
                 }
             }
@@ -173,7 +177,8 @@ public:
             TotalDeadline(Clock::now(), timeouts_.writeTotalMultiplier, timeouts_.writeTotalConstant, count);
         uint32_t done = 0;
         while (done < count) {
-            const int n = ::send(socket_, reinterpret_cast<const char*>(bytes + done), static_cast<int>(count - done), 0);
+            const int n = ::send(socket_, reinterpret_cast<const char*>(bytes + done),
+                                 static_cast<int>(count - done), 0);
             if (n > 0) {
                 done += static_cast<uint32_t>(n);
                 continue;
@@ -197,7 +202,8 @@ public:
         uint32_t got = 0;
         Clock::time_point lastSegment{};
         while (got < count) {
-            const int n = ::recv(socket_, reinterpret_cast<char*>(buffer + got), static_cast<int>(count - got), 0);
+            const int n =
+                ::recv(socket_, reinterpret_cast<char*>(buffer + got), static_cast<int>(count - got), 0);
             if (n > 0) {
                 got += static_cast<uint32_t>(n);
                 lastSegment = Clock::now();
@@ -232,7 +238,8 @@ public:
         uint32_t discarded = 0;
         std::array<char, 512> chunk{};
         while (left > 0) {
-            const int n = ::recv(socket_, chunk.data(), static_cast<int>(left < chunk.size() ? left : chunk.size()), 0);
+            const int n =
+                ::recv(socket_, chunk.data(), static_cast<int>(left < chunk.size() ? left : chunk.size()), 0);
             if (n < 0 && WSAGetLastError() == WSAEINTR) continue;
             if (n <= 0) break;
             discarded += static_cast<uint32_t>(n);

@@ -140,13 +140,14 @@ TEST_F(SimLineRules, AReceiveFollowsTheTimeOutsOfALine) {
         {"a short answer ends at the total when that comes first", TestTimeouts,
          sim::WithCrc({0x01, 0x2B, 0x0E, 0x01, 0x00}), 9, 5, 95.0},
         // the version read at address 200, where nobody answers
-        {"silence ends the total time-out", TestTimeouts, sim::WithCrc({200, 0x03, 0x00, 0x5E, 0x00, 0x02}), 9, 0,
-         95.0},
+        {"silence ends the total time-out", TestTimeouts, sim::WithCrc({200, 0x03, 0x00, 0x5E, 0x00, 0x02}),
+         9, 0, 95.0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_TRUE(line.open(LineName, 19200, row.timeouts));
-        EXPECT_EQ(line.write(row.request.data(), static_cast<uint32_t>(row.request.size())), row.request.size());
+        EXPECT_EQ(line.write(row.request.data(), static_cast<uint32_t>(row.request.size())),
+                  row.request.size());
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(line.read(buffer.data(), row.count), row.received);
         const double ms = MsSince(start);

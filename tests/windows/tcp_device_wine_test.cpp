@@ -6,10 +6,9 @@
 // against the Windows simulator in this program, the receive rules of a line, and each way a
 // connection fails with the report the Linux build gives. The far ends that fail are played by a
 // small Winsock peer of this file's own.
+#include <gtest/gtest.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
@@ -90,7 +89,8 @@ private:
             if (n <= 0) break;
             got += n;
         }
-        if (!before_.empty()) send(s, reinterpret_cast<const char*>(before_.data()), static_cast<int>(before_.size()), 0);
+        if (!before_.empty())
+            send(s, reinterpret_cast<const char*>(before_.data()), static_cast<int>(before_.size()), 0);
         if (end_ == End::Flood) {
             const std::array<char, 256> noise = [] {
                 std::array<char, 256> bytes{};
@@ -213,7 +213,9 @@ protected:
         ms = MsSince(start);
         return got;
     }
-    static void Record(const char* what, double ms) { std::printf("[ time     ] tcp: %s: %.0f ms\n", what, ms); }
+    static void Record(const char* what, double ms) {
+        std::printf("[ time     ] tcp: %s: %.0f ms\n", what, ms);
+    }
 };
 
 TEST_F(WineTcpDevice, NamesThatAreNoAddressOrDoNotResolveFailTheOpening) {
@@ -247,8 +249,8 @@ TEST_F(WineTcpDevice, AReceiveFollowsTheTimeOutsOfALine) {
     } rows[] = {
         {"whole answer", NormalTimeouts, VersionRequest, 9, 0.0},
         // function 0x2b, which the instrument does not know: the five-byte exception answer
-        {"five-byte answer of nine, normal set", NormalTimeouts, sim::WithCrc({0x01, 0x2B, 0x0E, 0x01, 0x00}), 5,
-         100.0},
+        {"five-byte answer of nine, normal set", NormalTimeouts, sim::WithCrc({0x01, 0x2B, 0x0E, 0x01, 0x00}),
+         5, 100.0},
         // the version read at address 200, where nobody answers
         {"silence, short set", TestTimeouts, sim::WithCrc({200, 0x03, 0x00, 0x5E, 0x00, 0x02}), 0, 95.0},
     };
@@ -302,9 +304,18 @@ TEST_F(WineTcpDevice, AFarEndThatFailsEndsTheExchangeWithItsReport) {
         bool gone;
     } rows[] = {
         // the version read's answer, cut after its fourth byte
-        {"closed mid-answer", FailingPeer::End::Close, {0x01, 0x03, 0x04, 0x00}, 4,
-         "Соединение с %s закрыто другой стороной", true},
-        {"endless bytes", FailingPeer::End::Flood, {}, 9, "От %s приходит больше данных, чем ожидалось", false},
+        {"closed mid-answer",
+         FailingPeer::End::Close,
+         {0x01, 0x03, 0x04, 0x00},
+         4,
+         "Соединение с %s закрыто другой стороной",
+         true},
+        {"endless bytes",
+         FailingPeer::End::Flood,
+         {},
+         9,
+         "От %s приходит больше данных, чем ожидалось",
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
