@@ -9,7 +9,7 @@
 #     when "Подключить" is clicked, reads the configuration and shows it; a port typed with --port
 #     opens that device; the hot keys registered with RegisterHotKey act;
 #   - with --demo the probe lists "COM1 (демо-прибор)" first, connects to the demo instrument on its
-#     line inside the program and reads it;
+#     line inside the program, reads it and writes it;
 #   - the Windows simulator vok8150-sim.exe answers the Linux configurator's --save over TCP, and
 #     the Windows configurator's --save over a COM port (COM5 and COM6, the two ends of a socat pair
 #     of pseudo-terminals); the installer puts it beside the configurator;
@@ -345,6 +345,8 @@ expect sCh1 "250.0"
 expect Dphi "800.0"
 expect StatusPanel1 "v.01.91.0003"
 expect ReadM 100
+click Write
+until_shown "the write to the demo instrument did not end" logged "Запись завершена!"
 click ConnectCom
 until_shown "no disconnection from the demo instrument" logged "Прибор отключен Com1 свободен."
 ask close
