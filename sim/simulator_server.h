@@ -7,9 +7,10 @@
 // late delays and the pacing of every byte at the line speed. More instruments can share the line,
 // each at its own address, as on an RS-485 bus.
 //
-// Used in-process by the tests and by the configurator's demo mode, and by the program
-// vok8150-sim. Stop() wakes the thread at once, whatever it is waiting for, and joins it; the
-// destructor stops.
+// Used in-process by the tests and by the program vok8150-sim. Stop() wakes the thread, whatever
+// it is waiting for, and joins it; the destructor stops. On Windows (simulator_server_win32.cpp)
+// there is no pseudo-terminal: a COM port or TCP is served, and a COM port's thread sees a stop
+// within 50 ms.
 #pragma once
 
 #include <atomic>
@@ -34,7 +35,7 @@
 namespace vok::sim {
 
 struct ServeOptions {
-    std::string device;  // serve this serial device; empty: create a pseudo-terminal
+    std::string device;  // serve this serial device; empty: create a pseudo-terminal (not on Windows)
     std::string link;    // pseudo-terminal only: a symlink to its slave, kept while serving
     // Serve TCP connections instead: "PORT" or "HOST:PORT", on 127.0.0.1 unless a host is given;
     // port 0 takes a free one. One connection at a time: a new one replaces the one before.
