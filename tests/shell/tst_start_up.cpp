@@ -3,9 +3,11 @@
 
 // The program's start-up: the port list, enumerated on a helper thread while the window is built,
 // reaches the window once, before it is shown, with the first port selected; the program's start
-// shows the window with the system's ports and then the extra ones.
+// shows the window with the system's ports and then the extra ones, and with --demo the demo
+// instrument first, which the window connects to and reads.
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -61,6 +63,20 @@ private slots:
         QVERIFY(!items.isEmpty());
         QCOMPARE(items.last(), QStringLiteral("COM%1 (/dev/start-up-extra)").arg(items.size()));
         QCOMPARE(program.window->findChild<QComboBox*>(QStringLiteral("SetCom"))->currentIndex(), 0);
+    }
+
+    void demoComesFirstAndAnswers() {
+        vok::FontWarmUp fonts;
+        vok::TInstrument instrument;
+        const vok::StartedProgram program = vok::StartProgram(instrument, fonts, true, {});
+        QVERIFY(program.demo);
+        QCOMPARE(Items(*program.window).first(), QStringLiteral("COM1 (демо-прибор)"));
+        auto* connect = program.window->findChild<QPushButton*>(QStringLiteral("ConnectCom"));
+        QTest::mouseClick(connect, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(instrument.HasState(vok::stConnected | vok::stConfigRead), 20000);
+        QCOMPARE(connect->text(), QStringLiteral("Отключить"));
+        QTest::mouseClick(connect, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!instrument.HasState(vok::stConnected), 20000);
     }
 };
 
