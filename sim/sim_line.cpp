@@ -112,7 +112,7 @@ uint32_t SimLine::read(uint8_t* buffer, uint32_t count) {
     if (got > 0 && timeouts_.readInterval != 0 && (totalMs == 0 || timeouts_.readInterval < totalMs))
         waitMs = timeouts_.readInterval;
     // With no bound at all a line waits for ever; nothing can come here, so it does not.
-    if (waitMs != 0) std::this_thread::sleep_until(start + std::chrono::milliseconds(waitMs));
+    if (waitMs != 0) SleepUntil(start + std::chrono::milliseconds(waitMs));
     return got;
 }
 
@@ -130,7 +130,7 @@ uint32_t SimLine::readUntil(uint8_t* buffer, uint32_t count, Clock::time_point d
     if (!open_ || count == 0) return 0;
     Silence();
     if (const uint32_t got = Take(buffer, count); got > 0) return got;
-    std::this_thread::sleep_until(deadline);
+    SleepUntil(deadline);
     return 0;
 }
 
@@ -144,5 +144,11 @@ std::string SimLine::lastFailureText() const {
 bool SimLine::gone() const { return own() ? false : active_->gone(); }
 
 std::string SimLine::lineFault() const { return own() ? std::string() : active_->lineFault(); }
+
+// The demo's own waits and those of the device behind it both end at the operator's cancel.
+void SimLine::setCancel(const LineCancel* cancel) {
+    SerialDevice::setCancel(cancel);
+    if (otherwise_) otherwise_->setCancel(cancel);
+}
 
 }  // namespace vok::sim

@@ -50,6 +50,7 @@ public:
     std::string lastFailureText() const override;
     bool gone() const override;
     std::string lineFault() const override;
+    void setCancel(const LineCancel* cancel) override;
 
     // The answer bytes not yet received.
     std::size_t Waiting() const { return answers_.size(); }

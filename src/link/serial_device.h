@@ -70,12 +70,7 @@ public:
                                std::chrono::steady_clock::time_point deadline) {
         (void)buffer;
         (void)count;
-        // In slices, so that a cancel ends the sleep too.
-        const std::chrono::milliseconds slice(CancelSliceMs);
-        for (auto now = std::chrono::steady_clock::now(); now < deadline && !cancelled();
-             now = std::chrono::steady_clock::now()) {
-            std::this_thread::sleep_until(deadline - now > slice ? now + slice : deadline);
-        }
+        SleepUntil(deadline);
         return 0;
     }
 
@@ -98,6 +93,14 @@ public:
     virtual std::string lineFault() const { return {}; }
 
 protected:
+    // Sleeps to the deadline in slices, so that a cancel ends the sleep too.
+    void SleepUntil(std::chrono::steady_clock::time_point deadline) const {
+        const std::chrono::milliseconds slice(CancelSliceMs);
+        for (auto now = std::chrono::steady_clock::now(); now < deadline && !cancelled();
+             now = std::chrono::steady_clock::now()) {
+            std::this_thread::sleep_until(deadline - now > slice ? now + slice : deadline);
+        }
+    }
     bool cancelled() const { return cancel_ != nullptr && cancel_->Cancelled(); }
     // POSIX: the descriptor to poll beside the line; -1 for none.
     int cancelFd() const { return cancel_ != nullptr ? cancel_->WakeFd() : -1; }

@@ -14,12 +14,14 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/configurator.h"
 #include "link/com_port.h"
 #include "link/tcp_device.h"
 #include "params/instrument.h"
+#include "configured_image.h"
 #include "simulator.h"
 #include "support/fake_controls.h"
 
@@ -41,7 +43,7 @@ const Bytes VersionRequest = sim::WithCrc({0x01, 0x03, 0x00, 0x5E, 0x00, 0x02});
 class SimLineRoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        simulator.SetMemory(FactoryImage32);
+        simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));
         app = std::make_unique<Configurator>(
             instrument, controls, controls,
             std::make_unique<sim::SimLine>(simulator, LineName, MakeLineDevice(MakePlatformSerialDevice())));
@@ -81,7 +83,7 @@ TEST_F(SimLineRoad, ConnectReadWriteMeasureAndServiceMode) {
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_TRUE(Reported("Прибор подключен Com1."));
     EXPECT_TRUE(Reported("Чтение конфигурации завершено"));
-    EXPECT_EQ(instrument.EE, FactoryImage32);
+    EXPECT_EQ(instrument.EE, simulator.GetMemory());
     EXPECT_EQ(simulator.Stats().configReads, 8u);
 
     app->WriteClick();
@@ -202,6 +204,28 @@ TEST(SimLineNames, OtherNamesGoToTheDeviceBehindIt) {
     EXPECT_EQ(line.read(answer.data(), 9), 9u);
     EXPECT_EQ(answer[0], 0x01);
     EXPECT_EQ(answer[1], 0x03);
+}
+
+// The demo's silent waits end at the operator's cancel as a real line's do: a request to an
+// address nobody has, under a minute-long time-out, and the cancel raised from another thread.
+TEST(SimLineCancel, ASilentWaitEndsAtTheCancel) {
+    sim::Simulator simulator;
+    sim::SimLine line(simulator, LineName);
+    LineCancel cancel;
+    line.setCancel(&cancel);
+    ASSERT_TRUE(line.open(LineName, 19200, CommTimeouts{0, 0, 60000, 10, 10}));
+    const Bytes nobody = sim::WithCrc({0x02, 0x03, 0x00, 0x5E, 0x00, 0x02});
+    ASSERT_EQ(line.write(nobody.data(), 8), 8u);
+    std::array<uint8_t, 16> answer{};
+    const Clock::time_point start = Clock::now();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        cancel.Cancel();
+    });
+    EXPECT_EQ(line.read(answer.data(), 9), 0u);
+    EXPECT_EQ(line.readUntil(answer.data(), 9, Clock::now() + std::chrono::minutes(1)), 0u);
+    canceller.join();
+    EXPECT_LT(MsSince(start), 30000.0) << "the cancel did not end the wait";
 }
 
 }  // namespace
