@@ -363,7 +363,9 @@ OpenedConfiguration ApplyConfiguration(const ParsedConfiguration& file, const TI
     }
     working.ED[AddressByte] = address;
     working.ED[SpeedByte] = speedIndex;
-    if (auto problem = ApplySettings(working, file.values, &result.limited)) {
+    std::optional<std::string> problem = ApplySettings(working, file.values, &result.limited);
+    if (!problem) problem = CheckShownSettings(working, file.values);
+    if (problem) {
         result.problem = *problem;
         result.limited.clear();
         return result;
