@@ -97,7 +97,7 @@ ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
 bool ConfigurationFiles::WriteEdited() {
     const std::filesystem::path recovery = NewRecoveryFile(LocalCalendarNow());
     std::string problem;
-    const bool kept = !recovery.empty() && WriteWholeFile(recovery, ConfigurationText(instrument_), problem);
+    const bool kept = !recovery.empty() && WriteWholeFile(recovery, ConfigurationText(instrument_), problem, true);
     const std::filesystem::path opened = openedRecovery_;
     if (transfer_.WriteConfiguration(SourceEdited)) {
         // The instrument holds these edits now: nothing is left to recover.
