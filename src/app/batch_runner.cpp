@@ -5,11 +5,21 @@
 
 #include "app/configuration_file.h"
 #include "app/configurator.h"
+#include "app/connection.h"
 #include "app/file_store.h"
 #include "view/headless_controls.h"
 #include "view/report_line.h"
 
 namespace vok {
+
+std::string WhereText(const std::string& device, int address, uint32_t speed) {
+    return FormatLine("на %s (адрес %d, %u бит/с)", device.c_str(), address, speed);
+}
+
+std::string FirmwareRefused(const std::string& where, int32_t version) {
+    return "прибор " + where + " с прошивкой " + VersionText(version) +
+           " не поддерживается: программа работает с прошивкой " + VersionText(MinVersion) + " и новее";
+}
 
 // One connection to the instrument: the whole configurator over controls nobody sees.
 struct BatchRunner::Run {
@@ -23,10 +33,7 @@ struct BatchRunner::Run {
     }
 
     // "на /dev/ttyUSB0 (адрес 1, 19200 бит/с)"
-    std::string Where() const {
-        return FormatLine("на %s (адрес %d, %u бит/с)", link.device.c_str(), link.address,
-                          SpeedOfIndex(link.speedIndex));
-    }
+    std::string Where() const { return WhereText(link.device, link.address, SpeedOfIndex(link.speedIndex)); }
 
     BatchResult Fail(int status, const std::string& line) const {
         BatchResult result;
@@ -38,12 +45,8 @@ struct BatchRunner::Run {
     // Connects as the window's "Подключить" does, without the read after it.
     BatchResult Connect() {
         if (app.connection.ToggleConnection(app.connection.SelectedPort, true, true)) return {};
-        if (!controls.messages().empty()) {
-            return Fail(exit_status::OldFirmware,
-                        "прибор " + Where() + " с прошивкой " + VersionText(instrument.Version) +
-                            " не поддерживается: программа работает с приборами версии "
-                            "не ниже 1.80.0050");
-        }
+        if (!controls.messages().empty())
+            return Fail(exit_status::OldFirmware, FirmwareRefused(Where(), instrument.Version));
         switch (app.port.LastFailure()) {
             case OpenFailure::None:
                 return Fail(exit_status::NoAnswer, "прибор не отвечает " + Where());

@@ -255,7 +255,7 @@ TEST_F(OldInstrumentTest, RefusedFirmwareHasItsOwnStatus) {
     EXPECT_EQ(r.error,
               "прибор на " + server.Path() +
                   " (адрес 1, 19200 бит/с) с прошивкой v.01.80.0081 не поддерживается: программа работает с "
-                  "приборами версии не ниже 1.80.0050");
+                  "прошивкой v.01.80.0082 и новее");
     EXPECT_FALSE(fs::exists(File("x.vokcfg.json")));
 }
 

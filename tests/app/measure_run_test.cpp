@@ -38,9 +38,14 @@ protected:
                           std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
     }
     std::vector<std::string> CsvLines() const {
-        std::ifstream in(csv);
+        std::ifstream in(csv, std::ios::binary);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);) {
+            // RFC 4180: CR LF at the end of every line.
+            EXPECT_EQ(line.empty() ? ' ' : line.back(), '\r') << line;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
         return lines;
     }
     bool Said(const std::string& line) const {

@@ -126,7 +126,7 @@ private slots:
         const Run run = Program({"--port", QString::fromStdString(line.server.Path()), "--measure", "2", "--csv",
                                  "-"});
         QCOMPARE(run.status, 0);
-        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);  // the header and two polls a second
         QCOMPARE(lines[0], QStringLiteral("Время,Значение,Единица,Состояние"));
         for (const QString& csv : lines.mid(1)) {
@@ -160,7 +160,7 @@ private slots:
         const Run run = Program({"--port", port, "--measure", "1", "--csv", csv});
         QCOMPARE(run.status, status);
         if (fault == QLatin1String("exception")) {
-            const QStringList lines = QString::fromUtf8(FileBytes(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList lines = QString::fromUtf8(FileBytes(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), 3);
             QVERIFY2(lines[1].endsWith(QStringLiteral(",,°C,прибор ответил ошибкой 4")), qPrintable(lines[1]));
             QVERIFY2(run.err.contains(QStringLiteral("vok8150-config: опросов без ответа: 2 из 2")),
@@ -183,8 +183,8 @@ private slots:
         ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
         QVERIFY(process.waitForFinished(5000));
         const QByteArray bytes = FileBytes(csv);
-        QVERIFY(bytes.endsWith('\n'));
-        const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(bytes.endsWith("\r\n"));
+        const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QVERIFY(lines.size() >= 5);
         for (const QString& csvLine : lines.mid(1)) QVERIFY2(CsvLine.match(csvLine).hasMatch(), qPrintable(csvLine));
     }
