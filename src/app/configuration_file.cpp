@@ -363,11 +363,12 @@ OpenedConfiguration ApplyConfiguration(const ParsedConfiguration& file, const TI
     }
     working.ED[AddressByte] = address;
     working.ED[SpeedByte] = speedIndex;
-    std::optional<std::string> problem = ApplySettings(working, file.values, &result.limited);
+    std::optional<std::string> problem = ApplySettings(working, file.values, &result.limited, &result.limitedFrom);
     if (!problem) problem = CheckShownSettings(working, file.values);
     if (problem) {
         result.problem = *problem;
         result.limited.clear();
+        result.limitedFrom.clear();
         return result;
     }
     result.ok = true;

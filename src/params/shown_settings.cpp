@@ -226,7 +226,8 @@ std::string SettingText(const TInstrument& in, const ShownSetting& setting, char
 }
 
 std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::string, SettingValue>& values,
-                                         std::vector<std::string>* limited) {
+                                         std::vector<std::string>* limited,
+                                         std::map<std::string, std::string>* limitedFrom) {
     for (const auto& [control, value] : values) {
         if (FindShownSetting(control) == nullptr) return Quoted(control) + ": такого параметра в окне нет";
     }
@@ -254,11 +255,12 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
 
     for (const auto& [control, value] : values) {
         const ShownSetting& s = *FindShownSetting(control);
-        if (s.kind != SettingKind::Number || limited == nullptr) continue;
+        if (s.kind != SettingKind::Number) continue;
         const NumericField& field = *FindNumericField(control);
         if (RequestedRaw(field, value.text) != ShownRaw(in, field)) {
-            limited->push_back(Quoted(control) + ": " + value.text + " ограничено до " +
-                               ReadSetting(in, s).text);
+            if (limited != nullptr)
+                limited->push_back(Quoted(control) + ": " + value.text + " ограничено до " + ReadSetting(in, s).text);
+            if (limitedFrom != nullptr) (*limitedFrom)[control] = value.text;
         }
     }
     return std::nullopt;
@@ -303,8 +305,8 @@ std::vector<Difference> CompareImages(const TInstrument& in, const Image& instru
     for (const ShownSetting& s : Settings) {
         std::string left = SettingText(a, s, separator), right = SettingText(b, s, separator);
         if (left != right) {
-            differences.push_back(
-                {Text(s.caption) + " (" + Text(s.control) + ")", std::move(left), std::move(right)});
+            differences.push_back({Text(s.caption) + " (" + Text(s.control) + ")", std::move(left), std::move(right),
+                                   Text(s.control)});
         }
     }
     if (instrument[AddressByte] != window[AddressByte]) {

@@ -54,8 +54,11 @@ std::string SettingText(const TInstrument& in, const ShownSetting& setting, char
 // input type when it is not set by hand, as the window's refresh makes it. limited receives a line
 // for every number that did not go in as given ("«sCh1»: 2500.0 ограничено до 800.0"). On a
 // refusal the message names the control and in is left half done: callers work on a copy.
+// limitedFrom, when given, receives the text the values gave for each of those numbers, under its
+// control's name.
 std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::string, SettingValue>& values,
-                                         std::vector<std::string>* limited = nullptr);
+                                         std::vector<std::string>* limited = nullptr,
+                                         std::map<std::string, std::string>* limitedFrom = nullptr);
 
 // Whether every shown setting of ED lies inside what the window can hold: a list's item, the
 // check box's 0 or 1, a number inside the limits typing puts it in. The first that does not is
@@ -69,6 +72,7 @@ struct Difference {
     std::string name;        // "ПУ 1: уставка (sCh1)", "Адрес", "Байты 14..17"
     std::string instrument;  // the value in the instrument
     std::string window;      // the value in the window (or in a file)
+    std::string control{};   // "sCh1" for a shown setting, else empty
 };
 
 // The differences that a configuration write of window over instrument would make, both images of
