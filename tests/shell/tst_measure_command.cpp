@@ -144,14 +144,20 @@ private slots:
         QTest::newRow("polls refused") << "exception" << 75;
         QTest::newRow("no such port") << "no port" << 69;
         QTest::newRow("file cannot be created") << "no folder" << 73;
+        QTest::newRow("configuration read fails") << "read fails" << 74;
+        QTest::newRow("old firmware") << "old firmware" << 76;
     }
     void exitStatuses() {
         QFETCH(QString, fault);
         QFETCH(int, status);
-        vok::test::SimLine line;
+        vok::test::SimConfig config;
+        if (fault == QLatin1String("old firmware")) config.version = 0x01500051;
+        vok::test::SimLine line(config);
         QVERIFY(line.Started());
         QString port = QString::fromStdString(line.server.Path());
         QString csv = dir_.filePath(QStringLiteral("status.csv"));
+        if (fault == QLatin1String("read fails"))
+            line.ChangeFaults([](vok::sim::Faults& f) { f.exceptions[0x0048] = 4; });
         if (fault == QLatin1String("exception"))
             line.ChangeFaults([](vok::sim::Faults& f) { f.exceptions[0x0031] = 4; });
         if (fault == QLatin1String("no port")) port = dir_.filePath(QStringLiteral("no-such-port"));
@@ -167,6 +173,38 @@ private slots:
                      qPrintable(run.err));
         }
         if (fault == QLatin1String("no port")) QVERIFY(!QFile::exists(csv));
+        if (fault == QLatin1String("no folder")) {
+            // Found out before the instrument is looked for.
+            QVERIFY2(!run.err.contains(QStringLiteral("Прибор подключен")), qPrintable(run.err));
+            QCOMPARE(line.simulator.Stats().requests, uint64_t{0});
+        }
+        if (fault == QLatin1String("read fails") || fault == QLatin1String("old firmware")) {
+            QVERIFY(!QFile::exists(csv));
+            QCOMPARE(run.err.count(QStringLiteral("vok8150-config: ")), 1);
+        }
+        if (fault == QLatin1String("old firmware")) {
+            QVERIFY2(run.err.contains(QStringLiteral("с прошивкой v.01.80.0081 не поддерживается: программа работает с "
+                                                     "прошивкой v.01.80.0082 и новее")),
+                     qPrintable(run.err));
+        }
+    }
+
+    // A reader that takes two lines and goes (head -2): the run ends with the CSV's status, not
+    // killed by the signal of a broken pipe.
+    void aReaderThatGoesEndsTheRun() {
+        vok::test::SimLine line;
+        QVERIFY(line.Started());
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("\"$0\" --port \"$1\" --measure 30 --csv - 2>/dev/null | head -2; "
+                                    "echo \"status ${PIPESTATUS[0]}\""),
+                     QStringLiteral(VOK_CONFIG_PROGRAM), QString::fromStdString(line.server.Path())});
+        QVERIFY(shell.waitForFinished(30000));
+        const QStringList out = QString::fromUtf8(shell.readAllStandardOutput()).split(QStringLiteral("\n"));
+        QVERIFY2(out.size() >= 3, qPrintable(out.join(QLatin1Char('|'))));
+        QCOMPARE(out[0], QStringLiteral("Время,Значение,Единица,Состояние\r"));
+        QCOMPARE(out[2], QStringLiteral("status 73"));
     }
 
     // Killed in the middle of a run, the file ends on a whole line: every line is flushed whole.
