@@ -318,14 +318,10 @@ private slots:
         QCOMPARE(shownFolder, QFileInfo(newer).absolutePath());
         QCOMPARE(preselected, QStringList{newer});
         QCOMPARE(rig().text("sCh1"), QStringLiteral("300.0"));
-        // Once none waits, the dialog starts where it would have.
+        // Once none waits, none is offered.
         QVERIFY(QFile::remove(older));
         QVERIFY(QFile::remove(newer));
-        {
-            ModalCloser dialogs(PickFile(QString(), &shownFolder, &preselected));
-            Choose("Open1");
-        }
-        QVERIFY(shownFolder != QFileInfo(newer).absolutePath());
+        QVERIFY(rig().core().files.RecoveryToOffer().empty());
     }
 };
 
