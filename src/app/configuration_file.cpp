@@ -124,22 +124,25 @@ public:
     bool start_array(std::size_t) override { return Open(false); }
     bool end_object() override { return Close(); }
     bool end_array() override { return Close(); }
+    // Only the first problem is told: the text of the others is never made, so that a file of
+    // many unknown keys costs no more than their reading.
     bool key(string_t& name) override {
         if (depth_ == 1) {
             top_ = TopOf(name);
-            if (top_ == Top::Unknown) Note(Quoted(name) + ": такого ключа в файле конфигурации нет");
-            if (top_ != Top::Unknown && seenTop_[static_cast<std::size_t>(top_)])
-                Note("ключ " + Quoted(name) + " задан дважды");
+            const bool again = top_ != Top::Unknown && seenTop_[static_cast<std::size_t>(top_)];
             seenTop_[static_cast<std::size_t>(top_)] = true;
+            if (!problem.empty()) return true;
+            if (top_ == Top::Unknown) Note(Quoted(name) + ": такого ключа в файле конфигурации нет");
+            if (again) Note("ключ " + Quoted(name) + " задан дважды");
         } else if (depth_ == 2 && top_ == Top::Values) {
             setting_ = FindShownSetting(name);
-            settingName_ = name;
-            if (setting_ == nullptr) {
-                Note(Quoted(name) + ": такого параметра в окне нет");
-            } else if (values.count(name) != 0) {
-                Note(Quoted(name) + ": задан дважды");
+            if (setting_ != nullptr && values.count(name) != 0) {
+                if (problem.empty()) Note(Quoted(name) + ": задан дважды");
                 setting_ = nullptr;
+            } else if (setting_ == nullptr && problem.empty()) {
+                Note(Quoted(name) + ": такого параметра в окне нет");
             }
+            if (setting_ != nullptr) settingName_ = name;
         }
         return true;
     }
