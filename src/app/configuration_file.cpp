@@ -89,16 +89,11 @@ public:
     };
     Scalar format, version, firmware, layout, image;
     bool valuesSeen = false, valuesIsObject = false;
-    std::string valuesKind;  // what "values" was when it was not an object
     std::map<std::string, SettingValue> values;
     std::string problem;  // the first problem of the keys and values, told after format and version
 
     bool null() override { return Value(ScalarOf("null")); }
-    bool boolean(bool b) override {
-        Scalar s = ScalarOf(b ? "true" : "false");
-        s.isString = false;
-        return Value(s, b ? 1 : 0);
-    }
+    bool boolean(bool b) override { return Value(ScalarOf(b ? "true" : "false"), b ? 1 : 0); }
     bool number_integer(number_integer_t n) override {
         Scalar s = ScalarOf(std::to_string(n));
         s.isInteger = true;
@@ -198,8 +193,7 @@ private:
             if (Scalar* into = TopScalar()) {
                 *into = s;
             } else if (top_ == Top::Values) {
-                valuesSeen = true;
-                valuesKind = s.text;
+                valuesSeen = true;  // and not an object
             }
         } else if (depth_ == 2 && top_ == Top::Values && setting_ != nullptr) {
             TakeSetting(s, boolean);
@@ -240,7 +234,6 @@ private:
         if (depth_ == 1 && top_ == Top::Values) {
             valuesSeen = true;
             valuesIsObject = object;
-            if (!object) valuesKind = "[";
         } else if (depth_ == 1 && TopScalar() != nullptr) {
             *TopScalar() = ScalarOf(object ? "{…}" : "[…]");
         } else if (depth_ == 2 && top_ == Top::Values && setting_ != nullptr) {
