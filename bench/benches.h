@@ -36,6 +36,10 @@ std::vector<Row> TimerBench(const std::string& probe, int polls, int steps);
 // both directions at 19200 baud, over their wire time (and, for --save, the program's start-up).
 std::vector<Row> BatchBench(const std::string& program, int runs);
 
+// Opening a configuration file: the worst files of the 1 MiB allowed against a normal one, each
+// read, parsed, checked and refused or accepted.
+std::vector<Row> FileBench(int runs);
+
 // The log pane: a line's cost with the pane full against nearly empty, and the resident memory
 // after 57,600 traffic-log lines; probe is the window probe.
 std::vector<Row> LogPaneBench(const std::string& probe, int rounds);

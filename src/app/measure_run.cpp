@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/configurator.h"
+#include "app/line_file.h"
 #include "view/headless_controls.h"
 
 namespace vok {
@@ -45,10 +46,26 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     app.master.DeviceAddress = run.address;
 
     MeasureRunSummary summary;
-    app.ConnectComClick();  // the version check, then the configuration
-    if (!instrument.HasState(stConnected)) return summary;
-    if (!record.StartRecording(run.csv)) {
+    if (!LineFile::CanCreate(run.csv, summary.csvError)) {
         summary.result = MeasureRunResult::CsvFailed;
+        return summary;
+    }
+    app.ConnectComClick();  // the version check, then the configuration
+    summary.version = instrument.Version;
+    if (!instrument.HasState(stConnected)) {
+        // The version check refuses with its message box; a port or line failure has none.
+        if (!controls.messages().empty()) summary.result = MeasureRunResult::OldFirmware;
+        return summary;
+    }
+    if (!instrument.HasState(stConfigRead)) {
+        app.connection.Disconnect();
+        summary.result = MeasureRunResult::ReadFailed;
+        return summary;
+    }
+    if (!record.StartRecording(run.csv)) {
+        app.connection.Disconnect();
+        summary.result = MeasureRunResult::CsvFailed;
+        summary.csvError = controls.messages().empty() ? std::string() : controls.messages().back();
         return summary;
     }
     record.MeasurementStarted();

@@ -48,10 +48,11 @@ PollSample SampleOf(const PollOutcome& outcome, const LocalTime& time, std::stri
     } else if (outcome.status != E_noer) {
         sample.state = FormatLine("прибор ответил ошибкой %d", outcome.status);
     } else {
-        sample.shown = Trimmed(outcome.display);
         if (outcome.value / 1000 >= NoNumberFrom) {
+            // The display shows 0.000 then; a value column must not read as a zero.
             sample.state = "не число";
         } else {
+            sample.shown = Trimmed(outcome.display);
             sample.value = outcome.value;
             sample.state = "OK";
         }
@@ -145,7 +146,7 @@ void MeasurementRecord::MeasurementStopped() {
 
 bool MeasurementRecord::StartRecording(const std::string& path) {
     StopRecording();
-    if (!csv_.Open(path) || !csv_.WriteLine(CsvHeader)) {
+    if (!csv_.Open(path, CsvLineEnd) || !csv_.WriteLine(CsvHeader)) {
         const std::string error = csv_.Error();
         csv_.Close();
         controls_.setDown("RecordCsv", false);

@@ -77,8 +77,11 @@ using StatisticsLines = std::array<StatisticLine, 6>;
 StatisticsLines LinesOf(const MeasurementStatistics& statistics, const TInstrument& instrument,
                         std::string_view unit);
 
-// RFC 4180: one header line, fields quoted only where they hold a comma, a quote or a line break.
+// RFC 4180: one header line, fields quoted only where they hold a comma, a quote or a line break,
+// lines ended by CR LF. A poll without a value (no answer, an error, "не число") has its value
+// field empty.
 inline constexpr char CsvHeader[] = "Время,Значение,Единица,Состояние";
+inline constexpr char CsvLineEnd[] = "\r\n";
 std::string CsvLine(const PollSample& sample);
 
 class MeasurementRecord : public MeasurementObserver {

@@ -114,10 +114,11 @@ void FileMenu::OpenClick() {
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    // After a write that failed, its edits first.
-    if (const std::filesystem::path& unwritten = core_.files.UnwrittenFile(); !unwritten.empty()) {
-        dialog.setDirectory(NameOf(unwritten.parent_path()));
-        dialog.selectFile(NameOf(unwritten));
+    // While edits wait in a recovery file (a write that failed, now or in an earlier run), they
+    // come first.
+    if (const std::filesystem::path waiting = core_.files.RecoveryToOffer(); !waiting.empty()) {
+        dialog.setDirectory(NameOf(waiting.parent_path()));
+        dialog.selectFile(NameOf(waiting));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString name = dialog.selectedFiles().first();

@@ -43,6 +43,8 @@ StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool dem
         return ports;
     }, std::move(device));
     program.window->show();
+    // Edits an earlier run could not write (a write cut off, a crash) are named once, at start.
+    program.window->core().files.ReportWaitingRecovery();
     return program;
 }
 
