@@ -99,6 +99,7 @@ QString FileMenu::StartFolder() const {
 }
 
 void FileMenu::OpenClick() {
+    if (!core_.files.MayReplaceEdits("Открыть файл")) return;
     QFileDialog dialog(window_, QStringLiteral("Открыть конфигурацию"), StartFolder(), Filter);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -537,7 +537,7 @@ QFrame* LogArea(QWidget* parent) {
     log->setTabChangesFocus(true);                      // Tab moves on, as from every other control
     log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    log->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // older lines can be read again
     log->setMinimumHeight(160);
 
     auto* side = new QVBoxLayout;
@@ -585,7 +585,7 @@ QStatusBar* StatusBar(QWidget* parent) {
         auto* label = Make<ElidingLabel>(bar, QStringLiteral("StatusPanel%1").arg(panel + 1));
         label->setTextFormat(Qt::PlainText);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        bar->addWidget(label);
+        bar->addWidget(label, panel == 3 ? 1 : 0);
     }
     // The widest texts each panel shows: the version, the link-test counters past a million, the
     // longest report lines.
@@ -608,8 +608,15 @@ QStatusBar* StatusBar(QWidget* parent) {
         label->clear();
     }
     for (int panel = 0; panel < 4; ++panel) {
-        bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel + 1))
-            ->setFixedWidth(static_cast<int>(std::lround(StatusPanelWidths[panel] * scale)));
+        QLabel* label = bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel + 1));
+        const int width = static_cast<int>(std::lround(StatusPanelWidths[panel] * scale));
+        // The report line takes what the others leave, so that long advice shows whole.
+        if (panel == 3) {
+            label->setMinimumWidth(width);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        } else {
+            label->setFixedWidth(width);
+        }
     }
     return bar;
 }

@@ -249,6 +249,29 @@ bool QtControls::question(std::string_view text) {
     return box.clickedButton() == yes;
 }
 
+int QtControls::choose(std::string_view text, const std::vector<std::string>& buttons) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), ToQ(text),
+                    QMessageBox::NoButton, root_->window());
+    box.setObjectName(QStringLiteral("ChoiceBox"));
+    std::vector<QPushButton*> made;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        // The last button is the one that changes nothing: Enter and Escape take it.
+        const bool last = i + 1 == buttons.size();
+        QPushButton* button = box.addButton(ToQ(buttons[i]), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        button->setObjectName(QStringLiteral("Choice%1").arg(i));
+        made.push_back(button);
+    }
+    if (!made.empty()) {
+        box.setDefaultButton(made.back());
+        box.setEscapeButton(made.back());
+    }
+    box.exec();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (box.clickedButton() == made[i]) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 void QtControls::beep() {
     ++beeps_;
     QApplication::beep();
