@@ -29,6 +29,7 @@
 #include "about_window.h"
 #include "application.h"
 #include "file_menu.h"
+#include "keyboard_access.h"
 #include "log_pane.h"
 #include "trend_panel.h"
 #include "app/local_time.h"
@@ -137,7 +138,7 @@ void TMs::SplitForPages() {
     auto* split = findChild<QSplitter*>(QStringLiteral("LogSplitter"));
     auto* scroll = findChild<QScrollArea*>(QStringLiteral("PagesScroll"));
     const int total = split->height() - split->handleWidth();
-    int pages = scroll->widget()->sizeHint().height();
+    int pages = std::max(scroll->widget()->sizeHint().height(), split->widget(0)->sizeHint().height());
     if (scroll->width() < scroll->widget()->minimumSizeHint().width())
         pages += scroll->horizontalScrollBar()->sizeHint().height();
     const int log = split->widget(1)->minimumSizeHint().height();
@@ -250,6 +251,7 @@ void TMs::Wire() {
     connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this,
             [this] { Guarded([this] { About1Click(); }); });
     fileMenu_ = new FileMenu(this, core);
+    SetUpKeyboardAccess(this);
 
     findChild<TrendPanel*>(QStringLiteral("TrendPanel"))->Attach(core.measurementRecord);
     logTools_ = new LogPaneTools(this, *controls_, core.logRecording);

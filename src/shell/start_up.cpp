@@ -11,6 +11,7 @@
 #include "font_warm_up.h"
 #include "main_window.h"
 #include "port_list.h"
+#include "remembered_connection.h"
 
 namespace vok {
 
@@ -37,6 +38,8 @@ StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool dem
             ports.push_back(std::move(port));
         return ports;
     });
+    const QString demoDevice = program.demo ? QString::fromStdString(first.front().device) : QString();
+    (new RememberedConnection(*program.window, demoDevice))->Restore(extraPorts);
     program.window->show();
     return program;
 }

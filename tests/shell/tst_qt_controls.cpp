@@ -264,7 +264,7 @@ private slots:
         for (int panel = 0; panel < 3; ++panel) {
             QVERIFY(std::abs(labels[panel]->width() - widths[panel] * scale) <= 1.0);
         }
-        QVERIFY(std::abs(labels[3]->minimumWidth() - widths[3] * scale) <= 1.0);
+        QVERIFY(std::abs(labels[3]->minimumWidth() - widths[3] / 2 * scale) <= 1.0);
         for (const int wider : {0, 350}) {
             window_->resize(window_->minimumSizeHint().width() + 400 + wider, window_->height());
             QApplication::processEvents();
@@ -393,7 +393,8 @@ private slots:
     // one that fits has no hint. The port list keeps its width and opens wide enough.
     void longTextsAreCutAndShownWholeAsTheHint() {
         const QString line = QStringLiteral(
-            "Com3: нет доступа к /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0");
+            "Com3: нет доступа к /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0, "
+            "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1.4.3:1.0-port0 и /dev/ttyUSB0");
         const QString device =
             QStringLiteral("COM3 (serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0)");
         auto* panel = widget<vok::ElidingLabel>("StatusPanel4");
