@@ -705,7 +705,8 @@ void BuildMainForm(QMainWindow* window) {
     split->setHandleWidth(layout->spacing() >= 0 ? layout->spacing() : 6);  // where the spacing was
     split->addWidget(row);
     split->addWidget(LogArea(central));
-    split->setStretchFactor(0, 0);
+    // A larger window is shared: the pages grow (the trend chart with them), and so does the log.
+    split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     layout->addLayout(header);
     layout->addWidget(split, 1);
