@@ -32,10 +32,13 @@ RememberedConnection::RememberedConnection(TMs& window, const QString& passingDe
 
 void RememberedConnection::Keep() {
     Configurator& core = window_.core();
-    const int index = core.controls.index("SetCom");
+    // The entry of the port connected, whichever way it was chosen (the list, the search).
+    const std::vector<uint8_t>& numbers = core.portListing.List().numbers;
     const std::vector<PortEntry>& entries = core.portListing.Entries();
-    if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
-    const QString device = QString::fromStdString(entries[static_cast<std::size_t>(index)].device);
+    std::size_t index = 0;
+    while (index < numbers.size() && numbers[index] != core.instrument.GetPort()) ++index;
+    if (index >= numbers.size() || index >= entries.size()) return;
+    const QString device = QString::fromStdString(entries[index].device);
     if (device.isEmpty() || device == passing_) return;
     QSettings settings = UserSettings();
     settings.setValue(DeviceKey, device);
