@@ -695,8 +695,9 @@ void BuildMainForm(QMainWindow* window) {
     scroll->setMinimumSize(top->minimumSizeHint());  // until AllowSmallScreens
     auto* middle = new QHBoxLayout(row);
     middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(6);
     middle->addWidget(scroll, 1);
-    middle->addWidget(CommandGroup(row), 0, Qt::AlignTop);
+    middle->addWidget(CommandGroup(row));
 
     auto* layout = new QVBoxLayout(central);
     auto* split = Make<PaneSplitter>(central, QStringLiteral("LogSplitter"));

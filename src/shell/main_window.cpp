@@ -107,7 +107,9 @@ TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<Seria
 
     clickGuard_ = new ClickGuard(this);
     adjustSize();
-    natural_ = size();
+    // adjustSize can leave out a pixel or two of what the form asks for, which the pages' view
+    // would then lack: a sideways scroll bar for two pixels.
+    natural_ = size().expandedTo(sizeHint());
     AllowSmallScreens(this);
     FitIntoScreen();
 }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -128,6 +129,14 @@ void QtControls::setItems(std::string_view control, const std::vector<std::strin
     list->clear();
     for (const std::string& item : items) list->addItem(ToQ(item));
     list->setCurrentIndex(-1);
+    // A list sized to its items may have grown; before the window is shown no layout above it
+    // hears of that by itself, and the window would take the list's old width.
+    if (!list->isVisible()) {
+        for (QWidget* w = list; w != nullptr; w = w->parentWidget()) {
+            w->updateGeometry();
+            if (w->layout()) w->layout()->invalidate();
+        }
+    }
 }
 
 void QtControls::setChecked(std::string_view control, bool checked) {

@@ -15,7 +15,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
@@ -184,6 +186,23 @@ private slots:
         QVERIFY(lines.last().endsWith(QStringLiteral(",прибор не ответил")));
         QVERIFY(!rig().widget<QAbstractButton>("RecordCsv")->isChecked());
         QCOMPARE(rig().reports().last(), QStringLiteral("Запись в файл завершена, строк: %1").arg(polls + 6));
+    }
+
+    // At its own size on a large screen no page needs a scroll bar, with the port list sized to
+    // its entries ("COM1 (демо-прибор)") and while measuring.
+    void noScrollBarsAtTheWindowsOwnSize() {
+        auto* scroll = rig().widget<QScrollArea>("PagesScroll");
+        auto* pages = rig().widget<QTabWidget>("PageControl1");
+        QVERIFY(rig().click("ConnectCom"));
+        QVERIFY(rig().click("Start"));
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            QApplication::processEvents();
+            QVERIFY2(!scroll->horizontalScrollBar()->isVisible() && !scroll->verticalScrollBar()->isVisible(),
+                     qPrintable(pages->tabText(page) + QStringLiteral(": view %1 wide, the pages %2")
+                                                           .arg(scroll->viewport()->width())
+                                                           .arg(scroll->widget()->minimumSizeHint().width())));
+        }
     }
 
     // Alt+Ф opens "Файл", its letter О then "Открыть…"; F10 opens the first menu and the arrows go
