@@ -43,8 +43,8 @@ bool ConfigurationFiles::HasUnwrittenEdits() const {
 }
 
 bool ConfigurationFiles::MayReplaceEdits(std::string_view action) {
-    return !HasUnwrittenEdits() || controls_.question(std::string(UnwrittenEditsText) + " " + std::string(action) +
-                                                      " и заменить изменения?");
+    return !HasUnwrittenEdits() || controls_.question(std::string(UnwrittenEditsText) + " " +
+                                                      std::string(action) + " и заменить изменения?");
 }
 
 bool ConfigurationFiles::Open(const std::filesystem::path& file) {

@@ -65,7 +65,8 @@ bool Configurator::FormCloseQuery() {
     if (!files.HasUnwrittenEdits()) return true;
     const std::string asked(UnwrittenEditsText);
     if (!instrument.HasState(stConnected)) return controls.question(asked + " Выйти без записи?");
-    switch (controls.choose(asked + " Записать её перед выходом?", {"Записать", "Выйти без записи", "Отмена"})) {
+    switch (
+        controls.choose(asked + " Записать её перед выходом?", {"Записать", "Выйти без записи", "Отмена"})) {
         case 0:
             return files.WriteEdited();
         case 1:

@@ -7,8 +7,8 @@
 #include <charconv>
 
 #include "app/connection.h"
-#include "view/report_line.h"
 #include "transfer/configuration_transfer.h"
+#include "view/report_line.h"
 
 namespace vok {
 
@@ -129,8 +129,8 @@ bool Measurement::PollMeasurement(bool read) {
         // A disconnection during the poll (the device gone) has ended measuring already.
         if (observer_ != nullptr && observer_->Recording() && instrument_.HasState(stMeasuring) &&
             failedInRow_ < FailedPollsEndingRecording) {
-            controls_.setStatus(4, FormatLine("Прибор не ответил, опрос продолжается (%d из %d)", failedInRow_,
-                                              FailedPollsEndingRecording));
+            controls_.setStatus(4, FormatLine("Прибор не ответил, опрос продолжается (%d из %d)",
+                                              failedInRow_, FailedPollsEndingRecording));
             return true;
         }
         controls_.setStatus(4, "Прибор не подключен");

@@ -26,7 +26,9 @@ QWidget* FirstControl(QWidget* page, const QWidget* window) {
 // Gives the focus to the current page's first control at the window's first showing.
 class FirstFocus : public QObject {
 public:
-    explicit FirstFocus(QMainWindow* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+    explicit FirstFocus(QMainWindow* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Show) return false;

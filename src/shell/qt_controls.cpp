@@ -266,7 +266,8 @@ int QtControls::choose(std::string_view text, const std::vector<std::string>& bu
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         // The last button is the one that changes nothing: Enter and Escape take it.
         const bool last = i + 1 == buttons.size();
-        QPushButton* button = box.addButton(ToQ(buttons[i]), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        QPushButton* button =
+            box.addButton(ToQ(buttons[i]), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
         button->setObjectName(QStringLiteral("Choice%1").arg(i));
         made.push_back(button);
     }

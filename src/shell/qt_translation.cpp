@@ -15,7 +15,8 @@ bool LoadQtTranslation(QCoreApplication& application) {
     // The program's own copy first: a Windows program has no Qt installed beside it.
     for (const QString& folder :
          {QStringLiteral(":/translations"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
-        if (translator->load(QStringLiteral("qtbase_ru"), folder)) return QCoreApplication::installTranslator(translator);
+        if (translator->load(QStringLiteral("qtbase_ru"), folder))
+            return QCoreApplication::installTranslator(translator);
     }
     delete translator;
     return false;

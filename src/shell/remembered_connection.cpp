@@ -65,7 +65,8 @@ void RememberedConnection::Restore(const QStringList& givenPorts) {
         core.controls.setIndex("DevAdr", address - 1);
         core.devices.SelectDeviceAddress();
     }
-    const int speed = window_.findChild<QComboBox*>(QStringLiteral("DevSpd"))->findText(settings.value(SpeedKey).toString());
+    const int speed = window_.findChild<QComboBox*>(QStringLiteral("DevSpd"))
+                          ->findText(settings.value(SpeedKey).toString());
     if (speed >= 0) core.controls.setIndex("DevSpd", speed);
 }
 

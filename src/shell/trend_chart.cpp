@@ -28,14 +28,17 @@ QString TickText(const AxisTicks& ticks, int i) {
 // drawn in them all but vanishes; a share of the way from the base to the text stands out in
 // light and dark palettes alike.
 QColor Between(const QColor& base, const QColor& ink, double share) {
-    const auto mix = [share](int from, int to) { return static_cast<int>(std::lround(from + (to - from) * share)); };
+    const auto mix = [share](int from, int to) {
+        return static_cast<int>(std::lround(from + (to - from) * share));
+    };
     return QColor(mix(base.red(), ink.red()), mix(base.green(), ink.green()), mix(base.blue(), ink.blue()));
 }
 
 // wanted, moved toward the text until its grey differs from the base's by at least levels.
 QColor StandingOut(const QColor& wanted, const QColor& base, const QColor& text, int levels) {
     QColor colour = wanted;
-    for (double share = 0.1; share <= 1.0 && std::abs(qGray(colour.rgb()) - qGray(base.rgb())) < levels; share += 0.1)
+    for (double share = 0.1; share <= 1.0 && std::abs(qGray(colour.rgb()) - qGray(base.rgb())) < levels;
+         share += 0.1)
         colour = Between(wanted, text, share);
     return colour;
 }

@@ -445,7 +445,8 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
     };
     // While connected the question offers the write as well; the answers that keep the window
     // (the box closed, "Отмена") and the one that throws the edits away ("Выйти без записи").
-    const std::string choice = "Конфигурация в окне изменена и не записана в прибор. Записать её перед выходом?";
+    const std::string choice =
+        "Конфигурация в окне изменена и не записана в прибор. Записать её перед выходом?";
     const std::vector<std::string> buttons{"Записать", "Выйти без записи", "Отмена"};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -458,9 +459,11 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
             controls.choice = answer ? 1 : 2;
             EXPECT_EQ(app->FormCloseQuery(), answer || !step.asks);
             const bool asked = step.asks && !connected;
-            EXPECT_EQ(controls.questions, asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+            EXPECT_EQ(controls.questions,
+                      asked ? std::vector<std::string>{question} : std::vector<std::string>{});
             const bool chosen = step.asks && connected;
-            EXPECT_EQ(controls.choices, chosen ? std::vector<std::string>{choice} : std::vector<std::string>{});
+            EXPECT_EQ(controls.choices,
+                      chosen ? std::vector<std::string>{choice} : std::vector<std::string>{});
             if (chosen) {
                 EXPECT_EQ(controls.choiceButtons, buttons);
             }

@@ -178,7 +178,8 @@ private slots:
         progress.clear();
         {
             ModalCloser yes([](QWidget* modal) {
-                if (auto* button = modal->findChild<QAbstractButton*>(QStringLiteral("QuestionYes"))) button->click();
+                if (auto* button = modal->findChild<QAbstractButton*>(QStringLiteral("QuestionYes")))
+                    button->click();
             });
             QVERIFY(r.click("Read"));
             QCOMPARE(yes.texts.size(), 1);

@@ -369,7 +369,7 @@ private slots:
         r.line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = false; });
         {
             ModalCloser yes(Answer("QuestionYes"));  // the edits are thrown away, kept in their file
-            QVERIFY(r.click("Read"));                 // the instrument's own configuration again
+            QVERIFY(r.click("Read"));                // the instrument's own configuration again
         }
         QVERIFY(r.rec().ED != edited);
         QString shownFolder;

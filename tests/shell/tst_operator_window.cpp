@@ -139,7 +139,8 @@ private slots:
         QStringList buttons;
         ModalCloser dialogs([&](QWidget* modal) {
             if (auto* box = modal->findChild<QDialogButtonBox*>()) {
-                for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));
+                for (QAbstractButton* button : box->buttons())
+                    buttons << button->text().remove(QLatin1Char('&'));
             }
             if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
         });
@@ -151,7 +152,9 @@ private slots:
     // the instrument falls silent and the fifth poll in a row without a reply ends it all.
     void aRecordingOutlivesLostReplies() {
         const QString path = dir_.filePath(QStringLiteral("измерение.csv"));
-        rig().widget<vok::TrendPanel>("TrendPanel")->SetFileChooser([&](QWidget*, const QString&) { return path; });
+        rig().widget<vok::TrendPanel>("TrendPanel")->SetFileChooser([&](QWidget*, const QString&) {
+            return path;
+        });
         QVERIFY(rig().click("ConnectCom"));
         QVERIFY(rig().rec().HasState(vok::stConfigRead));
         QVERIFY(rig().click("Start"));
@@ -198,10 +201,11 @@ private slots:
         for (int page = 0; page < pages->count(); ++page) {
             pages->setCurrentIndex(page);
             QApplication::processEvents();
-            QVERIFY2(!scroll->horizontalScrollBar()->isVisible() && !scroll->verticalScrollBar()->isVisible(),
-                     qPrintable(pages->tabText(page) + QStringLiteral(": view %1 wide, the pages %2")
-                                                           .arg(scroll->viewport()->width())
-                                                           .arg(scroll->widget()->minimumSizeHint().width())));
+            QVERIFY2(
+                !scroll->horizontalScrollBar()->isVisible() && !scroll->verticalScrollBar()->isVisible(),
+                qPrintable(pages->tabText(page) + QStringLiteral(": view %1 wide, the pages %2")
+                                                      .arg(scroll->viewport()->width())
+                                                      .arg(scroll->widget()->minimumSizeHint().width())));
         }
     }
 

@@ -7,6 +7,9 @@
 // and the service panels shown, and every menu) can be reached without scrolling sideways; the
 // pages may scroll up and down. Each screen runs in a process of its own, as the scaling is fixed
 // when the application starts.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QFile>
 #include <QMenuBar>
@@ -19,8 +22,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "application.h"
 #include "main_window.h"
@@ -111,12 +112,11 @@ private slots:
         const QRect screen = window_->screen()->availableGeometry();
         const double scale = QString::fromLatin1(screen_.scale).toDouble();
         QVERIFY(std::abs(screen.width() - screen_.width / scale) <= 1.0);
-        QTRY_VERIFY2(screen.contains(window_->frameGeometry()),
-                     qPrintable(QStringLiteral("%1x%2 on %3x%4")
-                                    .arg(window_->width())
-                                    .arg(window_->height())
-                                    .arg(screen.width())
-                                    .arg(screen.height())));
+        QTRY_VERIFY2(screen.contains(window_->frameGeometry()), qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                                                               .arg(window_->width())
+                                                                               .arg(window_->height())
+                                                                               .arg(screen.width())
+                                                                               .arg(screen.height())));
         QVERIFY(window_->menuBar()->isVisible());
         for (QAction* menu : window_->menuBar()->actions())
             QVERIFY2(window_->menuBar()->rect().contains(window_->menuBar()->actionGeometry(menu)),
@@ -137,7 +137,8 @@ private slots:
         for (int page = 0; page < pages->count(); ++page) {
             pages->setCurrentIndex(page);
             QApplication::processEvents();
-            for (const QString& name : OutOfReach()) missing << pages->tabText(page) + QStringLiteral(": ") + name;
+            for (const QString& name : OutOfReach())
+                missing << pages->tabText(page) + QStringLiteral(": ") + name;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
     }
@@ -154,11 +155,12 @@ int main(int argc, char** argv) {
             const QString config = dir.filePath(QStringLiteral("screens.json"));
             QFile file(config);
             if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(config));
-            file.write(QStringLiteral(R"({"screens": [{"name": "scaled", "x": 0, "y": 0, "width": %1, "height": %2,
+            file.write(
+                QStringLiteral(R"({"screens": [{"name": "scaled", "x": 0, "y": 0, "width": %1, "height": %2,
                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                           .arg(screen.width)
-                           .arg(screen.height)
-                           .toUtf8());
+                    .arg(screen.width)
+                    .arg(screen.height)
+                    .toUtf8());
             file.close();
             qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
             qputenv("QT_SCALE_FACTOR", screen.scale);

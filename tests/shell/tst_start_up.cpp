@@ -61,7 +61,8 @@ private slots:
         QVERIFY(!items.isEmpty());
         QCOMPARE(items.last(), QStringLiteral("COM%1 (/dev/start-up-extra)").arg(items.size()));
         // The port named at start is the one "Подключить" opens.
-        QCOMPARE(program.window->findChild<QComboBox*>(QStringLiteral("SetCom"))->currentIndex(), items.size() - 1);
+        QCOMPARE(program.window->findChild<QComboBox*>(QStringLiteral("SetCom"))->currentIndex(),
+                 items.size() - 1);
         QCOMPARE(program.window->core().connection.SelectedPort, items.size());
     }
 };

@@ -257,13 +257,15 @@ private slots:
             if (value == 0.0 || value == 320.0 || value == 100.0) continue;  // the range, the line
             const double y = trend->Place(frame, frame.time.startMs, value).y();
             if (y < frame.plot.top() + 2 || y > frame.plot.bottom() - 2) continue;
-            QVERIFY2(contrast(y) >= 40, qPrintable(QStringLiteral("grid at %1: %2").arg(value).arg(contrast(y))));
+            QVERIFY2(contrast(y) >= 40,
+                     qPrintable(QStringLiteral("grid at %1: %2").arg(value).arg(contrast(y))));
             ++grids;
         }
         QVERIFY(grids >= 1);
         for (const double limit : {0.0, 320.0}) {
             const double y = trend->Place(frame, frame.time.startMs, limit).y();
-            QVERIFY2(contrast(y) >= 70, qPrintable(QStringLiteral("range at %1: %2").arg(limit).arg(contrast(y))));
+            QVERIFY2(contrast(y) >= 70,
+                     qPrintable(QStringLiteral("range at %1: %2").arg(limit).arg(contrast(y))));
         }
     }
 
