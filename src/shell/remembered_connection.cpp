@@ -47,6 +47,8 @@ void RememberedConnection::Keep() {
 }
 
 void RememberedConnection::Restore(const QStringList& givenPorts) {
+    // --demo alone: the demo instrument, first in the list, at its own address and speed.
+    if (givenPorts.isEmpty() && !passing_.isEmpty()) return;
     Configurator& core = window_.core();
     const QSettings settings = UserSettings();
     const QString device = settings.value(DeviceKey).toString();

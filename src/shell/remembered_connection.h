@@ -11,7 +11,7 @@
 // device path that exists, or a tcp:// address, which is listed again as if typed. The first
 // device given with --port is selected whatever was kept. A user with nothing kept starts as
 // always: the first port, address 1, 19200 bit/s. The demo instrument, a pseudo-terminal of this
-// run only, is never kept.
+// run only, is never kept, and --demo without --port starts on it as always, whatever was kept.
 #pragma once
 
 #include <QObject>

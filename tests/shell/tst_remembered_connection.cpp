@@ -149,13 +149,24 @@ private slots:
         QVERIFY(list("SetCom")->findText(QStringLiteral("/dev/vok-test-gone"), Qt::MatchContains) < 0);
     }
 
-    // The demo instrument lives for one run only: connecting to it keeps nothing.
+    // The demo instrument lives for one run only: connecting to it keeps nothing. --demo alone
+    // starts on it at its own address and speed, whatever was kept.
     void theDemoIsNotKept() {
         Start({}, true);
         QVERIFY(program_->demo);
         QCOMPARE(list("SetCom")->currentIndex(), 0);
         QVERIFY(Connect(1, QStringLiteral("19200")));
         QVERIFY(Kept().allKeys().isEmpty());
+
+        SimLine line(SimConfig{37, vok::sim::DefaultVersion, 2, false});
+        Start({Path(line)});
+        QVERIFY(Connect(37, QStringLiteral("9600")));
+        Start({}, true);
+        QCOMPARE(list("SetCom")->currentIndex(), 0);
+        QCOMPARE(list("DevAdr")->currentText(), QStringLiteral("1"));
+        QCOMPARE(list("DevSpd")->currentText(), QStringLiteral("19200"));
+        QVERIFY(Connect(1, QStringLiteral("19200")));
+        QCOMPARE(Kept().value(QStringLiteral("connection/device")).toString(), Path(line));
     }
 };
 
