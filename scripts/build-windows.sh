@@ -61,6 +61,11 @@ for target in "${targets[@]}"; do
   x86_64-w64-mingw32-strip -o "$dist/$target.exe" "$exe"
 done
 
+# Qt's Russian translation went into the program, uncompressed: the Windows Qt has none of its own.
+qm=/usr/share/qt6/translations/qtbase_ru.qm
+python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read() not in open(sys.argv[1], "rb").read())' \
+    "$dist/vok8150-config.exe" "$qm" || { say "vok8150-config.exe does not carry $qm"; exit 1; }
+
 # Only the DLLs of Windows itself: anything else (the MinGW runtime, Qt) would have to ship along.
 system_dlls=(advapi32 authz comctl32 comdlg32 d3d11 d3d9 dwmapi dwrite dxgi gdi32 imm32 kernel32 mpr msvcrt
              netapi32 ole32 oleaut32 setupapi shcore shell32 shlwapi user32 userenv uxtheme version winmm

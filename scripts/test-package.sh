@@ -68,6 +68,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libqt6widgets6 libqt6serialport6 libjpeg62-turbo; do
     grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
+[ "$(dpkg-deb -f "$deb" Recommends)" = "qt6-translations-l10n" ] \
+    || fail "Recommends is \"$(dpkg-deb -f "$deb" Recommends)\", not Qt's translations"
 package_version=$(dpkg-deb -f "$deb" Version)
 [ "$package_version" = "1.14.0-1" ] || fail "version is $package_version"
 changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)

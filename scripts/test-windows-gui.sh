@@ -214,6 +214,8 @@ say "the probe build: ports, connect, read, show"
 rm -rf "$probe_dir"
 mkdir -p "$probe_dir"
 export VOK_PROBE_DIR="Z:$probe_dir"
+# The connection kept by an earlier run (the prefix is kept) must not choose the port here.
+wine reg delete 'HKCU\Software\vok8150' /f >/dev/null 2>&1 || true
 start_program wine "$probe_exe" --port '\\.\COM12' --port nul
 until_shown "the window never came up" has_text ConnectCom "Подключить"
 title=$(awk -F'\t' -v c="$caption" '$1 == "window" && $2 == c { print $2; exit }' "$probe_dir/last")
@@ -226,8 +228,24 @@ printf '   port list: %s\n' "${ports[*]}"
 printf '%s\n' "${ports[@]}" | grep -q 'COM12)' && fail "the typed \\\\.\\COM12 got a place number of its own"
 nul_item=$(printf '%s\n' "${ports[@]}" | grep ' (nul)$' || true)
 [ -n "$nul_item" ] || fail "the typed device nul is not listed"
-expect SetCom COM1
+# The port given first with --port is the one selected.
+expect SetCom COM12
 
+# choose ITEM: picks an entry of the port list with the keyboard, as an operator can.
+choose() {
+  local steps=0 entry wanted=$1
+  for entry in "${ports[@]}"; do
+    [ "$entry" = "$wanted" ] && break
+    steps=$((steps + 1))
+  done
+  click SetCom  # into its edit line: the list takes typed devices as well
+  xdotool key F4
+  until_shown "the port list did not open" list_open SetCom
+  xdotool key --delay 100 Home $(for _ in $(seq "$steps"); do printf 'Down '; done) Return
+  until_shown "the port list did not take $wanted" eval 'has_text SetCom "$wanted" && ! list_open SetCom'
+}
+
+choose COM1
 click ConnectCom
 until_shown "no connection on COM1" logged "Чтение конфигурации завершено"
 for line in "Поиск на Com1. Ждите!" "Прибор подключен Com1." "Чтение конфигурации в компьютер!!!"; do
@@ -245,20 +263,6 @@ expect ReadM 100
 click ConnectCom
 until_shown "no disconnection" logged "Прибор отключен Com1 свободен."
 expect ConnectCom "Подключить"
-
-# choose ITEM: picks an entry of the port list with the keyboard, as an operator can.
-choose() {
-  local steps=0 entry wanted=$1
-  for entry in "${ports[@]}"; do
-    [ "$entry" = "$wanted" ] && break
-    steps=$((steps + 1))
-  done
-  click SetCom  # into its edit line: the list takes typed devices as well
-  xdotool key F4
-  until_shown "the port list did not open" list_open SetCom
-  xdotool key --delay 100 Home $(for _ in $(seq "$steps"); do printf 'Down '; done) Return
-  until_shown "the port list did not take $wanted" eval 'has_text SetCom "$wanted" && ! list_open SetCom'
-}
 
 say "COM12 by the device namespace"
 choose COM12

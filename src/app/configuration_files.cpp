@@ -24,11 +24,28 @@ private:
     Controls& window_;
 };
 
+// The line's own settings in the image, which the window's lists "Адрес" and "Скорость" set.
+constexpr std::size_t LineAddressByte = 9;
+constexpr std::size_t LineSpeedByte = 10;
+
 }  // namespace
 
 ConfigurationFiles::ConfigurationFiles(TInstrument& instrument, Controls& controls, ModbusMaster& master,
                                        FormRefresh& refresh, ConfigurationTransfer& transfer)
     : instrument_(instrument), controls_(controls), master_(master), refresh_(refresh), transfer_(transfer) {}
+
+bool ConfigurationFiles::HasUnwrittenEdits() const {
+    for (std::size_t at = 0; at < instrument_.ED.size(); ++at) {
+        if (at == LineAddressByte || at == LineSpeedByte) continue;
+        if (instrument_.ED[at] != settled_[at]) return true;
+    }
+    return false;
+}
+
+bool ConfigurationFiles::MayReplaceEdits(std::string_view action) {
+    return !HasUnwrittenEdits() || controls_.question(std::string(UnwrittenEditsText) + " " +
+                                                      std::string(action) + " и заменить изменения?");
+}
 
 bool ConfigurationFiles::Open(const std::filesystem::path& file) {
     const std::string name = PathText(file);

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modbus/master.h"
@@ -22,6 +23,9 @@
 #include "view/controls.h"
 
 namespace vok {
+
+// The first sentence of every question about edits the instrument has not taken.
+inline constexpr std::string_view UnwrittenEditsText = "Конфигурация в окне изменена и не записана в прибор.";
 
 class ConfigurationFiles {
 public:
@@ -52,8 +56,12 @@ public:
     // to open it.
     void ReportWaitingRecovery();
 
-    // ED differs from what the last read, opening or write left in it.
-    bool HasUnwrittenEdits() const { return instrument_.ED != settled_; }
+    // ED differs from what the last read, opening or write left in it. The address and the speed
+    // are the line's, not the configuration's: picking them is no edit.
+    bool HasUnwrittenEdits() const;
+    // Before ED is replaced (a read, an opened file): true when there is nothing unwritten to lose,
+    // or the operator answers "Да" to the question "… <action> и заменить изменения?".
+    bool MayReplaceEdits(std::string_view action);
     void Settle() {
         settled_ = instrument_.ED;
         openedRecovery_.clear();

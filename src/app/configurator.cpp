@@ -60,10 +60,21 @@ void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::fu
     files.Settle();
 }
 
-// The hot keys are the window's to release; the core holds nothing that must be let go.
+// The hot keys are the window's to release; the core holds nothing that must be let go. While
+// connected the edits can still be written on the way out; a write that fails keeps the window.
 bool Configurator::FormCloseQuery() {
-    return !files.HasUnwrittenEdits() ||
-           controls.question("Конфигурация в окне изменена и не записана в прибор. Выйти без записи?");
+    if (!files.HasUnwrittenEdits()) return true;
+    const std::string asked(UnwrittenEditsText);
+    if (!instrument.HasState(stConnected)) return controls.question(asked + " Выйти без записи?");
+    switch (
+        controls.choose(asked + " Записать её перед выходом?", {"Записать", "Выйти без записи", "Отмена"})) {
+        case 0:
+            return files.WriteEdited();
+        case 1:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void Configurator::ClockTick(const std::tm& local) { controls.setText("RealTime", ClockLine(local)); }
@@ -87,7 +98,9 @@ void Configurator::ReadAfterConnecting() {
     transfer.ReadConfiguration();
 }
 
-void Configurator::ReadClick() { transfer.ReadConfiguration(); }
+void Configurator::ReadClick() {
+    if (files.MayReplaceEdits("Прочитать конфигурацию из прибора")) transfer.ReadConfiguration();
+}
 void Configurator::WriteClick() { files.WriteEdited(); }
 
 void Configurator::SourceClick() {

@@ -75,6 +75,7 @@ bool Connection::ToggleConnection(uint8_t port, bool reportSuccess, bool reportA
     if (Identify()) {
         instrument_.SetPort(port);
         if (reportSuccess) ReportLine(FormatLine("Прибор подключен Com%1d.", port_.CurrentPort));
+        if (Connected) Connected();
         return true;
     }
     if (reportAbsence) {

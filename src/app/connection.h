@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     void SetMeasurement(Measurement* measurement) { measurement_ = measurement; }
 
     uint8_t SelectedPort = 1;
+    // Called after every connection made, before its configuration is read.
+    std::function<void()> Connected;
 
     void ReportLine(std::string_view text);
     // Fills SetCom with "COM1 (label)", "COM2 (label)", ... in the given order and the port table

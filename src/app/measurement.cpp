@@ -8,6 +8,7 @@
 
 #include "app/connection.h"
 #include "transfer/configuration_transfer.h"
+#include "view/report_line.h"
 
 namespace vok {
 
@@ -102,6 +103,7 @@ void Measurement::TimReadMGRTimer() {
 void Measurement::StartMeasurement() {
     controls_.startTimer("TimReadMGR", 500);
     instrument_.SetState(stMeasuring);
+    failedInRow_ = 0;
     controls_.setText("Display", "0");
     controls_.setPosition("MeasureLine", 0);
     if (observer_ != nullptr) observer_->MeasurementStarted();
@@ -122,11 +124,21 @@ bool Measurement::PollMeasurement(bool read) {
     }
     const uint8_t status = master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
     if (status != E_noer) {
+        ++failedInRow_;
         if (observer_ != nullptr) observer_->MeasurementPolled({status, 0, {}});
+        // A disconnection during the poll (the device gone) has ended measuring already.
+        if (observer_ != nullptr && observer_->Recording() && instrument_.HasState(stMeasuring) &&
+            failedInRow_ < FailedPollsEndingRecording) {
+            controls_.setStatus(4, FormatLine("Прибор не ответил, опрос продолжается (%d из %d)",
+                                              failedInRow_, FailedPollsEndingRecording));
+            return true;
+        }
         controls_.setStatus(4, "Прибор не подключен");
         connection_.Disconnect();
         return false;
     }
+    if (failedInRow_ > 0) controls_.setStatus(4, "Прибор снова отвечает");
+    failedInRow_ = 0;
     const int32_t v = MeasuredValueOf(master_.ReceiveBuffer());
     const MeasuredView view = FormatMeasured(v, instrument_);
     controls_.setText("Display", view.display);

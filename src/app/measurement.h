@@ -3,6 +3,9 @@
 
 // Measurement mode: the live value read every 500 ms, shown with as many decimals as its size
 // allows and placed on the bar MeasureLine as a percentage of the measuring range.
+//
+// A failed poll ends measuring and the connection, unless a recording runs: then it is a gap in
+// the record and measuring goes on, until FailedPollsEndingRecording polls in a row have failed.
 #pragma once
 
 #include <array>
@@ -47,7 +50,12 @@ public:
     virtual void MeasurementStarted() = 0;
     virtual void MeasurementPolled(const PollOutcome& outcome) = 0;
     virtual void MeasurementStopped() = 0;
+    // A recording runs: a failed poll is then a gap, and measuring goes on.
+    virtual bool Recording() const { return false; }
 };
+
+// While a recording runs, measuring ends only when this many polls in a row have failed.
+inline constexpr int FailedPollsEndingRecording = 5;
 
 class Measurement {
 public:
@@ -70,6 +78,7 @@ private:
     Connection& connection_;
     ConfigurationTransfer& transfer_;
     MeasurementObserver* observer_ = nullptr;
+    int failedInRow_ = 0;
 };
 
 }  // namespace vok

@@ -97,7 +97,7 @@ public:
     // StopRecording). A file that cannot be created is reported in a message box; false then.
     bool StartRecording(const std::string& path);
     void StopRecording();
-    bool Recording() const { return csv_.IsOpen(); }
+    bool Recording() const override { return csv_.IsOpen(); }
     const std::string& RecordingPath() const { return csv_.Path(); }
 
     const TrendSeries& Series() const { return series_; }

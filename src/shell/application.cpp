@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <exception>
 
+#include "qt_translation.h"
+
 namespace vok {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
@@ -16,6 +18,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Lak"));
     // Lets desktops pair the window with its menu entry and icon.
     setDesktopFileName(QStringLiteral("vok8150-config"));
+    LoadQtTranslation(*this);
 }
 
 // The last resort: the window's own handlers catch their errors themselves (Guarded).

@@ -64,8 +64,9 @@ const std::vector<OptionRow> Options{
     {{QStringLiteral("port")},
      QStringLiteral("PATH"),
      QStringLiteral("add the serial device PATH, or tcp://HOST:PORT of a serial device\n"
-                    "server, to the port list, after the ports found; may be given more\n"
-                    "than once (pseudo-terminals, /dev/serial/by-id/...)"),
+                    "server, to the port list, after the ports found, and select it; may be\n"
+                    "given more than once, the first is selected (pseudo-terminals,\n"
+                    "/dev/serial/by-id/...)"),
      [](CommandLine& line, const QStringList& values) {
          for (const QString& path : values) {
              if (path.isEmpty()) return QStringLiteral("у параметра --port пустой путь к порту");

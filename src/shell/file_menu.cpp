@@ -69,16 +69,16 @@ void ShowDifferences(QWidget* parent, const std::vector<Difference>& differences
 }  // namespace
 
 FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), window_(window), core_(core) {
-    auto* menu = new QMenu(QStringLiteral("Файл"), window->menuBar());
+    auto* menu = new QMenu(QStringLiteral("&Файл"), window->menuBar());
     menu->setObjectName(QStringLiteral("File1"));
-    QAction* open = menu->addAction(QStringLiteral("Открыть…"));
+    QAction* open = menu->addAction(QStringLiteral("&Открыть…"));
     open->setObjectName(QStringLiteral("Open1"));
     open->setShortcut(QKeySequence::Open);
-    QAction* save = menu->addAction(QStringLiteral("Сохранить…"));
+    QAction* save = menu->addAction(QStringLiteral("&Сохранить…"));
     save->setObjectName(QStringLiteral("Save1"));
     save->setShortcut(QKeySequence::Save);
     menu->addSeparator();
-    compare_ = menu->addAction(QStringLiteral("Сравнить с прибором"));
+    compare_ = menu->addAction(QStringLiteral("Сра&внить с прибором"));
     compare_->setObjectName(QStringLiteral("Compare1"));
     compare_->setEnabled(false);
     // Before "Помощь", which the form puts in the menu bar.
@@ -110,6 +110,7 @@ QString FileMenu::StartFolder() const {
 }
 
 void FileMenu::OpenClick() {
+    if (!core_.files.MayReplaceEdits("Открыть файл")) return;
     QFileDialog dialog(window_, QStringLiteral("Открыть конфигурацию"), StartFolder(), Filter);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -25,6 +25,7 @@
 
 #include "app/log_recording.h"
 #include "application.h"
+#include "log_follow.h"
 #include "qt_controls.h"
 #include "trend_panel.h"
 #include "view/report_line.h"
@@ -55,6 +56,7 @@ LogPaneTools::LogPaneTools(QMainWindow* window, QtControls& controls, LogRecordi
       pane_(window->findChild<QPlainTextEdit*>(QStringLiteral("InforF"))) {
     // A log has nothing to undo, and the history would keep every line the pane ever had.
     pane_->setUndoRedoEnabled(false);
+    new LogFollow(pane_);
     pane_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pane_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu* menu = ContextMenu(at);

@@ -476,17 +476,21 @@ QWidget* InterfacePage() {
         QStringLiteral("ci0"),      QStringLiteral("I0"),    QStringLiteral("ci1"), QStringLiteral("I1"),
         QStringLiteral("cio"),      QStringLiteral("Iout"),  QStringLiteral("nrd"), QStringLiteral("NoRdy"),
         QStringLiteral("ReadPort"), QStringLiteral("RdCom"), QStringLiteral("Ack"), QStringLiteral("Ack")};
+    // Under the help text, four buttons a row: beside it, a narrow window (a large scaling) would
+    // need a sideways scroll to reach them.
     auto* serviceGrid = new QGridLayout(service);
+    constexpr int ServiceColumns = 4;
     for (int i = 0; i < buttons.size() / 2; ++i) {
         serviceGrid->addWidget(
-            Button(service, buttons[i * 2], buttons[i * 2 + 1], QStringLiteral("Вывод eeprom в Memo")), i / 2,
-            i % 2);
+            Button(service, buttons[i * 2], buttons[i * 2 + 1], QStringLiteral("Вывод eeprom в Memo")),
+            i / ServiceColumns, i % ServiceColumns);
     }
     service->hide();
 
     auto* layout = new QHBoxLayout(page);
+    left->insertWidget(left->count() - 1, service, 0, Qt::AlignLeft);
     layout->addLayout(left);
-    layout->addWidget(service, 0, Qt::AlignTop);
+    layout->addStretch();
     return page;
 }
 
@@ -537,7 +541,7 @@ QFrame* LogArea(QWidget* parent) {
     log->setTabChangesFocus(true);                      // Tab moves on, as from every other control
     log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    log->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // older lines can be read again
     log->setMinimumHeight(160);
 
     auto* side = new QVBoxLayout;
@@ -592,7 +596,7 @@ QStatusBar* StatusBar(QWidget* parent) {
         auto* label = Make<ElidingLabel>(bar, QStringLiteral("StatusPanel%1").arg(panel + 1));
         label->setTextFormat(Qt::PlainText);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        bar->addWidget(label);
+        bar->addWidget(label, panel == 3 ? 1 : 0);
     }
     // The widest texts each panel shows: the version, the link-test counters past a million, the
     // longest report lines.
@@ -615,8 +619,17 @@ QStatusBar* StatusBar(QWidget* parent) {
         label->clear();
     }
     for (int panel = 0; panel < 4; ++panel) {
-        bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel + 1))
-            ->setFixedWidth(static_cast<int>(std::lround(StatusPanelWidths[panel] * scale)));
+        QLabel* label = bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel + 1));
+        const int width = static_cast<int>(std::lround(StatusPanelWidths[panel] * scale));
+        // The report line takes what the others leave, so that long advice shows whole.
+        // It may give way down to half its width on a narrow window (a large scaling), where the
+        // long lines end in "…" and show whole as the hint.
+        if (panel == 3) {
+            label->setMinimumWidth(width / 2);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        } else {
+            label->setFixedWidth(width);
+        }
     }
     return bar;
 }
@@ -672,36 +685,46 @@ void BuildMainForm(QMainWindow* window) {
     pages->addTab(InterfacePage(), QStringLiteral("Интерфейс"));
     pages->setCurrentIndex(pages->count() - 1);
 
-    // The pages and the command group scroll, and a splitter lies between them and the log
-    // pane, so that the window fits a small screen (1024 x 600); at its own size neither shows.
+    // The pages scroll, and a splitter lies between them and the log pane, so that the window
+    // fits a small screen (1024 x 600, or a large one at 200 %); at its own size neither shows.
+    // The command group stands beside the scrolled pages, so that its commands never need a
+    // sideways scroll to be reached.
     auto* top = Make<QWidget>(nullptr, QStringLiteral("PagesPanel"));
-    auto* middle = new QHBoxLayout(top);
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->addWidget(pages, 1);
-    middle->addWidget(CommandGroup(top));
-    auto* scroll = Make<PagesScrollArea>(central, QStringLiteral("PagesScroll"));
+    auto* paged = new QHBoxLayout(top);
+    paged->setContentsMargins(0, 0, 0, 0);
+    paged->addWidget(pages, 1);
+    auto* row = Make<QWidget>(central, QStringLiteral("PagesRow"));
+    auto* scroll = Make<PagesScrollArea>(row, QStringLiteral("PagesScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // the keyboard goes to the page's controls, not the view
     scroll->setWidget(top);
     scroll->setMinimumSize(top->minimumSizeHint());  // until AllowSmallScreens
+    auto* middle = new QHBoxLayout(row);
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(6);
+    middle->addWidget(scroll, 1);
+    middle->addWidget(CommandGroup(row));
 
     auto* layout = new QVBoxLayout(central);
     auto* split = Make<PaneSplitter>(central, QStringLiteral("LogSplitter"));
     split->setOrientation(Qt::Vertical);
     split->setChildrenCollapsible(false);
     split->setHandleWidth(layout->spacing() >= 0 ? layout->spacing() : 6);  // where the spacing was
-    split->addWidget(scroll);
+    split->addWidget(row);
     split->addWidget(LogArea(central));
-    split->setStretchFactor(0, 0);
+    // A larger window is shared: the pages grow (the trend chart with them), and so does the log.
+    split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     layout->addLayout(header);
     layout->addWidget(split, 1);
     window->setCentralWidget(central);
     window->setStatusBar(StatusBar(window));
 
-    QMenu* help = window->menuBar()->addMenu(QStringLiteral("Помощь"));
+    // The underlined letters open the menu and choose the item from the keyboard (Alt+П, О).
+    QMenu* help = window->menuBar()->addMenu(QStringLiteral("&Помощь"));
     help->setObjectName(QStringLiteral("Help1"));
-    QAction* about = help->addAction(QStringLiteral("О программе"));
+    QAction* about = help->addAction(QStringLiteral("&О программе"));
     about->setObjectName(QStringLiteral("About1"));
 
     Timer(window, QStringLiteral("Timer_RealTimer"), 1000);

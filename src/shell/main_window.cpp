@@ -30,6 +30,7 @@
 #include "application.h"
 #include "exchange_gate.h"
 #include "file_menu.h"
+#include "keyboard_access.h"
 #include "log_pane.h"
 #include "trend_panel.h"
 #include "app/local_time.h"
@@ -111,7 +112,9 @@ TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<Seria
 
     clickGuard_ = new ClickGuard(this);
     adjustSize();
-    natural_ = size();
+    // adjustSize can leave out a pixel or two of what the form asks for, which the pages' view
+    // would then lack: a sideways scroll bar for two pixels.
+    natural_ = size().expandedTo(sizeHint());
     AllowSmallScreens(this);
     FitIntoScreen();
 }
@@ -142,7 +145,7 @@ void TMs::SplitForPages() {
     auto* split = findChild<QSplitter*>(QStringLiteral("LogSplitter"));
     auto* scroll = findChild<QScrollArea*>(QStringLiteral("PagesScroll"));
     const int total = split->height() - split->handleWidth();
-    int pages = scroll->widget()->sizeHint().height();
+    int pages = std::max(scroll->widget()->sizeHint().height(), split->widget(0)->sizeHint().height());
     if (scroll->width() < scroll->widget()->minimumSizeHint().width())
         pages += scroll->horizontalScrollBar()->sizeHint().height();
     const int log = split->widget(1)->minimumSizeHint().height();
@@ -270,6 +273,7 @@ void TMs::Wire() {
     connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this,
             [this] { Guarded([this] { About1Click(); }); });
     fileMenu_ = new FileMenu(this, core);
+    SetUpKeyboardAccess(this);
 
     findChild<TrendPanel*>(QStringLiteral("TrendPanel"))->Attach(core.measurementRecord);
     logTools_ = new LogPaneTools(this, *controls_, core.logRecording);

@@ -39,6 +39,14 @@ std::vector<PortEntry> SystemPorts() {
 
 }  // namespace
 
+QString ListedDevice(const QString& path) {
+#ifdef _WIN32
+    if (const unsigned number = PortNumberOfDeviceName(path.toStdString()); number != 0)
+        return QStringLiteral("COM%1").arg(number);
+#endif
+    return path;
+}
+
 std::vector<PortEntry> ListSerialDevices(const QStringList& extraPaths) {
     std::vector<PortEntry> ports = SystemPorts();
     for (const QString& path : extraPaths) {

@@ -16,4 +16,8 @@ namespace vok {
 // ("ttyUSB0", "ttyS2"), then each extra path as given.
 std::vector<PortEntry> ListSerialDevices(const QStringList& extraPaths);
 
+// The device an extra path is listed as: on Windows a COM name ("COM7", "\\.\COM12") is that port
+// of the system ("COM12"); any other path is itself.
+QString ListedDevice(const QString& path);
+
 }  // namespace vok

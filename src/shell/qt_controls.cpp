@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -128,6 +129,14 @@ void QtControls::setItems(std::string_view control, const std::vector<std::strin
     list->clear();
     for (const std::string& item : items) list->addItem(ToQ(item));
     list->setCurrentIndex(-1);
+    // A list sized to its items may have grown; before the window is shown no layout above it
+    // hears of that by itself, and the window would take the list's old width.
+    if (!list->isVisible()) {
+        for (QWidget* w = list; w != nullptr; w = w->parentWidget()) {
+            w->updateGeometry();
+            if (w->layout()) w->layout()->invalidate();
+        }
+    }
 }
 
 void QtControls::setChecked(std::string_view control, bool checked) {
@@ -251,6 +260,30 @@ bool QtControls::question(std::string_view text) {
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+int QtControls::choose(std::string_view text, const std::vector<std::string>& buttons) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), ToQ(text),
+                    QMessageBox::NoButton, root_->window());
+    box.setObjectName(QStringLiteral("ChoiceBox"));
+    std::vector<QPushButton*> made;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        // The last button is the one that changes nothing: Enter and Escape take it.
+        const bool last = i + 1 == buttons.size();
+        QPushButton* button =
+            box.addButton(ToQ(buttons[i]), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        button->setObjectName(QStringLiteral("Choice%1").arg(i));
+        made.push_back(button);
+    }
+    if (!made.empty()) {
+        box.setDefaultButton(made.back());
+        box.setEscapeButton(made.back());
+    }
+    box.exec();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (box.clickedButton() == made[i]) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void QtControls::beep() {

@@ -56,6 +56,7 @@ public:
     bool timerActive(std::string_view timer) const override;
     void messageBox(std::string_view text) override;
     bool question(std::string_view text) override;
+    int choose(std::string_view text, const std::vector<std::string>& buttons) override;
     void beep() override;
     char decimalSeparator() const override;
 

@@ -12,6 +12,7 @@
 #include "link/tcp_device.h"
 #include "main_window.h"
 #include "port_list.h"
+#include "remembered_connection.h"
 
 namespace vok {
 
@@ -42,6 +43,8 @@ StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool dem
             ports.push_back(std::move(port));
         return ports;
     }, std::move(device));
+    const QString demoDevice = program.demo ? QString::fromStdString(first.front().device) : QString();
+    (new RememberedConnection(*program.window, demoDevice))->Restore(extraPorts);
     program.window->show();
     // Edits an earlier run could not write (a write cut off, a crash) are named once, at start.
     program.window->core().files.ReportWaitingRecovery();

@@ -29,7 +29,9 @@ struct StartedProgram {
 // The system's serial ports are enumerated on a helper thread while the window is built (the
 // enumeration waits on the system, the building on the fonts); the window takes the list at its
 // own step of the start-up, after the hot keys, as if it had been read there. fonts, started
-// before the application, is waited for before the window's first text is measured.
+// before the application, is waited for before the window's first text is measured. The window
+// then takes the port given first in extraPorts, and the connection kept from the last run
+// (remembered_connection.h).
 StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool demo, const QStringList& extraPorts);
 
 }  // namespace vok

@@ -24,9 +24,23 @@ QString TickText(const AxisTicks& ticks, int i) {
     return QString::number(value, 'f', ticks.decimals);
 }
 
-QColor Faint(QColor color, int alpha) {
-    color.setAlpha(alpha);
-    return color;
+// The palette's own greys (Mid, Dark) may lie next to the base in a dark palette, where a grid
+// drawn in them all but vanishes; a share of the way from the base to the text stands out in
+// light and dark palettes alike.
+QColor Between(const QColor& base, const QColor& ink, double share) {
+    const auto mix = [share](int from, int to) {
+        return static_cast<int>(std::lround(from + (to - from) * share));
+    };
+    return QColor(mix(base.red(), ink.red()), mix(base.green(), ink.green()), mix(base.blue(), ink.blue()));
+}
+
+// wanted, moved toward the text until its grey differs from the base's by at least levels.
+QColor StandingOut(const QColor& wanted, const QColor& base, const QColor& text, int levels) {
+    QColor colour = wanted;
+    for (double share = 0.1; share <= 1.0 && std::abs(qGray(colour.rgb()) - qGray(base.rgb())) < levels;
+         share += 0.1)
+        colour = Between(wanted, text, share);
+    return colour;
 }
 
 }  // namespace
@@ -165,7 +179,8 @@ void TrendChart::PaintAxes(QPainter& painter, const Frame& frame, const QRect& a
     const QRectF strip = plot.intersected(QRectF(area).adjusted(-1, -1, 1, 1));
     const QColor text = palette().color(QPalette::Text);
     // Hair lines (width 0) take the rasterizer's fast path.
-    const QPen grid(Faint(palette().color(QPalette::Mid), 110), 0);
+    const QColor base = palette().color(QPalette::Base);
+    const QPen grid(Between(base, text, 0.25), 0);
     const auto across = [&](double y) {  // a line across the plot, where it meets the area
         if (!strip.isEmpty() && y >= area.top() - 1 && y <= area.bottom() + 1)
             painter.drawLine(QPointF(strip.left(), y), QPointF(strip.right(), y));
@@ -203,12 +218,12 @@ void TrendChart::PaintAxes(QPainter& painter, const Frame& frame, const QRect& a
     // The measuring range, faint and dashed, so the line stays in front; the dashes keep their
     // places along the whole line, wherever the piece drawn begins.
     if (record_) {
-        QPen limit(Faint(palette().color(QPalette::Highlight), 140), 0, Qt::DashLine);
+        QPen limit(StandingOut(palette().color(QPalette::Highlight), base, text, 80), 0, Qt::DashLine);
         limit.setDashOffset(strip.left() - plot.left());
         painter.setPen(limit);
         for (const std::optional<double>& value : {Low(), High()}) across(Place(frame, frame.time.startMs, *value).y());
     }
-    painter.setPen(QPen(palette().color(QPalette::Dark), 0));
+    painter.setPen(QPen(Between(base, text, 0.5), 0));
     painter.drawRect(plot);
 }
 

@@ -99,8 +99,10 @@ TrendPanel::TrendPanel(QWidget* parent) : QWidget(parent) {
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Интервал"), this));
     top->addWidget(spans);
-    top->addStretch();
+    // Beside the span, not at the far right: a narrow window (a large scaling) scrolls the page's
+    // right part away, and no command may need a sideways scroll.
     top->addWidget(record);
+    top->addStretch();
     auto* body = new QHBoxLayout;
     body->addWidget(chart_, 1);
     body->addWidget(statistics);

@@ -67,6 +67,9 @@ public:
     // A modal question with the buttons "Да" and "Нет"; true only for "Да". Without anyone to
     // answer it the answer is no, so that nothing is overwritten or thrown away unasked.
     virtual bool question(std::string_view) { return false; }
+    // A modal question with one button per text, in that order: the index of the button pressed,
+    // or -1 when the box was closed without one or nobody is there to answer.
+    virtual int choose(std::string_view, const std::vector<std::string>&) { return -1; }
     virtual void beep() = 0;
 
     // The operating system's decimal separator, ',' or '.'.

@@ -483,17 +483,99 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
          false},
         {"after reading again", [](FilesTest& t) { t.app->ReadClick(); }, false},
     };
+    // While connected the question offers the write as well; the answers that keep the window
+    // (the box closed, "Отмена") and the one that throws the edits away ("Выйти без записи").
+    const std::string choice =
+        "Конфигурация в окне изменена и не записана в прибор. Записать её перед выходом?";
+    const std::vector<std::string> buttons{"Записать", "Выйти без записи", "Отмена"};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.action(*this);
+        const bool connected = instrument.HasState(stConnected);
         for (const bool answer : {false, true}) {
             controls.questions.clear();
+            controls.choices.clear();
             controls.answer = answer;
+            controls.choice = answer ? 1 : 2;
             EXPECT_EQ(app->FormCloseQuery(), answer || !step.asks);
+            const bool asked = step.asks && !connected;
             EXPECT_EQ(controls.questions,
-                      step.asks ? std::vector<std::string>{question} : std::vector<std::string>{});
+                      asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+            const bool chosen = step.asks && connected;
+            EXPECT_EQ(controls.choices,
+                      chosen ? std::vector<std::string>{choice} : std::vector<std::string>{});
+            if (chosen) {
+                EXPECT_EQ(controls.choiceButtons, buttons);
+            }
+        }
+        if (step.asks && connected) {
+            controls.choice = -1;
+            EXPECT_FALSE(app->FormCloseQuery()) << "a box closed without an answer keeps the window";
         }
     }
+}
+
+// Edits made before connecting: only the configuration counts, not the line's address and speed;
+// asked about while not connected with "Да"/"Нет".
+TEST_P(FilesTest, ClosingOfflineAsksOnlyAboutTheConfiguration) {
+    controls.setIndex("DevAdr", 36);
+    app->DevAdrChange();
+    controls.setIndex("DevSpd", 1);
+    app->DevSpdChange();
+    ASSERT_EQ(instrument.ED[9], 37);
+    EXPECT_FALSE(app->files.HasUnwrittenEdits());
+    controls.answer = false;
+    EXPECT_TRUE(app->FormCloseQuery());
+    EXPECT_TRUE(controls.questions.empty());
+    Type("sCh1", "111.1");
+    EXPECT_TRUE(app->files.HasUnwrittenEdits());
+    EXPECT_FALSE(app->FormCloseQuery());
+    EXPECT_EQ(controls.questions.size(), 1u);
+    EXPECT_TRUE(controls.choices.empty());
+}
+
+// "Записать" on the way out writes the edits and lets the window close; a write that fails keeps
+// it open, with the edits in their recovery file.
+TEST_P(FilesTest, ClosingWithWriteWritesFirst) {
+    Connect();
+    Type("sCh1", "111.1");
+    controls.choice = 0;
+    SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+    EXPECT_FALSE(app->FormCloseQuery());
+    EXPECT_EQ(Recovered().size(), 1u);
+    SetFaults([](sim::Faults& f) { f.noAnswer = false; });
+    app->ConnectComClick();  // released, or connected again when the failed write ended it
+    if (!instrument.HasState(stConnected)) app->ConnectComClick();
+    ASSERT_TRUE(instrument.HasState(stConnected));
+    Type("sCh1", "111.1");
+    const uint64_t writes = simulator.Stats().configWrites;
+    EXPECT_TRUE(app->FormCloseQuery());
+    EXPECT_GT(simulator.Stats().configWrites, writes);
+    EXPECT_FALSE(app->files.HasUnwrittenEdits());
+}
+
+// "Чтение" asks before it replaces edits; "Нет" reads nothing and keeps them.
+TEST_P(FilesTest, ReadingAsksBeforeReplacingEdits) {
+    const std::string question =
+        "Конфигурация в окне изменена и не записана в прибор. Прочитать конфигурацию из прибора и заменить "
+        "изменения?";
+    Connect();
+    controls.questions.clear();
+    app->ReadClick();
+    EXPECT_TRUE(controls.questions.empty()) << "nothing to lose, nothing asked";
+    Type("sCh1", "111.1");
+    const uint64_t reads = simulator.Stats().configReads;
+    controls.answer = false;
+    app->ReadClick();
+    EXPECT_EQ(controls.questions, std::vector<std::string>{question});
+    EXPECT_EQ(simulator.Stats().configReads, reads);
+    EXPECT_EQ(controls.text("sCh1"), "111.1");
+    EXPECT_TRUE(app->files.HasUnwrittenEdits());
+    controls.answer = true;
+    app->ReadClick();
+    EXPECT_GT(simulator.Stats().configReads, reads);
+    EXPECT_EQ(controls.text("sCh1"), "250.0");
+    EXPECT_FALSE(app->files.HasUnwrittenEdits());
 }
 
 // "Зав. уст." asks first; "Нет" sends nothing.

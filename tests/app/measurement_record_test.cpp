@@ -112,33 +112,72 @@ TEST_F(RecordOverTheLine, StartClearsTheTrendAndTheStatistics) {
     EXPECT_EQ(record().Statistics().Max(), 50000);
 }
 
-TEST_F(RecordOverTheLine, AFailedPollIsAGapACountedFailureAndTheLastLine) {
+// While a recording runs, a failed poll is a gap, a counted failure and a line of its own, and
+// measuring goes on; five failures in a row end it, the connection and the recording.
+TEST_F(RecordOverTheLine, WhileRecordingFailedPollsAreGapsUntilFiveInARow) {
     const TempFile csv("failed-poll");
     app->StartClick();
     app->measurementRecord.StartRecording(csv.str());
     EXPECT_TRUE(controls.down("RecordCsv"));
     Poll(160000);
-    SetFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
-    app->TimReadMGRTimer();
+    // x: the instrument answers with exception 4, .: it answers 160.0.
+    const std::string polls = "x.xxxx.xxxxx";
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool fails = polls[i] == 'x';
+        ASSERT_TRUE(instrument.HasState(stMeasuring));
+        SetFaults([fails](sim::Faults& f) {
+            f.exceptions.clear();
+            if (fails) f.exceptions[0x0031] = 4;
+        });
+        app->TimReadMGRTimer();
+        if (i + 1 == polls.size()) break;
+        EXPECT_TRUE(instrument.HasState(stConnected));
+        if (!fails) {
+            EXPECT_EQ(controls.status(4), "Прибор снова отвечает");
+            continue;
+        }
+        int inRow = 0;
+        for (std::size_t j = i + 1; j-- > 0 && polls[j] == 'x';) ++inRow;
+        EXPECT_EQ(controls.status(4), FormatLine("Прибор не ответил, опрос продолжается (%d из 5)", inRow));
+    }
 
     const TrendSeries& series = record().Series();
-    ASSERT_EQ(series.Size(), 2u);
-    EXPECT_TRUE(series.Newest().gap);
-    EXPECT_EQ(record().Statistics().Failed(), 1u);
-    EXPECT_EQ(record().Statistics().Polls(), 2u);
-    EXPECT_EQ(record().Statistics().Min(), 160000);  // the failure is no value
-    EXPECT_EQ(controls.text("StatFailed"), "1");
-    // The failed poll disconnects, which ends the measurement and with it the recording.
+    ASSERT_EQ(series.Size(), polls.size() + 1);
+    for (std::size_t i = 0; i < polls.size(); ++i) EXPECT_EQ(series.At(i + 1).gap, polls[i] == 'x') << i;
+    EXPECT_EQ(record().Statistics().Failed(), 10u);
+    EXPECT_EQ(record().Statistics().Polls(), 13u);
+    EXPECT_EQ(record().Statistics().Min(), 160000);  // the failures are no values
+    EXPECT_EQ(controls.text("StatFailed"), "10");
+    // The fifth in a row disconnects, which ends the measurement and with it the recording.
     EXPECT_FALSE(instrument.HasState(stMeasuring));
+    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_FALSE(record().Recording());
     EXPECT_FALSE(controls.down("RecordCsv"));
     const std::vector<std::string> lines = Lines(ReadFile(csv.path()));
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[0], CsvHeader);
     const std::string time = "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d";
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(time + ",160\\.0,Ом,OK"))) << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(time + ",,Ом,прибор ответил ошибкой 4"))) << lines[2];
-    EXPECT_TRUE(Logged("Запись в файл завершена, строк: 2")) << Log();
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        const std::string shown = polls[i] == 'x' ? ",,Ом,прибор ответил ошибкой 4" : ",160\\.0,Ом,OK";
+        EXPECT_TRUE(std::regex_match(lines[i + 2], std::regex(time + shown))) << lines[i + 2];
+    }
+    EXPECT_TRUE(Logged("Запись в файл завершена, строк: 13")) << Log();
+}
+
+// Without a recording the first failed poll ends measuring and the connection, as it always did.
+TEST_F(RecordOverTheLine, WithoutARecordingAFailedPollEndsMeasuring) {
+    app->StartClick();
+    Poll(160000);
+    SetFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
+    app->TimReadMGRTimer();
+    EXPECT_FALSE(instrument.HasState(stMeasuring));
+    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_EQ(controls.status(4), "Останов измерения");
+    EXPECT_EQ(record().Statistics().Failed(), 1u);
+    EXPECT_EQ(record().Series().Size(), 2u);
 }
 
 // The record alone, with a clock that ticks 500 ms per poll from 2024-01-07 06:05:03.123 UTC.

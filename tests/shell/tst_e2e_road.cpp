@@ -171,11 +171,19 @@ private slots:
         QVERIFY(std::equal(written.begin() + 64, written.begin() + 144, memory.begin() + 64));
         QVERIFY(std::equal(written.begin() + 252, written.end(), memory.begin() + 252));
 
-        // An edit not written, then "Чтение": the window shows the instrument's configuration again.
+        // An edit not written, then "Чтение", answered "Да": the window shows the instrument's
+        // configuration again.
         QVERIFY(r.pickByKey("Medt", Qt::Key_Down));
         QCOMPARE(r.text("Medt"), QStringLiteral("6"));
         progress.clear();
-        QVERIFY(r.click("Read"));
+        {
+            ModalCloser yes([](QWidget* modal) {
+                if (auto* button = modal->findChild<QAbstractButton*>(QStringLiteral("QuestionYes")))
+                    button->click();
+            });
+            QVERIFY(r.click("Read"));
+            QCOMPARE(yes.texts.size(), 1);
+        }
         QCOMPARE(r.written().size(), before + 3 + 8);
         QCOMPARE(NonZero(progress), ReadSteps);
         QCOMPARE(r.text("Medt"), QStringLiteral("5"));

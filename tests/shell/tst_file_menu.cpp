@@ -31,10 +31,17 @@ namespace {
 
 const QString CloseQuestion =
     QStringLiteral("Конфигурация в окне изменена и не записана в прибор. Выйти без записи?");
+const QString WriteOnTheWayOut =
+    QStringLiteral("Конфигурация в окне изменена и не записана в прибор. Записать её перед выходом?");
+const QString ReadQuestion = QStringLiteral(
+    "Конфигурация в окне изменена и не записана в прибор. Прочитать конфигурацию из прибора и заменить "
+    "изменения?");
+const QString OpenQuestion =
+    QStringLiteral("Конфигурация в окне изменена и не записана в прибор. Открыть файл и заменить изменения?");
 const QString FactoryQuestion =
     QStringLiteral("Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена.");
 
-// Answers a question box with the button of that name ("QuestionYes", "QuestionNo").
+// Answers a question box with the button of that name ("QuestionYes", "QuestionNo", "Choice0" ..).
 std::function<void(QWidget*)> Answer(const char* button) {
     return [button](QWidget* modal) {
         if (auto* pressed = modal->findChild<QAbstractButton*>(QLatin1String(button))) {
@@ -109,10 +116,10 @@ private slots:
 
     void fileComesBeforeHelp() {
         QCOMPARE(Titles(rig().window->menuBar()->actions()),
-                 (QStringList{QStringLiteral("Файл"), QStringLiteral("Помощь")}));
+                 (QStringList{QStringLiteral("&Файл"), QStringLiteral("&Помощь")}));
         QCOMPARE(Titles(fileMenu()->actions()),
-                 (QStringList{QStringLiteral("Открыть…"), QStringLiteral("Сохранить…"),
-                              QStringLiteral("Сравнить с прибором")}));
+                 (QStringList{QStringLiteral("&Открыть…"), QStringLiteral("&Сохранить…"),
+                              QStringLiteral("Сра&внить с прибором")}));
         // Comparing needs an instrument.
         fileMenu()->popup(rig().window->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(fileMenu()));
@@ -184,27 +191,117 @@ private slots:
         QCOMPARE(r.text("sCh1"), shown);
     }
 
+    // Connected: "Записать", "Выйти без записи", "Отмена"; Escape and "Отмена" keep the window.
     void closingWithEditsAsks() {
         E2eRig& r = rig();
         QVERIFY(Connect());
         QVERIFY(r.typeInto("sCh1", QStringLiteral("300")));
+        QStringList captions;
         {
-            ModalCloser no(Answer("QuestionNo"));
+            ModalCloser cancel([&](QWidget* modal) {
+                for (int i = 0; i < 3; ++i) {
+                    if (auto* b = modal->findChild<QAbstractButton*>(QStringLiteral("Choice%1").arg(i)))
+                        captions << b->text();
+                }
+                Answer("Choice2")(modal);
+            });
             QVERIFY(!r.window->close());
-            QCOMPARE(no.texts, QStringList{CloseQuestion});
-            QCOMPARE(no.buttonCounts, QList<int>{2});
+            QCOMPARE(cancel.texts, QStringList{WriteOnTheWayOut});
+            QCOMPARE(cancel.buttonCounts, QList<int>{3});
             QVERIFY(r.window->isVisible());
+        }
+        QCOMPARE(captions, (QStringList{QStringLiteral("Записать"), QStringLiteral("Выйти без записи"),
+                                        QStringLiteral("Отмена")}));
+        {
+            ModalCloser escape([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+            QVERIFY(r.click("Exit"));
+            QCOMPARE(escape.texts, QStringList{WriteOnTheWayOut});
+            QVERIFY(r.window->isVisible());
+        }
+        const std::size_t sent = r.written().size();
+        ModalCloser leave(Answer("Choice1"));
+        QVERIFY(r.window->close());
+        QCOMPARE(leave.texts, QStringList{WriteOnTheWayOut});
+        QVERIFY(!r.window->isVisible());
+        QCOMPARE(r.written().size(), sent);  // nothing written
+    }
+
+    // "Записать" writes the edits, then the window closes.
+    void closingWithAWrite() {
+        E2eRig& r = rig();
+        QVERIFY(Connect());
+        QVERIFY(r.typeInto("sCh1", QStringLiteral("300")));
+        QCOMPARE(r.line.simulator.Stats().configWrites, uint64_t{0});
+        ModalCloser write(Answer("Choice0"));
+        QVERIFY(r.window->close());
+        QCOMPARE(write.texts, QStringList{WriteOnTheWayOut});
+        QVERIFY(!r.window->isVisible());
+        QVERIFY(r.reports().contains(QStringLiteral("Запись завершена!")));
+        QVERIFY(r.line.simulator.Stats().configWrites > 0);
+    }
+
+    // Not connected: the edits cannot be written, the question is "Да" / "Нет"; the address and the
+    // speed picked alone are no edits.
+    void closingOfflineAsksOnlyAboutTheConfiguration() {
+        E2eRig& r = rig();
+        QVERIFY(r.pick("DevAdr", 36));
+        QVERIFY(r.pick("DevSpd", 1));
+        {
+            ModalCloser none;
+            QVERIFY(r.window->close());
+            QVERIFY(none.texts.isEmpty());
+        }
+        QVERIFY(!r.window->isVisible());
+        r.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.window.get()));
+        QVERIFY(r.typeInto("sCh1", QStringLiteral("300")));
+        ModalCloser no(Answer("QuestionNo"));
+        QVERIFY(!r.window->close());
+        QCOMPARE(no.texts, QStringList{CloseQuestion});
+        QCOMPARE(no.buttonCounts, QList<int>{2});
+    }
+
+    // "Чтение" and "Открыть…" ask before they replace edits, and only then; "Нет" keeps them.
+    void readingAndOpeningAskBeforeReplacingEdits() {
+        E2eRig& r = rig();
+        QVERIFY(Connect());
+        const QString saved = folder_.filePath(QStringLiteral("saved.vokcfg.json"));
+        {
+            ModalCloser dialogs(PickFile(saved));
+            Choose("Save1");
         }
         {
-            ModalCloser no(Answer("QuestionNo"));
-            QVERIFY(r.click("Exit"));
-            QCOMPARE(no.texts, QStringList{CloseQuestion});
-            QVERIFY(r.window->isVisible());
+            ModalCloser none(PickFile(saved));
+            QVERIFY(r.click("Read"));
+            Choose("Open1");
+            QCOMPARE(none.texts, QStringList{});  // no edits, no question
         }
-        ModalCloser yes(Answer("QuestionYes"));
-        QVERIFY(r.window->close());
-        QCOMPARE(yes.texts, QStringList{CloseQuestion});
-        QVERIFY(!r.window->isVisible());
+        QVERIFY(r.typeInto("sCh1", QStringLiteral("111.1")));
+        const std::size_t sent = r.written().size();
+        {
+            ModalCloser no(Answer("QuestionNo"));
+            QVERIFY(r.click("Read"));
+            Choose("Open1");  // refused before any file dialog
+            QCOMPARE(no.texts, (QStringList{ReadQuestion, OpenQuestion}));
+        }
+        QCOMPARE(r.written().size(), sent);
+        QCOMPARE(r.text("sCh1"), QStringLiteral("111.1"));
+        {
+            ModalCloser yes([&](QWidget* modal) {
+                if (qobject_cast<QFileDialog*>(modal)) return PickFile(saved)(modal);
+                Answer("QuestionYes")(modal);
+            });
+            Choose("Open1");
+            QCOMPARE(yes.texts, QStringList{OpenQuestion});
+        }
+        QCOMPARE(r.text("sCh1"), QStringLiteral("250.0"));
+        QVERIFY(r.typeInto("sCh1", QStringLiteral("111.1")));
+        {
+            ModalCloser yes(Answer("QuestionYes"));
+            QVERIFY(r.click("Read"));
+            QCOMPARE(yes.texts, QStringList{ReadQuestion});
+        }
+        QCOMPARE(r.text("sCh1"), QStringLiteral("250.0"));
     }
 
     void closingAfterAWriteAsksNothing() {
@@ -273,7 +370,10 @@ private slots:
         QVERIFY(r.reports().last().endsWith(QStringLiteral("откройте его через «Файл» → «Открыть…»")));
 
         r.line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = false; });
-        QVERIFY(r.click("Read"));  // the instrument's own configuration again
+        {
+            ModalCloser yes(Answer("QuestionYes"));  // the edits are thrown away, kept in their file
+            QVERIFY(r.click("Read"));                // the instrument's own configuration again
+        }
         QVERIFY(r.rec().ED != edited);
         QString shownFolder;
         QStringList preselected;

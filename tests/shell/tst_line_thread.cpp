@@ -27,6 +27,7 @@
 #include "application.h"
 #include "e2e_rig.h"
 #include "exchange_gate.h"
+#include "modal_closer.h"
 
 using vok::test::E2eRig;
 
@@ -331,8 +332,13 @@ private slots:
             QVERIFY(r.click("ConnectCom"));
             QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 1), QStringList());
         } else {
+            // The cancelled write left its edit unwritten: "Чтение" asks before it replaces it.
+            vok::test::ModalCloser replace([](QWidget* modal) {
+                if (auto* yes = modal->findChild<QAbstractButton*>(QStringLiteral("QuestionYes"))) yes->click();
+            });
             QVERIFY(r.click("Read"));
             QCOMPARE(r.panel(4), QStringLiteral("Чтение конфигурации завершено"));
+            QCOMPARE(replace.texts.size(), operation == Operation::Write ? 1 : 0);
         }
     }
 

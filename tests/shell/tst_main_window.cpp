@@ -361,9 +361,9 @@ private slots:
 
     void menuHasAboutUnderHelp() {
         auto* about = widget<QAction>(QStringLiteral("About1"));
-        QCOMPARE(about->text(), QStringLiteral("О программе"));
+        QCOMPARE(about->text(), QStringLiteral("&О программе"));  // О underlined: chosen with the key О
         auto* menu = widget<QMenu>(QStringLiteral("Help1"));
-        QCOMPARE(menu->title(), QStringLiteral("Помощь"));
+        QCOMPARE(menu->title(), QStringLiteral("&Помощь"));
         QVERIFY(menu->actions().contains(about));
     }
 

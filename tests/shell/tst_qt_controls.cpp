@@ -246,7 +246,8 @@ private slots:
         QCOMPARE(progress->value(), shown);
     }
 
-    // Widths 70, 150, 100 and 200, all widened alike when the font needs it for the version text.
+    // Widths 70, 150 and 100, all widened alike when the font needs it for the version text; the
+    // report line, at least 200 so widened, takes the rest of the bar as the window grows.
     void statusBarHasFourFixedPanels() {
         auto* bar = widget<QStatusBar>("StatusProg");
         const int widths[4] = {70, 150, 100, 200};
@@ -255,13 +256,25 @@ private slots:
             auto* label = bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel));
             QVERIFY(label);
             labels << label;
-            QCOMPARE(label->minimumWidth(), label->maximumWidth());  // fixed
+            if (panel < 4) QCOMPARE(label->minimumWidth(), label->maximumWidth());  // fixed
             controls_->setStatus(panel, "panel " + std::to_string(panel));
         }
         const double scale = labels[0]->width() / 70.0;
         QVERIFY(scale >= 1.0);
-        for (int panel = 0; panel < 4; ++panel) {
+        for (int panel = 0; panel < 3; ++panel) {
             QVERIFY(std::abs(labels[panel]->width() - widths[panel] * scale) <= 1.0);
+        }
+        QVERIFY(std::abs(labels[3]->minimumWidth() - widths[3] / 2 * scale) <= 1.0);
+        for (const int wider : {0, 350}) {
+            window_->resize(window_->minimumSizeHint().width() + 400 + wider, window_->height());
+            QApplication::processEvents();
+            for (int panel = 0; panel < 3; ++panel) {
+                QVERIFY(std::abs(labels[panel]->width() - widths[panel] * scale) <= 1.0);
+            }
+            // Up to the bar's right edge, less its margin of a few pixels.
+            const int right = labels[3]->geometry().right();
+            QVERIFY2(right >= bar->width() - 12 && right < bar->width(),
+                     qPrintable(QStringLiteral("%1 of %2").arg(right).arg(bar->width())));
         }
         QVERIFY(labels[0]->fontMetrics().horizontalAdvance(QStringLiteral("v.01.90.0003")) <=
                 labels[0]->contentsRect().width());
@@ -371,7 +384,7 @@ private slots:
         auto* pane = widget<QPlainTextEdit>("InforF");
         QVERIFY(pane->tabChangesFocus());
         QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(!pane->isReadOnly());
     }
@@ -380,7 +393,8 @@ private slots:
     // one that fits has no hint. The port list keeps its width and opens wide enough.
     void longTextsAreCutAndShownWholeAsTheHint() {
         const QString line = QStringLiteral(
-            "Com3: нет доступа к /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0");
+            "Com3: нет доступа к /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0, "
+            "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1.4.3:1.0-port0 и /dev/ttyUSB0");
         const QString device =
             QStringLiteral("COM3 (serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0)");
         auto* panel = widget<vok::ElidingLabel>("StatusPanel4");

@@ -120,7 +120,7 @@ private slots:
     }
 
     // The operator drags the splitter up: the log pane grows, the pages scroll; dragged down
-    // again, the pages are whole and the log pane keeps three lines at least.
+    // again, the pages take the room back and the log pane keeps three lines at least.
     void splitterTradesTheLogPaneForThePages() {
         window_->resize(991, 500);
         QApplication::processEvents();
@@ -133,7 +133,8 @@ private slots:
         QVERIFY(scroll->verticalScrollBar()->isVisible());
         split->setSizes({split->height(), 0});
         QApplication::processEvents();
-        QCOMPARE(split->sizes().at(1), logBefore);
+        // The pages take all the log pane leaves (the trend grows with its page).
+        QVERIFY(split->sizes().at(1) <= logBefore);
         QVERIFY(widget("InforF")->height() >= 3 * widget("InforF")->fontMetrics().lineSpacing());
     }
 };

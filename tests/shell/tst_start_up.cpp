@@ -67,7 +67,10 @@ private slots:
         const QStringList items = Items(*program.window);
         QVERIFY(!items.isEmpty());
         QCOMPARE(items.last(), QStringLiteral("COM%1 (/dev/start-up-extra)").arg(items.size()));
-        QCOMPARE(program.window->findChild<QComboBox*>(QStringLiteral("SetCom"))->currentIndex(), 0);
+        // The port named at start is the one "Подключить" opens.
+        QCOMPARE(program.window->findChild<QComboBox*>(QStringLiteral("SetCom"))->currentIndex(),
+                 items.size() - 1);
+        QCOMPARE(program.window->core().connection.SelectedPort, items.size());
     }
 
     void demoComesFirstAndAnswers() {

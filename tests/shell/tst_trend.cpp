@@ -204,6 +204,73 @@ private slots:
         QVERIFY(!rig().rec().HasState(vok::stMeasuring));  // the failed poll ended the mode
     }
 
+    // A larger window gives the page, and the chart on it, more room both ways.
+    void theChartGrowsWithTheWindow() {
+        rig().ShowPageOf(chart());
+        QApplication::processEvents();
+        const QSize before = chart()->size();
+        rig().window->resize(rig().window->size() + QSize(400, 300));
+        QApplication::processEvents();
+        const QSize after = chart()->size();
+        QVERIFY2(after.width() >= before.width() + 150 && after.height() >= before.height() + 100,
+                 qPrintable(QStringLiteral("%1x%2 -> %3x%4")
+                                .arg(before.width())
+                                .arg(before.height())
+                                .arg(after.width())
+                                .arg(after.height())));
+    }
+
+    // The grid and the dashed range lines stand out from the chart's base in a light palette and
+    // in a dark one whose own greys (Mid, Dark) and highlight lie close to the base.
+    void gridAndRangeVisibleInDarkAndLight_data() {
+        QTest::addColumn<QPalette>("colours");
+        QTest::newRow("light") << QApplication::style()->standardPalette();
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Mid, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::Dark, QColor(0x1a, 0x1a, 0x1a));
+        dark.setColor(QPalette::Highlight, QColor(0x2a, 0x3a, 0x55));
+        QTest::newRow("dark") << dark;
+    }
+    void gridAndRangeVisibleInDarkAndLight() {
+        QFETCH(QPalette, colours);
+        QVERIFY(StartMeasuring());
+        Poll(100000);
+        vok::TrendChart* trend = chart();
+        trend->setPalette(colours);
+        const QImage image = trend->grab().toImage();
+        const vok::TrendChart::Frame frame = trend->Layout();
+        const int base = qGray(colours.color(QPalette::Base).rgb());
+        // The most a row of the plot near y differs from the base, in grey levels.
+        const auto contrast = [&](double y) {
+            int most = 0;
+            for (int row = qFloor(y) - 1; row <= qCeil(y) + 1; ++row) {
+                for (int x = qCeil(frame.plot.left()) + 2; x < qFloor(frame.plot.right()) - 2; ++x)
+                    most = std::max(most, std::abs(qGray(image.pixel(x, row)) - base));
+            }
+            return most;
+        };
+        int grids = 0;
+        for (int i = 0; i < frame.values.Count(); ++i) {
+            const double value = frame.values.At(i);
+            if (value == 0.0 || value == 320.0 || value == 100.0) continue;  // the range, the line
+            const double y = trend->Place(frame, frame.time.startMs, value).y();
+            if (y < frame.plot.top() + 2 || y > frame.plot.bottom() - 2) continue;
+            QVERIFY2(contrast(y) >= 40,
+                     qPrintable(QStringLiteral("grid at %1: %2").arg(value).arg(contrast(y))));
+            ++grids;
+        }
+        QVERIFY(grids >= 1);
+        for (const double limit : {0.0, 320.0}) {
+            const double y = trend->Place(frame, frame.time.startMs, limit).y();
+            QVERIFY2(contrast(y) >= 70,
+                     qPrintable(QStringLiteral("range at %1: %2").arg(limit).arg(contrast(y))));
+        }
+    }
+
     void controlsOnTheirPages() {
         QWidget* work = rig().widget("Work");
         for (const char* name : {"TrendPanel", "TrendChart", "TrendSpan", "RecordCsv", "TrendStats", "StatMin",

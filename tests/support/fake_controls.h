@@ -60,6 +60,12 @@ public:
         questions.emplace_back(t);
         return answer;
     }
+    // Every choice is recorded with its buttons and answered with choice.
+    int choose(std::string_view t, const std::vector<std::string>& buttons) override {
+        choices.emplace_back(t);
+        choiceButtons = buttons;
+        return choice;
+    }
     void beep() override { ++beeps; }
     char decimalSeparator() const override { return separator; }
 
@@ -76,6 +82,9 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     bool answer = true;
+    std::vector<std::string> choices;
+    std::vector<std::string> choiceButtons;  // of the last choice
+    int choice = -1;
     int repaints = 0;
     int beeps = 0;
     char separator = '.';

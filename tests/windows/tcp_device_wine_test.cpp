@@ -24,6 +24,7 @@
 #include "link/com_port.h"
 #include "link/tcp_device.h"
 #include "params/instrument.h"
+#include "configured_image.h"
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
@@ -163,7 +164,7 @@ TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheLinuxSimulator) {
 
 TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheWindowsSimulator) {
     sim::Simulator simulator;
-    simulator.SetMemory(FactoryImage32);
+    simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));
     sim::SimulatorServer server(simulator);
     sim::ServeOptions options;
     options.listen = "0";
@@ -173,7 +174,7 @@ TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheWindowsSimulator) {
 
     app->ConnectComClick();
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << LastReport();
-    EXPECT_EQ(instrument.EE, FactoryImage32);
+    EXPECT_EQ(instrument.EE, simulator.GetMemory());
     EXPECT_EQ(simulator.Stats().configReads, 8u);
     app->WriteClick();
     EXPECT_EQ(LastReport(), "Запись завершена!");

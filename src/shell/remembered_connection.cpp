@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
+#include "remembered_connection.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "main_window.h"
+#include "port_list.h"
+
+namespace vok {
+
+namespace {
+
+const QString DeviceKey = QStringLiteral("connection/device");
+const QString AddressKey = QStringLiteral("connection/address");
+const QString SpeedKey = QStringLiteral("connection/speed");
+
+QSettings UserSettings() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vok8150"),
+                     QStringLiteral("vok8150-config"));
+}
+
+}  // namespace
+
+RememberedConnection::RememberedConnection(TMs& window, const QString& passingDevice)
+    : QObject(&window), window_(window), passing_(passingDevice) {
+    window.core().connection.Connected = [this] { Keep(); };
+}
+
+void RememberedConnection::Keep() {
+    Configurator& core = window_.core();
+    // The entry of the port connected, whichever way it was chosen (the list, the search).
+    const std::vector<uint8_t>& numbers = core.portListing.List().numbers;
+    const std::vector<PortEntry>& entries = core.portListing.Entries();
+    std::size_t index = 0;
+    while (index < numbers.size() && numbers[index] != core.instrument.GetPort()) ++index;
+    if (index >= numbers.size() || index >= entries.size()) return;
+    const QString device = QString::fromStdString(entries[index].device);
+    if (device.isEmpty() || device == passing_) return;
+    QSettings settings = UserSettings();
+    settings.setValue(DeviceKey, device);
+    settings.setValue(AddressKey, static_cast<int>(core.master.DeviceAddress));
+    settings.setValue(SpeedKey, QString::fromStdString(core.controls.text("DevSpd")));
+}
+
+void RememberedConnection::Restore(const QStringList& givenPorts) {
+    // --demo alone: the demo instrument, first in the list, at its own address and speed.
+    if (givenPorts.isEmpty() && !passing_.isEmpty()) return;
+    Configurator& core = window_.core();
+    const QSettings settings = UserSettings();
+    const QString device = settings.value(DeviceKey).toString();
+    const bool there = !device.isEmpty() && device != passing_ &&
+                       (core.portListing.IndexOfDevice(device.toStdString()) >= 0 ||
+                        device.startsWith(QLatin1String("tcp://")) || QFileInfo::exists(device));
+    if (!givenPorts.isEmpty()) {
+        core.SetComTyped(ListedDevice(givenPorts.first()).toStdString());
+    } else if (there) {
+        core.SetComTyped(device.toStdString());
+    }
+    if (!there) return;
+    bool ok = false;
+    const int address = settings.value(AddressKey).toInt(&ok);
+    if (ok && address >= 1 && address <= 255) {
+        core.controls.setIndex("DevAdr", address - 1);
+        core.devices.SelectDeviceAddress();
+    }
+    const int speed = window_.findChild<QComboBox*>(QStringLiteral("DevSpd"))
+                          ->findText(settings.value(SpeedKey).toString());
+    if (speed >= 0) core.controls.setIndex("DevSpd", speed);
+}
+
+}  // namespace vok
