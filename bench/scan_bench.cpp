@@ -26,6 +26,7 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/scan_plan.h"
 
 namespace vok::bench {
 namespace {
@@ -65,7 +66,7 @@ ScanRun Scan(const std::string& path, const std::vector<int>& speeds) {
 
     ScanRun run;
     const auto start = std::chrono::steady_clock::now();
-    app.ScanStartClick();
+    app.ScanStartClick(test::ScanPlanOf(controls));
     while (controls.timerActive("ScanTimer")) {
         // The request's wire time is the pacing's, not the window's: a serial port's write hands
         // the bytes to the driver and returns, and they go out while the receive waits.

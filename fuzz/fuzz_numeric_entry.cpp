@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The operator's own picks: the input type, then the range mode (bit 1: conditional units,
     // where the set-point fields map to entries 0..9).
     controls.setIndex("SelMd", type);
-    app.SelMdChange("SelMd");
+    app.SelMdChange("SelMd", controls.index("SelMd"));
     controls.setIndex("sRng", (how >> 2) & 0x03);
-    app.SelMdChange("sRng");
+    app.SelMdChange("sRng", controls.index("sRng"));
 
     const std::string_view field = Fields[pick % Fields.size()];
     if (field == "PswValue") {
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         controls.setText(field, text);
         bool rejected = false;
         try {
-            app.SetPaswClick();
+            app.SetPaswClick(controls.text("PswValue"));
         } catch (const HandlerError&) {
             rejected = true;
         }
@@ -101,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool rejected = false;
     try {
         if ((how & 0x10) != 0)
-            app.InRlinKeyDown(field, KeyEnter);
+            app.InRlinKeyDown(field, KeyEnter, controls.text(field));
         else
-            app.InRlinExit(field);
+            app.InRlinExit(field, controls.text(field));
     } catch (const HandlerError& error) {
         rejected = true;
         Require(std::string_view(error.what()) == BadNumber, "a rejected text says why");

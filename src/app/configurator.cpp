@@ -4,46 +4,32 @@
 #include "app/configurator.h"
 
 #include "build_settings.h"
-#include "link/tcp_device.h"
 #include "params/dumps.h"
 #include "transfer/calibration.h"
 
 namespace vok {
-
-namespace {
-
-constexpr int FactorySpeedIndex = 3;  // "19200"
-
-std::unique_ptr<SerialDevice> DeviceOrPlatform(std::unique_ptr<SerialDevice> device) {
-    return device ? std::move(device) : MakeLineDevice(MakePlatformSerialDevice());
-}
-
-}  // namespace
 
 Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
                            std::unique_ptr<SerialDevice> device)
     : instrument(record),
       controls(window),
       service(window),
-      port(
-          DeviceOrPlatform(std::move(device)), [&window] { return window.index("DevSpd"); },
-          [&window] { window.beep(); }),
-      master(port, log, service.trafficLog),
-      refresh(record, window, master.DeviceAddress),
+      session(record, window, log, std::move(device), service.trafficLog),
+      port(session.port),
+      master(session.master),
+      refresh(session.refresh),
+      connection(session.connection),
+      transfer(session.transfer),
+      measurement(session.measurement),
+      devices(session.devices),
+      linkTest(session.linkTest),
+      portListing(session.portListing),
+      scan(session.scan),
       entry(record, window, refresh),
-      connection(port, master, record, window, refresh),
-      transfer(master, record, window, refresh),
       files(record, window, master, refresh, transfer),
-      measurement(master, record, window, connection, transfer),
-      devices(master, window, refresh, connection),
-      linkTest(port, master, record, window, connection),
-      portListing(connection, window),
-      scan(port, master, record, window, connection, portListing, devices),
       measurementRecord(window, record),
       logRecording(window),
       log_(log) {
-    connection.SetMeasurement(&measurement);
-    master.SetDeviceGone([this] { connection.DeviceGone(); });
     transfer.Settled = [this] { files.Settle(); };
     measurement.SetObserver(&measurementRecord);
 }
@@ -71,23 +57,25 @@ void Configurator::HotKey(int id) {
     // The copy of the log belongs to the service mode and ends with it.
     if (!service.trafficLog) logRecording.Stop();
 }
-void Configurator::SetComChange() { connection.SetComChange(); }
+void Configurator::SetComChange(int portEntry) { session.ChoosePortEntry(portEntry); }
 
 void Configurator::ConnectComClick() {
     // Without a port nothing happens; the latching button must not stay down as if connected.
-    if (connection.SelectedPort == 0) controls.setDown("ConnectCom", false);
-    if (connection.ToggleConnection(connection.SelectedPort, true, true)) ReadAfterConnecting();
+    if (session.Port() == 0) controls.setDown("ConnectCom", false);
+    if (session.ToggleConnection()) ReadAfterConnecting();
 }
 
 // The connection has replaced ED with the factory image of the instrument's layout: nothing the
 // window held is left to lose, even when the read after it fails.
 void Configurator::ReadAfterConnecting() {
     files.Settle();
-    transfer.ReadConfiguration();
+    session.ReadConfiguration();
 }
 
-void Configurator::ReadClick() { transfer.ReadConfiguration(); }
-void Configurator::WriteClick() { files.WriteEdited(); }
+void Configurator::ReadClick() { session.ReadConfiguration(); }
+void Configurator::WriteClick() {
+    session.During(Activity::Writing, [this] { files.WriteEdited(); });
+}
 
 void Configurator::SourceClick() {
     if (!controls.question(
@@ -96,28 +84,30 @@ void Configurator::SourceClick() {
     // The instrument takes its factory speed and address with the factory image; follow it there.
     // The Source button exists only while connected, so the first toggle releases the port and
     // the second searches it anew.
-    transfer.WriteConfiguration(SourceFactory);
-    controls.setIndex("DevSpd", FactorySpeedIndex);
+    session.WriteConfiguration(SourceFactory);
+    session.ShowSpeed(FactorySpeedIndex);
     devices.ResetDeviceAddress();
-    connection.ToggleConnection(connection.SelectedPort, true, true);
-    if (connection.ToggleConnection(connection.SelectedPort, true, true)) ReadAfterConnecting();
+    session.ToggleConnection();
+    if (session.ToggleConnection()) ReadAfterConnecting();
 }
 
 void Configurator::ResetClick() { transfer.ResetDevice(); }
 void Configurator::StartClick() { measurement.StartClick(); }
 void Configurator::StopClick() { measurement.StopClick(); }
 void Configurator::TimReadMGRTimer() { measurement.TimReadMGRTimer(); }
-void Configurator::SelMdChange(std::string_view list) { refresh.SelMdChange(list); }
-void Configurator::CoolJunkClick(std::string_view box) { refresh.CoolJunkClick(box); }
+void Configurator::SelMdChange(std::string_view list, int index) { refresh.SelMdChange(list, index); }
+void Configurator::CoolJunkClick(std::string_view box, bool checked) { refresh.CoolJunkClick(box, checked); }
 void Configurator::InRlinEnter(std::string_view field) { entry.InRlinEnter(field); }
-void Configurator::InRlinKeyDown(std::string_view field, int key) { entry.InRlinKeyDown(field, key); }
-void Configurator::InRlinExit(std::string_view field) { entry.InRlinExit(field); }
-void Configurator::DevAdrChange() { devices.SelectDeviceAddress(); }
-void Configurator::DevSpdChange() { connection.Disconnect(); }
+void Configurator::InRlinKeyDown(std::string_view field, int key, std::string_view text) {
+    entry.InRlinKeyDown(field, key, text);
+}
+void Configurator::InRlinExit(std::string_view field, std::string_view text) { entry.InRlinExit(field, text); }
+void Configurator::DevAdrChange(uint8_t address) { session.ChooseAddress(address); }
+void Configurator::DevSpdChange(int speedIndex) { session.ChooseSpeed(speedIndex); }
 
-void Configurator::SetPaswClick() {
+void Configurator::SetPaswClick(std::string_view password) {
     // A text that is no number raises before this line, and the field keeps it.
-    devices.WritePassword();
+    devices.WritePassword(password);
     controls.setText("PswValue", settings::DefaultPassword);
 }
 
@@ -125,7 +115,9 @@ void Configurator::BitBtn4Click(std::string_view button) { vok::BitBtn4Click(mas
 void Configurator::ReadPortClick() { master.ReadServiceReply(); }
 void Configurator::EeToMemoClick() { DumpImage(instrument.EE, log_); }
 void Configurator::EdToMemoClick() { DumpImage(instrument.ED, log_); }
-void Configurator::BitBtn3Click() { transfer.WriteFullImage(SourceBuffer); }
+void Configurator::BitBtn3Click() {
+    session.During(Activity::Writing, [this] { transfer.WriteFullImage(SourceBuffer); });
+}
 void Configurator::TstComClick() {
     linkTest.ToggleLinkTest(connection.SelectedPort);
     // The latching button shows whether the test runs, whatever state the click found it in.
@@ -137,7 +129,7 @@ void Configurator::ClearMemoClick() { master.ClearLog(); }
 void Configurator::SetComDropDown() { portListing.SetComDropDown(); }
 void Configurator::SetComTyped(std::string_view text) { portListing.SetComTyped(text); }
 bool Configurator::ScanDevicesClick() { return scan.ScanDevicesClick(); }
-void Configurator::ScanStartClick() { scan.ScanStartClick(); }
+void Configurator::ScanStartClick(const ScanPlan& plan) { scan.ScanStartClick(plan); }
 void Configurator::ScanStopClick() { scan.ScanStopClick(); }
 void Configurator::ScanTimerTimer() { scan.ScanTimerTimer(); }
 void Configurator::ScanDialogClose() { scan.ScanDialogClose(); }

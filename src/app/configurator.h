@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// The whole configurator without its window: every process-wide record, buffer and subsystem,
-// wired together once, and one entry point per event of the main window.
+// The whole configurator without its window: the session on the line (app/session.h) with what
+// only the window needs beside it (service mode, numeric entry, the menu "Файл", the measurement's
+// record, the log's copy), and one entry point per event of the main window.
 //
-// The Qt window owns one Configurator, gives it its Controls and forwards each event to the
-// handler of the same name. Tests build one over fake controls and a pseudo-terminal.
+// The Qt window owns one Configurator, gives it its Controls and forwards each event with the
+// values it carries (the item picked, the text typed, the mark set). Tests build one over fake
+// controls and a pseudo-terminal.
 #pragma once
 
 #include <ctime>
@@ -25,6 +27,7 @@
 #include "app/device_services.h"
 #include "app/device_scan.h"
 #include "app/port_listing.h"
+#include "app/session.h"
 #include "view/log_sink.h"
 #include "modbus/master.h"
 #include "params/form_refresh.h"
@@ -51,7 +54,7 @@ public:
 
     void ClockTick(const std::tm& local);
     void HotKey(int id);
-    void SetComChange();
+    void SetComChange(int portEntry);
     void ConnectComClick();
     void ReadClick();
     void WriteClick();
@@ -60,14 +63,14 @@ public:
     void StartClick();
     void StopClick();
     void TimReadMGRTimer();
-    void SelMdChange(std::string_view list);
-    void CoolJunkClick(std::string_view box);
+    void SelMdChange(std::string_view list, int index);
+    void CoolJunkClick(std::string_view box, bool checked);
     void InRlinEnter(std::string_view field);
-    void InRlinKeyDown(std::string_view field, int key);
-    void InRlinExit(std::string_view field);
-    void DevAdrChange();
-    void DevSpdChange();
-    void SetPaswClick();
+    void InRlinKeyDown(std::string_view field, int key, std::string_view text);
+    void InRlinExit(std::string_view field, std::string_view text);
+    void DevAdrChange(uint8_t address);  // item i of DevAdr is address i + 1
+    void DevSpdChange(int speedIndex);
+    void SetPaswClick(std::string_view password);
     void BitBtn4Click(std::string_view button);
     void ReadPortClick();
     void EeToMemoClick();
@@ -82,7 +85,7 @@ public:
     void SetComTyped(std::string_view text);
     // The device scan: ScanDevices opens its dialog when this says so.
     bool ScanDevicesClick();
-    void ScanStartClick();
+    void ScanStartClick(const ScanPlan& plan);
     void ScanStopClick();
     void ScanTimerTimer();
     void ScanConnectClick();  // the dialog has closed: connect with what the scan found
@@ -91,18 +94,20 @@ public:
     TInstrument& instrument;
     Controls& controls;
     ServiceMode service;
-    ComPort port;
-    ModbusMaster master;
-    FormRefresh refresh;
+    Session session;
+    // The session's parts, by the names the window and the tests know them by.
+    ComPort& port;
+    ModbusMaster& master;
+    FormRefresh& refresh;
+    Connection& connection;
+    ConfigurationTransfer& transfer;
+    Measurement& measurement;
+    DeviceServices& devices;
+    LinkTest& linkTest;
+    PortListing& portListing;
+    DeviceScan& scan;
     NumericEntry entry;
-    Connection connection;
-    ConfigurationTransfer transfer;
     ConfigurationFiles files;
-    Measurement measurement;
-    DeviceServices devices;
-    LinkTest linkTest;
-    PortListing portListing;
-    DeviceScan scan;
     // The trend, statistics and CSV recording of the measurement; Start clears it, Stop ends a recording.
     MeasurementRecord measurementRecord;
     // The service mode's time-stamped copy of the log pane; the window hands it every line.

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/configurator.h"
-#include "view/headless_controls.h"
+#include "app/measurement_record.h"
+#include "app/session.h"
+#include "view/silent_view.h"
 
 namespace vok {
 
@@ -20,7 +21,7 @@ int SpeedIndexOf(uint32_t speed) {
     return found == SpeedTable.end() ? -1 : static_cast<int>(found - SpeedTable.begin());
 }
 
-PollOutcome Poll(Configurator& app, std::string& display) {
+PollOutcome Poll(Session& app, std::string& display) {
     PollOutcome outcome;
     outcome.status = app.master.ReadRegisters(app.master.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
     if (outcome.status == E_noer) {
@@ -37,16 +38,19 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
                              std::unique_ptr<SerialDevice> device,
                              std::function<std::chrono::system_clock::time_point()> now) {
     TInstrument instrument;
-    HeadlessControls controls(say);
-    Configurator app(instrument, controls, controls, std::move(device));
-    MeasurementRecord record(controls, instrument, std::move(now));
-    app.FormCreate({{run.port, ""}});
-    controls.setIndex("DevSpd", SpeedIndexOf(run.speed));
+    SilentView view(say);
+    Session app(instrument, view, view, std::move(device));
+    MeasurementRecord record(view, instrument, std::move(now));
+    instrument.InitDefaults();
+    app.refresh.ShowAll(true);
+    app.portListing.ListPorts({{run.port, ""}});
+    app.ShowSpeed(SpeedIndexOf(run.speed));
     app.master.DeviceAddress = run.address;
 
     MeasureRunSummary summary;
-    app.ConnectComClick();  // the version check, then the configuration
-    if (!instrument.HasState(stConnected)) return summary;
+    // The version check, then the configuration, as "Подключить" does.
+    if (app.Connect()) app.ReadConfiguration();
+    if (!app.Connected()) return summary;
     if (!record.StartRecording(run.csv)) {
         summary.result = MeasureRunResult::CsvFailed;
         return summary;

@@ -123,7 +123,7 @@ bool Measurement::PollMeasurement(bool read) {
     const uint8_t status = master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
     if (status != E_noer) {
         if (observer_ != nullptr) observer_->MeasurementPolled({status, 0, {}});
-        controls_.setStatus(4, "Прибор не подключен");
+        controls_.setStatus(4, OutcomeText(Result::NotConnected));
         connection_.Disconnect();
         return false;
     }

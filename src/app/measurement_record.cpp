@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "params/form_refresh.h"
 #include "view/report_line.h"
 
 namespace vok {
@@ -119,7 +120,7 @@ void MeasurementRecord::MeasurementStarted() {
 }
 
 void MeasurementRecord::MeasurementPolled(const PollOutcome& outcome) {
-    unitLine_ = controls_.text("mUnit");
+    unitLine_ = MeasuredUnit(instrument_);
     const PollSample sample = SampleOf(outcome, LocalTimeOf(clock_()), unitLine_);
     statistics_.Add(sample, outcome.status != E_noer);
     // A clock set back must not put a point before the ones already drawn.
@@ -172,7 +173,7 @@ std::pair<double, double> MeasurementRecord::RangeLimits() const {
     return {instrument_.ReadLow16(DploSlot) * 0.1, instrument_.ReadLow16(DphiSlot) * 0.1};
 }
 
-std::string MeasurementRecord::Unit() const { return Trimmed(controls_.text("mUnit")); }
+std::string MeasurementRecord::Unit() const { return Trimmed(MeasuredUnit(instrument_)); }
 
 void MeasurementRecord::ShowStatistics(std::string_view unit) {
     StatisticsLines lines = LinesOf(statistics_, instrument_, unit);

@@ -53,6 +53,13 @@ public:
     // is added as a device of its own (a path, tcp://HOST:PORT) and selected.
     void SetComTyped(std::string_view text);
 
+    // The operator picked an entry of SetCom: its port becomes the one chosen. Select also shows
+    // the entry as selected.
+    void Choose(int entry);
+    void Select(int entry);
+    // The entry chosen, -1 for none.
+    int Selected() const { return selected_; }
+
     const std::vector<PortEntry>& Entries() const { return shown_; }
     const PortList& List() const { return list_; }
     // The entry of the device, -1 when it is not listed.
@@ -69,6 +76,7 @@ private:
     std::vector<PortEntry> typed_;
     std::vector<PortEntry> shown_;
     PortList list_;
+    int selected_ = -1;
 };
 
 }  // namespace vok

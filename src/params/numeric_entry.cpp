@@ -111,23 +111,23 @@ void NumericEntry::InRlinEnter(std::string_view field) {
     controls_.setText(field, FormatFixed(EditValue, DecimalsOf(EditFormat), controls_.decimalSeparator()));
 }
 
-void NumericEntry::InRlinKeyDown(std::string_view field, int key) {
-    if (key == KeyEnter) Commit(field);
+void NumericEntry::InRlinKeyDown(std::string_view field, int key, std::string_view text) {
+    if (key == KeyEnter) Commit(field, text);
 }
 
-void NumericEntry::InRlinExit(std::string_view field) { Commit(field); }
+void NumericEntry::InRlinExit(std::string_view field, std::string_view text) { Commit(field, text); }
 
 bool NumericEntry::Entered(std::string_view field) const {
     const NumericField* f = FindNumericField(field);
     return f != nullptr && ParamOf(instrument_, *f) == EditParam;
 }
 
-void NumericEntry::Commit(std::string_view field) {
+void NumericEntry::Commit(std::string_view field, std::string_view typed) {
     // EditParam belongs to the field last entered; a commit from any other field would store its
     // text into that field's parameter.
     if (!Entered(field)) return;
     const char separator = controls_.decimalSeparator();
-    const std::string text = NormaliseSeparator(controls_.text(field), separator);
+    const std::string text = NormaliseSeparator(typed, separator);
     controls_.setText(field, text);
     const std::optional<float> value = ParseNumber(text, separator);
     if (!value) throw HandlerError(BadNumber);

@@ -178,7 +178,7 @@ void TMs::Wire() {
     click("Reset", [&core] { core.ResetClick(); });
     click("Start", [&core] { core.StartClick(); });
     click("Stop", [&core] { core.StopClick(); });
-    click("SetPasw", [&core] { core.SetPaswClick(); });
+    click("SetPasw", [this, &core] { core.SetPaswClick(controls_->text("PswValue")); });
     click("ReadPort", [&core] { core.ReadPortClick(); });
     click("Ack", [&core] { core.ReadPortClick(); });
     click("EeToMemo", [&core] { core.EeToMemoClick(); });
@@ -195,22 +195,24 @@ void TMs::Wire() {
     }
     auto* coldJunction = findChild<QCheckBox*>(QStringLiteral("CoolJunk"));
     connect(coldJunction, &QAbstractButton::clicked, this,
-            [&core] { Guarded([&] { core.CoolJunkClick("CoolJunk"); }); });
+            [&core](bool checked) { Guarded([&] { core.CoolJunkClick("CoolJunk", checked); }); });
 
     // activated: the operator's own pick only; selections made by the core raise nothing.
     for (const ListBindingEntry& binding : ListBindings()) {
         auto* list = findChild<QComboBox*>(
             QString::fromUtf8(binding.name.data(), static_cast<qsizetype>(binding.name.size())));
         const std::string sender(binding.name);
-        connect(list, &QComboBox::activated, this, [&core, sender] { Guarded([&] { core.SelMdChange(sender); }); });
+        connect(list, &QComboBox::activated, this,
+                [&core, sender](int index) { Guarded([&] { core.SelMdChange(sender, index); }); });
     }
     auto pick = [this](const char* name, auto handler) {
         connect(findChild<QComboBox*>(QLatin1String(name)), &QComboBox::activated, this,
-                [handler] { Guarded(handler); });
+                [handler](int index) { Guarded([&] { handler(index); }); });
     };
-    pick("DevAdr", [&core] { core.DevAdrChange(); });
-    pick("DevSpd", [&core] { core.DevSpdChange(); });
-    pick("SetCom", [&core] { core.SetComChange(); });
+    // Item i of DevAdr is address i + 1, of DevSpd speed index i, of SetCom port entry i.
+    pick("DevAdr", [&core](int index) { core.DevAdrChange(static_cast<uint8_t>(index + 1)); });
+    pick("DevSpd", [&core](int index) { core.DevSpdChange(index); });
+    pick("SetCom", [&core](int index) { core.SetComChange(index); });
     auto* portList = findChild<PortComboBox*>(QStringLiteral("SetCom"));
     connect(portList, &PortComboBox::aboutToShowPopup, this, [&core] { Guarded([&] { core.SetComDropDown(); }); });
     connect(portList->lineEdit(), &QLineEdit::returnPressed, this, [&core, portList] {
@@ -224,6 +226,9 @@ void TMs::Wire() {
     connect(scheme->lineEdit(), &QLineEdit::editingFinished, this, [&core, scheme] {
         if (scheme->findText(scheme->currentText(), Qt::MatchFixedString) < 0) core.refresh.ShowList("SelSh");
     });
+
+    // The place RngOut takes while RngUE is hidden is where the form has laid RngUE out.
+    core.refresh.SetRngUELeft(findChild<QWidget*>(QStringLiteral("RngUE"))->x());
 
     for (const NumericField& field : NumericFields()) {
         findChild<QLineEdit*>(QString::fromUtf8(field.name.data(), static_cast<qsizetype>(field.name.size())))
@@ -321,7 +326,7 @@ bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
             }
             const int key = static_cast<QKeyEvent*>(event)->key();
             const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-            core_->InRlinKeyDown(Name(field), enter ? KeyEnter : key);
+            core_->InRlinKeyDown(Name(field), enter ? KeyEnter : key, controls_->text(Name(field)));
             return false;  // the key goes on to the field
         }
         default:
@@ -339,7 +344,7 @@ void TMs::EnterField(QObject* field) {
 // the field and the click that would have taken it elsewhere does not act. False when refused.
 bool TMs::LeaveField(QObject* field) {
     leaving_ = true;
-    const bool left = Guarded([&] { core_->InRlinExit(Name(field)); });
+    const bool left = Guarded([&] { core_->InRlinExit(Name(field), controls_->text(Name(field))); });
     if (!left) {
         auto* edit = static_cast<QLineEdit*>(field);
         if (edit->isVisible() && edit->isEnabled()) edit->setFocus(Qt::OtherFocusReason);

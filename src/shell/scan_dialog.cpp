@@ -108,7 +108,7 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("ScanTimer"));
 
-    QObject::connect(start, &QPushButton::clicked, this, [this] { Guarded([this] { core_.ScanStartClick(); }); });
+    QObject::connect(start, &QPushButton::clicked, this, [this] { Guarded([this] { core_.ScanStartClick(Plan()); }); });
     QObject::connect(stop, &QPushButton::clicked, this, [this] { Guarded([this] { core_.ScanStopClick(); }); });
     QObject::connect(timer, &QTimer::timeout, this, [this] { Guarded([this] { core_.ScanTimerTimer(); }); });
     QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -116,6 +116,19 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
         accept();
         Guarded([this] { core_.ScanConnectClick(); });
     });
+}
+
+// What the operator has set in the dialog.
+ScanPlan ScanDialog::Plan() const {
+    ScanPlan plan;
+    plan.portEntry = findChild<QComboBox*>(QStringLiteral("ScanPort"))->currentIndex();
+    for (int index : ScanSpeedOrder) {
+        if (findChild<QCheckBox*>(QString::fromStdString(ScanSpeedBox(index)))->isChecked())
+            plan.speeds.push_back(index);
+    }
+    plan.from = findChild<QSpinBox*>(QStringLiteral("ScanFrom"))->value();
+    plan.to = findChild<QSpinBox*>(QStringLiteral("ScanTo"))->value();
+    return plan;
 }
 
 void ScanDialog::ScanDevicesClick() {

@@ -24,15 +24,13 @@ struct ConfigRange {
 constexpr ConfigRange FirstRange{0x0010, 0};
 constexpr ConfigRange SecondRange{0x241B, 144};
 
-constexpr const char* WriteFailed = "Ошибка записи конфигурации!";
-
 }  // namespace
 
 ConfigurationTransfer::ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument,
                                              Controls& controls, FormRefresh& refresh)
     : master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}
 
-bool ConfigurationTransfer::ReadConfiguration() {
+Outcome ConfigurationTransfer::ReadConfiguration() {
     ReportLine(controls_, "Чтение конфигурации в компьютер!!!");
     controls_.setPosition("ReadM", 0);
     instrument_.SetState(stConfigRead);
@@ -40,9 +38,10 @@ bool ConfigurationTransfer::ReadConfiguration() {
         const uint16_t quantity = BlockQuantity(i);
         if (master_.ReadRegisters(master_.DeviceAddress, RegConfigWindow, quantity, BlockOptions) != E_noer) {
             // EE keeps the blocks read so far; ED and the window stay as they were.
-            ReportLine(controls_, "Прибор не подключен");
+            const Outcome failed = OutcomeOf(Result::NotConnected);
+            ReportLine(controls_, OutcomeText(failed));
             instrument_.ClearState(stConfigRead);
-            return false;
+            return failed;
         }
         instrument_.TakeReadBlock(master_.ReceiveBuffer().data() + 3, quantity);
         controls_.setPosition("ReadM", Percent(i + 1));
@@ -52,7 +51,7 @@ bool ConfigurationTransfer::ReadConfiguration() {
     controls_.setDown("ConnectCom", true);
     ReportLine(controls_, "Чтение конфигурации завершено");
     if (Settled) Settled();
-    return true;
+    return {};
 }
 
 bool ConfigurationTransfer::Prepare(int source) {
@@ -81,7 +80,7 @@ uint8_t ConfigurationTransfer::SendBuffer(uint16_t quantity, std::size_t firstBy
                                   BlockOptions);
 }
 
-bool ConfigurationTransfer::WriteConfiguration(int source) {
+Outcome ConfigurationTransfer::WriteConfiguration(int source) {
     Prepare(source);
     // A range the instrument did not take must not be committed, nor reported as written.
     if (SendBuffer(FirstRange.quantity, FirstRange.firstByte) != E_noer) return ReportWriteFailed();
@@ -94,14 +93,15 @@ bool ConfigurationTransfer::WriteConfiguration(int source) {
     ReportLine(controls_, "Запись завершена!");
     instrument_.AcceptWrite();
     if (Settled) Settled();
-    return true;
+    return {};
 }
 
-bool ConfigurationTransfer::WriteFullImage(int source) {
+Outcome ConfigurationTransfer::WriteFullImage(int source) {
     if (!Prepare(source)) {
         // Nothing has filled the buffer: its zeros would wipe the instrument's whole memory.
-        ReportLine(controls_, "Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\"");
-        return false;
+        const Outcome empty = OutcomeOf(Result::BufferEmpty);
+        ReportLine(controls_, OutcomeText(empty));
+        return empty;
     }
     for (int i = 0; i < BlockCount; ++i) {
         if (SendBuffer(BlockQuantity(i), 128 * static_cast<std::size_t>(i)) != E_noer)
@@ -111,7 +111,7 @@ bool ConfigurationTransfer::WriteFullImage(int source) {
     ReportLine(controls_, "Запись завершена!");
     instrument_.AcceptWrite();
     if (Settled) Settled();
-    return true;
+    return {};
 }
 
 bool ConfigurationTransfer::ResetDevice() {
@@ -119,9 +119,10 @@ bool ConfigurationTransfer::ResetDevice() {
     return true;
 }
 
-bool ConfigurationTransfer::ReportWriteFailed() {
-    ReportLine(controls_, WriteFailed);
-    return false;
+Outcome ConfigurationTransfer::ReportWriteFailed() {
+    const Outcome failed = OutcomeOf(Result::WriteFailed);
+    ReportLine(controls_, OutcomeText(failed));
+    return failed;
 }
 
 }  // namespace vok

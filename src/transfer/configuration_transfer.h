@@ -14,6 +14,7 @@
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"
+#include "transfer/outcome.h"
 #include "view/controls.h"
 #include "view/report_line.h"
 
@@ -29,13 +30,14 @@ public:
     ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument, Controls& controls,
                           FormRefresh& refresh);
 
-    bool ReadConfiguration();
-    // False, without the commit and without AcceptWrite, when a range request or the commit was
-    // not answered with status 0; the failure is reported and EE is kept.
-    bool WriteConfiguration(int source);
+    Outcome ReadConfiguration();
+    // Not Ok (NotConnected) at the first block not answered; the window keeps what it showed.
+    // WriteFailed, without the commit and without AcceptWrite, when a range request or the commit
+    // was not answered with status 0; the failure is reported and EE is kept.
+    Outcome WriteConfiguration(int source);
     // The same for the eight blocks; with SourceBuffer before any configuration or factory write
-    // it sends nothing (the zeros would wipe the instrument) and reports why.
-    bool WriteFullImage(int source);
+    // it sends nothing (the zeros would wipe the instrument) and reports why (BufferEmpty).
+    Outcome WriteFullImage(int source);
     bool ResetDevice();
 
     // Run after a complete read and after a write has made EE and ED equal: what the window
@@ -48,7 +50,7 @@ public:
 private:
     bool Prepare(int source);  // true when the buffer holds something to send
     uint8_t SendBuffer(uint16_t quantity, std::size_t firstByte);
-    bool ReportWriteFailed();
+    Outcome ReportWriteFailed();
 
     ModbusMaster& master_;
     TInstrument& instrument_;

@@ -77,7 +77,7 @@ public:
     void Type(const char* field, const char* text) {
         app->InRlinEnter(field);
         controls.setText(field, text);
-        app->InRlinExit(field);
+        app->InRlinExit(field, controls.text(field));
     }
 
     const test::TempFolder temp{"vok-files"};
@@ -350,9 +350,9 @@ TEST_P(FilesTest, ComparingWithTheInstrumentNamesEachDifference) {
          [](FilesTest& t) {
              t.Type("gCh1", "3");
              t.controls.setIndex("Uf", 3);
-             t.app->SelMdChange("Uf");
+             t.app->SelMdChange("Uf", t.controls.index("Uf"));
              t.controls.setIndex("r3ChA", 0);
-             t.app->SelMdChange("r3ChA");
+             t.app->SelMdChange("r3ChA", t.controls.index("r3ChA"));
          },
          4},
     };

@@ -191,12 +191,12 @@ TEST_F(ConnectionTest, RealDeviceFailuresAreNamed) {
 
 TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
     Connect();
-    app->DevSpdChange();
+    app->DevSpdChange(controls.index("DevSpd"));
     ExpectFreeLook();
 
     Connect();
     controls.setIndex("DevAdr", 254);
-    app->DevAdrChange();
+    app->DevAdrChange(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     ExpectFreeLook();
     EXPECT_EQ(app->master.DeviceAddress, 255);
     EXPECT_EQ(instrument.ED[9], 255);
@@ -204,7 +204,7 @@ TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
     // Even with nothing connected the controls are set free again.
     controls.setText("DevNum", "7");
     controls.setIndex("DevAdr", 0);
-    app->DevAdrChange();
+    app->DevAdrChange(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     EXPECT_EQ(app->master.DeviceAddress, 1);
     EXPECT_EQ(instrument.ED[9], 1);
     EXPECT_EQ(controls.text("DevNum"), "0");
@@ -213,7 +213,7 @@ TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
 TEST_F(ConnectionTest, AnotherAddressIsUsedAtTheNextConnection) {
     simulator.SetAddress(17);
     controls.setIndex("DevAdr", 16);
-    app->DevAdrChange();
+    app->DevAdrChange(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     Connect();
     EXPECT_EQ(Frame(0)[0], 17);
     EXPECT_EQ(controls.text("DevNum"), "17");

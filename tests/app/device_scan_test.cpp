@@ -18,6 +18,7 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/scan_plan.h"
 #include "support/tcp_peer.h"
 
 namespace vok {
@@ -103,7 +104,7 @@ TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem
     EXPECT_EQ(controls.index("ScanPort"), 0);
     OnlySpeeds({Index19200, Index9600});
     Range(36, 40);
-    app->ScanStartClick();
+    app->ScanStartClick(test::ScanPlanOf(controls));
     EXPECT_TRUE(controls.timerActive("ScanTimer"));
     EXPECT_EQ(controls.timers["ScanTimer"], 0);  // the next step as soon as the window is idle
     EXPECT_TRUE(record->frames.empty());         // the first step is the first tick's
@@ -159,7 +160,7 @@ TEST_F(DeviceScanTest, ARefusedFirmwareIsReportedAndPassedOver) {
     ASSERT_TRUE(app->ScanDevicesClick());
     OnlySpeeds({Index9600});
     Range(34, 40);
-    app->ScanStartClick();
+    app->ScanStartClick(test::ScanPlanOf(controls));
     EXPECT_EQ(RunScan(), 4);
     EXPECT_TRUE(Logged("Адрес 35, 9600 бит/с: версия прибора v.00.81.0180 устарела"));
     EXPECT_EQ(controls.text("ScanState"), "Прибор найден: адрес 37, скорость 9600");
@@ -170,7 +171,7 @@ TEST_F(DeviceScanTest, ARefusedFirmwareIsReportedAndPassedOver) {
 
 TEST_F(DeviceScanTest, StopInTheMiddleEndsTheScanWhereItWas) {
     ASSERT_TRUE(app->ScanDevicesClick());
-    app->ScanStartClick();
+    app->ScanStartClick(test::ScanPlanOf(controls));
     for (int i = 0; i < 5; ++i) app->ScanTimerTimer();
     app->ScanStopClick();
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
@@ -192,7 +193,7 @@ TEST_F(DeviceScanTest, StopInTheMiddleEndsTheScanWhereItWas) {
 
 TEST_F(DeviceScanTest, ClosingTheDialogStopsTheScan) {
     ASSERT_TRUE(app->ScanDevicesClick());
-    app->ScanStartClick();
+    app->ScanStartClick(test::ScanPlanOf(controls));
     app->ScanTimerTimer();
     app->ScanDialogClose();
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
@@ -203,7 +204,7 @@ TEST_F(DeviceScanTest, ClosingTheDialogStopsTheScan) {
 TEST_F(DeviceScanTest, AScanWithThePortMissingSaysSoAndDoesNotStart) {
     ASSERT_TRUE(app->ScanDevicesClick());
     controls.setIndex("ScanPort", 1);
-    app->ScanStartClick();
+    app->ScanStartClick(test::ScanPlanOf(controls));
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
     EXPECT_EQ(controls.text("ScanState"), "Порт Com2 (/nonexistent/ttyUSB7) не найден");
     EXPECT_EQ(controls.log.back(), "Порт Com2 (/nonexistent/ttyUSB7) не найден");
@@ -222,7 +223,7 @@ TEST_F(DeviceScanTest, ALostDeviceEndsTheScan) {
                                                MakeLineDevice(MakePlatformSerialDevice()));
     line->FormCreate({{peer.name(), ""}});
     ASSERT_TRUE(line->ScanDevicesClick());
-    line->ScanStartClick();
+    line->ScanStartClick(test::ScanPlanOf(controls));
     int ticks = 0;
     while (controls.timerActive("ScanTimer") && ticks < 10) {
         line->ScanTimerTimer();
@@ -239,7 +240,7 @@ TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
     ASSERT_TRUE(app->ScanDevicesClick());
     OnlySpeeds({Index19200});
     Range(3, 1);  // either way round
-    app->ScanStartClick();
+    app->ScanStartClick(test::ScanPlanOf(controls));
     EXPECT_EQ(RunScan(), 3);
     EXPECT_EQ(controls.text("ScanState"), "Прибор на Com1 не найден");
     EXPECT_EQ(controls.position("ScanProgress"), 100);
@@ -251,7 +252,7 @@ TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
 TEST_F(DeviceScanTest, NoSpeedTickedStartsNothing) {
     ASSERT_TRUE(app->ScanDevicesClick());
     OnlySpeeds({});
-    app->ScanStartClick();
+    app->ScanStartClick(test::ScanPlanOf(controls));
     EXPECT_EQ(controls.text("ScanState"), "Отметьте хотя бы одну скорость");
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
     EXPECT_TRUE(record->openings.empty());
@@ -264,15 +265,15 @@ TEST_F(DeviceScanTest, NoScanWhileThePortIsHeld) {
     ASSERT_TRUE(instrument.HasState(stLinkTest));
     EXPECT_FALSE(controls.enabled("ScanDevices"));
     EXPECT_FALSE(app->ScanDevicesClick());
-    app->ScanStartClick();
+    app->ScanStartClick(test::ScanPlanOf(controls));
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
     app->TstComClick();
     EXPECT_TRUE(controls.enabled("ScanDevices"));
 
     controls.setIndex("DevAdr", 36);
-    app->DevAdrChange();
+    app->DevAdrChange(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     controls.setIndex("DevSpd", Index9600);
-    app->DevSpdChange();
+    app->DevSpdChange(controls.index("DevSpd"));
     app->ConnectComClick();
     ASSERT_TRUE(instrument.HasState(stConnected));
     EXPECT_FALSE(controls.enabled("ScanDevices"));

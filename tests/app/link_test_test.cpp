@@ -131,7 +131,7 @@ TEST_F(LinkTestTest, PortThatCannotOpenStillRuns) {
 TEST_F(LinkTestTest, DisconnectFromElsewhereLeavesCountersShown) {
     app->TstComClick();
     Steps(3);
-    app->DevSpdChange();
+    app->DevSpdChange(controls.index("DevSpd"));
     EXPECT_FALSE(instrument.HasState(stLinkTest));
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
     EXPECT_EQ(controls.status(3), "000003  000003");

@@ -11,6 +11,7 @@
 
 #include "app/measurement_record.h"
 #include "app/sim_fixture.h"
+#include "params/input_types.h"
 #include "params/instrument.h"
 
 namespace vok {
@@ -142,7 +143,10 @@ protected:
         setenv("TZ", "XYZ-3", 1);  // 09:05:03 local
         tzset();
         instrument.InitDefaults();
-        controls.setText("mUnit", "°C");
+        // The unit is the one of the input type in ED: the first type measured in °C.
+        for (int code = InputTypeCount - 1; code >= 0; --code) {
+            if (UnitText(code) == "°C") instrument.ED[0] = static_cast<uint8_t>(code);
+        }
     }
     ~RecordByHand() override {
         unsetenv("TZ");
@@ -213,7 +217,6 @@ TEST_F(RecordByHand, AFileThatCannotBeCreatedIsSaidSo) {
 }
 
 TEST_F(RecordByHand, ConditionalUnitsHaveNoUnitAndTheirOwnLimits) {
-    controls.setText("mUnit", "  ");
     instrument.ED[RangeModeByte] |= ConditionalUnits;
     instrument.WriteS32(IoloSlot, -100);  // tenths: -10.0 .. 150.0
     instrument.WriteS32(IohiSlot, 1500);

@@ -40,7 +40,7 @@ TEST_F(PortListTest, DevicesAreNumberedInListOrder) {
     EXPECT_EQ(app.port.DeviceName(3), "/dev/ttyS4");
 
     controls.setIndex("SetCom", 1);
-    app.SetComChange();
+    app.SetComChange(controls.index("SetCom"));
     EXPECT_EQ(app.connection.SelectedPort, 2);
 }
 
@@ -62,7 +62,7 @@ TEST_F(PortListTest, WindowsNamesKeepTheirNumbers) {
     const std::vector<std::string> expected{"COM1", "COM3", "COM12"};
     EXPECT_EQ(controls.items["SetCom"], expected);
     controls.setIndex("SetCom", 2);
-    app.SetComChange();
+    app.SetComChange(controls.index("SetCom"));
     EXPECT_EQ(app.connection.SelectedPort, 12);
 }
 
@@ -79,17 +79,18 @@ TEST_F(PortListTest, NoPortMeansPortZeroAndButtonsDoNothing) {
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
 }
 
-TEST_F(PortListTest, ReadSelectedPortTakesTheDigitsAfterCom) {
+// The port chosen is the number of the entry picked, not digits read back from its text.
+TEST_F(PortListTest, AnEntryPickedChoosesItsOwnPortNumber) {
+    app.FormCreate({{"COM1", ""}, {"COM12", ""}, {"COM255", ""}, {"COM300", ""}, {"COM0", ""},
+                    {"/dev/ttyUSB0", "COM7 (ttyUSB0)"}, {"COM3", "адаптер"}});
     const struct {
-        const char* text;
+        int entry;
         uint8_t port;
-    } cases[] = {
-        {"COM1", 1}, {"COM12 (ttyUSB0)", 12}, {"COM255", 255},     {"COM3(x)", 3}, {"", 0}, {"COM", 0},
-        {"COMX", 0}, {"COM300", 0},           {"COM0 (ttyS0)", 0}, {"COM 7", 0},
-    };
+    } cases[] = {{0, 1}, {1, 12}, {2, 255}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {-1, 0}, {7, 0}};
     for (const auto& c : cases) {
-        controls.setText("SetCom", c.text);
-        EXPECT_EQ(app.connection.ReadSelectedPort(), c.port) << c.text;
+        controls.setIndex("SetCom", c.entry);
+        app.SetComChange(controls.index("SetCom"));
+        EXPECT_EQ(app.connection.SelectedPort, c.port) << c.entry;
     }
 }
 
@@ -102,7 +103,7 @@ protected:
     }
     void Select(int index) {
         controls.setIndex("SetCom", index);
-        app.SetComChange();
+        app.SetComChange(controls.index("SetCom"));
     }
     std::string SelectedDevice() const { return app.port.DeviceName(app.connection.SelectedPort); }
 

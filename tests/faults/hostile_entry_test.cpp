@@ -98,7 +98,7 @@ TEST_F(HostileEntry, EveryNumericFieldGivesAMessageOrALimitedValue) {
                 controls.setText(field, h.text);
                 bool refused = false;
                 try {
-                    app->InRlinExit(field);
+                    app->InRlinExit(field, controls.text(field));
                 } catch (const HandlerError& e) {
                     refused = true;
                     EXPECT_STREQ(e.what(), "Неверный формат числа");
@@ -154,7 +154,7 @@ TEST_F(HostileEntry, ThePasswordFieldSendsOnlyAFourDigitNumber) {
         controls.setText("PswValue", c.text);
         bool refused = false;
         try {
-            app->SetPaswClick();
+            app->SetPaswClick(controls.text("PswValue"));
         } catch (const HandlerError&) {
             refused = true;
         }

@@ -89,11 +89,11 @@ TEST_F(TransferTest, EditWriteAndReadAgain) {
     // A list (display precision, byte 12) and a number (set point 1).
     const int precision = (instrument.ED[12] + 1) % 4;
     controls.setIndex("Uf", precision);
-    app->SelMdChange("Uf");
+    app->SelMdChange("Uf", controls.index("Uf"));
     ASSERT_EQ(instrument.ED[12], precision);
     app->InRlinEnter("sCh1");
     controls.setText("sCh1", "123.4");
-    app->InRlinExit("sCh1");
+    app->InRlinExit("sCh1", controls.text("sCh1"));
     ASSERT_NE(instrument.ED, instrument.EE);
     const Image edited = instrument.ED;
 
@@ -287,9 +287,9 @@ protected:
 
 TEST_F(FactorySetUpTest, EndsAt19200AndAddressOne) {
     controls.setIndex("DevAdr", 4);
-    app->DevAdrChange();
+    app->DevAdrChange(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     controls.setIndex("DevSpd", 6);
-    app->DevSpdChange();
+    app->DevSpdChange(controls.index("DevSpd"));
     Connect();
     ASSERT_EQ(record->openings.back().baud, 115200u);
     instrument.ED[12] = static_cast<uint8_t>((instrument.ED[12] + 1) % 4);  // an edit that must not be sent
