@@ -34,7 +34,7 @@ Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
     measurement.SetObserver(&measurementRecord);
 }
 
-void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys) {
+void Configurator::Start(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys) {
     instrument.InitDefaults();
     refresh.ShowAll(true);
     refresh.ShowInterface();
@@ -46,7 +46,7 @@ void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::fu
 }
 
 // The hot keys are the window's to release; the core holds nothing that must be let go.
-bool Configurator::FormCloseQuery() {
+bool Configurator::MayClose() {
     return !files.HasUnwrittenEdits() ||
            controls.question("Конфигурация в окне изменена и не записана в прибор. Выйти без записи?");
 }
@@ -57,9 +57,9 @@ void Configurator::HotKey(int id) {
     // The copy of the log belongs to the service mode and ends with it.
     if (!service.trafficLog) logRecording.Stop();
 }
-void Configurator::SetComChange(int portEntry) { session.ChoosePortEntry(portEntry); }
+void Configurator::ChoosePort(int portEntry) { session.ChoosePortEntry(portEntry); }
 
-void Configurator::ConnectComClick() {
+void Configurator::ToggleConnection() {
     // Without a port nothing happens; the latching button must not stay down as if connected.
     if (session.Port() == 0) controls.setDown("ConnectCom", false);
     if (session.ToggleConnection()) ReadAfterConnecting();
@@ -72,12 +72,12 @@ void Configurator::ReadAfterConnecting() {
     session.ReadConfiguration();
 }
 
-void Configurator::ReadClick() { session.ReadConfiguration(); }
-void Configurator::WriteClick() {
+void Configurator::ReadConfiguration() { session.ReadConfiguration(); }
+void Configurator::WriteEdited() {
     session.During(Activity::Writing, [this] { files.WriteEdited(); });
 }
 
-void Configurator::SourceClick() {
+void Configurator::WriteFactoryConfiguration() {
     if (!controls.question(
             "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена."))
         return;
@@ -91,54 +91,54 @@ void Configurator::SourceClick() {
     if (session.ToggleConnection()) ReadAfterConnecting();
 }
 
-void Configurator::ResetClick() { transfer.ResetDevice(); }
-void Configurator::StartClick() { measurement.StartClick(); }
-void Configurator::StopClick() { measurement.StopClick(); }
-void Configurator::TimReadMGRTimer() { measurement.TimReadMGRTimer(); }
-void Configurator::SelMdChange(std::string_view list, int index) { refresh.SelMdChange(list, index); }
-void Configurator::CoolJunkClick(std::string_view box, bool checked) { refresh.CoolJunkClick(box, checked); }
-void Configurator::InRlinEnter(std::string_view field) { entry.InRlinEnter(field); }
-void Configurator::InRlinKeyDown(std::string_view field, int key, std::string_view text) {
+void Configurator::RestartInstrument() { transfer.ResetDevice(); }
+void Configurator::StartMeasurement() { measurement.StartClick(); }
+void Configurator::StopMeasurement() { measurement.StopClick(); }
+void Configurator::PollMeasurement() { measurement.TimReadMGRTimer(); }
+void Configurator::ChooseItem(std::string_view list, int index) { refresh.SelMdChange(list, index); }
+void Configurator::MarkBox(std::string_view box, bool checked) { refresh.CoolJunkClick(box, checked); }
+void Configurator::EnterField(std::string_view field) { entry.InRlinEnter(field); }
+void Configurator::FieldKey(std::string_view field, int key, std::string_view text) {
     entry.InRlinKeyDown(field, key, text);
 }
-void Configurator::InRlinExit(std::string_view field, std::string_view text) { entry.InRlinExit(field, text); }
-void Configurator::DevAdrChange(uint8_t address) { session.ChooseAddress(address); }
-void Configurator::DevSpdChange(int speedIndex) { session.ChooseSpeed(speedIndex); }
+void Configurator::LeaveField(std::string_view field, std::string_view text) { entry.InRlinExit(field, text); }
+void Configurator::ChooseAddress(uint8_t address) { session.ChooseAddress(address); }
+void Configurator::ChooseSpeed(int speedIndex) { session.ChooseSpeed(speedIndex); }
 
-void Configurator::SetPaswClick(std::string_view password) {
+void Configurator::WritePassword(std::string_view password) {
     // A text that is no number raises before this line, and the field keeps it.
     devices.WritePassword(password);
     controls.setText("PswValue", settings::DefaultPassword);
 }
 
-void Configurator::BitBtn4Click(std::string_view button) { vok::BitBtn4Click(master, button); }
-void Configurator::ReadPortClick() { master.ReadServiceReply(); }
-void Configurator::EeToMemoClick() { DumpImage(instrument.EE, log_); }
-void Configurator::EdToMemoClick() { DumpImage(instrument.ED, log_); }
-void Configurator::BitBtn3Click() {
+void Configurator::SendCalibration(std::string_view button) { vok::SendCalibration(master, button); }
+void Configurator::ReadServiceReply() { master.ReadServiceReply(); }
+void Configurator::DumpInstrumentImage() { DumpImage(instrument.EE, log_); }
+void Configurator::DumpEditedImage() { DumpImage(instrument.ED, log_); }
+void Configurator::WriteFullImage() {
     session.During(Activity::Writing, [this] { transfer.WriteFullImage(SourceBuffer); });
 }
-void Configurator::TstComClick() {
+void Configurator::ToggleLinkTest() {
     linkTest.ToggleLinkTest(connection.SelectedPort);
     // The latching button shows whether the test runs, whatever state the click found it in.
     controls.setDown("TstCom", instrument.HasState(stLinkTest));
 }
-void Configurator::TimerTestConnectTimer() { linkTest.LinkTestStep(); }
-void Configurator::ClearMemoClick() { master.ClearLog(); }
+void Configurator::LinkTestStep() { linkTest.LinkTestStep(); }
+void Configurator::ClearLog() { master.ClearLog(); }
 
-void Configurator::SetComDropDown() { portListing.SetComDropDown(); }
-void Configurator::SetComTyped(std::string_view text) { portListing.SetComTyped(text); }
-bool Configurator::ScanDevicesClick() { return scan.ScanDevicesClick(); }
-void Configurator::ScanStartClick(const ScanPlan& plan) { scan.ScanStartClick(plan); }
-void Configurator::ScanStopClick() { scan.ScanStopClick(); }
-void Configurator::ScanTimerTimer() { scan.ScanTimerTimer(); }
-void Configurator::ScanDialogClose() { scan.ScanDialogClose(); }
+void Configurator::RefreshPorts() { portListing.Refresh(); }
+void Configurator::EnterPort(std::string_view text) { portListing.Enter(text); }
+bool Configurator::OpenScan() { return scan.Open(); }
+void Configurator::StartScan(const ScanPlan& plan) { scan.Start(plan); }
+void Configurator::StopScan() { scan.Stop(); }
+void Configurator::ScanStep() { scan.Step(); }
+void Configurator::CloseScan() { scan.Close(); }
 
-void Configurator::ScanConnectClick() {
+void Configurator::ConnectFound() {
     if (!scan.Result() || scan.Running()) return;
     // As a click of the latching button, which goes down before its handler runs.
     controls.setDown("ConnectCom", true);
-    ConnectComClick();
+    ToggleConnection();
 }
 
 }  // namespace vok

@@ -46,50 +46,50 @@ public:
 
     // Start-up steps of the main window; ports become the items of SetCom. The window registers
     // its hot keys through registerHotKeys, at their place in the order.
-    void FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys = {});
+    void Start(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys = {});
     // Where the port list comes from when it is taken again; without it the list stays as given.
     void SetPortSource(PortSource source) { portListing.SetSource(std::move(source)); }
     // False when the operator keeps the window open: asked only while it holds unwritten edits.
-    bool FormCloseQuery();
+    bool MayClose();
 
     void ClockTick(const std::tm& local);
     void HotKey(int id);
-    void SetComChange(int portEntry);
-    void ConnectComClick();
-    void ReadClick();
-    void WriteClick();
-    void SourceClick();
-    void ResetClick();
-    void StartClick();
-    void StopClick();
-    void TimReadMGRTimer();
-    void SelMdChange(std::string_view list, int index);
-    void CoolJunkClick(std::string_view box, bool checked);
-    void InRlinEnter(std::string_view field);
-    void InRlinKeyDown(std::string_view field, int key, std::string_view text);
-    void InRlinExit(std::string_view field, std::string_view text);
-    void DevAdrChange(uint8_t address);  // item i of DevAdr is address i + 1
-    void DevSpdChange(int speedIndex);
-    void SetPaswClick(std::string_view password);
-    void BitBtn4Click(std::string_view button);
-    void ReadPortClick();
-    void EeToMemoClick();
-    void EdToMemoClick();
-    void BitBtn3Click();
-    void TstComClick();
-    void TimerTestConnectTimer();
-    void ClearMemoClick();
+    void ChoosePort(int portEntry);
+    void ToggleConnection();
+    void ReadConfiguration();
+    void WriteEdited();
+    void WriteFactoryConfiguration();
+    void RestartInstrument();
+    void StartMeasurement();
+    void StopMeasurement();
+    void PollMeasurement();
+    void ChooseItem(std::string_view list, int index);
+    void MarkBox(std::string_view box, bool checked);
+    void EnterField(std::string_view field);
+    void FieldKey(std::string_view field, int key, std::string_view text);
+    void LeaveField(std::string_view field, std::string_view text);
+    void ChooseAddress(uint8_t address);  // item i of DevAdr is address i + 1
+    void ChooseSpeed(int speedIndex);
+    void WritePassword(std::string_view password);
+    void SendCalibration(std::string_view button);
+    void ReadServiceReply();
+    void DumpInstrumentImage();
+    void DumpEditedImage();
+    void WriteFullImage();
+    void ToggleLinkTest();
+    void LinkTestStep();
+    void ClearLog();
 
     // The port list opened, and Enter in its edit line.
-    void SetComDropDown();
-    void SetComTyped(std::string_view text);
+    void RefreshPorts();
+    void EnterPort(std::string_view text);
     // The device scan: ScanDevices opens its dialog when this says so.
-    bool ScanDevicesClick();
-    void ScanStartClick(const ScanPlan& plan);
-    void ScanStopClick();
-    void ScanTimerTimer();
-    void ScanConnectClick();  // the dialog has closed: connect with what the scan found
-    void ScanDialogClose();
+    bool OpenScan();
+    void StartScan(const ScanPlan& plan);
+    void StopScan();
+    void ScanStep();
+    void ConnectFound();  // the dialog has closed: connect with what the scan found
+    void CloseScan();
 
     TInstrument& instrument;
     Controls& controls;

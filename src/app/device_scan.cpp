@@ -39,9 +39,9 @@ bool DeviceScan::PortFree() const {
     return !running_ && instrument_.GetPort() == 0 && !instrument_.HasState(stConnected | stLinkTest);
 }
 
-bool DeviceScan::ScanDevicesClick() {
+bool DeviceScan::Open() {
     if (!PortFree()) return false;
-    ports_.SetComDropDown();
+    ports_.Refresh();
     controls_.setItems("ScanPort", ports_.List().items);
     controls_.setIndex("ScanPort", ports_.Selected());
     controls_.setText("ScanState", "");
@@ -51,7 +51,7 @@ bool DeviceScan::ScanDevicesClick() {
     return true;
 }
 
-void DeviceScan::ScanStartClick(const ScanPlan& plan) {
+void DeviceScan::Start(const ScanPlan& plan) {
     if (!PortFree()) return;
     found_.reset();
     controls_.setEnabled("ScanConnect", false);
@@ -92,7 +92,7 @@ void DeviceScan::ScanStartClick(const ScanPlan& plan) {
     controls_.startTimer(ScanTimer, 0);
 }
 
-void DeviceScan::ScanStopClick() {
+void DeviceScan::Stop() {
     if (!running_) return;
     connection_.ReportLine("Поиск остановлен");
     Finish(done_ == 0
@@ -100,18 +100,18 @@ void DeviceScan::ScanStopClick() {
                : FormatLine("Поиск остановлен: адрес %d, %u бит/с", lastAddress_, SpeedOf(lastSpeed_)));
 }
 
-void DeviceScan::ScanDialogClose() { ScanStopClick(); }
+void DeviceScan::Close() { Stop(); }
 
-void DeviceScan::ScanTimerTimer() {
+void DeviceScan::Step() {
     if (!running_) {
         controls_.stopTimer(ScanTimer);
         return;
     }
-    Step();
+    TryNext();
 }
 
 // One address at one speed: the only blocking part, bounded by the short time-outs.
-void DeviceScan::Step() {
+void DeviceScan::TryNext() {
     const int speed = speeds_[speedAt_];
     if (speed != openSpeed_) {
         if (const Outcome opened = OpenAt(speed); !opened) {

@@ -60,11 +60,11 @@ public:
 
     // The dialog is about to open: the port list is taken again and the dialog shows it. False
     // (the dialog stays shut) while an instrument is connected or the link test runs.
-    bool ScanDevicesClick();
-    void ScanStartClick(const ScanPlan& plan);
-    void ScanStopClick();
-    void ScanTimerTimer();
-    void ScanDialogClose();  // a running scan stops with the dialog
+    bool Open();
+    void Start(const ScanPlan& plan);  // "Пуск"
+    void Stop();                       // "Стоп"
+    void Step();                       // a tick of ScanTimer
+    void Close();                      // a running scan stops with the dialog
 
     bool Running() const { return running_; }
     struct Found {
@@ -78,7 +78,7 @@ public:
 private:
     bool PortFree() const;
     Outcome OpenAt(int speedIndex);
-    void Step();
+    void TryNext();
     void Accept(uint8_t address, int speedIndex);
     void Finish(const std::string& state);
     void SetRunningLook(bool running);

@@ -58,13 +58,13 @@ void PortListing::ListPorts(const std::vector<PortEntry>& ports) {
     Show(given_, {});
 }
 
-void PortListing::SetComDropDown() {
+void PortListing::Refresh() {
     const std::string keep = SelectedDevice();
     if (source_) given_ = source_();
     Show(given_, keep);
 }
 
-void PortListing::SetComTyped(std::string_view typed) {
+void PortListing::Enter(std::string_view typed) {
     const std::string_view text = Trimmed(typed);
     if (text.empty()) return;
     for (std::size_t i = 0; i < list_.items.size(); ++i) {

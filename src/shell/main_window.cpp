@@ -101,7 +101,7 @@ TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<Seria
     Wire();
 
     core_->SetPortSource(ports);
-    core_->FormCreate(ports(), [this] { hotKeys_->registerAll(); });
+    core_->Start(ports(), [this] { hotKeys_->registerAll(); });
     findChild<QTimer*>(QStringLiteral("Timer_RealTimer"))->start();
 
     clickGuard_ = new ClickGuard(this);
@@ -171,31 +171,31 @@ void TMs::Wire() {
         auto* button = findChild<QAbstractButton*>(QLatin1String(name));
         connect(button, &QAbstractButton::clicked, this, [handler] { Guarded(handler); });
     };
-    click("ConnectCom", [&core] { core.ConnectComClick(); });
-    click("Read", [&core] { core.ReadClick(); });
-    click("Write", [&core] { core.WriteClick(); });
-    click("Source", [&core] { core.SourceClick(); });
-    click("Reset", [&core] { core.ResetClick(); });
-    click("Start", [&core] { core.StartClick(); });
-    click("Stop", [&core] { core.StopClick(); });
-    click("SetPasw", [this, &core] { core.SetPaswClick(controls_->text("PswValue")); });
-    click("ReadPort", [&core] { core.ReadPortClick(); });
-    click("Ack", [&core] { core.ReadPortClick(); });
-    click("EeToMemo", [&core] { core.EeToMemoClick(); });
-    click("EdToMemo", [&core] { core.EdToMemoClick(); });
-    click("BitBtn3", [&core] { core.BitBtn3Click(); });
-    click("TstCom", [&core] { core.TstComClick(); });
-    click("ClearMemo", [&core] { core.ClearMemoClick(); });
+    click("ConnectCom", [&core] { core.ToggleConnection(); });
+    click("Read", [&core] { core.ReadConfiguration(); });
+    click("Write", [&core] { core.WriteEdited(); });
+    click("Source", [&core] { core.WriteFactoryConfiguration(); });
+    click("Reset", [&core] { core.RestartInstrument(); });
+    click("Start", [&core] { core.StartMeasurement(); });
+    click("Stop", [&core] { core.StopMeasurement(); });
+    click("SetPasw", [this, &core] { core.WritePassword(controls_->text("PswValue")); });
+    click("ReadPort", [&core] { core.ReadServiceReply(); });
+    click("Ack", [&core] { core.ReadServiceReply(); });
+    click("EeToMemo", [&core] { core.DumpInstrumentImage(); });
+    click("EdToMemo", [&core] { core.DumpEditedImage(); });
+    click("BitBtn3", [&core] { core.WriteFullImage(); });
+    click("TstCom", [&core] { core.ToggleLinkTest(); });
+    click("ClearMemo", [&core] { core.ClearLog(); });
     click("Exit", [this] { close(); });
     for (const QString& name : CalibrationButtons) {
         auto* button = findChild<QAbstractButton*>(name);
         const std::string sender = name.toStdString();
         connect(button, &QAbstractButton::clicked, this,
-                [&core, sender] { Guarded([&] { core.BitBtn4Click(sender); }); });
+                [&core, sender] { Guarded([&] { core.SendCalibration(sender); }); });
     }
     auto* coldJunction = findChild<QCheckBox*>(QStringLiteral("CoolJunk"));
     connect(coldJunction, &QAbstractButton::clicked, this,
-            [&core](bool checked) { Guarded([&] { core.CoolJunkClick("CoolJunk", checked); }); });
+            [&core](bool checked) { Guarded([&] { core.MarkBox("CoolJunk", checked); }); });
 
     // activated: the operator's own pick only; selections made by the core raise nothing.
     for (const ListBindingEntry& binding : ListBindings()) {
@@ -203,20 +203,20 @@ void TMs::Wire() {
             QString::fromUtf8(binding.name.data(), static_cast<qsizetype>(binding.name.size())));
         const std::string sender(binding.name);
         connect(list, &QComboBox::activated, this,
-                [&core, sender](int index) { Guarded([&] { core.SelMdChange(sender, index); }); });
+                [&core, sender](int index) { Guarded([&] { core.ChooseItem(sender, index); }); });
     }
     auto pick = [this](const char* name, auto handler) {
         connect(findChild<QComboBox*>(QLatin1String(name)), &QComboBox::activated, this,
                 [handler](int index) { Guarded([&] { handler(index); }); });
     };
     // Item i of DevAdr is address i + 1, of DevSpd speed index i, of SetCom port entry i.
-    pick("DevAdr", [&core](int index) { core.DevAdrChange(static_cast<uint8_t>(index + 1)); });
-    pick("DevSpd", [&core](int index) { core.DevSpdChange(index); });
-    pick("SetCom", [&core](int index) { core.SetComChange(index); });
+    pick("DevAdr", [&core](int index) { core.ChooseAddress(static_cast<uint8_t>(index + 1)); });
+    pick("DevSpd", [&core](int index) { core.ChooseSpeed(index); });
+    pick("SetCom", [&core](int index) { core.ChoosePort(index); });
     auto* portList = findChild<PortComboBox*>(QStringLiteral("SetCom"));
-    connect(portList, &PortComboBox::aboutToShowPopup, this, [&core] { Guarded([&] { core.SetComDropDown(); }); });
+    connect(portList, &PortComboBox::aboutToShowPopup, this, [&core] { Guarded([&] { core.RefreshPorts(); }); });
     connect(portList->lineEdit(), &QLineEdit::returnPressed, this, [&core, portList] {
-        Guarded([&] { core.SetComTyped(portList->currentText().toStdString()); });
+        Guarded([&] { core.EnterPort(portList->currentText().toStdString()); });
     });
     click("ScanDevices", [this] { scanDialog().ScanDevicesClick(); });
 
@@ -249,8 +249,8 @@ void TMs::Wire() {
         connect(findChild<QTimer*>(QLatin1String(name)), &QTimer::timeout, this, [handler] { Guarded(handler); });
     };
     tick("Timer_RealTimer", [this] { Timer_RealTimerTimer(); });
-    tick("TimReadMGR", [&core] { core.TimReadMGRTimer(); });
-    tick("TimerTestConnect", [&core] { core.TimerTestConnectTimer(); });
+    tick("TimReadMGR", [&core] { core.PollMeasurement(); });
+    tick("TimerTestConnect", [&core] { core.LinkTestStep(); });
 
     connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this,
             [this] { Guarded([this] { About1Click(); }); });
@@ -279,7 +279,7 @@ ScanDialog& TMs::scanDialog() {
 
 // FormCloseQuery: unwritten edits are asked about; then the hot keys go.
 void TMs::closeEvent(QCloseEvent* event) {
-    if (!core_->FormCloseQuery()) {
+    if (!core_->MayClose()) {
         event->ignore();
         return;
     }
@@ -326,7 +326,7 @@ bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
             }
             const int key = static_cast<QKeyEvent*>(event)->key();
             const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-            core_->InRlinKeyDown(Name(field), enter ? KeyEnter : key, controls_->text(Name(field)));
+            core_->FieldKey(Name(field), enter ? KeyEnter : key, controls_->text(Name(field)));
             return false;  // the key goes on to the field
         }
         default:
@@ -336,7 +336,7 @@ bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
 
 void TMs::EnterField(QObject* field) {
     entered_ = field;
-    core_->InRlinEnter(Name(field));
+    core_->EnterField(Name(field));
     QMetaObject::invokeMethod(static_cast<QLineEdit*>(field), &QLineEdit::selectAll, Qt::QueuedConnection);
 }
 
@@ -344,7 +344,7 @@ void TMs::EnterField(QObject* field) {
 // the field and the click that would have taken it elsewhere does not act. False when refused.
 bool TMs::LeaveField(QObject* field) {
     leaving_ = true;
-    const bool left = Guarded([&] { core_->InRlinExit(Name(field), controls_->text(Name(field))); });
+    const bool left = Guarded([&] { core_->LeaveField(Name(field), controls_->text(Name(field))); });
     if (!left) {
         auto* edit = static_cast<QLineEdit*>(field);
         if (edit->isVisible() && edit->isEnabled()) edit->setFocus(Qt::OtherFocusReason);

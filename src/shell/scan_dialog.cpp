@@ -108,13 +108,13 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("ScanTimer"));
 
-    QObject::connect(start, &QPushButton::clicked, this, [this] { Guarded([this] { core_.ScanStartClick(Plan()); }); });
-    QObject::connect(stop, &QPushButton::clicked, this, [this] { Guarded([this] { core_.ScanStopClick(); }); });
-    QObject::connect(timer, &QTimer::timeout, this, [this] { Guarded([this] { core_.ScanTimerTimer(); }); });
+    QObject::connect(start, &QPushButton::clicked, this, [this] { Guarded([this] { core_.StartScan(Plan()); }); });
+    QObject::connect(stop, &QPushButton::clicked, this, [this] { Guarded([this] { core_.StopScan(); }); });
+    QObject::connect(timer, &QTimer::timeout, this, [this] { Guarded([this] { core_.ScanStep(); }); });
     QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
     QObject::connect(connect, &QPushButton::clicked, this, [this] {
         accept();
-        Guarded([this] { core_.ScanConnectClick(); });
+        Guarded([this] { core_.ConnectFound(); });
     });
 }
 
@@ -132,11 +132,11 @@ ScanPlan ScanDialog::Plan() const {
 }
 
 void ScanDialog::ScanDevicesClick() {
-    if (core_.ScanDevicesClick()) open();
+    if (core_.OpenScan()) open();
 }
 
 void ScanDialog::done(int result) {
-    Guarded([this] { core_.ScanDialogClose(); });
+    Guarded([this] { core_.CloseScan(); });
     QDialog::done(result);
 }
 

@@ -75,9 +75,9 @@ public:
         simulator.SetMemory(memory);
     }
     void Type(const char* field, const char* text) {
-        app->InRlinEnter(field);
+        app->EnterField(field);
         controls.setText(field, text);
-        app->InRlinExit(field, controls.text(field));
+        app->LeaveField(field, controls.text(field));
     }
 
     const test::TempFolder temp{"vok-files"};
@@ -102,7 +102,7 @@ TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
     EXPECT_NE(text.find("\"firmware\": \"" + VersionText(GetParam()) + "\""), std::string::npos);
 
     ChangeInstrument();
-    app->ReadClick();
+    app->ReadConfiguration();
     ASSERT_NE(instrument.ED, original);
     const std::size_t sent = FramesSent();
     ASSERT_TRUE(app->files.Open(File("saved.vokcfg.json"))) << controls.messages.back();
@@ -114,7 +114,7 @@ TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
     EXPECT_EQ(controls.index("SelMd"), 11);
     EXPECT_FALSE(app->files.HasUnwrittenEdits());
 
-    app->WriteClick();
+    app->WriteEdited();
     EXPECT_EQ(simulator.GetMemory(), original);
     EXPECT_TRUE(Recovered().empty()) << "a write the instrument took leaves no recovery file";
 }
@@ -257,7 +257,7 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
     Type("gCh2", "7.5");
     const Image edited = instrument.ED;
     SetFaults([](sim::Faults& f) { f.dropEvery = 2; });  // the first range answered, then silence
-    app->WriteClick();
+    app->WriteEdited();
     const std::vector<fs::path> kept = Recovered();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].filename().string().rfind("unwritten-", 0), 0u) << kept[0];
@@ -269,13 +269,13 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
 
     SetFaults([](sim::Faults& f) { f.dropEvery = 0; });
     ChangeInstrument();      // whatever the cut-off write left in it
-    app->ConnectComClick();  // releases
+    app->ToggleConnection();  // releases
     Connect();               // and the read replaces the edits with what the instrument holds
     ASSERT_NE(instrument.ED, edited);
     ASSERT_TRUE(app->files.Open(kept[0]));
     EXPECT_EQ(instrument.ED, edited);
     EXPECT_TRUE(app->files.UnwrittenFile().empty());
-    app->WriteClick();
+    app->WriteEdited();
     const sim::Memory memory = simulator.GetMemory();
     for (std::size_t i = 0; i < memory.size(); ++i) {
         if (Written(i)) {
@@ -350,9 +350,9 @@ TEST_P(FilesTest, ComparingWithTheInstrumentNamesEachDifference) {
          [](FilesTest& t) {
              t.Type("gCh1", "3");
              t.controls.setIndex("Uf", 3);
-             t.app->SelMdChange("Uf", t.controls.index("Uf"));
+             t.app->ChooseItem("Uf", t.controls.index("Uf"));
              t.controls.setIndex("r3ChA", 0);
-             t.app->SelMdChange("r3ChA", t.controls.index("r3ChA"));
+             t.app->ChooseItem("r3ChA", t.controls.index("r3ChA"));
          },
          4},
     };
@@ -406,7 +406,7 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
         {"at start", [](FilesTest&) {}, false},
         {"after the read", [](FilesTest& t) { t.Connect(); }, false},
         {"after an edit", [](FilesTest& t) { t.Type("sCh1", "123"); }, true},
-        {"after the write", [](FilesTest& t) { t.app->WriteClick(); }, false},
+        {"after the write", [](FilesTest& t) { t.app->WriteEdited(); }, false},
         {"after a save alone",
          [](FilesTest& t) {
              t.Type("sCh1", "124");
@@ -425,7 +425,7 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
          [](FilesTest& t) {
              t.Type("sCh1", "125");
              t.SetFaults([](sim::Faults& f) { f.noAnswer = true; });
-             t.app->WriteClick();
+             t.app->WriteEdited();
              t.SetFaults([](sim::Faults& f) { f.noAnswer = false; });
          },
          true},
@@ -433,15 +433,15 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
         // read after it fails, and there is nothing to ask about.
         {"after connecting again with the read cut off",
          [](FilesTest& t) {
-             t.app->ConnectComClick();  // releases
+             t.app->ToggleConnection();  // releases
              t.SetFaults([](sim::Faults& f) { f.exceptions[0x0048] = 4; });
-             t.app->ConnectComClick();
+             t.app->ToggleConnection();
              ASSERT_TRUE(t.instrument.HasState(stConnected));
              ASSERT_FALSE(t.instrument.HasState(stConfigRead));
              t.SetFaults([](sim::Faults& f) { f.exceptions.clear(); });
          },
          false},
-        {"after reading again", [](FilesTest& t) { t.app->ReadClick(); }, false},
+        {"after reading again", [](FilesTest& t) { t.app->ReadConfiguration(); }, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -449,7 +449,7 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
         for (const bool answer : {false, true}) {
             controls.questions.clear();
             controls.answer = answer;
-            EXPECT_EQ(app->FormCloseQuery(), answer || !step.asks);
+            EXPECT_EQ(app->MayClose(), answer || !step.asks);
             EXPECT_EQ(controls.questions,
                       step.asks ? std::vector<std::string>{question} : std::vector<std::string>{});
         }
@@ -464,13 +464,13 @@ TEST_P(FilesTest, TheFactoryWriteAsksFirst) {
     const sim::Memory memory = simulator.GetMemory();
     const std::size_t sent = FramesSent();
     controls.answer = false;
-    app->SourceClick();
+    app->WriteFactoryConfiguration();
     EXPECT_EQ(controls.questions, std::vector<std::string>{question});
     EXPECT_EQ(FramesSent(), sent);
     EXPECT_EQ(simulator.GetMemory(), memory);
     EXPECT_TRUE(instrument.HasState(stConnected));
     controls.answer = true;
-    app->SourceClick();
+    app->WriteFactoryConfiguration();
     EXPECT_EQ(controls.questions.size(), 2u);
     EXPECT_TRUE(Logged("Запись фабричной настройки!!!"));
     EXPECT_EQ(simulator.Stats().commits, 1u);

@@ -54,12 +54,12 @@ protected:
     const MeasurementRecord& record() const { return app->measurementRecord; }
     void Poll(int32_t v) {
         simulator.SetMeasuredValue(v);
-        app->TimReadMGRTimer();
+        app->PollMeasurement();
     }
 };
 
 TEST_F(RecordOverTheLine, KnownValuesInKnownStatisticsOut) {
-    app->StartClick();
+    app->StartMeasurement();
     for (const int32_t v : {160000, 320000, -5000, 8999}) Poll(v);
     Poll(9999000);  // shown as 0.000: no number, a gap
     Poll(1234);
@@ -94,10 +94,10 @@ TEST_F(RecordOverTheLine, KnownValuesInKnownStatisticsOut) {
 }
 
 TEST_F(RecordOverTheLine, StartClearsTheTrendAndTheStatistics) {
-    app->StartClick();
+    app->StartMeasurement();
     Poll(100000);
     Poll(200000);
-    app->StartClick();  // while measuring: read anew, start afresh
+    app->StartMeasurement();  // while measuring: read anew, start afresh
     EXPECT_TRUE(record().Series().Empty());
     EXPECT_EQ(record().Statistics().Polls(), 0u);
     EXPECT_EQ(controls.text("StatMin"), "—");
@@ -109,12 +109,12 @@ TEST_F(RecordOverTheLine, StartClearsTheTrendAndTheStatistics) {
 
 TEST_F(RecordOverTheLine, AFailedPollIsAGapACountedFailureAndTheLastLine) {
     const TempFile csv("failed-poll");
-    app->StartClick();
+    app->StartMeasurement();
     app->measurementRecord.StartRecording(csv.str());
     EXPECT_TRUE(controls.down("RecordCsv"));
     Poll(160000);
     SetFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
 
     const TrendSeries& series = record().Series();
     ASSERT_EQ(series.Size(), 2u);
