@@ -120,8 +120,8 @@ BatchResult BatchRunner::Write(const std::filesystem::path& file) {
     if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
     // The connection has left the factory image of the instrument's layout in ED; only the two
     // ranges a write sends matter here, and they come from the file.
-    const OpenedConfiguration opened = ApplyConfiguration(
-        parsed, run.instrument, run.session.Address(), static_cast<uint8_t>(link_.speedIndex));
+    const OpenedConfiguration opened = ApplyConfiguration(parsed, run.instrument, run.session.Address(),
+                                                          static_cast<uint8_t>(link_.speedIndex));
     if (!opened.ok)
         return run.Fail(exit_status::BadFile, "файл " + PathText(file) + " не годится: " + opened.problem);
     run.instrument.ED = opened.ED;
@@ -153,8 +153,8 @@ BatchResult BatchRunner::Compare(const std::filesystem::path& file) {
     Run run(link_, std::move(device_));
     if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
     if (BatchResult r = run.Read("чтение конфигурации с прибора"); r.status != exit_status::Ok) return r;
-    const OpenedConfiguration opened = ApplyConfiguration(
-        parsed, run.instrument, run.session.Address(), static_cast<uint8_t>(link_.speedIndex));
+    const OpenedConfiguration opened = ApplyConfiguration(parsed, run.instrument, run.session.Address(),
+                                                          static_cast<uint8_t>(link_.speedIndex));
     if (!opened.ok)
         return run.Fail(exit_status::BadFile, "файл " + PathText(file) + " не годится: " + opened.problem);
     const std::vector<Difference> differences =

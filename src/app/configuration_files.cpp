@@ -6,8 +6,8 @@
 #include "app/configuration_file.h"
 #include "app/file_store.h"
 #include "app/local_time.h"
-#include "view/silent_view.h"
 #include "view/report_line.h"
+#include "view/silent_view.h"
 
 namespace vok {
 namespace {

@@ -101,7 +101,9 @@ void Configurator::EnterField(std::string_view field) { entry.InRlinEnter(field)
 void Configurator::FieldKey(std::string_view field, int key, std::string_view text) {
     entry.InRlinKeyDown(field, key, text);
 }
-void Configurator::LeaveField(std::string_view field, std::string_view text) { entry.InRlinExit(field, text); }
+void Configurator::LeaveField(std::string_view field, std::string_view text) {
+    entry.InRlinExit(field, text);
+}
 void Configurator::ChooseAddress(uint8_t address) { session.ChooseAddress(address); }
 void Configurator::ChooseSpeed(int speedIndex) { session.ChooseSpeed(speedIndex); }
 

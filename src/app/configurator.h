@@ -54,31 +54,31 @@ public:
 
     void ClockTick(const std::tm& local);
     void HotKey(int id);
-    void ChoosePort(int portEntry);
-    void ToggleConnection();
-    void ReadConfiguration();
-    void WriteEdited();
-    void WriteFactoryConfiguration();
-    void RestartInstrument();
-    void StartMeasurement();
-    void StopMeasurement();
-    void PollMeasurement();
-    void ChooseItem(std::string_view list, int index);
-    void MarkBox(std::string_view box, bool checked);
-    void EnterField(std::string_view field);
-    void FieldKey(std::string_view field, int key, std::string_view text);
-    void LeaveField(std::string_view field, std::string_view text);
-    void ChooseAddress(uint8_t address);  // item i of DevAdr is address i + 1
-    void ChooseSpeed(int speedIndex);
-    void WritePassword(std::string_view password);
-    void SendCalibration(std::string_view button);
-    void ReadServiceReply();
-    void DumpInstrumentImage();
-    void DumpEditedImage();
-    void WriteFullImage();
-    void ToggleLinkTest();
-    void LinkTestStep();
-    void ClearLog();
+    void ChoosePort(int portEntry);                                         // SetCom picked
+    void ToggleConnection();                                                // ConnectCom
+    void ReadConfiguration();                                               // Read
+    void WriteEdited();                                                     // Write
+    void WriteFactoryConfiguration();                                       // Source
+    void RestartInstrument();                                               // Reset
+    void StartMeasurement();                                                // Start
+    void StopMeasurement();                                                 // Stop
+    void PollMeasurement();                                                 // TimReadMGR ticks
+    void ChooseItem(std::string_view list, int index);                      // a list of ListBindings() picked
+    void MarkBox(std::string_view box, bool checked);                       // CoolJunk clicked
+    void EnterField(std::string_view field);                                // a numeric field entered
+    void FieldKey(std::string_view field, int key, std::string_view text);  // a key in it
+    void LeaveField(std::string_view field, std::string_view text);         // and left
+    void ChooseAddress(uint8_t address);            // DevAdr picked: item i is address i + 1
+    void ChooseSpeed(int speedIndex);               // DevSpd picked
+    void WritePassword(std::string_view password);  // SetPasw, with the text of PswValue
+    void SendCalibration(std::string_view button);  // a calibration button of the service panel
+    void ReadServiceReply();                        // ReadPort, Ack
+    void DumpInstrumentImage();                     // EeToMemo
+    void DumpEditedImage();                         // EdToMemo
+    void WriteFullImage();                          // BitBtn3
+    void ToggleLinkTest();                          // TstCom
+    void LinkTestStep();                            // TimerTestConnect ticks
+    void ClearLog();                                // ClearMemo
 
     // The port list opened, and Enter in its edit line.
     void RefreshPorts();

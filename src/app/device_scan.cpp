@@ -63,7 +63,8 @@ void DeviceScan::Start(const ScanPlan& plan) {
     }
     speeds_.clear();
     for (int index : ScanSpeedOrder) {
-        if (std::find(plan.speeds.begin(), plan.speeds.end(), index) != plan.speeds.end()) speeds_.push_back(index);
+        if (std::find(plan.speeds.begin(), plan.speeds.end(), index) != plan.speeds.end())
+            speeds_.push_back(index);
     }
     if (speeds_.empty()) {
         controls_.setText("ScanState", "Отметьте хотя бы одну скорость");

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "link/com_port.h"
 #include "app/connection.h"
+#include "link/com_port.h"
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"

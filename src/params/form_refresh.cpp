@@ -20,11 +20,9 @@ constexpr std::array<std::string_view, 5> SetPointFields{"sCh1", "sCh2", "sCh3",
 constexpr std::array<std::string_view, 5> HysteresisFields{"gCh1", "gCh2", "gCh3", "gCh4", "gCh5"};
 constexpr std::array<std::string_view, 6> RelayColumns{"1", "2", "3", "4", "5", "A"};
 
-// Shown once at start-up and never again: devices 4 and 5 and relay channels 4 and 5.
-constexpr std::array<std::string_view, 26> UnusedChannelControls{
-    "sCh4",  "gCh4",  "Chanel4", "Reley4", "sCh5",  "gCh5",  "Chanel5", "Reley5", "r4Ch1",
-    "r4Ch2", "r4Ch3", "r4Ch4",   "r4Ch5",  "r4ChA", "r5Ch1", "r5Ch2",   "r5Ch3",  "r5Ch4",
-    "r5Ch5", "r5ChA", "r1Ch4",   "r1Ch5",  "r2Ch4", "r2Ch5", "r3Ch4",   "r3Ch5"};
+// Shown once at start-up and never again: devices 4 and 5 and relay channels 4 and 5, that is
+// their group boxes and the controls of the settings table that have no caption.
+constexpr std::array<std::string_view, 4> UnusedChannelGroups{"Chanel4", "Reley4", "Chanel5", "Reley5"};
 
 // printf-style "%4d %5d": the range captions print whole units, truncated toward zero.
 std::string TwoNumbers(int64_t first, int64_t second) {
@@ -53,7 +51,9 @@ int ItemOf(std::string_view list, int value) {
 }
 
 // A list shows the item of a stored value; a value with no item selects nothing.
-void SelectItem(Controls& controls, std::string_view list, int value) { controls.setIndex(list, ItemOf(list, value)); }
+void SelectItem(Controls& controls, std::string_view list, int value) {
+    controls.setIndex(list, ItemOf(list, value));
+}
 
 // Both range limits of a known type's full range, whole slots. An unknown type has no range of
 // its own, so the range in the image is left as it is.
@@ -206,7 +206,10 @@ std::string FormRefresh::SpeedText() const {
 }
 
 void FormRefresh::HideUnusedChannels() {
-    for (std::string_view control : UnusedChannelControls) controls_.setVisible(control, false);
+    for (std::string_view group : UnusedChannelGroups) controls_.setVisible(group, false);
+    for (const SettingControl& control : SettingControls()) {
+        if (control.caption.empty()) controls_.setVisible(control.name, false);
+    }
 }
 
 void FormRefresh::ResetSetPoints() {

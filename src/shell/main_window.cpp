@@ -214,10 +214,10 @@ void TMs::Wire() {
     pick("DevSpd", [&core](int index) { core.ChooseSpeed(index); });
     pick("SetCom", [&core](int index) { core.ChoosePort(index); });
     auto* portList = findChild<PortComboBox*>(QStringLiteral("SetCom"));
-    connect(portList, &PortComboBox::aboutToShowPopup, this, [&core] { Guarded([&] { core.RefreshPorts(); }); });
-    connect(portList->lineEdit(), &QLineEdit::returnPressed, this, [&core, portList] {
-        Guarded([&] { core.EnterPort(portList->currentText().toStdString()); });
-    });
+    connect(portList, &PortComboBox::aboutToShowPopup, this,
+            [&core] { Guarded([&] { core.RefreshPorts(); }); });
+    connect(portList->lineEdit(), &QLineEdit::returnPressed, this,
+            [&core, portList] { Guarded([&] { core.EnterPort(portList->currentText().toStdString()); }); });
     click("ScanDevices", [this] { scanDialog().ScanDevicesClick(); });
 
     // Text typed into the wiring list that names no scheme commits nothing; on Enter or leaving,

@@ -108,7 +108,8 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("ScanTimer"));
 
-    QObject::connect(start, &QPushButton::clicked, this, [this] { Guarded([this] { core_.StartScan(Plan()); }); });
+    QObject::connect(start, &QPushButton::clicked, this,
+                     [this] { Guarded([this] { core_.StartScan(Plan()); }); });
     QObject::connect(stop, &QPushButton::clicked, this, [this] { Guarded([this] { core_.StopScan(); }); });
     QObject::connect(timer, &QTimer::timeout, this, [this] { Guarded([this] { core_.ScanStep(); }); });
     QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -55,7 +55,8 @@ std::string ReportLineText(const Outcome& o) {
             return FormatLine("Нет доступа к порту Com%d (%s)", o.port, device);
 #else
             return FormatLine(
-                "Нет доступа к порту Com%d (%s): добавьте пользователя в группу dialout и войдите в систему заново",
+                "Нет доступа к порту Com%d (%s): добавьте пользователя в группу dialout и войдите в систему "
+                "заново",
                 o.port, device);
 #endif
         case Result::PortNotOpened:

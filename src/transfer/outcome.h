@@ -14,17 +14,17 @@ namespace vok {
 
 enum class Result {
     Done,
-    NotConnected,      // a request of a transfer or a poll went unanswered
-    DeviceGone,        // the device went away in the middle of an exchange
-    NoInstrument,      // the port opened, no instrument answered there
-    OldFirmware,       // an instrument answered with a version below the minimum
-    PortMissing,       // the port could not be opened: the reasons of OpenFailure
+    NotConnected,  // a request of a transfer or a poll went unanswered
+    DeviceGone,    // the device went away in the middle of an exchange
+    NoInstrument,  // the port opened, no instrument answered there
+    OldFirmware,   // an instrument answered with a version below the minimum
+    PortMissing,   // the port could not be opened: the reasons of OpenFailure
     PortBusy,
     PortNoPermission,
     PortNotSerial,
-    PortNotOpened,     // any other reason, named by the device's own text
-    WriteFailed,       // a request of a configuration write was not taken
-    BufferEmpty,       // a full-image write found nothing to send
+    PortNotOpened,  // any other reason, named by the device's own text
+    WriteFailed,    // a request of a configuration write was not taken
+    BufferEmpty,    // a full-image write found nothing to send
 };
 
 struct Outcome {

@@ -3,13 +3,14 @@
 
 // The record of a measurement: trend points, statistics since Start and the CSV recording, first
 // fed by the configurator's polls of the simulated instrument, then by hand with a clock of its own.
+#include "app/measurement_record.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
-#include "app/measurement_record.h"
 #include "app/sim_fixture.h"
 #include "params/input_types.h"
 #include "params/instrument.h"

@@ -81,8 +81,13 @@ TEST_F(PortListTest, NoPortMeansPortZeroAndButtonsDoNothing) {
 
 // The port chosen is the number of the entry picked, not digits read back from its text.
 TEST_F(PortListTest, AnEntryPickedChoosesItsOwnPortNumber) {
-    app.Start({{"COM1", ""}, {"COM12", ""}, {"COM255", ""}, {"COM300", ""}, {"COM0", ""},
-                    {"/dev/ttyUSB0", "COM7 (ttyUSB0)"}, {"COM3", "адаптер"}});
+    app.Start({{"COM1", ""},
+               {"COM12", ""},
+               {"COM255", ""},
+               {"COM300", ""},
+               {"COM0", ""},
+               {"/dev/ttyUSB0", "COM7 (ttyUSB0)"},
+               {"COM3", "адаптер"}});
     const struct {
         int entry;
         uint8_t port;

@@ -23,13 +23,15 @@ namespace {
 class SessionTest : public ::testing::Test {
 protected:
     explicit SessionTest(int32_t version = sim::DefaultVersion)
-        : simulator(1, version), server(simulator), record(std::make_shared<test::RecordingDevice::Record>()) {}
+        : simulator(1, version),
+          server(simulator),
+          record(std::make_shared<test::RecordingDevice::Record>()) {}
 
     void SetUp() override {
         ASSERT_TRUE(server.Start({})) << server.Error();
         session = std::make_unique<Session>(
-            instrument, view, view, std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record),
-            trafficLog);
+            instrument, view, view,
+            std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record), trafficLog);
         session->port.ShortTimeouts = true;  // a silent line is given up at once
         instrument.InitDefaults();
         session->portListing.ListPorts({{"/dev/vok-no-such-device", "нет"}, {server.Path(), "демо-прибор"}});
@@ -87,7 +89,9 @@ TEST_F(SessionTest, TheLineIsWhatWasChosen) {
 TEST_F(SessionTest, WhatRunsIsKnownWhileItRuns) {
     session->ChoosePortEntry(1);
     std::vector<Activity> seen;
-    record->beforeWrite = [&](std::size_t, const std::vector<uint8_t>&) { seen.push_back(session->Running()); };
+    record->beforeWrite = [&](std::size_t, const std::vector<uint8_t>&) {
+        seen.push_back(session->Running());
+    };
     EXPECT_EQ(session->Running(), Activity::Idle);
     ASSERT_TRUE(session->Connect().Ok());
     ASSERT_TRUE(session->ReadConfiguration().Ok());

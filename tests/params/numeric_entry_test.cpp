@@ -276,7 +276,8 @@ TEST(NumericEntry, LeavingWithoutTypingStoresTheShownValueAgain) {
             for (std::size_t i = 0; i < std::size(fields); ++i) {
                 const std::string_view field = fields[i];
                 w.entry.InRlinEnter(field);
-                w.entry.InRlinKeyDown(field, KeyEnter, w.controls.text(field));  // Enter commits, leaving commits again
+                w.entry.InRlinKeyDown(field, KeyEnter,
+                                      w.controls.text(field));  // Enter commits, leaving commits again
                 w.entry.InRlinExit(field, w.controls.text(field));
                 EXPECT_EQ(Stored(w, field), values[i]) << field;
             }
@@ -365,7 +366,8 @@ TEST(NumericEntry, HostileTextsAreRefusedOrLimited) {
                 const Image before = w.instrument.ED;
                 w.entry.InRlinEnter(field);
                 w.controls.setText(field, c.text);
-                EXPECT_EQ(Refusals([&] { w.entry.InRlinExit(field, w.controls.text(field)); }), c.refused ? 1 : 0);
+                EXPECT_EQ(Refusals([&] { w.entry.InRlinExit(field, w.controls.text(field)); }),
+                          c.refused ? 1 : 0);
                 if (c.refused) {
                     EXPECT_EQ(w.instrument.ED, before);
                 }

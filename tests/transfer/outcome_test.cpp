@@ -43,10 +43,12 @@ TEST(Outcome, EveryResultHasItsTextInBothWordings) {
         {Result::PortNotSerial, "Порт Com3 (/dev/ttyUSB0) не является последовательным портом",
          "/dev/ttyUSB0 не является последовательным портом"},
 #ifdef _WIN32
-        {Result::PortNoPermission, "Нет доступа к порту Com3 (/dev/ttyUSB0)", "нет доступа к порту /dev/ttyUSB0"},
+        {Result::PortNoPermission, "Нет доступа к порту Com3 (/dev/ttyUSB0)",
+         "нет доступа к порту /dev/ttyUSB0"},
 #else
         {Result::PortNoPermission,
-         "Нет доступа к порту Com3 (/dev/ttyUSB0): добавьте пользователя в группу dialout и войдите в систему "
+         "Нет доступа к порту Com3 (/dev/ttyUSB0): добавьте пользователя в группу dialout и войдите в "
+         "систему "
          "заново",
          "нет доступа к порту /dev/ttyUSB0"},
 #endif
