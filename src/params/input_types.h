@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "params/entry_limits.h"
 #include "params/instrument.h"
 
 namespace vok {
@@ -67,6 +68,7 @@ struct SettingControl {
     int decimals;              // numbers: 1 for "0.0", 2 for "0.00"
     int scale;                 // numbers: raw units per shown unit, 10 or 100
     int maxLength;             // numbers: characters the field accepts; 0 = no limit
+    EntryKind limits;          // numbers: the limits a value entered is held to (Other: none)
     std::string_view caption;  // a shown setting's name in the comparison; empty: hidden for good
 };
 std::span<const SettingControl> SettingControls();

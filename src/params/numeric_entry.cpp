@@ -34,27 +34,15 @@ ParamIndex ParamOf(const TInstrument& in, const NumericField& f) {
 
 }  // namespace
 
+// The limits of the control at p, as the table of the settings controls declares them: a set-point
+// entry's control by its entry, any other by its fixed place; Other where no field is.
 EntryKind EntryKindOf(const TInstrument& in, ParamIndex p) {
     const int entry = EntryAt(in, p);
-    if (entry >= 10 && entry <= 14) return EntryKind::SetPoint;
-    if (entry >= 15 && entry <= 19) return EntryKind::Hysteresis;
-    if (entry >= 0) return EntryKind::Other;
-    switch (p) {
-        case DploSlot:
-            return EntryKind::Dplo;
-        case DphiSlot:
-            return EntryKind::Dphi;
-        case IoloSlot:
-            return EntryKind::Iolo;
-        case IohiSlot:
-            return EntryKind::Iohi;
-        case InRlinOffset:
-            return EntryKind::InRlin;
-        case IcodOffset:
-            return EntryKind::Icod;
-        default:
-            return EntryKind::Other;
+    for (const SettingControl& c : SettingControls()) {
+        if (c.kind != SettingKind::Number) continue;
+        if (entry >= 0 ? c.setPointEntry == entry : c.index >= 0 && c.index == p) return c.limits;
     }
+    return EntryKind::Other;
 }
 
 LimitInputs EntryLimits(const TInstrument& in) {

@@ -311,6 +311,31 @@ TEST(SettingTable, ListsFieldsAndShownSettingsAreViewsOfOneTable) {
     EXPECT_EQ(mark.index, 1);
     EXPECT_EQ(mark.caption, CoolJunkCaption);
 
+    // Each number's limits, whatever the layout puts its set point at.
+    const std::pair<std::string_view, EntryKind> limits[] = {
+        {"Dplo", EntryKind::Dplo},       {"Dphi", EntryKind::Dphi},     {"Iolo", EntryKind::Iolo},
+        {"Iohi", EntryKind::Iohi},       {"InRlin", EntryKind::InRlin}, {"Icod", EntryKind::Icod},
+        {"sCh1", EntryKind::SetPoint},   {"sCh5", EntryKind::SetPoint}, {"gCh1", EntryKind::Hysteresis},
+        {"gCh5", EntryKind::Hysteresis},
+    };
+    for (const int32_t version : {Layout32Version - 1, Layout32Version}) {
+        TInstrument layout;
+        layout.SelectLayout(version);
+        for (const auto& [name, kind] : limits) {
+            const NumericField& f = *FindNumericField(name);
+            const ParamIndex at = f.setPointEntry >= 0
+                                      ? layout.SetPointOffset[static_cast<std::size_t>(f.setPointEntry)]
+                                      : f.index;
+            EXPECT_EQ(EntryKindOf(layout, at), kind) << name;
+        }
+    }
+    for (const SettingControl& c : controls) {
+        if (c.kind != SettingKind::Number) {
+            EXPECT_EQ(c.limits, EntryKind::Other) << c.name;
+        }
+    }
+    EXPECT_EQ(EntryKindOf(TInstrument{}, -1), EntryKind::Other);  // no place: no limits
+
     // What has no caption is what the window hides for good, and the rest is shown.
     test::FakeControls window;
     uint8_t address = 0;
