@@ -19,6 +19,7 @@
 
 #include "app/configurator.h"
 #include "build_settings.h"
+#include "params/input_types.h"
 #include "scripted_serial_device.h"
 #include "support/fake_controls.h"
 
@@ -35,7 +36,6 @@ constexpr std::array<std::string_view, 17> Fields{"InRlin", "sCh1", "sCh2", "sCh
                                                   "gCh1",   "gCh2", "gCh3", "gCh4", "gCh5",    "Dplo",
                                                   "Dphi",   "Iolo", "Iohi", "Icod", "PswValue"};
 
-constexpr int InputTypeCount = 23;
 constexpr char BadNumber[] = "Неверный формат числа";
 
 // Bytes of ED that a commit of parameter p may change: its slot, at the width it is stored with.
