@@ -60,6 +60,11 @@ void StoreFirmwareVersion(Memory& memory, int32_t version) {
     memory[FirmwareOffset + 3] = static_cast<uint8_t>(v >> 24);
 }
 
+Memory WithFirmwareVersion(Memory memory, int32_t version) {
+    StoreFirmwareVersion(memory, version);
+    return memory;
+}
+
 Memory ConfiguredImage(int32_t version, uint8_t address, uint8_t speedIndex) {
     Memory m;
     m.fill(0xFF);

@@ -38,5 +38,7 @@ Memory ConfiguredImage(int32_t version, uint8_t address, uint8_t speedIndex);
 // Bytes 676..679 as the instrument keeps its own version: the build word little-endian, then minor
 // and major.
 void StoreFirmwareVersion(Memory& memory, int32_t version);
+// The same on a copy: memory as an instrument of that firmware holds it (a factory image, say).
+Memory WithFirmwareVersion(Memory memory, int32_t version);
 
 }  // namespace vok::sim

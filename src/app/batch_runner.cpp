@@ -54,9 +54,25 @@ struct BatchRunner::Run {
     }
 
     BatchResult Read(const char* why) {
-        if (session.ReadConfiguration()) return {};
+        const Outcome read = session.ReadConfiguration();
+        if (read) return {};
+        if (read.result == Result::ReadRefused)
+            return Fail(exit_status::LineFailed,
+                        std::string(why) + " " + Where() + " отклонено: " + read.failure);
         return Fail(exit_status::LineFailed,
-                    std::string(why) + " " + Where() + " прервалось: прибор перестал отвечать");
+                    std::string(why) + " " + Where() + " прервалось: " + Trouble("прибор перестал отвечать"));
+    }
+
+    // Why an exchange failed: the line lost, in the window's words, or an echo of another write;
+    // otherwise what the caller says.
+    std::string Trouble(const char* otherwise) const {
+        if (!session.Connected()) return OutcomeText(OutcomeOf(Result::DeviceGone), Wording::CommandLine);
+        if (!session.master.EchoMismatch().empty()) {
+            Outcome echo = OutcomeOf(Result::EchoMismatch);
+            echo.failure = session.master.EchoMismatch();
+            return OutcomeText(echo, Wording::CommandLine);
+        }
+        return otherwise;
     }
 
     BatchLink link;
@@ -125,9 +141,10 @@ BatchResult BatchRunner::Write(const std::filesystem::path& file) {
     if (!opened.ok)
         return run.Fail(exit_status::BadFile, "файл " + PathText(file) + " не годится: " + opened.problem);
     run.instrument.ED = opened.ED;
+    run.instrument.EdFrom = EditedFrom::File;
     if (!run.session.WriteConfiguration(SourceEdited)) {
-        return run.Fail(exit_status::LineFailed,
-                        "запись в прибор " + run.Where() + " не выполнена: прибор не принял её");
+        return run.Fail(exit_status::LineFailed, "запись в прибор " + run.Where() +
+                                                     " не выполнена: " + run.Trouble("прибор не принял её"));
     }
     if (BatchResult r = run.Read("чтение после записи с прибора"); r.status != exit_status::Ok) return r;
     const std::vector<Difference> differences =

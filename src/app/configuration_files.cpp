@@ -48,6 +48,7 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
         return false;
     }
     instrument_.ED = opened.ED;
+    instrument_.EdFrom = EditedFrom::File;
     refresh_.ShowAll(false);
     Settle();
     if (file == unwritten_) unwritten_.clear();
@@ -74,6 +75,7 @@ ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
         ReportLine(controls_, OutcomeText(Result::NotConnected));
         return result;
     }
+    if (!transfer_.EditedWritable()) return result;
     ReportLine(controls_, "Чтение конфигурации прибора для сравнения");
     TInstrument read = instrument_;
     ProgressOnly silent(controls_);
@@ -94,6 +96,8 @@ ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
 }
 
 bool ConfigurationFiles::WriteEdited() {
+    // Nothing to keep: what ED holds is no configuration the operator could mean to write.
+    if (!transfer_.EditedWritable()) return false;
     const std::filesystem::path recovery = NewRecoveryFile(LocalCalendarNow());
     std::string problem;
     const bool kept = !recovery.empty() && WriteWholeFile(recovery, ConfigurationText(instrument_), problem);

@@ -6,6 +6,7 @@
 #include "build_settings.h"
 #include "params/dumps.h"
 #include "transfer/calibration.h"
+#include "view/report_line.h"
 
 namespace vok {
 
@@ -81,13 +82,19 @@ void Configurator::WriteFactoryConfiguration() {
     if (!controls.question(
             "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена."))
         return;
-    // The instrument takes its factory speed and address with the factory image; follow it there.
-    // The Source button exists only while connected, so the first toggle releases the port and
-    // the second searches it anew.
-    session.WriteConfiguration(SourceFactory);
+    // An image the instrument did not take leaves it at its own address and speed: the window
+    // stays there with it.
+    if (!session.WriteConfiguration(SourceFactory)) {
+        ReportLine(controls,
+                   FormatLine("Заводские установки не записаны: прибор остаётся на адресе %d, %s бит/с",
+                              session.Address(), refresh.SpeedText().c_str()));
+        return;
+    }
+    // The instrument takes its factory speed and address with the factory image; follow it there:
+    // release the port it holds and search it anew.
     session.ShowSpeed(FactorySpeedIndex);
     devices.ResetDeviceAddress();
-    session.ToggleConnection();
+    if (instrument.GetPort() != 0) connection.ToggleConnection(instrument.GetPort(), true, true);
     if (session.ToggleConnection()) ReadAfterConnecting();
 }
 

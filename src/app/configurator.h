@@ -16,25 +16,25 @@
 #include <string_view>
 #include <vector>
 
-#include "app/measurement.h"
-#include "app/measurement_record.h"
-#include "app/service_mode.h"
-#include "link/com_port.h"
 #include "app/configuration_files.h"
 #include "app/connection.h"
+#include "app/device_scan.h"
+#include "app/device_services.h"
 #include "app/link_test.h"
 #include "app/log_recording.h"
-#include "app/device_services.h"
-#include "app/device_scan.h"
+#include "app/measurement.h"
+#include "app/measurement_record.h"
 #include "app/port_listing.h"
+#include "app/service_mode.h"
 #include "app/session.h"
-#include "view/log_sink.h"
+#include "link/com_port.h"
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"
 #include "params/numeric_entry.h"
 #include "transfer/configuration_transfer.h"
 #include "view/controls.h"
+#include "view/log_sink.h"
 
 namespace vok {
 

@@ -49,6 +49,10 @@ bool DeviceServices::WritePassword(std::string_view typed) {
         master_.WriteRegister(master_.DeviceAddress, RegPassword, value, LogRequest | LogReply);
     if (status == E_noer) {
         connection_.ReportLine("Пароль записан в прибор");
+    } else if (!master_.EchoMismatch().empty()) {
+        Outcome echo = OutcomeOf(Result::EchoMismatch);
+        echo.failure = master_.EchoMismatch();
+        connection_.ReportLine("Пароль не записан: " + OutcomeText(echo, Wording::CommandLine));
     } else if (status == E_nrpl) {
         connection_.ReportLine("Пароль не записан: прибор не ответил");
     } else {

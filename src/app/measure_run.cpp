@@ -59,9 +59,12 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     std::string display;
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::seconds(run.seconds);
-    for (auto tick = start + PollInterval; tick <= end && record.Recording();) {
+    bool lost = false;
+    for (auto tick = start + PollInterval; tick <= end && record.Recording() && !lost;) {
         std::this_thread::sleep_until(tick);
         record.MeasurementPolled(Poll(app, display));
+        // A line that has gone answers no later poll: the run ends with its loss.
+        lost = !instrument.HasState(stConnected);
         // As the window's timer: ticks that fell due during a long poll are not made up for.
         const auto after = std::chrono::steady_clock::now();
         do tick += PollInterval;
@@ -78,6 +81,8 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     summary.failed = statistics.Failed();
     if (!written) {
         summary.result = MeasureRunResult::CsvFailed;
+    } else if (lost) {
+        summary.result = MeasureRunResult::LineLost;
     } else {
         summary.result = summary.failed == 0 ? MeasureRunResult::AllPollsGood : MeasureRunResult::PollsFailed;
     }

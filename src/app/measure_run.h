@@ -7,7 +7,8 @@
 //
 // Unlike the window's measurement, a failed poll does not end the run: it is written as a line
 // with its reason and counted, and the next tick polls again, so a script learns how many polls
-// the line lost. Report lines (the search, the configuration read, the statistics) go to `say`.
+// the line lost. A line that has gone away (the device hung up or pulled out) ends the run there.
+// Report lines (the search, the configuration read, the statistics) go to `say`.
 #pragma once
 
 #include <chrono>
@@ -34,6 +35,7 @@ enum class MeasureRunResult {
     PollsFailed,   // some polls failed; every one has its line
     NoInstrument,  // the port could not be opened, or no accepted instrument answered there
     CsvFailed,     // the CSV file could not be created or written
+    LineLost,      // the line went away during the run: it ended there
 };
 
 struct MeasureRunSummary {

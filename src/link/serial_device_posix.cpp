@@ -53,8 +53,8 @@ struct FailureRow {
 };
 
 // EBUSY: the device is held with TIOCEXCL; EWOULDBLOCK: another open file holds our lock;
-// ENOTTY: the device is no terminal, so no serial line.
-constexpr std::array<FailureRow, 9> FailureRows{{
+// ENOTTY: the device is no terminal, so no serial line; EISDIR: a folder was named.
+constexpr std::array<FailureRow, 10> FailureRows{{
     {ENOENT, OpenFailure::Missing},
     {ENODEV, OpenFailure::Missing},
     {ENXIO, OpenFailure::Missing},
@@ -64,6 +64,7 @@ constexpr std::array<FailureRow, 9> FailureRows{{
     {EACCES, OpenFailure::NoPermission},
     {EPERM, OpenFailure::NoPermission},
     {ENOTTY, OpenFailure::NotSerial},
+    {EISDIR, OpenFailure::NotSerial},
 }};
 
 // Errors with which a device that has gone fails its transfers: the terminal hung up (a pseudo-
@@ -94,7 +95,7 @@ struct ReasonRow {
     int error;
     const char* text;
 };
-constexpr std::array<ReasonRow, 9> ReasonRows{{
+constexpr std::array<ReasonRow, 10> ReasonRows{{
     {ENOENT, "устройство не найдено"},
     {ENODEV, "устройство не найдено"},
     {ENXIO, "устройство отключено"},
@@ -103,6 +104,7 @@ constexpr std::array<ReasonRow, 9> ReasonRows{{
     {EACCES, "нет прав доступа"},
     {EPERM, "нет прав доступа"},
     {ENOTTY, "устройство не является последовательным портом"},
+    {EISDIR, "устройство не является последовательным портом"},
     {EIO, "ошибка ввода-вывода: устройство отключено"},
 }};
 

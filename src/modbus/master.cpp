@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+#include "link/tcp_address.h"
+#include "view/report_line.h"
+
 namespace vok {
 
 namespace {
@@ -83,6 +86,31 @@ uint8_t Judge(const std::array<uint8_t, 512>& answer, uint32_t received, uint8_t
     return E_noer;
 }
 
+uint16_t WordAt(const std::array<uint8_t, 512>& frame, std::size_t at) {
+    return static_cast<uint16_t>(frame[at] << 8 | frame[at + 1]);
+}
+
+// A write's echo names what the instrument took: register and value (function 6), start and
+// quantity (function 16). An echo of anything else is the answer to some other request (a
+// gateway that mixes up its connections, an answer from before), and the write did not happen.
+// Empty when the echo is the request's; else what the echo says instead, for the operator. A
+// password's value stays out of the text as it stays out of the traffic log.
+std::string MismatchOf(const std::array<uint8_t, 512>& sent, const std::array<uint8_t, 512>& echo) {
+    const unsigned first = WordAt(sent, 2), second = WordAt(sent, 4);
+    const unsigned echoedFirst = WordAt(echo, 2), echoedSecond = WordAt(echo, 4);
+    if (first == echoedFirst && second == echoedSecond) return {};
+    if (sent[1] == FunctionWriteMany) {
+        return FormatLine(
+            "подтверждена запись с регистра 0x%04X, количество 0x%04X, а посланы 0x%04X, 0x%04X", echoedFirst,
+            echoedSecond, first, second);
+    }
+    if (first != echoedFirst)
+        return FormatLine("подтверждена запись в регистр 0x%04X, а послана в 0x%04X", echoedFirst, first);
+    if (first == RegPassword) return "подтверждено другое значение регистра 0x0021";
+    return FormatLine("подтверждено значение 0x%04X регистра 0x%04X, а послано 0x%04X", echoedSecond, first,
+                      second);
+}
+
 }  // namespace
 
 ModbusMaster::ModbusMaster(ComPort& port, LogSink& log, const bool& trafficLog)
@@ -94,6 +122,7 @@ void ModbusMaster::SendFrame(uint32_t length) {
 }
 
 uint32_t ModbusMaster::Exchange(uint32_t length, uint32_t expected) {
+    echoMismatch_.clear();
     SendFrame(length);
     uint32_t received = port_.ReadCom(expected, receive_.data());
     // A reply is over only after a frame gap of silence; what comes within it runs on from it.
@@ -150,7 +179,14 @@ uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t valu
     if (trafficLog_ && (options & LogReply) != 0) {
         log_.appendLine(FormatFrame(receive_.data(), static_cast<int>(received), true, masked));
     }
-    return Judge(receive_, received, FunctionWrite, WriteReplyLength);
+    return JudgeEcho(received, FunctionWrite);
+}
+
+uint8_t ModbusMaster::JudgeEcho(uint32_t received, uint8_t function) {
+    const uint8_t status = Judge(receive_, received, function, WriteReplyLength);
+    if (status != E_noer) return status;
+    echoMismatch_ = MismatchOf(send_, receive_);
+    return echoMismatch_.empty() ? E_noer : E_nrpl;
 }
 
 uint8_t ModbusMaster::WriteRegisters(uint8_t address, uint16_t start, uint16_t quantity,
@@ -174,7 +210,7 @@ uint8_t ModbusMaster::WriteRegisters(uint8_t address, uint16_t start, uint16_t q
     if (trafficLog_ && (options & LogReply) != 0) {
         LogFrame(receive_.data(), static_cast<int>(received), true);
     }
-    return Judge(receive_, received, FunctionWriteMany, WriteReplyLength);
+    return JudgeEcho(received, FunctionWriteMany);
 }
 
 void ModbusMaster::SendServiceFrame(uint8_t options, const std::array<uint8_t, 11>& body, ServiceCheck check) {
@@ -199,6 +235,14 @@ void ModbusMaster::ReadServiceReply() {
     port_.ReadCom(12, receive_.data());
     LogFrame(receive_.data(), 12, true);
     CheckDevice();
+}
+
+std::optional<uint8_t> ModbusMaster::LineSpeedIndex() const {
+    if (IsTcpName(port_.DeviceName(port_.CurrentPort))) return std::nullopt;
+    for (std::size_t i = 0; i < SpeedTable.size(); ++i) {
+        if (SpeedTable[i] == port_.Baud()) return static_cast<uint8_t>(i);
+    }
+    return std::nullopt;
 }
 
 void ModbusMaster::LogFrame(const uint8_t* bytes, int count, bool received) {

@@ -8,12 +8,15 @@
 // Requests block until the answer is in or the port's time-outs have run out; nothing is retried.
 // A normal reply counts only with the request's function code and exactly the length the request
 // asks for (function 3: 5 + 2n bytes with the byte count 2n; functions 6 and 16: 8 bytes); an
-// exception reply only with 5 bytes. Anything else, however good its CRC, is status 255.
+// exception reply only with 5 bytes. A write's reply counts only as the echo of that write:
+// register and value (function 6), start and quantity (function 16). Anything else, however good
+// its CRC, is status 255.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/com_port.h"
@@ -77,6 +80,15 @@ public:
     void LogFrame(const uint8_t* bytes, int count, bool received);
     void ClearLog();
 
+    // After a write whose status is 255 because the instrument echoed another write than the one
+    // sent: what the echo said instead, for the operator ("подтверждена запись в регистр 0x0021,
+    // а послана в 0x0034"). Empty after any other outcome; every request clears it.
+    const std::string& EchoMismatch() const { return echoMismatch_; }
+
+    // The index in SpeedTable of the speed the port runs at; none over tcp://, where the serial
+    // device server keeps the line's speed to itself.
+    std::optional<uint8_t> LineSpeedIndex() const;
+
     const std::array<uint8_t, 512>& ReceiveBuffer() const { return receive_; }
     const std::array<uint8_t, 512>& SendBuffer() const { return send_; }
 
@@ -86,6 +98,7 @@ private:
     uint32_t Exchange(uint32_t length, uint32_t expected);
     void SendFrame(uint32_t length);
     void CheckDevice();
+    uint8_t JudgeEcho(uint32_t received, uint8_t function);
 
     ComPort& port_;
     LogSink& log_;
@@ -93,6 +106,7 @@ private:
     std::array<uint8_t, 512> send_{};
     std::array<uint8_t, 512> receive_{};
     std::function<void()> deviceGone_;
+    std::string echoMismatch_;
 };
 
 }  // namespace vok

@@ -58,6 +58,7 @@ void TInstrument::InitDefaults() {
     Factory = &FactoryImage16;
     EE = *Factory;
     ED = *Factory;
+    EdFrom = EditedFrom::None;
 }
 
 bool TInstrument::IsLayout32() const { return Version >= Layout32Version; }
@@ -71,6 +72,7 @@ void TInstrument::SelectLayout(int32_t version) {
     Factory = wide ? &FactoryImage32 : &FactoryImage16;
     EE = *Factory;
     ED = *Factory;
+    EdFrom = EditedFrom::None;
 }
 
 void TInstrument::ReloadFactory() { SelectLayout(Version); }
@@ -90,7 +92,10 @@ void TInstrument::TakeReadBlock(const uint8_t* data, int blockCode) {
     }
 }
 
-void TInstrument::AcceptRead() { ED = EE; }
+void TInstrument::AcceptRead() {
+    ED = EE;
+    EdFrom = EditedFrom::Read;
+}
 
 void TInstrument::AcceptWrite() { EE = ED; }
 

@@ -41,6 +41,12 @@ inline constexpr ParamIndex IohiSlot = 44;
 inline constexpr ParamIndex IcodOffset = 48;
 inline constexpr ParamIndex InRlinOffset = 52;
 
+// What ED holds, as far as a write may send it: only a configuration that came whole from the
+// instrument's read, or one the operator opened from a file, goes back into the instrument (edits
+// keep it so). None while ED holds the factory defaults a connection loads, and after a read that
+// failed: a write then asks for a complete read first.
+enum class EditedFrom : uint8_t { None, Read, File };
+
 extern const Image FactoryImage16;
 extern const Image FactoryImage32;
 
@@ -54,6 +60,7 @@ struct TInstrument {
     uint8_t RangeSetFor = 0;
     Image EE{};
     Image ED{};
+    EditedFrom EdFrom = EditedFrom::None;  // set by AcceptRead and by opening a file
     // Image offsets of the twenty set-point entries; filled by SelectLayout.
     std::array<int16_t, 20> SetPointOffset{};
 

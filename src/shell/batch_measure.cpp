@@ -7,6 +7,7 @@
 
 #include "app/measure_run.h"
 #include "batch.h"
+#include "transfer/outcome.h"
 
 namespace vok {
 
@@ -35,6 +36,12 @@ int RunMeasureAction(const CommandLine& line) {
                                 QStringLiteral("прибор на %1 не обнаружен").arg(line.ports.first()));
         case MeasureRunResult::CsvFailed:
             return BatchFailure(exit_status::CannotSave, QStringLiteral("файл %1 не записан").arg(line.csv));
+        case MeasureRunResult::LineLost:
+            return BatchFailure(
+                exit_status::LineFailed,
+                QStringLiteral("опрос прибора на %1 прервался: %2")
+                    .arg(line.ports.first(), QString::fromStdString(OutcomeText(OutcomeOf(Result::DeviceGone),
+                                                                                Wording::CommandLine))));
     }
     return exit_status::CannotSave;
 }

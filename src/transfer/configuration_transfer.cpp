@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "params/setting_limits.h"
+#include "transfer/read_check.h"
+
 namespace vok {
 
 namespace {
@@ -34,24 +37,53 @@ Outcome ConfigurationTransfer::ReadConfiguration() {
     ReportLine(controls_, "Чтение конфигурации в компьютер!!!");
     controls_.setPosition("ReadM", 0);
     instrument_.SetState(stConfigRead);
+    readProblem_.clear();
+    const Image before = instrument_.EE;
     for (int i = 0; i < BlockCount; ++i) {
         const uint16_t quantity = BlockQuantity(i);
         if (master_.ReadRegisters(master_.DeviceAddress, RegConfigWindow, quantity, BlockOptions) != E_noer) {
-            // EE keeps the blocks read so far; ED and the window stay as they were.
-            const Outcome failed = OutcomeOf(Result::NotConnected);
-            ReportLine(controls_, OutcomeText(failed));
-            instrument_.ClearState(stConfigRead);
-            return failed;
+            // EE keeps the blocks read so far; ED and the window stay as they were, and no write
+            // may send them until a read has come whole.
+            return ReadFailed(OutcomeOf(Result::NotConnected));
         }
         instrument_.TakeReadBlock(master_.ReceiveBuffer().data() + 3, quantity);
         controls_.setPosition("ReadM", Percent(i + 1));
     }
+    LineFacts line;
+    line.address = master_.DeviceAddress;
+    line.speedIndex = master_.LineSpeedIndex();
+    line.version = instrument_.Version;
+    readProblem_ = CheckReadImage(instrument_.EE, line);
+    if (!readProblem_.empty()) {
+        // Some answer was another block's: none of them is taken.
+        instrument_.EE = before;
+        Outcome refused = OutcomeOf(Result::ReadRefused);
+        refused.failure = readProblem_;
+        return ReadFailed(refused);
+    }
     instrument_.AcceptRead();
     refresh_.ShowAll(false);
     controls_.setDown("ConnectCom", true);
+    // Named, not refused: the operator sees what the window's entry would not let through, and
+    // the completion stays the last line.
+    for (const std::string& outside : SettingsOutsideLimits(instrument_, controls_.decimalSeparator()))
+        controls_.appendLog(outside);
     ReportLine(controls_, "Чтение конфигурации завершено");
     if (Settled) Settled();
     return {};
+}
+
+Outcome ConfigurationTransfer::ReadFailed(const Outcome& why) {
+    ReportLine(controls_, OutcomeText(why));
+    instrument_.ClearState(stConfigRead);
+    instrument_.EdFrom = EditedFrom::None;
+    return why;
+}
+
+bool ConfigurationTransfer::EditedWritable() {
+    if (instrument_.EdFrom != EditedFrom::None) return true;
+    ReportLine(controls_, OutcomeText(Result::NotRead));
+    return false;
 }
 
 bool ConfigurationTransfer::Prepare(int source) {
@@ -81,6 +113,7 @@ uint8_t ConfigurationTransfer::SendBuffer(uint16_t quantity, std::size_t firstBy
 }
 
 Outcome ConfigurationTransfer::WriteConfiguration(int source) {
+    if (source == SourceEdited && !EditedWritable()) return OutcomeOf(Result::NotRead);
     Prepare(source);
     // A range the instrument did not take must not be committed, nor reported as written.
     if (SendBuffer(FirstRange.quantity, FirstRange.firstByte) != E_noer) return ReportWriteFailed();
@@ -97,6 +130,7 @@ Outcome ConfigurationTransfer::WriteConfiguration(int source) {
 }
 
 Outcome ConfigurationTransfer::WriteFullImage(int source) {
+    if (source == SourceEdited && !EditedWritable()) return OutcomeOf(Result::NotRead);
     if (!Prepare(source)) {
         // Nothing has filled the buffer: its zeros would wipe the instrument's whole memory.
         const Outcome empty = OutcomeOf(Result::BufferEmpty);
@@ -120,7 +154,14 @@ bool ConfigurationTransfer::ResetDevice() {
 }
 
 Outcome ConfigurationTransfer::ReportWriteFailed() {
-    const Outcome failed = OutcomeOf(Result::WriteFailed);
+    // An echo of some other write: the request did not reach the instrument as sent.
+    Outcome failed = OutcomeOf(Result::WriteFailed);
+    if (!master_.EchoMismatch().empty()) {
+        Outcome echo = OutcomeOf(Result::EchoMismatch);
+        echo.failure = master_.EchoMismatch();
+        ReportLine(controls_, OutcomeText(echo));
+        failed.failure = echo.failure;
+    }
     ReportLine(controls_, OutcomeText(failed));
     return failed;
 }

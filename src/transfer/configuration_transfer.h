@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "modbus/master.h"
 #include "params/form_refresh.h"
@@ -30,10 +31,20 @@ public:
     ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument, Controls& controls,
                           FormRefresh& refresh);
 
+    // After the eight blocks the image is checked against what the line knows (read_check.h):
+    // one that fails is refused whole (ReadRefused), EE put back as it was and ED left alone. A
+    // read that stops at a block not answered is NotConnected. A failed read leaves ED not
+    // writable (EditedFrom::None) and stConfigRead clear. After a complete read, every shown
+    // setting outside its limits is named in the log pane; the read stands.
     Outcome ReadConfiguration();
-    // Not Ok (NotConnected) at the first block not answered; the window keeps what it showed.
-    // WriteFailed, without the commit and without AcceptWrite, when a range request or the commit
-    // was not answered with status 0; the failure is reported and EE is kept.
+    // Why the last read was refused after all its blocks came (which block looks shifted);
+    // empty when it was complete or stopped at a block.
+    const std::string& ReadProblem() const { return readProblem_; }
+
+    // With SourceEdited, refused (NotRead reported, nothing sent) unless ED came whole from a read
+    // or from a file. WriteFailed, without the commit and without AcceptWrite, when a range request
+    // or the commit was not answered with status 0 (an echo of another write counts as none, and
+    // is named first); the failure is reported and EE is kept.
     Outcome WriteConfiguration(int source);
     // The same for the eight blocks; with SourceBuffer before any configuration or factory write
     // it sends nothing (the zeros would wipe the instrument) and reports why (BufferEmpty).
@@ -47,10 +58,14 @@ public:
     // True once a configuration or factory write has filled the transfer buffer.
     bool BufferFilled() const { return bufferFilled_; }
 
+    // True when ED may be written back or compared; else reports NotRead.
+    bool EditedWritable();
+
 private:
     bool Prepare(int source);  // true when the buffer holds something to send
     uint8_t SendBuffer(uint16_t quantity, std::size_t firstByte);
     Outcome ReportWriteFailed();
+    Outcome ReadFailed(const Outcome& why);
 
     ModbusMaster& master_;
     TInstrument& instrument_;
@@ -58,6 +73,7 @@ private:
     FormRefresh& refresh_;
     std::array<uint8_t, 1024> buffer_{};
     bool bufferFilled_ = false;
+    std::string readProblem_;
 };
 
 }  // namespace vok

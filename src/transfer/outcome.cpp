@@ -63,8 +63,14 @@ std::string ReportLineText(const Outcome& o) {
             return FormatLine("Порт Com%d (%s) не открыт: %s", o.port, device, o.failure.c_str());
         case Result::WriteFailed:
             return "Ошибка записи конфигурации!";
+        case Result::EchoMismatch:
+            return "Ответ прибора не совпадает с запросом: " + o.failure;
         case Result::BufferEmpty:
             return "Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\"";
+        case Result::NotRead:
+            return NotRead;
+        case Result::ReadRefused:
+            return "Чтение конфигурации отклонено: " + o.failure;
     }
     return {};
 }
@@ -86,12 +92,18 @@ std::string CommandLineText(const Outcome& o, const std::string& where) {
             return o.device + " не является последовательным портом";
         case Result::PortNotOpened:
             return "порт " + o.device + " не открыт: " + o.failure;
+        case Result::DeviceGone:
+            return "связь с прибором потеряна";  // the window's words, inside a sentence
+        case Result::EchoMismatch:
+            return "ответ прибора не совпадает с запросом: " + o.failure;
         default:
             return ReportLineText(o);
     }
 }
 
 }  // namespace
+
+const char* const NotRead = "Конфигурация прибора не прочитана полностью: сначала выполните «Чтение»";
 
 Result ResultOfOpenFailure(OpenFailure failure) {
     for (const OpenFailureResult& entry : OpenFailureResults) {

@@ -24,14 +24,18 @@ enum class Result {
     PortNotSerial,
     PortNotOpened,  // any other reason, named by the device's own text
     WriteFailed,    // a request of a configuration write was not taken
+    EchoMismatch,   // a write was answered with the echo of another (failure: how it differs)
     BufferEmpty,    // a full-image write found nothing to send
+    NotRead,        // a write or comparison of ED, which no complete read or file filled
+    ReadRefused,    // all blocks came but did not fit the line (failure: which block and why)
 };
 
 struct Outcome {
     Result result = Result::Done;
     uint8_t port = 0;     // the port number the operation ran on
     std::string device;   // its device, as the port table names it
-    std::string failure;  // PortNotOpened: the device's own text of why
+    std::string failure;  // PortNotOpened: the device's own text of why; EchoMismatch, ReadRefused:
+                          // what did not fit
     int32_t version = 0;  // OldFirmware: the version read
 
     bool Ok() const { return result == Result::Done; }
@@ -56,6 +60,10 @@ enum class Wording { ReportLine, CommandLine };
 std::string OutcomeText(const Outcome& outcome, Wording wording = Wording::ReportLine,
                         const std::string& where = {});
 inline std::string OutcomeText(Result result) { return OutcomeText(OutcomeOf(result)); }
+
+// The report line of a write or comparison refused because ED is not a configuration the
+// instrument sent whole (nor one opened from a file): the text of Result::NotRead.
+extern const char* const NotRead;
 
 // The message box of a refused version.
 inline constexpr const char* OldFirmwareBox = "Программа не работает с приборами версии менее 1.80.0050";

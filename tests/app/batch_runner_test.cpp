@@ -209,6 +209,9 @@ TEST_F(BatchFailureTest, EachFailureHasItsStatusAndLine) {
         {"no such port", [](BatchFailureTest&, BatchLink& link) { link.device = "/dev/vok-no-such-adapter"; },
          false, exit_status::LineFailed,
          [](const std::string&) { return std::string("порт /dev/vok-no-such-adapter не найден"); }},
+        {"a folder as the port", [](BatchFailureTest&, BatchLink& link) { link.device = "/tmp"; }, false,
+         exit_status::LineFailed,
+         [](const std::string&) { return std::string("/tmp не является последовательным портом"); }},
         {"write refused",
          [](BatchFailureTest& t, BatchLink&) {
              t.SetFaults([](sim::Faults& f) { f.exceptions[0x0034] = 4; });

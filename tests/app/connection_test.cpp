@@ -178,6 +178,9 @@ TEST_F(ConnectionTest, RealDeviceFailuresAreNamed) {
     app->connection.ListPorts({{"/dev/null", "не порт"}, {server.Path(), "демо-прибор"}});
     app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/dev/null) не является последовательным портом");
+    app->connection.ListPorts({{"/tmp", "папка"}, {server.Path(), "демо-прибор"}});
+    app->ToggleConnection();
+    EXPECT_EQ(Reports().back(), "Порт Com1 (/tmp) не является последовательным портом");
 
     std::unique_ptr<SerialDevice> other = MakePlatformSerialDevice();
     ASSERT_TRUE(other->open(server.Path(), 19200, NormalTimeouts));

@@ -24,7 +24,7 @@ class MeasureRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start({})) << server.Error();
-        simulator.SetMemory(FactoryImage32);  // 0.0..320.0 Ом
+        simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));  // 0.0..320.0 Ом
         run.port = server.Path();
         run.seconds = 1;
         run.csv = csv.string();

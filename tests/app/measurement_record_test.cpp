@@ -49,7 +49,8 @@ class RecordOverTheLine : public test::SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        simulator.SetMemory(FactoryImage32);  // input type 22, 0.0..320.0 Ом
+        simulator.SetMemory(
+            sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));  // input type 22, 0.0..320.0 Ом
         Connect();
     }
     const MeasurementRecord& record() const { return app->measurementRecord; }

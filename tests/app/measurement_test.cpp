@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         // The factory configuration: input type 22, 0.0..320.0 Ω in input units.
-        sim::Memory memory = FactoryImage32;
+        sim::Memory memory = sim::WithFirmwareVersion(FactoryImage32, simulator.Version());
         simulator.SetMemory(memory);
     }
     void ExpectIdle() {
@@ -69,7 +69,7 @@ TEST_F(MeasurementTest, ValuesOverTheLine) {
 }
 
 TEST_F(MeasurementTest, EmptyRangeKeepsPolling) {
-    sim::Memory memory = FactoryImage32;
+    sim::Memory memory = sim::WithFirmwareVersion(FactoryImage32, simulator.Version());
     memory[6] = 1;            // the range set by hand...
     memory[36] = memory[32];  // ...with Dphi = Dplo
     memory[37] = memory[33];

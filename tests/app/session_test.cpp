@@ -53,6 +53,7 @@ protected:
 };
 
 TEST_F(SessionTest, TheLineIsWhatWasChosen) {
+    simulator.SetSpeedIndex(6);  // its memory says 115200 bit/s, as the line will be
     session->ChoosePortEntry(1);
     session->ChooseSpeed(6);
     session->ChooseAddress(1);
@@ -132,6 +133,24 @@ TEST_F(SessionTest, AFailedConnectionSaysWhyAsAValue) {
     EXPECT_EQ(session->Connect().result, Result::NoInstrument);
     EXPECT_EQ(said.size(), lines);  // without a port nothing happens
     EXPECT_TRUE(record->openings.size() == 2u);
+}
+
+// A read whose blocks do not fit the line is refused as a value of its own, with what did not fit.
+TEST_F(SessionTest, ARefusedReadSaysWhatDidNotFit) {
+    session->ChoosePortEntry(1);
+    session->ChooseSpeed(6);  // the instrument's memory says 19200 bit/s
+    ASSERT_TRUE(session->Connect().Ok());
+    const Image before = instrument.ED;
+    const Outcome refused = session->ReadConfiguration();
+    EXPECT_EQ(refused.result, Result::ReadRefused);
+    EXPECT_FALSE(refused.failure.empty());
+    EXPECT_EQ(said.back(), "Чтение конфигурации отклонено: " + refused.failure);
+    EXPECT_EQ(instrument.ED, before);
+    // Nothing the instrument did not send whole goes back to it.
+    const std::size_t frames = record->frames.size();
+    EXPECT_EQ(session->WriteConfiguration(SourceEdited).result, Result::NotRead);
+    EXPECT_EQ(record->frames.size(), frames);
+    EXPECT_EQ(said.back(), NotRead);
 }
 
 class OldSessionTest : public SessionTest {

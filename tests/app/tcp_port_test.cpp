@@ -55,9 +55,25 @@ protected:
     std::unique_ptr<Configurator> app;
 };
 
+// Behind a serial device server the instrument's line runs at the server's speed, which the
+// configurator does not know: the read is checked against the address and firmware, not the speed.
+TEST_F(TcpPortTest, TheReadOfAnInstrumentBehindAServerIgnoresTheLineSpeed) {
+    sim::Simulator simulator(1, sim::DefaultVersion, 6);  // 115200 bit/s on the server's serial side
+    sim::SimulatorServer server(simulator);
+    sim::ServeOptions options;
+    options.listen = "0";
+    options.baud = 115200;
+    ASSERT_TRUE(server.Start(options)) << server.Error();
+    Open(server.Path());
+    controls.setIndex("DevSpd", 3);  // 19200
+    app->ToggleConnection();
+    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    EXPECT_EQ(instrument.ED[10], 6);
+}
+
 TEST_F(TcpPortTest, ConnectReadWriteAndMeasureThroughTheLoopback) {
     sim::Simulator simulator;
-    simulator.SetMemory(FactoryImage32);
+    simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));
     sim::SimulatorServer server(simulator);
     sim::ServeOptions options;
     options.listen = "0";
@@ -68,7 +84,7 @@ TEST_F(TcpPortTest, ConnectReadWriteAndMeasureThroughTheLoopback) {
 
     app->ToggleConnection();
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
-    EXPECT_EQ(instrument.EE, FactoryImage32);
+    EXPECT_EQ(instrument.EE, simulator.GetMemory());
     EXPECT_EQ(simulator.Stats().configReads, 8u);
     EXPECT_EQ(record->openings.at(0).device, server.Path());
 

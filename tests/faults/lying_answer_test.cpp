@@ -59,8 +59,9 @@ TEST_P(LyingAnswer, ToTheVersionReadFindsNoInstrument) {
 }
 
 // The fault the review saw: the read "completed" with zeros for the rest of the block, and the
-// next "Запись" wrote them into the instrument, address and speed included.
-TEST_P(LyingAnswer, ToAConfigurationReadLeavesEdAndTheNextWriteSendsIt) {
+// next "Запись" wrote them into the instrument, address and speed included. Now the read fails,
+// ED stays as it was, and "Запись" waits for a read that comes whole.
+TEST_P(LyingAnswer, ToAConfigurationReadLeavesEdAndTheWriteWaitsForACompleteRead) {
     Connect();
     OpenServiceMode();
     const Image edited = instrument.ED;
@@ -79,10 +80,16 @@ TEST_P(LyingAnswer, ToAConfigurationReadLeavesEdAndTheNextWriteSendsIt) {
     // A lie is no lost device: the connection stands.
     EXPECT_TRUE(instrument.HasState(stConnected));
 
-    // The instrument is honest again and holds what the operator had read before: "Запись"
-    // sends ED, not what the lie would have left in it.
+    // The instrument is honest again and holds what the operator had read before. "Запись" asks
+    // for a complete read and sends nothing; after one it sends ED.
     simulator.SetMemory(memory);
     Tell();
+    const uint64_t requests = RequestsSeen();
+    app->WriteEdited();
+    EXPECT_EQ(LastReport(), NotRead) << Log();
+    EXPECT_EQ(RequestsSeen(), requests);
+    app->ReadConfiguration();
+    ASSERT_EQ(LastReport(), "Чтение конфигурации завершено") << Log();
     app->WriteEdited();
     EXPECT_EQ(LastReport(), "Запись завершена!") << Log();
     EXPECT_EQ(simulator.GetMemory(), memory);

@@ -306,6 +306,11 @@ TEST(PosixSerialDevice, FailedOpensSayWhyInTheOperatorsLanguage) {
     EXPECT_FALSE(d.device->isOpen());
     EXPECT_EQ(d.device->lastFailure(), OpenFailure::NotSerial);
     EXPECT_EQ(d.device->lastFailureText(), "устройство не является последовательным портом");
+
+    // Nor is a folder, named by mistake.
+    EXPECT_FALSE(d.device->open("/tmp", 19200, NormalTimeouts));
+    EXPECT_EQ(d.device->lastFailure(), OpenFailure::NotSerial);
+    EXPECT_EQ(d.device->lastFailureText(), "устройство не является последовательным портом");
 }
 
 TEST(PosixSerialDevice, ClosedDeviceTransfersNothing) {

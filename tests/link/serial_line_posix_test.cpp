@@ -60,7 +60,8 @@ TEST(OpenFailureOf, TellsTheKindsApart) {
         {ENXIO, OpenFailure::Missing},      {EBUSY, OpenFailure::Busy},
         {EWOULDBLOCK, OpenFailure::Busy},   {EACCES, OpenFailure::NoPermission},
         {EPERM, OpenFailure::NoPermission}, {EIO, OpenFailure::Other},
-        {ENOTTY, OpenFailure::NotSerial},   {EMFILE, OpenFailure::Other},
+        {ENOTTY, OpenFailure::NotSerial},   {EISDIR, OpenFailure::NotSerial},
+        {EMFILE, OpenFailure::Other},
     };
     for (const Row& row : rows) EXPECT_EQ(OpenFailureOf(row.error), row.failure) << row.error;
 }

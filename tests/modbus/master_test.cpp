@@ -222,7 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"writeManyAnswer", WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x03}), E_noer, WriteThree, 15},
         StatusCase{"writeManyAsSingle", WithCrc({0x01, 0x06, 0x01, 0x00, 0x00, 0x03}), E_nrpl, WriteThree,
                    15},
-        StatusCase{"writeManyCrcOfNothing", {0xFF, 0xFF}, E_nrpl, WriteThree, 15}),
+        StatusCase{"writeManyCrcOfNothing", {0xFF, 0xFF}, E_nrpl, WriteThree, 15},
+        // The echo of some other write (a gateway that mixes up its connections): this one did
+        // not happen.
+        StatusCase{"writeEchoOtherRegister", WithCrc({0x01, 0x06, 0x00, 0x21, 0x00, 0x01}), E_nrpl, Commit},
+        StatusCase{"writeEchoOtherValue", WithCrc({0x01, 0x06, 0x00, 0x34, 0x00, 0x02}), E_nrpl, Commit},
+        StatusCase{"writeManyOtherStart", WithCrc({0x01, 0x10, 0x01, 0x01, 0x00, 0x03}), E_nrpl, WriteThree,
+                   15},
+        StatusCase{"writeManyOtherQuantity", WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x04}), E_nrpl,
+                   WriteThree, 15}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A reply that runs on past its length answers something else, even when its bytes up to the
@@ -246,6 +254,28 @@ TEST(Statuses, AReplyThatRunsOnPastItsLengthIsNoReply) {
     EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_noer);
     peer.join();
     EXPECT_EQ(peer.requests().size(), 3u);
+}
+
+// What the echo of another write said instead, for the operator: the password's value stays out
+// of it as it stays out of the traffic log. The next request clears it.
+TEST(Statuses, AnEchoOfAnotherWriteSaysWhatItConfirmed) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const std::vector<uint16_t> range(32, 0x5555);
+    ScriptedPeer peer(rig.pty, {{8, WithCrc({0x01, 0x06, 0x00, 0x21, 0x00, 0x01})},
+                                {8, WithCrc({0x01, 0x06, 0x00, 0x21, 0x04, 0xD3})},
+                                {9 + 64, WithCrc({0x01, 0x10, 0x00, 0x48, 0x24, 0x1B})},
+                                {8, WithCrc({0x01, 0x06, 0x00, 0x34, 0x00, 0x01})}});
+    EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_nrpl);
+    EXPECT_EQ(rig.master.EchoMismatch(), "подтверждена запись в регистр 0x0021, а послана в 0x0034");
+    EXPECT_EQ(rig.master.WriteRegister(1, RegPassword, 1234, 3), E_nrpl);
+    EXPECT_EQ(rig.master.EchoMismatch(), "подтверждено другое значение регистра 0x0021");
+    EXPECT_EQ(rig.master.WriteRegisters(1, RegConfigWindow, 0x0010, range.data(), 0x83), E_nrpl);
+    EXPECT_EQ(rig.master.EchoMismatch(),
+              "подтверждена запись с регистра 0x0048, количество 0x241B, а посланы 0x0048, 0x0010");
+    EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_noer);
+    EXPECT_EQ(rig.master.EchoMismatch(), "");
+    peer.join();
 }
 
 TEST(Statuses, WritesTakeTheExceptionCodeOfTheirAnswerToo) {

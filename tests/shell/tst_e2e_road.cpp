@@ -314,6 +314,15 @@ private slots:
         QCOMPARE(r.text("SelMd"), QStringLiteral("Сопротивление 0...320 Ом (R)"));
         // A failed read does not disconnect.
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 1), QStringList());
+
+        // The factory image on show is no configuration of this instrument: "Запись" asks for a
+        // complete read and sends nothing, and the instrument keeps its own.
+        r.line.ChangeFaults([](vok::sim::Faults& f) { f = vok::sim::Faults{}; });
+        QVERIFY(r.click("Write"));
+        QCOMPARE(r.panel(4), QString::fromUtf8(vok::NotRead));
+        QCOMPARE(r.written().size(), std::size_t{5});
+        QVERIFY(r.line.simulator.GetMemory() == memory);
+        QCOMPARE(r.line.simulator.Stats().commits, uint64_t{0});
     }
 
     // A write the instrument refuses stops there: no commit after it, no "Запись завершена!".
@@ -393,9 +402,13 @@ private slots:
         QCOMPARE(r.text("Display"), QStringLiteral("0"));
         QCOMPARE(r.bar("MeasureLine"), 0);
         QCOMPARE(r.panel(4), QStringLiteral("Старт измерения"));
-        QCOMPARE(r.reports().mid(r.reports().size() - 2),
-                 (QStringList{QStringLiteral("Чтение конфигурации в компьютер!!!"),
-                              QStringLiteral("Чтение конфигурации завершено")}));
+        // The read before measuring, which names the set point the narrower range leaves outside.
+        QCOMPARE(r.reports().mid(r.reports().size() - 3),
+                 (QStringList{
+                     QStringLiteral("Чтение конфигурации в компьютер!!!"),
+                     QStringLiteral("Вне пределов: ПУ 2: уставка (sCh2) = 600.0, ввод ограничил бы до 320.0")
+                         .replace(QLatin1Char('.'), QLocale::system().decimalPoint()),
+                     QStringLiteral("Чтение конфигурации завершено")}));
         QCOMPARE(r.rec().ReadRangeWord(vok::DphiSlot), 3200);
         auto* timer = r.widget<QTimer>("TimReadMGR");
         QVERIFY(timer->isActive());
@@ -633,6 +646,8 @@ private slots:
             QCOMPARE(r.rec().ED[9], index + 1);
             return;
         }
+        // The instrument set to that speed, as it must be to answer there.
+        r.line.simulator.SetSpeedIndex(static_cast<uint8_t>(index));
         QVERIFY(Connect());
         QCOMPARE(r.openings().back().baud, vok::SpeedTable[static_cast<std::size_t>(index)]);
         QCOMPARE(r.text("StaticTextDevSpd"), combo->itemText(index));

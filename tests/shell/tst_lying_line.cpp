@@ -5,7 +5,8 @@
 // with a right CRC and a wrong shape (7 bytes to a block read, FF FF to everything, another
 // function code, an answer that runs on), and the operator connects, reads, writes and measures
 // with the mouse. Each step fails as the window reports a silent instrument, the window keeps
-// what it showed, and the instrument's memory and ED stay as they were.
+// what it showed, and the instrument's memory and ED stay as they were; after the failed read,
+// "Запись" waits for a complete one.
 #include <QAbstractButton>
 #include <QLabel>
 #include <QProgressBar>
@@ -74,13 +75,6 @@ private slots:
         const uint64_t commits = rig.line.simulator.Stats().commits;
         Lying(rig, lie);
 
-        // "Чтение": stops at block 0, the window and ED unchanged.
-        QVERIFY(rig.click("Read"));
-        QCOMPARE(rig.panel(4), QStringLiteral("Прибор не подключен"));
-        QCOMPARE(rig.bar("ReadM"), 0);
-        QVERIFY(rig.rec().ED == edited);
-        QVERIFY(rig.rec().EE == stored);
-
         // "Запись": stops after the first range, nothing committed.
         QVERIFY(rig.click("Write"));
         // The failure, then where the edits were kept.
@@ -89,6 +83,19 @@ private slots:
         QCOMPARE(rig.line.simulator.Stats().commits, commits);
         QVERIFY(rig.line.simulator.GetMemory() == memory);
         QVERIFY(rig.rec().EE == stored);
+
+        // "Чтение": stops at block 0, the window and ED unchanged.
+        QVERIFY(rig.click("Read"));
+        QCOMPARE(rig.panel(4), QStringLiteral("Прибор не подключен"));
+        QCOMPARE(rig.bar("ReadM"), 0);
+        QVERIFY(rig.rec().ED == edited);
+        QVERIFY(rig.rec().EE == stored);
+
+        // "Запись" again: after a failed read it asks for a complete one and sends nothing.
+        const std::size_t written = rig.written().size();
+        QVERIFY(rig.click("Write"));
+        QCOMPARE(rig.panel(4), QString::fromUtf8(vok::NotRead));
+        QCOMPARE(rig.written().size(), written);
 
         // "Пуск": the read fails, the window's own timer polls once and ends the mode; no value
         // is shown as if live.

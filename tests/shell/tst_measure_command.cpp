@@ -121,7 +121,8 @@ private slots:
     void everyPollAnsweredToStandardOutput() {
         vok::test::SimLine line;
         QVERIFY(line.Started());
-        line.simulator.SetMemory(vok::FactoryImage32);
+        line.simulator.SetMemory(
+            vok::sim::WithFirmwareVersion(vok::FactoryImage32, line.simulator.Version()));
         line.simulator.SetMeasuredValue(160000);
         const Run run = Program({"--port", QString::fromStdString(line.server.Path()), "--measure", "2", "--csv",
                                  "-"});
@@ -167,6 +168,26 @@ private slots:
                      qPrintable(run.err));
         }
         if (fault == QLatin1String("no port")) QVERIFY(!QFile::exists(csv));
+    }
+
+    // The line gone in the middle of a long run (the instrument's side hangs up): the run ends there
+    // with status 74 and the window's words, instead of polling a closed port to its end.
+    void theLineLostEndsTheRun() {
+        vok::test::SimLine line;
+        QVERIFY(line.Started());
+        const QString csv = dir_.filePath(QStringLiteral("lost.csv"));
+        QProcess process;
+        Start(process,
+              {"--port", QString::fromStdString(line.server.Path()), "--measure", "600", "--csv", csv});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(FileBytes(csv).count('\n') >= 3, 20000);
+        line.server.Stop();
+        QVERIFY2(process.waitForFinished(60000), "still polling a closed port");
+        QCOMPARE(process.exitCode(), 74);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("Связь с прибором потеряна")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("vok8150-config: опрос прибора на ")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("прервался: связь с прибором потеряна")), qPrintable(err));
     }
 
     // Killed in the middle of a run, the file ends on a whole line: every line is flushed whole.

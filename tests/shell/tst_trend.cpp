@@ -85,7 +85,8 @@ private slots:
     void init() {
         rig_ = std::make_unique<E2eRig>();
         // The factory range 0.0..320.0 Ом, read at Start.
-        rig().line.simulator.SetMemory(vok::FactoryImage32);
+        rig().line.simulator.SetMemory(
+            vok::sim::WithFirmwareVersion(vok::FactoryImage32, rig().line.simulator.Version()));
     }
     void cleanup() {
         QVERIFY2(rig().window->controls().unknownNames().empty(), "the core asked for a control the form lacks");

@@ -279,7 +279,10 @@ TEST_F(TransferTest, ResetSendsTheRestart) {
 // An instrument at address 5 and 115200 bit/s, taken back to its factory settings.
 class FactorySetUpTest : public TransferTest {
 protected:
-    FactorySetUpTest() {
+    void SetUp() override {
+        TransferTest::SetUp();
+        // After the server has started, which sets the speed the line serves at (19200); the
+        // pseudo-terminal carries any.
         simulator.SetAddress(5);
         simulator.SetSpeedIndex(6);
     }
