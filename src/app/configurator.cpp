@@ -74,6 +74,9 @@ void Configurator::ReadAfterConnecting() {
 }
 
 void Configurator::ReadConfiguration() { session.ReadConfiguration(); }
+ConfigurationFiles::Comparison Configurator::CompareWithInstrument() {
+    return session.During(Activity::Reading, [this] { return files.CompareWithInstrument(); });
+}
 void Configurator::WriteEdited() {
     session.During(Activity::Writing, [this] { files.WriteEdited(); });
 }
@@ -98,8 +101,13 @@ void Configurator::WriteFactoryConfiguration() {
     if (session.ToggleConnection()) ReadAfterConnecting();
 }
 
-void Configurator::RestartInstrument() { transfer.ResetDevice(); }
-void Configurator::StartMeasurement() { measurement.StartClick(); }
+void Configurator::RestartInstrument() {
+    session.During(Activity::Writing, [this] { transfer.ResetDevice(); });
+}
+void Configurator::StartMeasurement() {
+    // The configuration is read first; measuring runs from then on.
+    session.During(Activity::Reading, [this] { measurement.StartClick(); });
+}
 void Configurator::StopMeasurement() { measurement.StopClick(); }
 void Configurator::PollMeasurement() { measurement.TimReadMGRTimer(); }
 void Configurator::ChooseItem(std::string_view list, int index) { refresh.SelMdChange(list, index); }
@@ -116,12 +124,16 @@ void Configurator::ChooseSpeed(int speedIndex) { session.ChooseSpeed(speedIndex)
 
 void Configurator::WritePassword(std::string_view password) {
     // A text that is no number raises before this line, and the field keeps it.
-    devices.WritePassword(password);
+    session.During(Activity::Writing, [this, password] { devices.WritePassword(password); });
     controls.setText("PswValue", settings::DefaultPassword);
 }
 
-void Configurator::SendCalibration(std::string_view button) { vok::SendCalibration(master, button); }
-void Configurator::ReadServiceReply() { master.ReadServiceReply(); }
+void Configurator::SendCalibration(std::string_view button) {
+    session.During(Activity::Writing, [this, button] { vok::SendCalibration(master, button); });
+}
+void Configurator::ReadServiceReply() {
+    session.During(Activity::Reading, [this] { master.ReadServiceReply(); });
+}
 void Configurator::DumpInstrumentImage() { DumpImage(instrument.EE, log_); }
 void Configurator::DumpEditedImage() { DumpImage(instrument.ED, log_); }
 void Configurator::WriteFullImage() {

@@ -57,6 +57,7 @@ public:
     void ChoosePort(int portEntry);                                         // SetCom picked
     void ToggleConnection();                                                // ConnectCom
     void ReadConfiguration();                                               // Read
+    ConfigurationFiles::Comparison CompareWithInstrument();  // "Файл" → "Сравнить с прибором"
     void WriteEdited();                                                     // Write
     void WriteFactoryConfiguration();                                       // Source
     void RestartInstrument();                                               // Reset
