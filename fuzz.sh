@@ -4,7 +4,7 @@
 
 # Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and UBSan (build/fuzz) and runs
 # each for a bounded time: FUZZ_SECONDS (60 by default) each. Name targets to run only those
-# (answers, sim_parser, numeric_entry). Seeds come from fuzz/corpus/<target>; what the runs find
+# (answers, sim_parser, numeric_entry, configuration_file). Seeds come from fuzz/corpus/<target>; what the runs find
 # is kept in build/fuzz/corpus/<target>. A crash or sanitizer report ends it with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -36,11 +36,20 @@ std::vector<Row> TimerBench(const std::string& probe, int polls, int steps);
 // both directions at 19200 baud, over their wire time (and, for --save, the program's start-up).
 std::vector<Row> BatchBench(const std::string& program, int runs);
 
+// Opening a configuration file: the worst files of the 1 MiB allowed against a normal one, each
+// read, parsed, checked and refused or accepted.
+std::vector<Row> FileBench(int runs);
+
 // The log pane: a line's cost with the pane full against nearly empty, and the resident memory
 // after 57,600 traffic-log lines; probe is the window probe.
 std::vector<Row> LogPaneBench(const std::string& probe, int rounds);
 
 // The CPU of a measurement poll with the trend, statistics and CSV recording against without.
 std::vector<Row> PollCpuBench(const std::string& probe, int rounds);
+
+// The window during a connection attempt on a silent line, on an X server with a window manager:
+// the window manager's ping and a key's repaint against idle, and Esc to the window idle and to
+// the line quiet; probe is the responsiveness program.
+std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
 
 }  // namespace vok::bench

@@ -4,7 +4,7 @@
 // vok8150-bench: runs every comparison side by side and prints one table of medians and ratios.
 // Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0.
 //
-//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch|logpane|pollcpu]... [--probe PATH]
+//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... [--probe PATH]
 #include <sys/prctl.h>
 
 #include <cstdio>
@@ -29,6 +29,9 @@
 #ifndef VOK_WINDOW_PROBE
 #define VOK_WINDOW_PROBE ""
 #endif
+#ifndef VOK_RESPONSIVE_PROBE
+#define VOK_RESPONSIVE_PROBE ""
+#endif
 
 int main(int argc, char** argv) {
     using namespace vok::bench;
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
             probe = argv[++i];
         else {
             std::fprintf(stderr,
-                         "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch|logpane|pollcpu]... "
+                         "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... "
                          "[--probe PATH]\n",
                          argv[0]);
             return 2;
@@ -66,8 +69,10 @@ int main(int argc, char** argv) {
         {"timers", [&] { return TimerBench(VOK_TIMER_PROBE, quick ? 10 : 40, quick ? 20 : 100); }},
         {"scan", [&] { return ScanBench(quick); }},
         {"batch", [&] { return BatchBench(VOK_CONFIG_PROGRAM, quick ? 3 : 9); }},
+        {"files", [&] { return FileBench(quick ? 5 : 15); }},
         {"logpane", [&] { return LogPaneBench(VOK_WINDOW_PROBE, quick ? 5 : 15); }},
         {"pollcpu", [&] { return PollCpuBench(VOK_WINDOW_PROBE, quick ? 7 : 21); }},
+        {"responsive", [&] { return ResponsiveBench(VOK_RESPONSIVE_PROBE, quick ? 20 : 50); }},
     };
 
     std::vector<Row> rows;

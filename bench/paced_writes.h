@@ -51,6 +51,10 @@ public:
     double PacedMs() const { return static_cast<double>(pacedNs_) / 1e6; }
     uint32_t read(uint8_t* buffer, uint32_t count) override { return inner_->read(buffer, count); }
     uint32_t discardPending() override { return inner_->discardPending(); }
+    void setCancel(const LineCancel* cancel) override {
+        SerialDevice::setCancel(cancel);
+        inner_->setCancel(cancel);
+    }
     uint32_t readUntil(uint8_t* buffer, uint32_t count,
                        std::chrono::steady_clock::time_point deadline) override {
         return inner_->readUntil(buffer, count, deadline);

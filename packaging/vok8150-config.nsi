@@ -2,7 +2,9 @@
 ; SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 ; The Windows installer of the configurator: the program into Program Files, a Start-menu entry
-; with the program's icon, an uninstaller, and the entry in the system's list of installed programs.
+; with the program's icon, an uninstaller, and the entry in the system's list of installed programs;
+; with -DWITH_SIM the simulated instrument vok8150-sim.exe beside it, a component the operator may
+; leave out (chosen by default, so a silent install /S has it too).
 ; Built by scripts/build-windows.sh:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.14.0000 -DEXE_DIR=dist -DDOC_DIR=stage -DICON=vok8150-config.ico
 ;            -DOUT=vok8150-config-setup.exe packaging/vok8150-config.nsi
@@ -29,6 +31,9 @@ ShowUninstDetails show
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vok8150-config.exe"
+!ifdef WITH_SIM
+  !insertmacro MUI_PAGE_COMPONENTS
+!endif
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -44,11 +49,9 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "Разработчики конфигуратора ВОК-8150"
 
 Section "Программа"
+  SectionIn RO
   SetOutPath "$INSTDIR"
   File "${EXE_DIR}\vok8150-config.exe"
-  !ifdef WITH_SIM
-    File "${EXE_DIR}\vok8150-sim.exe"
-  !endif
   File /oname=vok8150-config.ico "${ICON}"
   ; The licence and the notices of the software linked into the program go with it.
   File "${DOC_DIR}\LICENSE"
@@ -69,6 +72,14 @@ Section "Программа"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
+
+!ifdef WITH_SIM
+  ; For testing software against an instrument without one: a COM port or TCP, see --help.
+  Section "Имитатор прибора (vok8150-sim)"
+    SetOutPath "$INSTDIR"
+    File "${EXE_DIR}\vok8150-sim.exe"
+  SectionEnd
+!endif
 
 Section "Uninstall"
   SetShellVarContext all

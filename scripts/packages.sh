@@ -7,4 +7,4 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
                 libx11-dev libfontconfig-dev fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libmodbus-dev xvfb xdotool xauth x11-xkb-utils x11-utils openbox libclang-rt-14-dev clang-14 locales
                desktop-file-utils dpkg-dev file reuse lintian appstream)
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis socat)

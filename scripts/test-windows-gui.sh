@@ -8,6 +8,11 @@
 #     probe build of the same program (tests/windows/window_probe.cpp) lists the ports, connects
 #     when "Подключить" is clicked, reads the configuration and shows it; a port typed with --port
 #     opens that device; the hot keys registered with RegisterHotKey act;
+#   - with --demo the probe lists "COM1 (демо-прибор)" first, connects to the demo instrument on its
+#     line inside the program, reads it and writes it;
+#   - the Windows simulator vok8150-sim.exe answers the Linux configurator's --save over TCP, and
+#     the Windows configurator's --save over a COM port (COM5 and COM6, the two ends of a socat pair
+#     of pseudo-terminals); the installer puts it beside the configurator;
 #   - prints the time to the first shown window, beside the Linux program's under the same Xvfb
 #     (build/test, when built).
 # Clicks and keys go through the X server (xdotool), as an operator's would.
@@ -40,16 +45,17 @@ fail() {
 
 probe_dir="$root/$build/probe"
 link="$root/$build/instrument-line"
-sim_pid="" program_pid=""
+sim_com_link="$root/$build/sim-com-line" config_com_link="$root/$build/config-com-line"  # the socat pair
+sim_pid="" program_pid="" socat_pid="" win_sim_pid=""
 cleanup() {
   local status=$?
   set +e
-  for pid in $program_pid $sim_pid; do
+  for pid in $program_pid $win_sim_pid $sim_pid $socat_pid; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
   quiet wineserver -k
-  rm -f "$link"
+  rm -f "$link" "$sim_com_link" "$config_com_link"
   exit $status
 }
 trap cleanup EXIT
@@ -83,8 +89,18 @@ for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.1; done
 [ -e "$link" ] || fail "the simulator made no line at $link"
 pty=$(readlink -f "$link")
 
-say "COM1 and COM12 -> $pty"
-map_wine_ports "COM1=$pty" "COM12=$pty" || fail "COM1 and COM12 are not mapped to $pty"
+# Two pseudo-terminals joined back to back: the Windows simulator serves one end as COM5, the
+# Windows configurator opens the other as COM6, as with a null-modem cable between two ports.
+rm -f "$sim_com_link" "$config_com_link"
+socat pty,raw,echo=0,link="$sim_com_link" pty,raw,echo=0,link="$config_com_link" </dev/null >"$build/socat.log" 2>&1 &
+socat_pid=$!
+for _ in $(seq 100); do [ -e "$sim_com_link" ] && [ -e "$config_com_link" ] && break; sleep 0.1; done
+[ -e "$sim_com_link" ] && [ -e "$config_com_link" ] || fail "socat made no pair of lines: $(cat "$build/socat.log")"
+sim_com=$(readlink -f "$sim_com_link") config_com=$(readlink -f "$config_com_link")
+
+say "COM1 and COM12 -> $pty, COM5 -> $sim_com, COM6 -> $config_com"
+map_wine_ports "COM1=$pty" "COM12=$pty" "COM5=$sim_com" "COM6=$config_com" ||
+  fail "COM1, COM12, COM5 and COM6 are not mapped"
 
 # window_id PATTERN SECONDS: the first window whose name matches, once it is shown. Looked for
 # every 20 ms (xdotool's own --sync looks only every half second).
@@ -309,12 +325,91 @@ kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its win
 wait "$program_pid" || true
 program_pid=""
 
+# The simulator behind COM1 is gone by now: what answers is the demo instrument alone.
+say "--demo: the demo instrument first in the list, connected and read"
+rm -f "$probe_dir/request" "$probe_dir/reply"
+start_program wine "$probe_exe" --demo
+until_shown "the window with --demo never came up" has_text ConnectCom "Подключить"
+mapfile -t ports < <(items SetCom)
+printf '   port list: %s\n' "${ports[*]}"
+[ "${ports[0]:-}" = "COM1 (демо-прибор)" ] || fail "the demo instrument is not first in the port list"
+expect SetCom "COM1 (демо-прибор)"
+click ConnectCom
+until_shown "no connection to the demo instrument" logged "Чтение конфигурации завершено"
+for line in "Поиск на Com1. Ждите!" "Прибор подключен Com1." "Чтение конфигурации в компьютер!!!"; do
+  logged "$line" || fail "the log lacks \"$line\""
+done
+expect ConnectCom "Отключить"
+expect SelMd "Термопара ХА (K) (HA)"
+expect sCh1 "250.0"
+expect Dphi "800.0"
+expect StatusPanel1 "v.01.91.0003"
+expect ReadM 100
+click Write
+until_shown "the write to the demo instrument did not end" logged "Запись завершена!"
+click ConnectCom
+until_shown "no disconnection from the demo instrument" logged "Прибор отключен Com1 свободен."
+ask close
+for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program_pid" 2>/dev/null && fail "the program with --demo did not end when its window closed"
+wait "$program_pid" || true
+program_pid=""
+
+# start_windows_simulator LOG ARGUMENTS...: vok8150-sim.exe in the background until it says what
+# it serves; the line it printed is left in $serving.
+start_windows_simulator() {
+  local log=$1
+  shift
+  wine "$dist/vok8150-sim.exe" "$@" </dev/null >"$log" 2>&1 &
+  win_sim_pid=$!
+  for _ in $(seq 600); do
+    serving=$(tr -d '\r' <"$log" | sed -n 's/.* serving \(.*\)$/\1/p')
+    [ -n "$serving" ] && return 0
+    kill -0 "$win_sim_pid" 2>/dev/null || fail "vok8150-sim.exe $* stopped: $(cat "$log")"
+    sleep 0.1
+  done
+  fail "vok8150-sim.exe $* serves nothing after a minute: $(cat "$log")"
+}
+stop_windows_simulator() {
+  kill "$win_sim_pid" 2>/dev/null || true
+  wait "$win_sim_pid" 2>/dev/null || true
+  win_sim_pid=""
+}
+saved_values() { tr -d '\r' <"$1" | sed -n '/"values"/,$p'; }
+
+say "the Windows simulator over TCP answers the Linux configurator's --save"
+if [ ! -x "$linux_program" ]; then
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build build/test -j 4 --target vok8150-config >/dev/null
+fi
+start_windows_simulator "$build/windows-sim-tcp.log" --tcp 0
+case $serving in tcp://127.0.0.1:[0-9]*) ;; *) fail "vok8150-sim.exe --tcp 0 serves \"$serving\"" ;; esac
+saved_tcp="$build/saved-over-tcp.json"
+rm -f "$saved_tcp"
+"$linux_program" --port "$serving" --save "$saved_tcp" </dev/null >"$build/save-over-tcp.log" 2>&1 ||
+  fail "the Linux configurator's --save over $serving failed: $(cat "$build/save-over-tcp.log")"
+grep -qF '"firmware": "v.01.91.0003"' "$saved_tcp" || fail "$saved_tcp holds no configuration of the simulator"
+stop_windows_simulator
+
+say "the Windows simulator on COM5 answers the Windows configurator's --save on COM6"
+start_windows_simulator "$build/windows-sim-com.log" --device COM5
+[ "$serving" = COM5 ] || fail "vok8150-sim.exe --device COM5 serves \"$serving\""
+saved_com="$build/saved-over-com.json"
+rm -f "$saved_com"
+wine "$dist/vok8150-config.exe" --port COM6 --save "Z:$root/$saved_com" </dev/null >"$build/save-over-com.log" 2>&1 ||
+  fail "the Windows configurator's --save on COM6 failed: $(tr -d '\r' <"$build/save-over-com.log")"
+[ -f "$saved_com" ] || fail "the Windows configurator wrote no $saved_com"
+[ "$(saved_values "$saved_com")" = "$(saved_values "$saved_tcp")" ] ||
+  fail "the configuration saved over COM6 differs from the one saved over TCP"
+stop_windows_simulator
+
 say "the installer: program, Start-menu entry, uninstaller"
 installed="$WINEPREFIX/drive_c/Program Files/VOK-8150"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$caption.lnk"
 uninstall_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\vok8150-config'
 quiet wine "$dist/vok8150-config-setup.exe" /S || fail "the installer failed"
 cmp -s "$installed/vok8150-config.exe" "$dist/vok8150-config.exe" || fail "the program is not in $installed"
+cmp -s "$installed/vok8150-sim.exe" "$dist/vok8150-sim.exe" || fail "the simulator is not beside the program in $installed"
 [ -f "$installed/uninstall.exe" ] || fail "no uninstaller in $installed"
 for doc in LICENSE third-party.md; do
   grep -q 'GNU' "$installed/$doc" || fail "no $doc beside the program"

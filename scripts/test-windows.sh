@@ -4,7 +4,8 @@
 
 # Cross-builds the Qt-free core and its Windows tests with MinGW-w64 and runs them under Wine,
 # against the simulated instrument on a Linux pseudo-terminal that Wine offers as COM1 and COM12,
-# and a second one on COM3 that is stopped when a test asks for it (the line that goes away).
+# and a second one on COM3 that is stopped when a test asks for it (the line that goes away), and
+# a third serving TCP on the loopback for the tcp:// tests (VOK_SIM_TCP).
 # Needs the Linux simulator of build/test (built here when missing; VOK_SIM names another one).
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -31,10 +32,11 @@ stop_request="$root/$build/doomed-stop"
 sim_pid=""
 doomed_pid=""
 watcher_pid=""
+tcp_pid=""
 cleanup() {
   local status=$?
   set +e
-  for pid in $watcher_pid $doomed_pid $sim_pid; do
+  for pid in $watcher_pid $doomed_pid $sim_pid $tcp_pid; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
@@ -103,6 +105,15 @@ rm -f "$stop_request" "$stop_request.done"
 ) </dev/null >/dev/null 2>&1 &
 watcher_pid=$!
 export VOK_DOOMED_STOP="Z:$stop_request"
+
+say "simulator serving TCP on the loopback"
+"$sim" --tcp 0 </dev/null >"$build/tcp-simulator.log" 2>&1 &
+tcp_pid=$!
+for _ in $(seq 100); do grep -q ' serving tcp://' "$build/tcp-simulator.log" && break; sleep 0.1; done
+VOK_SIM_TCP=$(sed -n 's/.* serving \(tcp:\/\/[^ ]*\)$/\1/p' "$build/tcp-simulator.log")
+[ -n "$VOK_SIM_TCP" ] || { echo "the simulator serves no TCP port:" >&2; cat "$build/tcp-simulator.log" >&2; exit 1; }
+export VOK_SIM_TCP
+say "tcp:// tests -> $VOK_SIM_TCP"
 
 say "COM1 and COM12 -> $pty, COM3 -> $doomed_pty"
 map_wine_ports "COM1=$pty" "COM12=$pty" "COM3=$doomed_pty" ||

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// vok8150-sim: the simulated instrument as a program, on a pseudo-terminal or a serial device,
-// until SIGINT or SIGTERM.
+// vok8150-sim: the simulated instrument as a program, on a pseudo-terminal, a serial device or
+// TCP, until SIGINT or SIGTERM (on Windows: Ctrl+C, Ctrl+Break or the console closing).
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -11,6 +15,19 @@
 #include "sim_options.h"
 #include "simulator.h"
 #include "simulator_server.h"
+
+namespace {
+
+#ifdef _WIN32
+HANDLE stopEvent = nullptr;
+
+BOOL WINAPI StopOnConsoleEvent(DWORD) {
+    SetEvent(stopEvent);
+    return TRUE;  // main ends the program once the server has stopped
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace vok::sim;
@@ -25,6 +42,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+#ifdef _WIN32
+    stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(StopOnConsoleEvent, TRUE);
+#else
     // The signals are taken by sigwait below; the server's thread inherits the blocked set.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -32,6 +53,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+#endif
 
     Simulator simulator(options.address, options.version);
     simulator.SetMeasuredValue(options.value);
@@ -63,8 +85,12 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
+#ifdef _WIN32
+    WaitForSingleObject(stopEvent, INFINITE);
+#else
     int signal = 0;
     sigwait(&stopSignals, &signal);
+#endif
     server.Stop();
     const SimulatorStats stats = simulator.Stats();
     std::printf("vok8150-sim: stopped after %llu requests, %llu answers\n",

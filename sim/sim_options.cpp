@@ -247,7 +247,11 @@ std::string SimUsage() {
         "Usage: vok8150-sim [--pty [--link PATH] | --device PATH | --tcp [HOST:]PORT] [options]\n"
         "Plays a ВОК-8150 instrument on a serial line: answers the Modbus RTU requests of the\n"
         "configurator (firmware version, configuration memory, measured value, password, commit,\n"
-        "restart) and the calibration service frames, until stopped with Ctrl+C.\n\n"
+        "restart) and the calibration service frames, until stopped with Ctrl+C.\n"
+#ifdef _WIN32
+        "Windows has no pseudo-terminals: give a COM port (--device COM3) or --tcp.\n"
+#endif
+        "\n"
         "Options:\n";
     for (const Option& o : Options) {
         std::string head = std::string("  ") + o.name;

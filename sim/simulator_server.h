@@ -7,9 +7,10 @@
 // late delays and the pacing of every byte at the line speed. More instruments can share the line,
 // each at its own address, as on an RS-485 bus.
 //
-// Used in-process by the tests and by the configurator's demo mode, and by the program
-// vok8150-sim. Stop() wakes the thread at once, whatever it is waiting for, and joins it; the
-// destructor stops.
+// Used in-process by the tests and by the program vok8150-sim. Stop() wakes the thread, whatever
+// it is waiting for, and joins it; the destructor stops. On Windows (simulator_server_win32.cpp)
+// there is no pseudo-terminal: a COM port or TCP is served, and a COM port's thread sees a stop
+// within 50 ms.
 #pragma once
 
 #include <atomic>
@@ -22,13 +23,19 @@
 #include <vector>
 
 #include "rtu_framer.h"
-#include "sim_port.h"
 #include "simulator.h"
+#ifdef _WIN32
+#include <memory>
+
+#include "link/serial_device.h"
+#else
+#include "sim_port.h"
+#endif
 
 namespace vok::sim {
 
 struct ServeOptions {
-    std::string device;  // serve this serial device; empty: create a pseudo-terminal
+    std::string device;  // serve this serial device; empty: create a pseudo-terminal (not on Windows)
     std::string link;    // pseudo-terminal only: a symlink to its slave, kept while serving
     // Serve TCP connections instead: "PORT" or "HOST:PORT", on 127.0.0.1 unless a host is given;
     // port 0 takes a free one. One connection at a time: a new one replaces the one before.
@@ -77,26 +84,44 @@ private:
     void Serve();
     bool Listen(const std::string& where, std::string& path, std::string& error);
     void CloseLine();
-    void Accept(RtuFramer& framer);
-    void DropClient(RtuFramer& framer);
-    int LineFd() const { return listen_ >= 0 ? client_ : port_.Fd(); }
-    uint32_t MasterBaud() const;
     void Handle(const std::vector<uint8_t>& frame);
     bool WaitUntil(int64_t deadlineNs);
     bool Send(const std::vector<uint8_t>& bytes, bool pace);
     bool WriteAll(const uint8_t* bytes, std::size_t size);
     void Trace(const char* prefix, const std::vector<uint8_t>& bytes);
     void Fail(const std::string& error);
+#ifdef _WIN32
+    // Windows (simulator_server_win32.cpp): a COM port through the program's own serial device, or
+    // Winsock sockets, the handles kept as integers so that this header needs no Windows headers.
+    void ServeTcp(RtuFramer& framer, RtuFramer::Frames& frames);
+    void ServeDevice(RtuFramer& framer, RtuFramer::Frames& frames);
+    void Accept(RtuFramer& framer);
+    void DropClient(RtuFramer& framer);
+    static constexpr uintptr_t NoSocket = ~uintptr_t{0};
+#else
+    void Accept(RtuFramer& framer);
+    void DropClient(RtuFramer& framer);
+    int LineFd() const { return listen_ >= 0 ? client_ : port_.Fd(); }
+    uint32_t MasterBaud() const;
     void RemoveLink();
+#endif
 
     Simulator& simulator_;
     std::vector<Simulator*> others_;
     ServeOptions options_;
+#ifdef _WIN32
+    std::unique_ptr<SerialDevice> device_;
+    uintptr_t listen_ = NoSocket;  // TCP: the listening socket and the one connection served
+    uintptr_t client_ = NoSocket;
+    void* wake_ = nullptr;  // an event, set by Stop
+    bool winsock_ = false;
+#else
     SimPort port_;
     int listen_ = -1;  // TCP: the listening socket and the one connection served
     int client_ = -1;
-    std::atomic<uint16_t> tcpPort_{0};
     int wake_ = -1;
+#endif
+    std::atomic<uint16_t> tcpPort_{0};
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> running_{false};

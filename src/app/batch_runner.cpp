@@ -11,6 +11,16 @@
 
 namespace vok {
 
+std::string WhereText(const std::string& device, int address, uint32_t speed) {
+    return FormatLine("на %s (адрес %d, %u бит/с)", device.c_str(), address, speed);
+}
+
+std::string FirmwareRefused(const std::string& where, int32_t version) {
+    Outcome refused = OutcomeOf(Result::OldFirmware);
+    refused.version = version;
+    return OutcomeText(refused, Wording::CommandLine, where);
+}
+
 // One connection to the instrument: a session of its own on a view that shows nothing.
 struct BatchRunner::Run {
     Run(const BatchLink& given, std::unique_ptr<SerialDevice> device)
@@ -26,10 +36,7 @@ struct BatchRunner::Run {
     }
 
     // "на /dev/ttyUSB0 (адрес 1, 19200 бит/с)"
-    std::string Where() const {
-        return FormatLine("на %s (адрес %d, %u бит/с)", link.device.c_str(), link.address,
-                          SpeedOfIndex(link.speedIndex));
-    }
+    std::string Where() const { return WhereText(link.device, link.address, SpeedOfIndex(link.speedIndex)); }
 
     BatchResult Fail(int status, const std::string& line) const {
         BatchResult result;
@@ -100,10 +107,15 @@ BatchResult LoadFile(const std::filesystem::path& file, ParsedConfiguration& par
     return result;
 }
 
-std::vector<std::string> DifferenceLines(const std::vector<Difference>& differences, const char* other) {
+// A number the limits changed shows the file's own text, and beside it what it was limited to.
+std::vector<std::string> DifferenceLines(const std::vector<Difference>& differences, const char* other,
+                                         const std::map<std::string, std::string>& limitedFrom = {}) {
     std::vector<std::string> lines;
     for (const Difference& d : differences) {
-        lines.push_back(d.name + ": в приборе " + d.instrument + ", " + other + " " + d.window);
+        const auto given = limitedFrom.find(d.control);
+        const std::string value =
+            given == limitedFrom.end() ? d.window : given->second + " (ограничено до " + d.window + ")";
+        lines.push_back(d.name + ": в приборе " + d.instrument + ", " + other + " " + value);
     }
     return lines;
 }
@@ -156,7 +168,7 @@ BatchResult BatchRunner::Write(const std::filesystem::path& file) {
                           FormatLine("запись в прибор %s не подтвердилась: после неё в приборе "
                                      "иное (различий: %d)",
                                      run.Where().c_str(), static_cast<int>(differences.size())));
-        result.output = DifferenceLines(differences, "записано");
+        result.output = DifferenceLines(differences, "записано", opened.limitedFrom);
         return result;
     }
     result.output.push_back("Конфигурация из файла " + PathText(file) + " записана в прибор " + run.Where() +
@@ -178,10 +190,13 @@ BatchResult BatchRunner::Compare(const std::filesystem::path& file) {
         CompareImages(run.instrument, run.instrument.EE, opened.ED, '.');
     BatchResult result;
     if (differences.empty()) {
+        // The instrument holds what the file would write; where that is not what the file says,
+        // the lines say so.
+        result.output = opened.limited;
         result.output.push_back("Конфигурации совпадают");
     } else {
         result.status = exit_status::Different;
-        result.output = DifferenceLines(differences, "в файле");
+        result.output = DifferenceLines(differences, "в файле", opened.limitedFrom);
     }
     return result;
 }

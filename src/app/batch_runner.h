@@ -34,6 +34,12 @@ inline constexpr int NotTaken = 75;     // after a write the instrument holds so
 inline constexpr int OldFirmware = 76;  // the instrument's firmware is refused
 }  // namespace exit_status
 
+// "на /dev/ttyUSB0 (адрес 1, 19200 бит/с)"
+std::string WhereText(const std::string& device, int address, uint32_t speed);
+
+// The line for an instrument whose firmware is refused, with the lowest version accepted.
+std::string FirmwareRefused(const std::string& where, int32_t version);
+
 struct BatchLink {
     std::string device;  // the serial device, as for --port
     uint8_t address = 1;

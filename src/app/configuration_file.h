@@ -54,6 +54,8 @@ struct OpenedConfiguration {
     Image ED{};           // when ok: ED with the file applied
     // Numbers that the limits changed: "«sCh1»: 2500.0 ограничено до 800.0".
     std::vector<std::string> limited;
+    // The file's own text of each of them, by control: {"sCh1", "2500.0"}.
+    std::map<std::string, std::string> limitedFrom;
 };
 
 // Applies a parsed file to a copy of in, keeping ED bytes 9 and 10 at address and speedIndex (the

@@ -45,6 +45,12 @@ public:
     bool WriteEdited();
     // The recovery file of the last write that failed; empty after a good write or once opened.
     const std::filesystem::path& UnwrittenFile() const { return unwritten_; }
+    // The file "Открыть…" offers first: the last write's that failed, else the newest of the
+    // recovery files waiting (of earlier runs, a crash among them); empty when there is none.
+    std::filesystem::path RecoveryToOffer() const;
+    // At start: when recovery files are waiting, a line of the log pane names the newest and how
+    // to open it.
+    void ReportWaitingRecovery();
 
     // ED differs from what the last read, opening or write left in it.
     bool HasUnwrittenEdits() const { return instrument_.ED != settled_; }

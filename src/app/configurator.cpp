@@ -162,4 +162,14 @@ void Configurator::ConnectFound() {
     ToggleConnection();
 }
 
+bool Configurator::OperationEnded() {
+    if (!port.Cancelled()) return false;
+    port.Cancel().Clear();
+    // A scan or a link test is the operation: cancelling its step ends it.
+    if (scan.Running()) scan.Stop();
+    if (instrument.HasState(stLinkTest)) ToggleLinkTest();
+    connection.ReportLine("Отменено оператором");
+    return true;
+}
+
 }  // namespace vok

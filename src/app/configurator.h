@@ -54,16 +54,16 @@ public:
 
     void ClockTick(const std::tm& local);
     void HotKey(int id);
-    void ChoosePort(int portEntry);                                         // SetCom picked
-    void ToggleConnection();                                                // ConnectCom
-    void ReadConfiguration();                                               // Read
+    void ChoosePort(int portEntry);                          // SetCom picked
+    void ToggleConnection();                                 // ConnectCom
+    void ReadConfiguration();                                // Read
     ConfigurationFiles::Comparison CompareWithInstrument();  // "Файл" → "Сравнить с прибором"
-    void WriteEdited();                                                     // Write
-    void WriteFactoryConfiguration();                                       // Source
-    void RestartInstrument();                                               // Reset
-    void StartMeasurement();                                                // Start
-    void StopMeasurement();                                                 // Stop
-    void PollMeasurement();                                                 // TimReadMGR ticks
+    void WriteEdited();                                      // Write
+    void WriteFactoryConfiguration();                        // Source
+    void RestartInstrument();                                // Reset
+    void StartMeasurement();                                 // Start
+    void StopMeasurement();                                  // Stop
+    void PollMeasurement();                                  // TimReadMGR ticks
     void ChooseItem(std::string_view list, int index);                      // a list of ListBindings() picked
     void MarkBox(std::string_view box, bool checked);                       // CoolJunk clicked
     void EnterField(std::string_view field);                                // a numeric field entered
@@ -91,6 +91,14 @@ public:
     void ScanStep();
     void ConnectFound();  // the dialog has closed: connect with what the scan found
     void CloseScan();
+
+    // The operator's cancel of the exchange under way; any thread may call it. The operation it
+    // belongs to goes on to its end as after that exchange's failure, every later exchange of it
+    // failing at once without sending.
+    void CancelExchange() { port.Cancel().Cancel(); }
+    // The operation the operator started has ended. After a cancel: a running scan or link test
+    // stops, the report line says "Отменено оператором" and the line runs again. True then.
+    bool OperationEnded();
 
     TInstrument& instrument;
     Controls& controls;

@@ -24,8 +24,6 @@
 
 namespace vok {
 
-inline constexpr int32_t MinVersion = 0x01500052;
-
 class Measurement;
 
 class Connection {

@@ -4,16 +4,21 @@
 #include "app/file_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
-#include <sys/stat.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +31,8 @@ namespace {
 constexpr std::uintmax_t LargestFile = 1 << 20;
 
 constexpr const char* ProgramFolder = "vok8150-config";
+constexpr const char* RecoveryPrefix = "unwritten-";
+constexpr std::string_view RecoverySuffix = ".vokcfg.json";
 
 // Makes an empty file where none was. Two configurators writing in the same second would
 // otherwise pick the same name and one would replace the other's edits.
@@ -35,12 +42,128 @@ bool ClaimNewFile(const fs::path& file) {
     if (fd < 0) return false;
     _close(fd);
 #else
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     ::close(fd);
 #endif
     return true;
 }
+
+std::string TooLarge(std::uintmax_t size) {
+    return "файл слишком велик для файла конфигурации (" + std::to_string(size) + " байт, а бывает до " +
+           std::to_string(LargestFile) + ")";
+}
+
+// What is not a regular file is never read nor replaced: a device may give without end, a pipe
+// may wait for a writer for ever.
+const char* NotARegularFile = "это не обычный файл (устройство, канал или сокет)";
+
+// A random name for the temporary file of a save, of fixed length, so that it fits in the
+// folder whatever the length of the name it stands in for.
+std::string TemporaryName() {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = ".vok8150-";
+    for (int i = 0; i < 12; ++i) name += letters[random() % (sizeof letters - 1)];
+    return name + ".part";
+}
+
+#ifndef _WIN32
+
+// Why a path could not be opened or looked at, for a file that is read.
+std::string ReadProblem(int error) {
+    switch (error) {
+        case ENOENT:
+            return "файл не найден";
+        case ENOTDIR:
+            return "файл не найден: часть пути не папка";
+        case ELOOP:
+            return "символические ссылки на пути ведут по кругу";
+        case ENAMETOOLONG:
+            return "имя файла слишком длинное";
+        case EACCES:
+        case EPERM:
+            return "файл не открывается: нет доступа";
+        default:
+            return std::string("файл не открывается: ") + std::strerror(error);
+    }
+}
+
+std::string FolderProblem(int error, const fs::path& folder) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return "нет папки " + PathText(folder);
+        case EACCES:
+        case EPERM:
+            return "нет доступа к папке " + PathText(folder);
+        case EROFS:
+            return "папка " + PathText(folder) + " только для чтения";
+        case ELOOP:
+            return "символические ссылки на пути ведут по кругу";
+        case ENAMETOOLONG:
+            return "имя файла слишком длинное";
+        case ENOSPC:
+        case EDQUOT:
+            return "файл не записан: нет места на диске";
+        default:
+            return std::string("файл не записан: ") + std::strerror(error);
+    }
+}
+
+// What tells one version of a file from another: a save replaces the file by another inode, an
+// edit in place changes its times and size.
+struct Identity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {}, changed{};
+
+    static Identity Of(const struct stat& st) {
+        Identity id;
+        id.exists = true;
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+        id.size = st.st_size;
+        id.modified = st.st_mtim;
+        id.changed = st.st_ctim;
+        return id;
+    }
+    bool operator==(const Identity& o) const {
+        return exists == o.exists && (!exists || (device == o.device && inode == o.inode && size == o.size &&
+                                                  modified.tv_sec == o.modified.tv_sec &&
+                                                  modified.tv_nsec == o.modified.tv_nsec &&
+                                                  changed.tv_sec == o.changed.tv_sec &&
+                                                  changed.tv_nsec == o.changed.tv_nsec));
+    }
+};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+#endif
 
 }  // namespace
 
@@ -50,6 +173,147 @@ std::string PathText(const fs::path& path) {
 }
 
 fs::path PathFromText(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+#ifndef _WIN32
+
+bool ReadWholeFile(const fs::path& file, std::string& text, std::string& problem) {
+    // Looked at before it is opened: opening a device can have effects of its own, and opening a
+    // pipe waits for its writer.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        problem = ReadProblem(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        problem = "это папка, а не файл";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = NotARegularFile;
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > LargestFile) {
+        problem = TooLarge(static_cast<std::uintmax_t>(st.st_size));
+        return false;
+    }
+    // Whatever was put at the path since, opening it never waits, and it is read only as far as
+    // the limit.
+    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        problem = ReadProblem(errno);
+        return false;
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = NotARegularFile;
+        return false;
+    }
+    std::string read(LargestFile + 1, '\0');
+    std::size_t have = 0;
+    while (have < read.size()) {
+        const ssize_t n = ::read(fd.get(), read.data() + have, read.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = std::string("файл не читается: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    if (have > LargestFile) {
+        problem = TooLarge(have);
+        return false;
+    }
+    read.resize(have);
+    text = std::move(read);
+    return true;
+}
+
+bool WriteWholeFile(const fs::path& file, std::string_view text, std::string& problem, bool privateFile) {
+    // A symbolic link is saved through: the file it leads to is replaced, the link stays.
+    fs::path target = file;
+    struct stat st {};
+    bool exists = ::lstat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+        problem = FolderProblem(errno, target.has_parent_path() ? target.parent_path() : fs::path("."));
+        return false;
+    }
+    if (exists && S_ISLNK(st.st_mode)) {
+        char* resolved = ::realpath(file.c_str(), nullptr);
+        if (resolved == nullptr) {
+            problem = errno == ELOOP ? "символические ссылки на пути ведут по кругу"
+                                     : "символическая ссылка ведёт к файлу, которого нет";
+            return false;
+        }
+        target = resolved;
+        std::free(resolved);
+        exists = ::lstat(target.c_str(), &st) == 0;
+    }
+    if (exists && S_ISDIR(st.st_mode)) {
+        problem = "это папка, а не файл";
+        return false;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        problem = std::string(NotARegularFile) + ": не перезаписывается";
+        return false;
+    }
+    const Identity before = exists ? Identity::Of(st) : Identity{};
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string name = target.filename().string();
+    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) {
+        problem = FolderProblem(errno, folder);
+        return false;
+    }
+
+    // A name of its own, made here and nowhere else: never a file or link that was there before.
+    std::string temporary;
+    int made = -1;
+    for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
+        temporary = TemporaryName();
+        made = ::openat(directory.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        privateFile ? 0600 : 0666);
+        if (made < 0 && errno != EEXIST) break;
+    }
+    if (made < 0) {
+        problem = FolderProblem(errno, folder);
+        return false;
+    }
+    const Descriptor out(made);
+    const auto fail = [&](std::string why) {
+        ::unlinkat(directory.get(), temporary.c_str(), 0);
+        problem = std::move(why);
+        return false;
+    };
+    if (exists) {
+        // The file keeps its mode and, as far as this process may give them, its owner and group.
+        // What it may not give stays this process's, as in any file it makes.
+        if (::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
+            [[maybe_unused]] const int group = ::fchown(out.get(), static_cast<uid_t>(-1), st.st_gid);
+        }
+        if (::fchmod(out.get(), st.st_mode & 07777) != 0) return fail(FolderProblem(errno, folder));
+    }
+    if (!WriteAll(out.get(), text) || ::fsync(out.get()) != 0) return fail(FolderProblem(errno, folder));
+
+    // The check and the rename under one lock of the folder, which every save of this program
+    // takes: a file that another save has replaced since this one began is left as that save made
+    // it, and this one says so.
+    const bool locked = ::flock(directory.get(), LOCK_EX) == 0;
+    struct stat now {};
+    const Identity current =
+        ::fstatat(directory.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 ? Identity::Of(now) : Identity{};
+    if (!(current == before)) {
+        if (locked) ::flock(directory.get(), LOCK_UN);
+        return fail("файл тем временем сохранила другая программа; он оставлен таким, как она его записала");
+    }
+    const bool renamed = ::renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) == 0;
+    const int error = errno;
+    if (renamed) ::fsync(directory.get());
+    if (locked) ::flock(directory.get(), LOCK_UN);
+    if (!renamed) return fail(FolderProblem(error, folder));
+    return true;
+}
+
+#else
 
 bool ReadWholeFile(const fs::path& file, std::string& text, std::string& problem) {
     std::error_code error;
@@ -62,9 +326,8 @@ bool ReadWholeFile(const fs::path& file, std::string& text, std::string& problem
         problem = "это папка, а не файл";
         return false;
     }
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (!error && size > LargestFile) {
-        problem = "файл слишком велик для файла конфигурации (" + std::to_string(size) + " байт)";
+    if (!fs::is_regular_file(status)) {
+        problem = NotARegularFile;
         return false;
     }
     std::ifstream in(file, std::ios::binary);
@@ -72,34 +335,59 @@ bool ReadWholeFile(const fs::path& file, std::string& text, std::string& problem
         problem = "файл не открывается: нет доступа";
         return false;
     }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string read(LargestFile + 1, '\0');
+    in.read(read.data(), static_cast<std::streamsize>(read.size()));
     if (in.bad()) {
         problem = "файл не читается";
         return false;
     }
+    const auto have = static_cast<std::size_t>(in.gcount());
+    if (have > LargestFile) {
+        problem = TooLarge(have);
+        return false;
+    }
+    read.resize(have);
+    text = std::move(read);
     return true;
 }
 
-bool WriteWholeFile(const fs::path& file, std::string_view text, std::string& problem) {
-    fs::path part = file;
-    part += ".part";
+bool WriteWholeFile(const fs::path& file, std::string_view text, std::string& problem, bool) {
     std::error_code error;
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-            problem = fs::is_directory(folder, error) ? "нет доступа к папке " + PathText(folder)
-                                                      : "нет папки " + PathText(folder);
-            return false;
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            problem = "файл не записан: нет места на диске?";
-            out.close();
-            fs::remove(part, error);
-            return false;
-        }
+    const fs::file_status status = fs::status(file, error);
+    if (fs::is_directory(status)) {
+        problem = "это папка, а не файл";
+        return false;
+    }
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        problem = std::string(NotARegularFile) + ": не перезаписывается";
+        return false;
+    }
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    fs::path part;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        part = folder / TemporaryName();
+        // Windows files have no mode bits to keep private: the user's folder is their own.
+        fd = _wopen(part.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        problem = fs::is_directory(folder, error) ? "нет доступа к папке " + PathText(folder)
+                                                  : "нет папки " + PathText(folder);
+        return false;
+    }
+    bool written = true;
+    for (std::string_view rest = text; written && !rest.empty();) {
+        const int n = _write(fd, rest.data(), static_cast<unsigned>(std::min<std::size_t>(rest.size(), 1 << 20)));
+        written = n > 0;
+        if (written) rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    written = _commit(fd) == 0 && written;
+    _close(fd);
+    if (!written) {
+        problem = "файл не записан: нет места на диске?";
+        fs::remove(part, error);
+        return false;
     }
     fs::rename(part, file, error);
     if (error) {
@@ -109,6 +397,8 @@ bool WriteWholeFile(const fs::path& file, std::string_view text, std::string& pr
     }
     return true;
 }
+
+#endif
 
 fs::path RecoveryFolder() {
 #ifdef _WIN32
@@ -133,15 +423,40 @@ fs::path NewRecoveryFile(const std::tm& when) {
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder, error)) return {};
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "unwritten-%04d-%02d-%02d-%02d%02d%02d", when.tm_year + 1900,
+    std::snprintf(stamp, sizeof stamp, "%s%04d-%02d-%02d-%02d%02d%02d", RecoveryPrefix, when.tm_year + 1900,
                   when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
     for (int n = 1; n < 1000; ++n) {
-        const std::string name =
-            std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) + ".vokcfg.json";
+        const std::string name = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) +
+                                 std::string(RecoverySuffix);
         if (ClaimNewFile(folder / name)) return folder / name;
         if (!fs::exists(folder / name, error)) return {};  // not taken, yet not made: no access
     }
     return {};
+}
+
+std::vector<fs::path> WaitingRecoveryFiles() {
+    struct Found {
+        fs::file_time_type time;
+        fs::path path;
+    };
+    std::vector<Found> found;
+    std::error_code error;
+    for (fs::directory_iterator it(RecoveryFolder(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(RecoveryPrefix, 0) != 0 || name.size() <= RecoverySuffix.size() ||
+            name.compare(name.size() - RecoverySuffix.size(), RecoverySuffix.size(), RecoverySuffix) != 0)
+            continue;
+        std::error_code ignored;
+        // A name claimed by a write under way, or one whose write was taken, is empty.
+        if (!it->is_regular_file(ignored) || it->file_size(ignored) == 0) continue;
+        found.push_back({it->last_write_time(ignored), it->path()});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.time != b.time ? a.time > b.time : a.path.filename() > b.path.filename();
+    });
+    std::vector<fs::path> files;
+    for (Found& f : found) files.push_back(std::move(f.path));
+    return files;
 }
 
 }  // namespace vok

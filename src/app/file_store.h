@@ -13,18 +13,27 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vok {
 
 std::string PathText(const std::filesystem::path& path);    // UTF-8
 std::filesystem::path PathFromText(std::string_view utf8);  // the other way
 
-// The file's whole contents. False with a Russian problem text ("файл не найден", ...).
+// The file's whole contents, up to 1 MiB. A path that is not a regular file (a folder, a device, a
+// pipe) is refused before it is opened, and nothing is read past the limit, whatever the size the
+// file claims. False with a Russian problem text ("файл не найден", ...).
 bool ReadWholeFile(const std::filesystem::path& file, std::string& text, std::string& problem);
 
-// Writes text to a file next to path, then puts it in path's place, so that a failed write leaves
-// any earlier file whole. False with a Russian problem text.
-bool WriteWholeFile(const std::filesystem::path& file, std::string_view text, std::string& problem);
+// Writes text to a temporary file of its own in path's folder (made anew, never through a link),
+// then renames it over path, so that the file is always one whole save. A symbolic link is saved
+// through to the file it leads to; a path that is not a regular file is refused; an existing file
+// keeps its mode (and owner, where the process may keep it), a new one is 0600 when privateFile.
+// A save that finds the file replaced by another save since it began leaves that one and fails,
+// so that the status of each save says whether its text is the one in the file. False with a
+// Russian problem text.
+bool WriteWholeFile(const std::filesystem::path& file, std::string_view text, std::string& problem,
+                    bool privateFile = false);
 
 // The recovery folder; it need not exist yet.
 std::filesystem::path RecoveryFolder();
@@ -34,5 +43,9 @@ std::filesystem::path RecoveryFolder();
 // empty so that no other writer takes the name. The folder is made when missing; an empty path
 // when the folder or the file cannot be made.
 std::filesystem::path NewRecoveryFile(const std::tm& when);
+
+// The recovery files waiting in the folder, the newest first; the empty names of writes under way
+// are left out.
+std::vector<std::filesystem::path> WaitingRecoveryFiles();
 
 }  // namespace vok

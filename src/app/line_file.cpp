@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -14,26 +15,48 @@ namespace vok {
 
 namespace {
 
-std::FILE* OpenForWriting(const std::string& path) {
+std::FILE* OpenForWriting(const std::string& path, const wchar_t* wideMode = L"wb", const char* mode = "wb") {
 #if defined(_WIN32)
     // fopen takes the ANSI code page: a Cyrillic folder name would not be found.
     const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
     if (length <= 0) return nullptr;
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), length);
-    return _wfopen(wide.c_str(), L"wb");
+    (void)mode;
+    return _wfopen(wide.c_str(), wideMode);
 #else
-    return std::fopen(path.c_str(), "wb");
+    (void)wideMode;
+    return std::fopen(path.c_str(), mode);
 #endif
 }
 
 }  // namespace
 
-bool LineFile::Open(const std::string& path) {
+bool LineFile::CanCreate(const std::string& path, std::string& error) {
+    if (path == "-") return true;
+    std::error_code ignored;
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    if (std::filesystem::is_directory(file, ignored)) {
+        error = std::strerror(EISDIR);
+        return false;
+    }
+    const bool existed = std::filesystem::exists(file, ignored);
+    std::FILE* probe = OpenForWriting(path, L"ab", "ab");  // appending changes nothing yet
+    if (probe == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::fclose(probe);
+    if (!existed) std::filesystem::remove(file, ignored);
+    return true;
+}
+
+bool LineFile::Open(const std::string& path, std::string_view lineEnd) {
     Close();
     error_.clear();
     lines_ = 0;
     path_ = path;
+    lineEnd_ = lineEnd;
     if (path == "-") {
         file_ = stdout;
         ownsFile_ = false;
@@ -51,7 +74,7 @@ bool LineFile::Open(const std::string& path) {
 bool LineFile::WriteLine(std::string_view line) {
     if (file_ == nullptr) return false;
     buffer_.assign(line);
-    buffer_ += '\n';
+    buffer_ += lineEnd_;
     errno = 0;
     if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() || std::fflush(file_) != 0) {
         error_ = errno != 0 ? std::strerror(errno) : "write failed";

@@ -20,9 +20,12 @@ public:
     ~LineFile() { Close(); }
 
     // path is UTF-8; "-" is standard output. An existing file is replaced. False with Error()
-    // when the file cannot be created.
-    bool Open(const std::string& path);
-    // The line and "\n" in one write, then flushed. False (and Error()) once a write has failed;
+    // when the file cannot be created. lineEnd ends every line ("\r\n" for CSV).
+    bool Open(const std::string& path, std::string_view lineEnd = "\n");
+    // Whether Open would create the file, found out without changing it: a file made for the
+    // test is removed again. False with the reason in error.
+    static bool CanCreate(const std::string& path, std::string& error);
+    // The line and its line end in one write, then flushed. False (and Error()) once a write has failed;
     // the file stays open so that a full disk that frees up is written again.
     bool WriteLine(std::string_view line);
     void Close();
@@ -36,6 +39,7 @@ private:
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;
     std::string path_;
+    std::string lineEnd_ = "\n";
     std::string error_;
     std::string buffer_;
     long long lines_ = 0;

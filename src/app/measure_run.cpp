@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/line_file.h"
 #include "app/measurement_record.h"
 #include "app/session.h"
 #include "view/silent_view.h"
@@ -48,11 +49,27 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     app.master.DeviceAddress = run.address;
 
     MeasureRunSummary summary;
-    // The version check, then the configuration, as "Подключить" does.
-    if (app.Connect()) app.ReadConfiguration();
-    if (!app.Connected()) return summary;
-    if (!record.StartRecording(run.csv)) {
+    if (!LineFile::CanCreate(run.csv, summary.csvError)) {
         summary.result = MeasureRunResult::CsvFailed;
+        return summary;
+    }
+    // The version check, then the configuration, as "Подключить" does.
+    const Outcome connected = app.Connect();
+    if (connected) app.ReadConfiguration();
+    summary.version = instrument.Version;
+    if (!app.Connected()) {
+        if (connected.result == Result::OldFirmware) summary.result = MeasureRunResult::OldFirmware;
+        return summary;
+    }
+    if (!instrument.HasState(stConfigRead)) {
+        app.connection.Disconnect();
+        summary.result = MeasureRunResult::ReadFailed;
+        return summary;
+    }
+    if (!record.StartRecording(run.csv)) {
+        app.connection.Disconnect();
+        summary.result = MeasureRunResult::CsvFailed;
+        summary.csvError = record.RecordingRefusal();
         return summary;
     }
     record.MeasurementStarted();

@@ -9,6 +9,8 @@
 // with its reason and counted, and the next tick polls again, so a script learns how many polls
 // the line lost. A line that has gone away (the device hung up or pulled out) ends the run there.
 // Report lines (the search, the configuration read, the statistics) go to `say`.
+// A CSV file that cannot be created is found out before the port is opened; a configuration read
+// that fails ends the run before the first poll, as the lines would carry the wrong unit.
 #pragma once
 
 #include <chrono>
@@ -33,13 +35,17 @@ struct MeasureRun {
 enum class MeasureRunResult {
     AllPollsGood,
     PollsFailed,   // some polls failed; every one has its line
-    NoInstrument,  // the port could not be opened, or no accepted instrument answered there
+    NoInstrument,  // the port could not be opened, or no instrument answered there
+    OldFirmware,   // the instrument's firmware is refused (its version in the summary)
+    ReadFailed,    // the configuration read broke off: the unit and the scale are not known
     CsvFailed,     // the CSV file could not be created or written
     LineLost,      // the line went away during the run: it ended there
 };
 
 struct MeasureRunSummary {
     MeasureRunResult result = MeasureRunResult::NoInstrument;
+    int32_t version = 0;  // the firmware read from the instrument, when it answered
+    std::string csvError;  // when CsvFailed: why
     uint64_t polls = 0;
     uint64_t failed = 0;
 };

@@ -49,10 +49,11 @@ PollSample SampleOf(const PollOutcome& outcome, const LocalTime& time, std::stri
     } else if (outcome.status != E_noer) {
         sample.state = FormatLine("прибор ответил ошибкой %d", outcome.status);
     } else {
-        sample.shown = Trimmed(outcome.display);
         if (outcome.value / 1000 >= NoNumberFrom) {
+            // The display shows 0.000 then; a value column must not read as a zero.
             sample.state = "не число";
         } else {
+            sample.shown = Trimmed(outcome.display);
             sample.value = outcome.value;
             sample.state = "OK";
         }
@@ -146,11 +147,13 @@ void MeasurementRecord::MeasurementStopped() {
 
 bool MeasurementRecord::StartRecording(const std::string& path) {
     StopRecording();
-    if (!csv_.Open(path) || !csv_.WriteLine(CsvHeader)) {
+    refusal_.clear();
+    if (!csv_.Open(path, CsvLineEnd) || !csv_.WriteLine(CsvHeader)) {
         const std::string error = csv_.Error();
         csv_.Close();
         controls_.setDown("RecordCsv", false);
-        controls_.messageBox("Не удалось создать файл " + path + ": " + error);
+        refusal_ = "Не удалось создать файл " + path + ": " + error;
+        controls_.messageBox(refusal_);
         return false;
     }
     controls_.setDown("RecordCsv", true);

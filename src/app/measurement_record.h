@@ -77,8 +77,11 @@ using StatisticsLines = std::array<StatisticLine, 6>;
 StatisticsLines LinesOf(const MeasurementStatistics& statistics, const TInstrument& instrument,
                         std::string_view unit);
 
-// RFC 4180: one header line, fields quoted only where they hold a comma, a quote or a line break.
+// RFC 4180: one header line, fields quoted only where they hold a comma, a quote or a line break,
+// lines ended by CR LF. A poll without a value (no answer, an error, "не число") has its value
+// field empty.
 inline constexpr char CsvHeader[] = "Время,Значение,Единица,Состояние";
+inline constexpr char CsvLineEnd[] = "\r\n";
 std::string CsvLine(const PollSample& sample);
 
 class MeasurementRecord : public MeasurementObserver {
@@ -93,6 +96,8 @@ public:
     // path UTF-8, "-" for standard output. Polls from now on are written to it until Stop (or
     // StopRecording). A file that cannot be created is reported in a message box; false then.
     bool StartRecording(const std::string& path);
+    // The message box of the last StartRecording that failed; empty after one that worked.
+    const std::string& RecordingRefusal() const { return refusal_; }
     void StopRecording();
     bool Recording() const { return csv_.IsOpen(); }
     const std::string& RecordingPath() const { return csv_.Path(); }
@@ -120,6 +125,7 @@ private:
     bool running_ = false;
     std::optional<StatisticsLines> shown_;  // what the labels hold: only changes are written
     std::string unitLine_;                  // reused from poll to poll
+    std::string refusal_;
 };
 
 }  // namespace vok

@@ -36,27 +36,53 @@ std::chrono::nanoseconds WireTime(uint32_t count, uint32_t baud) {
 
 ComPort::ComPort(std::unique_ptr<SerialDevice> device, std::function<int()> speedIndex,
                  std::function<void()> beep)
-    : device_(std::move(device)), speedIndex_(std::move(speedIndex)), beep_(std::move(beep)) {}
+    : device_(std::move(device)), speedIndex_(std::move(speedIndex)), beep_(std::move(beep)) {
+    device_->setCancel(&cancel_);
+}
 
+// The speed is read and the beep sounds where the caller runs: both reach the window.
 bool ComPort::PrepareCom() {
-    if (!OpenCom(CurrentPort)) return false;
-    device_->purgeInput();
-    device_->purgeOutput();
-    device_->setDtr(false);
-    device_->setRts(true);
-    return true;
+    const uint32_t baud = SpeedOverride != 0 ? SpeedOverride : SpeedOfIndex(speedIndex_ ? speedIndex_() : -1);
+    const uint8_t port = CurrentPort;
+    bool opened = false;
+    runner_->Run([&] {
+        opened = Open(port, baud);
+        if (!opened) return;
+        device_->purgeInput();
+        device_->purgeOutput();
+        device_->setDtr(false);
+        device_->setRts(true);
+    });
+    if (!opened && beep_) beep_();
+    return opened;
 }
 
 bool ComPort::OpenCom(uint8_t port) {
     const uint32_t baud = SpeedOverride != 0 ? SpeedOverride : SpeedOfIndex(speedIndex_ ? speedIndex_() : -1);
-    const CommTimeouts& timeouts = ShortTimeouts ? TestTimeouts : NormalTimeouts;
-    if (device_->open(DeviceName(port), baud, timeouts)) {
-        baud_ = baud;
-        quietFrom_ = {};
-        return true;
-    }
+    if (Open(port, baud)) return true;
     if (beep_) beep_();
     return false;
+}
+
+bool ComPort::Open(uint8_t port, uint32_t baud) {
+    const CommTimeouts& timeouts = ShortTimeouts ? TestTimeouts : NormalTimeouts;
+    if (!device_->open(DeviceName(port), baud, timeouts)) return false;
+    baud_ = baud;
+    quietFrom_ = {};
+    return true;
+}
+
+uint32_t ComPort::SettleAfterCancel() {
+    // A request still on its way out is cut off (the instrument drops it by its CRC): the line is
+    // quiet a frame gap after now, not after the whole frame at a slow speed.
+    if (device_->isOpen() && quietFrom_ > std::chrono::steady_clock::now()) {
+        device_->purgeOutput();
+        quietFrom_ = std::chrono::steady_clock::now();
+    }
+    device_->setCancel(nullptr);
+    const uint32_t came = AwaitSilence() + DiscardPending();
+    device_->setCancel(&cancel_);
+    return came;
 }
 
 uint32_t ComPort::WriteCom(uint32_t count, const uint8_t* bytes) {

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "link/exchange_runner.h"
+#include "link/line_cancel.h"
 #include "link/serial_device.h"
 
 namespace vok {
@@ -53,6 +55,7 @@ public:
     // A line speed of its own for the next openings (the device scan's); 0: the one DevSpd selects.
     uint32_t SpeedOverride = 0;
 
+    // Opens on the runner: a network device may take its connection time-out.
     bool PrepareCom();
     bool OpenCom(uint8_t port);
     uint32_t WriteCom(uint32_t count, const uint8_t* bytes);
@@ -82,11 +85,30 @@ public:
     // empty entry fails to open like a missing device.
     void SetPortTable(std::array<std::string, 256> table);
 
+    // The blocking part of an exchange, on the runner given (in place without one). Only the
+    // port and the caller's own buffers may be touched in it.
+    void SetRunner(ExchangeRunner* runner) { runner_ = runner != nullptr ? runner : &inPlace_; }
+    void RunBlocking(const std::function<void()>& blocking) { runner_->Run(blocking); }
+
+    // The operator's cancel: every wait of the device ends at it, and every exchange started
+    // while it stands fails at once (Cancel().Clear() at the end of the operation).
+    LineCancel& Cancel() { return cancel_; }
+    bool Cancelled() const { return cancel_.Cancelled(); }
+    // After a request abandoned by a cancel: the line is left quiet, the frame gap kept and what
+    // was still coming thrown away, whatever the cancel; what of the request had not left yet
+    // is thrown away too. Returns the bytes thrown away.
+    uint32_t SettleAfterCancel();
+
     OpenFailure LastFailure() const;
     std::string LastFailureText() const;
     SerialDevice& Device();
 
 private:
+    bool Open(uint8_t port, uint32_t baud);
+
+    LineCancel cancel_;
+    ExchangeRunner inPlace_;
+    ExchangeRunner* runner_ = &inPlace_;
     std::unique_ptr<SerialDevice> device_;
     std::function<int()> speedIndex_;
     std::function<void()> beep_;

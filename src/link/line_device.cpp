@@ -34,6 +34,11 @@ public:
                        std::chrono::steady_clock::time_point deadline) override {
         return active_->readUntil(buffer, count, deadline);
     }
+    void setCancel(const LineCancel* cancel) override {
+        SerialDevice::setCancel(cancel);
+        serial_->setCancel(cancel);
+        if (network_) network_->setCancel(cancel);
+    }
     bool gone() const override { return active_->gone(); }
     OpenFailure lastFailure() const override { return active_->lastFailure(); }
     std::string lastFailureText() const override { return active_->lastFailureText(); }

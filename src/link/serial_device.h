@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "link/line_cancel.h"
+
 namespace vok {
 
 // Time-outs in milliseconds, in the order of the Windows COMMTIMEOUTS record. A receive of n bytes
@@ -68,9 +70,14 @@ public:
                                std::chrono::steady_clock::time_point deadline) {
         (void)buffer;
         (void)count;
-        std::this_thread::sleep_until(deadline);
+        SleepUntil(deadline);
         return 0;
     }
+
+    // The cancel that ends every wait of this device at once (read, write, readUntil, and the
+    // connection of a network device): the transfer returns what it has so far. A device in
+    // front of another passes it on.
+    virtual void setCancel(const LineCancel* cancel) { cancel_ = cancel; }
 
     virtual OpenFailure lastFailure() const = 0;
     // The reason of the last failed open in the operator's language (Russian), for the report line
@@ -84,6 +91,21 @@ public:
     // On a connection with a far end (tcp://): how the last exchange went wrong there (closed,
     // reset, more bytes than an answer), as a report line; empty when nothing of the kind happened.
     virtual std::string lineFault() const { return {}; }
+
+protected:
+    // Sleeps to the deadline in slices, so that a cancel ends the sleep too.
+    void SleepUntil(std::chrono::steady_clock::time_point deadline) const {
+        const std::chrono::milliseconds slice(CancelSliceMs);
+        for (auto now = std::chrono::steady_clock::now(); now < deadline && !cancelled();
+             now = std::chrono::steady_clock::now()) {
+            std::this_thread::sleep_until(deadline - now > slice ? now + slice : deadline);
+        }
+    }
+    bool cancelled() const { return cancel_ != nullptr && cancel_->Cancelled(); }
+    // POSIX: the descriptor to poll beside the line; -1 for none.
+    int cancelFd() const { return cancel_ != nullptr ? cancel_->WakeFd() : -1; }
+
+    const LineCancel* cancel_ = nullptr;
 };
 
 // The back-end of the platform this program was built for.

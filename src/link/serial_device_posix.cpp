@@ -108,20 +108,22 @@ constexpr std::array<ReasonRow, 10> ReasonRows{{
     {EIO, "ошибка ввода-вывода: устройство отключено"},
 }};
 
-enum class Wait { Ready, TimedOut, Broken };
+enum class Wait { Ready, TimedOut, Broken, Cancelled };
 
-// Waits for events on fd until deadline; EINTR is retried against the same deadline.
-Wait WaitFor(int fd, short events, Clock::time_point deadline) {
+// Waits for events on fd until deadline, or until the cancel descriptor (when there is one)
+// becomes readable; EINTR is retried against the same deadline.
+Wait WaitFor(int fd, short events, Clock::time_point deadline, int cancelFd) {
     for (;;) {
-        pollfd entry{fd, events, 0};
-        const int result = ::poll(&entry, 1, PollTimeout(deadline));
+        pollfd entries[2]{{fd, events, 0}, {cancelFd, POLLIN, 0}};
+        const int result = ::poll(entries, cancelFd >= 0 ? 2 : 1, PollTimeout(deadline));
         if (result < 0) {
             if (errno == EINTR) continue;
             return Wait::Broken;
         }
         if (result == 0) return Wait::TimedOut;
+        if ((entries[1].revents & POLLIN) != 0) return Wait::Cancelled;
         // With POLLHUP there may still be bytes to take; the read that follows tells.
-        if ((entry.revents & events) != 0) return Wait::Ready;
+        if ((entries[0].revents & events) != 0) return Wait::Ready;
         return Wait::Broken;
     }
 }
@@ -194,7 +196,7 @@ public:
         const Clock::time_point deadline =
             TotalDeadline(Clock::now(), timeouts_.writeTotalMultiplier, timeouts_.writeTotalConstant, count);
         uint32_t done = 0;
-        while (done < count) {
+        while (done < count && !cancelled()) {
             const ssize_t n = ::write(fd_, bytes + done, count - done);
             if (n > 0) {
                 done += static_cast<uint32_t>(n);
@@ -205,7 +207,7 @@ public:
                 noteError(errno);
                 break;
             }
-            const Wait wait = WaitFor(fd_, POLLOUT, deadline);
+            const Wait wait = WaitFor(fd_, POLLOUT, deadline, cancelFd());
             if (wait == Wait::Broken) noteError(EIO);
             if (wait != Wait::Ready) break;
         }
@@ -220,7 +222,7 @@ public:
         uint32_t got = 0;
         Clock::time_point lastByte{};
         bool polledReady = false;
-        while (got < count) {
+        while (got < count && !cancelled()) {
             const ssize_t n = ::read(fd_, buffer + got, count - got);
             if (n > 0) {
                 got += static_cast<uint32_t>(n);
@@ -246,7 +248,8 @@ public:
                 until = lastByte + interval;
             }
             if (until != Never && Clock::now() >= until) break;
-            const Wait wait = WaitFor(fd_, POLLIN, until);
+            const Wait wait = WaitFor(fd_, POLLIN, until, cancelFd());
+            if (wait == Wait::Cancelled) break;
             if (wait == Wait::Broken) {
                 noteError(EIO);
                 break;
@@ -278,6 +281,7 @@ public:
     uint32_t readUntil(uint8_t* buffer, uint32_t count, Clock::time_point deadline) override {
         if (!isOpen() || gone_ || count == 0) return 0;
         for (;;) {
+            if (cancelled()) return 0;
             const ssize_t n = ::read(fd_, buffer, count);
             if (n > 0) return static_cast<uint32_t>(n);
             if (n < 0 && errno == EINTR) continue;
@@ -289,16 +293,18 @@ public:
             const Clock::time_point now = Clock::now();
             if (now >= deadline) return 0;
             // ppoll() waits to the nanosecond: a frame gap is under 2 ms at the higher speeds.
-            pollfd entry{fd_, POLLIN, 0};
+            const int wake = cancelFd();
+            pollfd entries[2]{{fd_, POLLIN, 0}, {wake, POLLIN, 0}};
             const timespec left = TimespecOf(deadline - now);
-            const int ready = ::ppoll(&entry, 1, &left, nullptr);
+            const int ready = ::ppoll(entries, wake >= 0 ? 2 : 1, &left, nullptr);
             if (ready < 0 && errno != EINTR) {
                 noteError(errno);
                 return 0;
             }
+            if ((entries[1].revents & POLLIN) != 0) return 0;
             // Woken without bytes to read (POLLHUP alone, POLLERR): the read above would only say
             // EAGAIN again for ever.
-            if (ready > 0 && (entry.revents & POLLIN) == 0) {
+            if (ready > 0 && (entries[0].revents & POLLIN) == 0) {
                 noteError(EIO);
                 return 0;
             }

@@ -192,11 +192,48 @@ public:
         return written;
     }
 
+    // With a cancel to look at, the receive runs in slices of at most CancelSliceMs, each one
+    // returning with the bytes that are in; the total and interval bounds of the open's
+    // time-outs are kept across the slices, so the rules stay those of COMMTIMEOUTS.
     uint32_t read(uint8_t* buffer, uint32_t count) override {
         if (!isOpen() || gone_ || count == 0) return 0;
         DWORD got = 0;
-        // A failed read may still have delivered bytes; the count says how many are in.
-        if (!ReadFile(handle_, buffer, count, &got, nullptr)) NoteIoError(GetLastError());
+        if (cancel_ == nullptr) {
+            // A failed read may still have delivered bytes; the count says how many are in.
+            if (!ReadFile(handle_, buffer, count, &got, nullptr)) NoteIoError(GetLastError());
+            return got;
+        }
+        const Clock::time_point start = Clock::now();
+        const uint64_t totalMs =
+            uint64_t{timeouts_.ReadTotalTimeoutMultiplier} * count + timeouts_.ReadTotalTimeoutConstant;
+        const Clock::time_point deadline =
+            totalMs == 0 ? Clock::time_point::max() : start + std::chrono::milliseconds(totalMs);
+        const auto interval = std::chrono::milliseconds(timeouts_.ReadIntervalTimeout);
+        Clock::time_point lastByte{};
+        bool sliced = false;
+        while (got < count && !gone_ && !cancelled()) {
+            Clock::time_point until = deadline;
+            if (got > 0 && timeouts_.ReadIntervalTimeout != 0 && lastByte + interval < until)
+                until = lastByte + interval;
+            const Clock::time_point now = Clock::now();
+            if (now >= until) break;
+            const Clock::time_point sliceEnd =
+                until - now > std::chrono::milliseconds(CancelSliceMs) ? now + std::chrono::milliseconds(CancelSliceMs)
+                                                                        : until;
+            const DWORD ms = MsUntil(sliceEnd);
+            if (!UseReadTimeouts(MAXDWORD, ms == 0 ? 0 : MAXDWORD, ms)) {
+                std::this_thread::sleep_until(sliceEnd);
+                continue;
+            }
+            sliced = true;
+            DWORD n = 0;
+            if (!ReadFile(handle_, buffer + got, count - got, &n, nullptr)) NoteIoError(GetLastError());
+            if (n > 0) {
+                got += n;
+                lastByte = Clock::now();
+            }
+        }
+        if (sliced && !gone_) RestoreTimeouts();
         return got;
     }
 
@@ -227,15 +264,24 @@ public:
     // bytes that are waiting, else with the first that arrive within the constant, else with none.
     uint32_t readUntil(uint8_t* buffer, uint32_t count, Clock::time_point deadline) override {
         if (!isOpen() || gone_ || count == 0) return 0;
-        const DWORD ms = MsUntil(deadline);
-        if (!UseReadTimeouts(MAXDWORD, ms == 0 ? 0 : MAXDWORD, ms)) {
-            std::this_thread::sleep_until(deadline);
-            return 0;
+        // In slices, so that a cancel is seen within one.
+        for (;;) {
+            if (cancelled()) return 0;
+            const Clock::time_point now = Clock::now();
+            const Clock::time_point sliceEnd =
+                deadline - now > std::chrono::milliseconds(CancelSliceMs) ? now + std::chrono::milliseconds(CancelSliceMs)
+                                                                           : deadline;
+            const DWORD ms = MsUntil(sliceEnd);
+            if (!UseReadTimeouts(MAXDWORD, ms == 0 ? 0 : MAXDWORD, ms)) {
+                std::this_thread::sleep_until(sliceEnd);
+                if (sliceEnd >= deadline) return 0;
+                continue;
+            }
+            DWORD got = 0;
+            if (!ReadFile(handle_, buffer, count, &got, nullptr)) NoteIoError(GetLastError());
+            RestoreTimeouts();
+            if (got > 0 || gone_ || sliceEnd >= deadline) return got;
         }
-        DWORD got = 0;
-        if (!ReadFile(handle_, buffer, count, &got, nullptr)) NoteIoError(GetLastError());
-        RestoreTimeouts();
-        return got;
     }
 
     OpenFailure lastFailure() const override { return failure_; }

@@ -29,17 +29,20 @@ namespace vok {
 
 namespace {
 
-enum class Wait { Ready, TimedOut, Broken };
+enum class Wait { Ready, TimedOut, Broken, Cancelled };
 
-Wait WaitFor(int fd, short events, Clock::time_point deadline) {
+// Waits for events on fd until deadline, or until the cancel descriptor (when there is one)
+// becomes readable.
+Wait WaitFor(int fd, short events, Clock::time_point deadline, int cancelFd) {
     for (;;) {
-        pollfd entry{fd, events, 0};
-        const int result = ::poll(&entry, 1, PollTimeout(deadline));
+        pollfd entries[2]{{fd, events, 0}, {cancelFd, POLLIN, 0}};
+        const int result = ::poll(entries, cancelFd >= 0 ? 2 : 1, PollTimeout(deadline));
         if (result < 0) {
             if (errno == EINTR) continue;
             return Wait::Broken;
         }
         if (result == 0) return Wait::TimedOut;
+        if ((entries[1].revents & POLLIN) != 0) return Wait::Cancelled;
         // A closed or reset connection shows as readable too; the recv() that follows tells which.
         return Wait::Ready;
     }
@@ -83,7 +86,8 @@ public:
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs_);
         int lastError = ECONNREFUSED;
         bool timedOut = false;
-        for (const addrinfo* a = found; a != nullptr && fd_ < 0; a = a->ai_next) {
+        bool cancelledHere = false;
+        for (const addrinfo* a = found; a != nullptr && fd_ < 0 && !cancelledHere; a = a->ai_next) {
             const int fd =
                 ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
             if (fd < 0) {
@@ -92,9 +96,12 @@ public:
             }
             int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
             if (error == EINPROGRESS) {
-                const Wait wait = WaitFor(fd, POLLOUT, deadline);
+                const Wait wait = WaitFor(fd, POLLOUT, deadline, cancelFd());
                 socklen_t size = sizeof error;
-                if (wait == Wait::TimedOut) {
+                if (wait == Wait::Cancelled) {
+                    error = ECANCELED;
+                    cancelledHere = true;
+                } else if (wait == Wait::TimedOut) {
                     error = ETIMEDOUT;
                     timedOut = true;
                 } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
@@ -111,6 +118,7 @@ public:
         }
         ::freeaddrinfo(found);
         if (fd_ < 0) {
+            if (cancelledHere) return fail(OpenFailure::Other, "соединение прервано оператором");
             if (timedOut)
                 return fail(OpenFailure::Other, Format("нет соединения за %d с", connectTimeoutMs_ / 1000));
             return fail(OpenFailure::Other, ConnectErrorText(lastError));
@@ -143,7 +151,7 @@ public:
         const Clock::time_point deadline =
             TotalDeadline(Clock::now(), timeouts_.writeTotalMultiplier, timeouts_.writeTotalConstant, count);
         uint32_t done = 0;
-        while (done < count) {
+        while (done < count && !cancelled()) {
             const ssize_t n = ::send(fd_, bytes + done, count - done, MSG_NOSIGNAL);
             if (n > 0) {
                 done += static_cast<uint32_t>(n);
@@ -154,7 +162,7 @@ public:
                 lose(errno == ECONNRESET ? "Соединение с %s сброшено" : "Соединение с %s прервано");
                 break;
             }
-            if (WaitFor(fd_, POLLOUT, deadline) != Wait::Ready) break;
+            if (WaitFor(fd_, POLLOUT, deadline, cancelFd()) != Wait::Ready) break;
         }
         return done;
     }
@@ -166,7 +174,7 @@ public:
         const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
         uint32_t got = 0;
         Clock::time_point lastSegment{};
-        while (got < count) {
+        while (got < count && !cancelled()) {
             const ssize_t n = ::recv(fd_, buffer + got, count - got, MSG_DONTWAIT);
             if (n > 0) {
                 got += static_cast<uint32_t>(n);
@@ -186,7 +194,8 @@ public:
             if (got > 0 && timeouts_.readInterval != 0 && lastSegment + interval < until)
                 until = lastSegment + interval;
             if (until != Never && Clock::now() >= until) break;
-            if (WaitFor(fd_, POLLIN, until) == Wait::Broken) break;
+            const Wait wait = WaitFor(fd_, POLLIN, until, cancelFd());
+            if (wait == Wait::Broken || wait == Wait::Cancelled) break;
         }
         // A whole answer with more behind it: the far end sends what no request asked for.
         if (got == count && pending() > 0)
@@ -214,6 +223,7 @@ public:
     uint32_t readUntil(uint8_t* buffer, uint32_t count, Clock::time_point deadline) override {
         if (!usable() || count == 0) return 0;
         for (;;) {
+            if (cancelled()) return 0;
             const ssize_t n = ::recv(fd_, buffer, count, MSG_DONTWAIT);
             if (n > 0) return static_cast<uint32_t>(n);
             if (n == 0) {
@@ -228,11 +238,12 @@ public:
             const Clock::time_point now = Clock::now();
             if (now >= deadline) return 0;
             // ppoll() waits to the nanosecond: a frame gap is under 2 ms at the higher speeds.
-            pollfd entry{fd_, POLLIN, 0};
+            const int wake = cancelFd();
+            pollfd entries[2]{{fd_, POLLIN, 0}, {wake, POLLIN, 0}};
             const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
             const timespec wait{static_cast<time_t>(left / 1'000'000'000),
                                 static_cast<long>(left % 1'000'000'000)};
-            if (::ppoll(&entry, 1, &wait, nullptr) < 0 && errno != EINTR) return 0;
+            if (::ppoll(entries, wake >= 0 ? 2 : 1, &wait, nullptr) < 0 && errno != EINTR) return 0;
         }
     }
 

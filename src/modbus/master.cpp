@@ -121,15 +121,32 @@ void ModbusMaster::SendFrame(uint32_t length) {
     port_.WriteCom(length, send_.data());
 }
 
+bool ModbusMaster::Abandoned() {
+    if (!port_.Cancelled()) return false;
+    receive_.fill(0);
+    return true;
+}
+
 uint32_t ModbusMaster::Exchange(uint32_t length, uint32_t expected) {
     echoMismatch_.clear();
-    SendFrame(length);
-    uint32_t received = port_.ReadCom(expected, receive_.data());
-    // A reply is over only after a frame gap of silence; what comes within it runs on from it.
-    if (received == expected) {
-        received += port_.AwaitSilence(receive_.data() + received, ReceiveBufferSize - received);
-        if (received > ReceiveBufferSize) received = ReceiveBufferSize;
-    }
+    // Once the operator has cancelled, the rest of the operation sends nothing.
+    if (Abandoned()) return 0;
+    uint32_t received = 0;
+    port_.RunBlocking([&] {
+        SendFrame(length);
+        received = port_.ReadCom(expected, receive_.data());
+        // A reply is over only after a frame gap of silence; what comes within it runs on from it.
+        if (received == expected) {
+            received += port_.AwaitSilence(receive_.data() + received, ReceiveBufferSize - received);
+            if (received > ReceiveBufferSize) received = ReceiveBufferSize;
+        }
+        // Cancelled in the middle: whatever came is no answer, and the line is left quiet.
+        if (port_.Cancelled()) {
+            receive_.fill(0);
+            received = 0;
+            port_.SettleAfterCancel();
+        }
+    });
     CheckDevice();
     return received;
 }
@@ -226,13 +243,25 @@ void ModbusMaster::SendServiceFrame(uint8_t options, const std::array<uint8_t, 1
     }
     if (trafficLog_ && (options & LogRequest) != 0) LogFrame(send_.data(), 12, false);
 
-    SendFrame(12);
+    if (port_.Cancelled()) return;
+    port_.RunBlocking([&] {
+        SendFrame(12);
+        if (port_.Cancelled()) port_.SettleAfterCancel();
+    });
     CheckDevice();
 }
 
 void ModbusMaster::ReadServiceReply() {
     // No discarding here: what waits is exactly what the operator wants to see.
-    port_.ReadCom(12, receive_.data());
+    if (!Abandoned()) {
+        port_.RunBlocking([&] {
+            port_.ReadCom(12, receive_.data());
+            if (port_.Cancelled()) {
+                receive_.fill(0);
+                port_.SettleAfterCancel();
+            }
+        });
+    }
     LogFrame(receive_.data(), 12, true);
     CheckDevice();
 }

@@ -11,6 +11,11 @@
 // exception reply only with 5 bytes. A write's reply counts only as the echo of that write:
 // register and value (function 6), start and quantity (function 16). Anything else, however good
 // its CRC, is status 255.
+//
+// The blocking part of each request (the silences, the send and the receive) runs on the COM
+// port's runner; the traffic log and everything else stays with the caller. A request cancelled
+// by the operator gives 255, and so does every request made while the cancel stands, without
+// sending anything.
 #pragma once
 
 #include <array>
@@ -99,6 +104,8 @@ private:
     void SendFrame(uint32_t length);
     void CheckDevice();
     uint8_t JudgeEcho(uint32_t received, uint8_t function);
+    // True, with the receive buffer cleared as a receive clears it, while a cancel stands.
+    bool Abandoned();
 
     ComPort& port_;
     LogSink& log_;

@@ -58,13 +58,15 @@ int ListValue(const TInstrument& in, std::string_view list) {
 
 std::string Quoted(std::string_view text) { return "«" + Text(text) + "»"; }
 
+std::string ItemRange(std::string_view list) {
+    return "(пункты 0.." + std::to_string(ListItems(list).size() - 1) + ")";
+}
+
+// Written even when ED holds it already: the byte is then the file's, whatever it was.
 std::optional<std::string> ApplyList(TInstrument& in, const ShownSetting& s, int index) {
-    if (index == ListValue(in, s.control)) return std::nullopt;
     const int items = static_cast<int>(ListItems(s.control).size());
-    if (index < 0 || index >= items) {
-        return Quoted(s.control) + ": в списке нет пункта " + std::to_string(index) + " (пункты 0.." +
-               std::to_string(items - 1) + ")";
-    }
+    if (index < 0 || index >= items)
+        return Quoted(s.control) + ": в списке нет пункта " + std::to_string(index) + " " + ItemRange(s.control);
     const ParamIndex at = *ListBinding(s.control);
     in.ED[static_cast<std::size_t>(at)] = static_cast<uint8_t>(at == MedtByte ? index + 1 : index);
     in.RangeType = in.ED[0];
@@ -78,19 +80,32 @@ std::optional<int64_t> RequestedRaw(const NumericField& field, const std::string
     return ScaleToRaw(*value, field.scale);
 }
 
+bool IsRangeWord(ParamIndex p) { return p == DploSlot || p == DphiSlot || p == IoloSlot || p == IohiSlot; }
+
+// The value as the limits see it: the layout width for the range words and set points, the
+// field's own 16 bits for the resistance and the current.
+int32_t LimitedRaw(const TInstrument& in, const NumericField& field) {
+    const ParamIndex p = FieldIndex(in, field);
+    if (field.index == InRlinOffset) return in.ReadU16(InRlinOffset);
+    if (IsRangeWord(p)) return in.ReadRangeWord(p);
+    return ReadEntryRaw(in, p);
+}
+
+// The limited value always replaces the image's: its bytes are then the file's, whatever the
+// image held there. In the 16-bit layout a range word is its low half; the upper one, which
+// nobody interprets, stays the image's.
 std::optional<std::string> ApplyNumber(TInstrument& in, const ShownSetting& s, const std::string& text) {
     const NumericField& field = *FindNumericField(s.control);
     const std::optional<int64_t> requested = RequestedRaw(field, text);
     if (!requested) return Quoted(s.control) + ": " + Quoted(text) + " не число";
-    const int64_t raw = *requested;
     const ParamIndex p = FieldIndex(in, field);
     in.RangeType = in.ED[0];
-    const int64_t current = ShownRaw(in, field);
-    // Untouched and inside the limits: the image's own bytes stay, the halves the 16-bit layout
-    // does not interpret among them.
-    if (raw == current && LimitEntry(EntryKindOf(in, p), raw, EntryLimits(in)) == current)
-        return std::nullopt;
-    StoreEntry(in, p, raw);
+    const int32_t n = LimitEntry(EntryKindOf(in, p), *requested, EntryLimits(in));
+    if (IsRangeWord(p) && !in.IsLayout32()) {
+        in.WriteU16(p, static_cast<uint16_t>(n));
+    } else {
+        StoreEntry(in, p, n);
+    }
     return std::nullopt;
 }
 
@@ -184,7 +199,8 @@ std::string SettingText(const TInstrument& in, const ShownSetting& setting, char
 }
 
 std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::string, SettingValue>& values,
-                                         std::vector<std::string>* limited) {
+                                         std::vector<std::string>* limited,
+                                         std::map<std::string, std::string>* limitedFrom) {
     for (const auto& [control, value] : values) {
         if (FindShownSetting(control) == nullptr) return Quoted(control) + ": такого параметра в окне нет";
     }
@@ -212,11 +228,42 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
 
     for (const auto& [control, value] : values) {
         const ShownSetting& s = *FindShownSetting(control);
-        if (s.kind != SettingKind::Number || limited == nullptr) continue;
+        if (s.kind != SettingKind::Number) continue;
         const NumericField& field = *FindNumericField(control);
         if (RequestedRaw(field, value.text) != ShownRaw(in, field)) {
-            limited->push_back(Quoted(control) + ": " + value.text + " ограничено до " +
-                               ReadSetting(in, s).text);
+            if (limited != nullptr)
+                limited->push_back(Quoted(control) + ": " + value.text + " ограничено до " + ReadSetting(in, s).text);
+            if (limitedFrom != nullptr) (*limitedFrom)[control] = value.text;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckShownSettings(TInstrument in, const std::map<std::string, SettingValue>& values) {
+    in.RangeType = in.ED[0];
+    for (const ShownSetting& s : Shown()) {
+        const std::string where = values.count(Text(s.control)) != 0 ? "" : " из «image»";
+        if (s.kind == SettingKind::List) {
+            const ParamIndex at = *ListBinding(s.control);
+            const int index = ListValue(in, s.control);
+            if (index < 0 || index >= static_cast<int>(ListItems(s.control).size())) {
+                return Quoted(s.control) + ": байт " + std::to_string(at) + " = " +
+                       std::to_string(in.ED[static_cast<std::size_t>(at)]) + where +
+                       ": такого пункта в списке нет " + ItemRange(s.control);
+            }
+        } else if (s.kind == SettingKind::Check) {
+            if (in.ED[1] > 1)
+                return Quoted(s.control) + ": байт 1 = " + std::to_string(in.ED[1]) + where + ", а бывает 0 или 1";
+        } else {
+            const NumericField& field = *FindNumericField(s.control);
+            const ParamIndex p = FieldIndex(in, field);
+            const int32_t raw = LimitedRaw(in, field);
+            const int32_t limited = LimitEntry(EntryKindOf(in, p), raw, EntryLimits(in));
+            if (limited != raw) {
+                return Quoted(s.control) + ": значение " + FormatRaw(raw, field.decimals, '.') + where +
+                       " вне пределов (окно допускает " + (limited < raw ? "не больше " : "не меньше ") +
+                       FormatRaw(limited, field.decimals, '.') + ")";
+            }
         }
     }
     return std::nullopt;
@@ -231,8 +278,8 @@ std::vector<Difference> CompareImages(const TInstrument& in, const Image& instru
     for (const ShownSetting& s : Shown()) {
         std::string left = SettingText(a, s, separator), right = SettingText(b, s, separator);
         if (left != right) {
-            differences.push_back(
-                {Text(s.caption) + " (" + Text(s.control) + ")", std::move(left), std::move(right)});
+            differences.push_back({Text(s.caption) + " (" + Text(s.control) + ")", std::move(left), std::move(right),
+                                   Text(s.control)});
         }
     }
     if (instrument[AddressByte] != window[AddressByte]) {

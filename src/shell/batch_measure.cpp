@@ -3,8 +3,10 @@
 
 #include "batch_measure.h"
 
+#include <csignal>
 #include <cstdio>
 
+#include "app/batch_runner.h"
 #include "app/measure_run.h"
 #include "batch.h"
 #include "transfer/outcome.h"
@@ -24,7 +26,13 @@ int RunMeasureAction(const CommandLine& line) {
         std::fputs((said + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
     };
+#ifndef _WIN32
+    // A reader of "--csv -" that goes away (head -2) ends the run through the failed write, with
+    // the CSV's status, rather than killing the program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const MeasureRunSummary summary = RunMeasure(run, say);
+    const QString where = QString::fromStdString(WhereText(run.port, run.address, run.speed));
     switch (summary.result) {
         case MeasureRunResult::AllPollsGood:
             return exit_status::Ok;
@@ -34,8 +42,22 @@ int RunMeasureAction(const CommandLine& line) {
         case MeasureRunResult::NoInstrument:
             return BatchFailure(exit_status::NoAnswer,
                                 QStringLiteral("прибор на %1 не обнаружен").arg(line.ports.first()));
+        case MeasureRunResult::OldFirmware:
+            return BatchFailure(exit_status::OldFirmware,
+                                QString::fromStdString(FirmwareRefused(where.toStdString(), summary.version)));
+        case MeasureRunResult::ReadFailed:
+            return BatchFailure(exit_status::LineFailed,
+                                QStringLiteral("чтение конфигурации с прибора %1 прервалось: прибор перестал "
+                                               "отвечать; измерение не начато")
+                                    .arg(where));
         case MeasureRunResult::CsvFailed:
-            return BatchFailure(exit_status::CannotSave, QStringLiteral("файл %1 не записан").arg(line.csv));
+            if (line.csv == QLatin1String("-"))
+                return BatchFailure(exit_status::CannotSave, QStringLiteral("стандартный вывод не принимает строк CSV (закрыт?): измерение прервано"));
+            return BatchFailure(exit_status::CannotSave,
+                                summary.csvError.empty()
+                                    ? QStringLiteral("файл %1 не записан").arg(line.csv)
+                                    : QStringLiteral("файл %1 не записан: %2")
+                                          .arg(line.csv, QString::fromStdString(summary.csvError)));
         case MeasureRunResult::LineLost:
             return BatchFailure(
                 exit_status::LineFailed,

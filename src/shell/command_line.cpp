@@ -36,9 +36,17 @@ QString Action(CommandLine& line, const QString& action, const QString& option) 
     return {};
 }
 
+// A name whose bytes are not UTF-8 reaches the program with replacement characters in their
+// place: saved under it, the file would get another name than the one given, so it is refused.
+QString NotUtf8(const QString& option, const QString& name) {
+    if (!name.contains(QChar::ReplacementCharacter)) return {};
+    return QStringLiteral("имя файла у параметра --%1 не в кодировке UTF-8: такие имена не поддерживаются").arg(option);
+}
+
 QString TakeFile(CommandLine& line, const QString& option, const QStringList& values, QString& out,
                  const QString& action) {
     if (QString error = Once(option, values, out); !error.isEmpty()) return error;
+    if (QString error = NotUtf8(option, out); !error.isEmpty()) return error;
     return action.isEmpty() ? QString() : Action(line, action, option);
 }
 
@@ -149,6 +157,7 @@ const std::vector<OptionRow> Options{
                     "- for standard output"),
      [](CommandLine& line, const QStringList& values) {
          if (values.last().isEmpty()) return QStringLiteral("у параметра --csv пустое имя файла");
+         if (QString error = NotUtf8(QStringLiteral("csv"), values.last()); !error.isEmpty()) return error;
          line.csv = values.last();
          return QString();
      }},

@@ -3,53 +3,30 @@
 
 #include "demo_instrument.h"
 
-#include <cstdio>
-
-#if !defined(_WIN32)
+#include "sim_line.h"
 #include "simulator.h"
-#include "simulator_server.h"
-#endif
 
 namespace vok {
 
-#if !defined(_WIN32)
-
 namespace {
 
-class PtyDemo : public DemoInstrument {
+// A name no serial device or tcp:// entry has, on any platform.
+constexpr const char* DemoLineName = "demo://";
+
+class LineDemo final : public DemoInstrument {
 public:
-    PtyDemo() : server_(simulator_) {}
+    PortEntry Entry() const override { return {DemoLineName, "демо-прибор"}; }
 
-    bool Start() {
-        if (server_.Start(sim::ServeOptions{})) return true;
-        std::fprintf(stderr, "vok8150-config: the demo instrument could not start: %s\n",
-                     server_.Error().c_str());
-        return false;
+    std::unique_ptr<SerialDevice> Device(std::unique_ptr<SerialDevice> otherwise) override {
+        return std::make_unique<sim::SimLine>(simulator_, DemoLineName, std::move(otherwise));
     }
-
-    PortEntry Entry() const override { return {server_.Path(), "демо-прибор"}; }
 
 private:
     sim::Simulator simulator_;
-    sim::SimulatorServer server_;
 };
 
 }  // namespace
 
-std::unique_ptr<DemoInstrument> DemoInstrument::Start() {
-    auto demo = std::make_unique<PtyDemo>();
-    if (!demo->Start()) return nullptr;
-    return demo;
-}
-
-#else
-
-// No pseudo-terminals on Windows: a real line or a com0com pair serves instead.
-std::unique_ptr<DemoInstrument> DemoInstrument::Start() {
-    std::fprintf(stderr, "vok8150-config: the demo instrument needs a pseudo-terminal (not on Windows)\n");
-    return nullptr;
-}
-
-#endif
+std::unique_ptr<DemoInstrument> DemoInstrument::Start() { return std::make_unique<LineDemo>(); }
 
 }  // namespace vok

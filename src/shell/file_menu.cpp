@@ -22,6 +22,7 @@
 #include "app/configuration_file.h"
 #include "app/file_store.h"
 #include "application.h"
+#include "exchange_gate.h"
 
 namespace vok {
 namespace {
@@ -85,9 +86,19 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     window->menuBar()->insertMenu(help != nullptr ? help->menuAction() : nullptr, menu);
 
     // Like every handler of the window: an error ends in the error box, never unwinds through Qt.
-    connect(open, &QAction::triggered, this, [this] { Guarded([this] { OpenClick(); }); });
-    connect(save, &QAction::triggered, this, [this] { Guarded([this] { SaveClick(); }); });
-    connect(compare_, &QAction::triggered, this, [this] { Guarded([this] { CompareClick(); }); });
+    // Through the window's exchange gate: none of them while an exchange is under way.
+    auto gated = [this](void (FileMenu::*handler)()) {
+        return [this, handler] {
+            ExchangeGate* gate = ExchangeGate::Of(window_);
+            if (gate)
+                gate->Exclusive([this, handler] { (this->*handler)(); });
+            else
+                Guarded([this, handler] { (this->*handler)(); });
+        };
+    };
+    connect(open, &QAction::triggered, this, gated(&FileMenu::OpenClick));
+    connect(save, &QAction::triggered, this, gated(&FileMenu::SaveClick));
+    connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareClick));
     connect(menu, &QMenu::aboutToShow, this,
             [this] { compare_->setEnabled(core_.instrument.HasState(stConnected)); });
 }
@@ -103,10 +114,11 @@ void FileMenu::OpenClick() {
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    // After a write that failed, its edits first.
-    if (const std::filesystem::path& unwritten = core_.files.UnwrittenFile(); !unwritten.empty()) {
-        dialog.setDirectory(NameOf(unwritten.parent_path()));
-        dialog.selectFile(NameOf(unwritten));
+    // While edits wait in a recovery file (a write that failed, now or in an earlier run), they
+    // come first.
+    if (const std::filesystem::path waiting = core_.files.RecoveryToOffer(); !waiting.empty()) {
+        dialog.setDirectory(NameOf(waiting.parent_path()));
+        dialog.selectFile(NameOf(waiting));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString name = dialog.selectedFiles().first();

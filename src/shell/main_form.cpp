@@ -567,12 +567,19 @@ QFrame* LogArea(QWidget* parent) {
     auto* progress = Make<QProgressBar>(area, QStringLiteral("ReadM"));
     progress->setRange(0, 100);
     progress->setValue(0);
+    // Shown only while an exchange waits (exchange_gate.h).
+    QPushButton* cancel = Button(area, QStringLiteral("CancelExchange"), QStringLiteral("Отмена"),
+                                 QStringLiteral("Прервать обмен с прибором (Esc)"));
+    cancel->hide();
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(progress, 1);
+    progressRow->addWidget(cancel);
 
     auto* grid = new QGridLayout(area);
     grid->addWidget(log, 0, 0);
     grid->addLayout(side, 0, 1);
     grid->addWidget(dumps, 1, 0, 1, 2);
-    grid->addWidget(progress, 2, 0);
+    grid->addLayout(progressRow, 2, 0);
     grid->addWidget(Label(area, QStringLiteral("Текущее время"), QStringLiteral("RealTime")), 2, 1);
     grid->setColumnStretch(0, 1);
     return area;

@@ -28,6 +28,7 @@
 
 #include "about_window.h"
 #include "application.h"
+#include "exchange_gate.h"
 #include "file_menu.h"
 #include "log_pane.h"
 #include "trend_panel.h"
@@ -97,6 +98,10 @@ TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<Seria
     BuildMainForm(this);
     controls_ = std::make_unique<QtControls>(this);
     core_ = std::make_unique<Configurator>(instrument, *controls_, *controls_, std::move(device));
+    gate_ = new ExchangeGate(this, *core_);
+    controls_->timerChanged = [this](QTimer* timer) {
+        if (gate_) gate_->TimerChanged(timer);
+    };
     hotKeys_ = MakeHotKeys(this, [this](int id) { Guarded([&] { core_->HotKey(id); }); });
     Wire();
 
@@ -161,15 +166,20 @@ void TMs::AllowForFrame() {
 // The fields and the focus signal go with the window's base; they must not call back into a
 // half-destroyed TMs.
 TMs::~TMs() {
+    delete gate_;
+    gate_ = nullptr;
     disconnect(focusWatch_);
     for (auto* field : findChildren<QLineEdit*>()) field->removeEventFilter(this);
 }
 
+// Every handler that reaches the core goes through the gate: refused while an exchange is under
+// way, timer ticks kept for once it is over.
 void TMs::Wire() {
     Configurator& core = *core_;
-    auto click = [this](const char* name, auto handler) {
+    ExchangeGate& gate = *gate_;
+    auto click = [this, &gate](const char* name, auto handler) {
         auto* button = findChild<QAbstractButton*>(QLatin1String(name));
-        connect(button, &QAbstractButton::clicked, this, [handler] { Guarded(handler); });
+        connect(button, &QAbstractButton::clicked, this, [&gate, handler] { gate.Exclusive(handler); });
     };
     click("ConnectCom", [&core] { core.ToggleConnection(); });
     click("Read", [&core] { core.ReadConfiguration(); });
@@ -185,29 +195,33 @@ void TMs::Wire() {
     click("EdToMemo", [&core] { core.DumpEditedImage(); });
     click("BitBtn3", [&core] { core.WriteFullImage(); });
     click("TstCom", [&core] { core.ToggleLinkTest(); });
-    click("ClearMemo", [&core] { core.ClearLog(); });
-    click("Exit", [this] { close(); });
+    // Only the window's own: the log pane and the closing go on during an exchange.
+    connect(findChild<QAbstractButton*>(QStringLiteral("ClearMemo")), &QAbstractButton::clicked, this,
+            [&core] { Guarded([&] { core.ClearLog(); }); });
+    connect(findChild<QAbstractButton*>(QStringLiteral("Exit")), &QAbstractButton::clicked, this,
+            [this] { close(); });
     for (const QString& name : CalibrationButtons) {
         auto* button = findChild<QAbstractButton*>(name);
         const std::string sender = name.toStdString();
         connect(button, &QAbstractButton::clicked, this,
-                [&core, sender] { Guarded([&] { core.SendCalibration(sender); }); });
+                [&gate, &core, sender] { gate.Exclusive([&] { core.SendCalibration(sender); }); });
     }
     auto* coldJunction = findChild<QCheckBox*>(QStringLiteral("CoolJunk"));
     connect(coldJunction, &QAbstractButton::clicked, this,
-            [&core](bool checked) { Guarded([&] { core.MarkBox("CoolJunk", checked); }); });
+            [&gate, &core](bool checked) { gate.Exclusive([&] { core.MarkBox("CoolJunk", checked); }); });
 
     // activated: the operator's own pick only; selections made by the core raise nothing.
     for (const ListBindingEntry& binding : ListBindings()) {
         auto* list = findChild<QComboBox*>(
             QString::fromUtf8(binding.name.data(), static_cast<qsizetype>(binding.name.size())));
         const std::string sender(binding.name);
-        connect(list, &QComboBox::activated, this,
-                [&core, sender](int index) { Guarded([&] { core.ChooseItem(sender, index); }); });
+        connect(list, &QComboBox::activated, this, [&gate, &core, sender](int index) {
+            gate.Exclusive([&] { core.ChooseItem(sender, index); });
+        });
     }
-    auto pick = [this](const char* name, auto handler) {
+    auto pick = [this, &gate](const char* name, auto handler) {
         connect(findChild<QComboBox*>(QLatin1String(name)), &QComboBox::activated, this,
-                [handler](int index) { Guarded([&] { handler(index); }); });
+                [&gate, handler](int index) { gate.Exclusive([&] { handler(index); }); });
     };
     // Item i of DevAdr is address i + 1, of DevSpd speed index i, of SetCom port entry i.
     pick("DevAdr", [&core](int index) { core.ChooseAddress(static_cast<uint8_t>(index + 1)); });
@@ -215,9 +229,10 @@ void TMs::Wire() {
     pick("SetCom", [&core](int index) { core.ChoosePort(index); });
     auto* portList = findChild<PortComboBox*>(QStringLiteral("SetCom"));
     connect(portList, &PortComboBox::aboutToShowPopup, this,
-            [&core] { Guarded([&] { core.RefreshPorts(); }); });
-    connect(portList->lineEdit(), &QLineEdit::returnPressed, this,
-            [&core, portList] { Guarded([&] { core.EnterPort(portList->currentText().toStdString()); }); });
+            [&gate, &core] { gate.Exclusive([&] { core.RefreshPorts(); }); });
+    connect(portList->lineEdit(), &QLineEdit::returnPressed, this, [&gate, &core, portList] {
+        gate.Exclusive([&] { core.EnterPort(portList->currentText().toStdString()); });
+    });
     click("ScanDevices", [this] { scanDialog().ScanDevicesClick(); });
 
     // Text typed into the wiring list that names no scheme commits nothing; on Enter or leaving,
@@ -236,19 +251,24 @@ void TMs::Wire() {
     }
     // The focus may also reach another control of the window by activation alone, with no
     // focus-out of the field that Qt calls a leaving: the field entered is left all the same.
+    // Not while an exchange runs (the log pane can take the focus then): the field is left at the
+    // next move of the focus, before a click on "Запись" acts.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!entered_ || leaving_ || !now || now == entered_ || now->window() != this ||
-            qobject_cast<QMenuBar*>(now))
+            qobject_cast<QMenuBar*>(now) || (gate_ && gate_->Exchanging()))
             return;
         LeaveField(entered_);
     });
     password_ = findChild<QLineEdit*>(QStringLiteral("PswValue"));
     password_->installEventFilter(this);
 
-    auto tick = [this](const char* name, auto handler) {
-        connect(findChild<QTimer*>(QLatin1String(name)), &QTimer::timeout, this, [handler] { Guarded(handler); });
+    // The clock is the window's own and ticks on during an exchange.
+    connect(findChild<QTimer*>(QStringLiteral("Timer_RealTimer")), &QTimer::timeout, this,
+            [this] { Guarded([this] { Timer_RealTimerTimer(); }); });
+    auto tick = [this, &gate](const char* name, std::function<void()> handler) {
+        auto* timer = findChild<QTimer*>(QLatin1String(name));
+        connect(timer, &QTimer::timeout, this, [&gate, timer, handler] { gate.Tick(timer, handler); });
     };
-    tick("Timer_RealTimer", [this] { Timer_RealTimerTimer(); });
     tick("TimReadMGR", [&core] { core.PollMeasurement(); });
     tick("TimerTestConnect", [&core] { core.LinkTestStep(); });
 
@@ -277,8 +297,15 @@ ScanDialog& TMs::scanDialog() {
     return *scan_;
 }
 
-// FormCloseQuery: unwritten edits are asked about; then the hot keys go.
+// FormCloseQuery: unwritten edits are asked about; then the hot keys go. During an operation the
+// exchange is cancelled and the close comes once the operation is over.
 void TMs::closeEvent(QCloseEvent* event) {
+    if (gate_->Exchanging() || gate_->OperationRunning()) {
+        event->ignore();
+        gate_->Cancel();
+        gate_->AfterOperation([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+        return;
+    }
     if (!core_->MayClose()) {
         event->ignore();
         return;
@@ -289,6 +316,9 @@ void TMs::closeEvent(QCloseEvent* event) {
 
 // A handler that ends at an error takes the event with it: the field does not get it.
 bool TMs::eventFilter(QObject* watched, QEvent* event) {
+    // The busy look takes the focus from a field: no commit while an exchange runs; the field is
+    // left when the focus next moves on.
+    if (gate_ == nullptr || gate_->Exchanging()) return false;
     bool taken = true;
     Guarded([&] { taken = watched == password_ ? PswValueKeyPress(event) : NumericFieldEvent(watched, event); });
     return taken;

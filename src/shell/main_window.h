@@ -25,6 +25,7 @@ namespace vok {
 class LogPaneTools;
 class TPAbout;
 class ClickGuard;
+class ExchangeGate;
 class ScanDialog;
 class FileMenu;
 
@@ -48,6 +49,7 @@ public:
     ScanDialog& scanDialog();
     FileMenu& fileMenu() { return *fileMenu_; }
     LogPaneTools& logTools() { return *logTools_; }
+    ExchangeGate& gate() { return *gate_; }
 
     void Timer_RealTimerTimer();
     void About1Click();
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<QtControls> controls_;
     std::unique_ptr<Configurator> core_;
     std::unique_ptr<HotKeys> hotKeys_;
+    ExchangeGate* gate_ = nullptr;  // before the core goes: its line thread works on the core's port
     TPAbout* about_ = nullptr;
     ScanDialog* scan_ = nullptr;
     FileMenu* fileMenu_ = nullptr;

@@ -215,11 +215,15 @@ void QtControls::startTimer(std::string_view timer, int intervalMs) {
     if (auto* clock = get<QTimer>(timer)) {
         clock->setInterval(intervalMs);
         clock->start();
+        if (timerChanged) timerChanged(clock);
     }
 }
 
 void QtControls::stopTimer(std::string_view timer) {
-    if (auto* clock = get<QTimer>(timer)) clock->stop();
+    if (auto* clock = get<QTimer>(timer)) {
+        clock->stop();
+        if (timerChanged) timerChanged(clock);
+    }
 }
 
 bool QtControls::timerActive(std::string_view timer) const {

@@ -69,6 +69,8 @@ public:
 
     // Told of every line the log pane receives (the time-stamped copy in a file).
     std::function<void(std::string_view)> lineAppended;
+    // Called after the core has started or stopped a timer (the exchange gate forgets its late tick).
+    std::function<void(QTimer*)> timerChanged;
 
     // Names the core asked for that the form does not have (each once); empty in a sound build.
     const std::set<std::string, std::less<>>& unknownNames() const { return unknown_; }

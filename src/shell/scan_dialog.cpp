@@ -18,6 +18,7 @@
 #include "app/configurator.h"
 #include "app/device_scan.h"
 #include "application.h"
+#include "exchange_gate.h"
 
 namespace vok {
 
@@ -109,14 +110,32 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     timer->setObjectName(QStringLiteral("ScanTimer"));
 
     QObject::connect(start, &QPushButton::clicked, this,
-                     [this] { Guarded([this] { core_.StartScan(Plan()); }); });
-    QObject::connect(stop, &QPushButton::clicked, this, [this] { Guarded([this] { core_.StopScan(); }); });
-    QObject::connect(timer, &QTimer::timeout, this, [this] { Guarded([this] { core_.ScanStep(); }); });
+                     [this] { Exclusive([this] { core_.StartScan(Plan()); }); });
+    // During a step: the step is cancelled, and a cancelled scan stops.
+    QObject::connect(stop, &QPushButton::clicked, this, [this] {
+        ExchangeGate* gate = ExchangeGate::Of(this);
+        if (gate && gate->Exchanging())
+            gate->Cancel();
+        else
+            Exclusive([this] { core_.StopScan(); });
+    });
+    QObject::connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (ExchangeGate* gate = ExchangeGate::Of(this))
+            gate->Tick(timer, [this] { core_.ScanStep(); });
+        else
+            Guarded([this] { core_.ScanStep(); });
+    });
     QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
     QObject::connect(connect, &QPushButton::clicked, this, [this] {
         accept();
-        Guarded([this] { core_.ConnectFound(); });
+        Exclusive([this] { core_.ConnectFound(); });
     });
+}
+
+template <class Handler>
+bool ScanDialog::Exclusive(Handler&& handler) {
+    ExchangeGate* gate = ExchangeGate::Of(this);
+    return gate ? gate->Exclusive(handler) : Guarded(handler);
 }
 
 // What the operator has set in the dialog.
@@ -136,7 +155,14 @@ void ScanDialog::ScanDevicesClick() {
     if (core_.OpenScan()) open();
 }
 
+// Closed during a step: the step is cancelled, and the dialog closes once it is over.
 void ScanDialog::done(int result) {
+    ExchangeGate* gate = ExchangeGate::Of(this);
+    if (gate && gate->Exchanging()) {
+        gate->Cancel();
+        gate->AfterOperation([this, result] { done(result); });
+        return;
+    }
     Guarded([this] { core_.CloseScan(); });
     QDialog::done(result);
 }

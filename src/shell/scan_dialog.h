@@ -28,6 +28,10 @@ public:
 
 private:
     ScanPlan Plan() const;
+    // Through the window's exchange gate.
+    template <class Handler>
+    bool Exclusive(Handler&& handler);
+
     Configurator& core_;
 };
 

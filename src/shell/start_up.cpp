@@ -9,6 +9,7 @@
 
 #include "demo_instrument.h"
 #include "font_warm_up.h"
+#include "link/tcp_device.h"
 #include "main_window.h"
 #include "port_list.h"
 
@@ -22,9 +23,13 @@ StartedProgram::~StartedProgram() = default;
 StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool demo, const QStringList& extraPorts) {
     StartedProgram program;
     std::vector<PortEntry> first;
+    std::unique_ptr<SerialDevice> device;
     if (demo) {
         program.demo = DemoInstrument::Start();
-        if (program.demo) first.push_back(program.demo->Entry());
+        if (program.demo) {
+            first.push_back(program.demo->Entry());
+            device = program.demo->Device(MakeLineDevice(MakePlatformSerialDevice()));
+        }
     }
     auto system = std::make_shared<std::future<std::vector<PortEntry>>>(
         std::async(std::launch::async, [extraPorts] { return ListSerialDevices(extraPorts); }));
@@ -36,8 +41,10 @@ StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool dem
         for (PortEntry& port : system->valid() ? system->get() : ListSerialDevices(extraPorts))
             ports.push_back(std::move(port));
         return ports;
-    });
+    }, std::move(device));
     program.window->show();
+    // Edits an earlier run could not write (a write cut off, a crash) are named once, at start.
+    program.window->core().files.ReportWaitingRecovery();
     return program;
 }
 

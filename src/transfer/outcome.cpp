@@ -81,7 +81,8 @@ std::string CommandLineText(const Outcome& o, const std::string& where) {
             return "прибор не отвечает " + where;
         case Result::OldFirmware:
             return "прибор " + where + " с прошивкой " + VersionText(o.version) +
-                   " не поддерживается: программа работает с приборами версии не ниже 1.80.0050";
+                   " не поддерживается: программа работает с прошивкой " + VersionText(MinVersion) +
+                   " и новее";
         case Result::PortMissing:
             return "порт " + o.device + " не найден";
         case Result::PortBusy:

@@ -65,6 +65,9 @@ inline std::string OutcomeText(Result result) { return OutcomeText(OutcomeOf(res
 // instrument sent whole (nor one opened from a file): the text of Result::NotRead.
 extern const char* const NotRead;
 
+// The lowest firmware version the program works with.
+inline constexpr int32_t MinVersion = 0x01500052;
+
 // The message box of a refused version.
 inline constexpr const char* OldFirmwareBox = "Программа не работает с приборами версии менее 1.80.0050";
 

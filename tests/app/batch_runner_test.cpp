@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/configuration_file.h"
@@ -178,6 +179,120 @@ TEST_F(BatchTest, AFileForTheOtherLayoutStopsAfterTheVersionRead) {
     EXPECT_EQ(simulator.GetMemory(), memory);
 }
 
+// A saved file changed as a person or a damaged disk might: bytes of its image set, entries of
+// its values left out or replaced.
+struct FileEdit {
+    std::vector<std::pair<std::size_t, uint8_t>> image;
+    std::vector<std::string> leftOut;  // "*": every entry
+    std::vector<std::pair<std::string, nlohmann::ordered_json>> values;
+    std::vector<std::string> extraKeys{};  // beside "values"
+};
+
+std::string Edited(const std::string& text, const FileEdit& edit) {
+    nlohmann::ordered_json file = nlohmann::ordered_json::parse(text);
+    std::string image = file["image"].get<std::string>();
+    for (const auto& [at, byte] : edit.image) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        image.replace(2 * at, 2, hex);
+    }
+    file["image"] = image;
+    for (const std::string& key : edit.leftOut) {
+        if (key == "*") {
+            file["values"] = nlohmann::ordered_json::object();
+        } else {
+            file["values"].erase(key);
+        }
+    }
+    for (const auto& [key, value] : edit.values) file["values"][key] = value;
+    for (const std::string& key : edit.extraKeys) file[key] = 1;
+    return file.dump(2);
+}
+
+// A 32-bit little-endian value as image bytes at offset.
+std::vector<std::pair<std::size_t, uint8_t>> Word(std::size_t offset, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    return {{offset, static_cast<uint8_t>(v)},
+            {offset + 1, static_cast<uint8_t>(v >> 8)},
+            {offset + 2, static_cast<uint8_t>(v >> 16)},
+            {offset + 3, static_cast<uint8_t>(v >> 24)}};
+}
+
+struct ReachCase {
+    const char* name;
+    FileEdit edit;
+    const char* refusal;  // nullptr: written
+    std::function<void(const sim::Memory&)> check;  // of the instrument's memory after a write
+};
+
+// What a file can put into the instrument: every shown setting inside the limits the window
+// keeps, from values (limited) or from the image (else refused, nothing sent); what is written is
+// what the file says, so that a comparison right after finds nothing.
+TEST_F(BatchTest, NothingUncheckedReachesTheInstrument) {
+    const std::string good = ReadText(Saved());
+    const auto s32 = [](const sim::Memory& m, std::size_t at) {
+        return static_cast<int32_t>(m[at] | m[at + 1] << 8 | m[at + 2] << 16 | static_cast<uint32_t>(m[at + 3]) << 24);
+    };
+    const std::vector<ReachCase> cases{
+        {"no values, a set point of 99999.0 in the image", {Word(216, 999990), {"*"}, {}},
+         "«sCh1»: значение 99999.0 из «image» вне пределов (окно допускает не больше 800.0)", {}},
+        {"a set point of -5000.0 in the image, left out of values", {Word(216, -50000), {"sCh1"}, {}},
+         "«sCh1»: значение -5000.0 из «image» вне пределов (окно допускает не меньше 0.0)", {}},
+        {"input type 200 in the image, left out", {{{0, 200}}, {"SelMd"}, {}},
+         "«SelMd»: байт 0 = 200 из «image»: такого пункта в списке нет (пункты 0..22)", {}},
+        {"input type 200 in the image and in values", {{{0, 200}}, {}, {{"SelMd", 200}}},
+         "«SelMd»: в списке нет пункта 200 (пункты 0..22)", {}},
+        {"a list index beyond any integer", {{}, {}, {{"SelMd", 18446744073709551615ULL}}},
+         "«SelMd»: в списке нет пункта 18446744073709551615 (пункты 0..22)", {}},
+        {"a range of 30000.0 in the image, left out", {Word(36, 300000), {"Dphi"}, {}},
+         "«Dphi»: значение 30000.0 из «image» вне пределов (окно допускает не больше 1300.0)", {}},
+        {"averaging byte 0, left out", {{{8, 0}}, {"Medt"}, {}},
+         "«Medt»: байт 8 = 0 из «image»: такого пункта в списке нет (пункты 0..29)", {}},
+        {"a key nobody knows", {{}, {}, {}, {"extra"}}, "«extra»: такого ключа в файле конфигурации нет", {}},
+        {"a set point of 9999.0 in values is limited", {{}, {}, {{"sCh1", "9999.0"}}}, nullptr,
+         [&](const sim::Memory& m) { EXPECT_EQ(s32(m, 216), 8000); }},
+        {"a range word whose text is right replaces its whole slot", {Word(32, 0x10000), {}, {{"Dplo", "0.0"}}},
+         nullptr, [&](const sim::Memory& m) { EXPECT_EQ(s32(m, 32), 0); }},
+        {"no values and a good image", {{}, {"*"}, {}}, nullptr,
+         [&](const sim::Memory& m) { EXPECT_EQ(s32(m, 216), 2500); }},
+    };
+    for (const ReachCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator.SetMemory(sim::ConfiguredImage(sim::DefaultVersion, 1, 3));
+        const sim::Memory before = simulator.GetMemory();
+        const fs::path file = File("edited.vokcfg.json");
+        WriteText(file, Edited(good, c.edit));
+        BatchResult r = Runner().Write(file);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(r.status, exit_status::BadFile);
+            EXPECT_EQ(r.error, "файл " + PathText(file) + " не годится: " + c.refusal);
+            EXPECT_TRUE(record->openings.empty()) << "refused before the port is opened";
+            EXPECT_EQ(simulator.GetMemory(), before);
+            continue;
+        }
+        ASSERT_EQ(r.status, exit_status::Ok) << r.error << "\n" << Joined(r.output);
+        c.check(simulator.GetMemory());
+        r = Runner().Compare(file);
+        EXPECT_EQ(r.status, exit_status::Ok) << Joined(r.output);
+        EXPECT_EQ(r.output.back(), "Конфигурации совпадают");
+    }
+}
+
+// The comparison shows what the file says, and what its limits make of it beside.
+TEST_F(BatchTest, CompareShowsTheFilesOwnValueAndTheLimitedOne) {
+    const fs::path file = File("limited.vokcfg.json");
+    WriteText(file, Edited(ReadText(Saved()), {{}, {}, {{"sCh1", "9999.0"}}}));
+    BatchResult r = Runner().Compare(file);
+    EXPECT_EQ(r.status, exit_status::Different);
+    EXPECT_EQ(r.output, std::vector<std::string>{
+                            "ПУ 1: уставка (sCh1): в приборе 250.0, в файле 9999.0 (ограничено до 800.0)"});
+    ASSERT_EQ(Runner().Write(file).status, exit_status::Ok);
+    r = Runner().Compare(file);
+    EXPECT_EQ(r.status, exit_status::Ok);
+    EXPECT_EQ(r.output,
+              (std::vector<std::string>{"«sCh1»: 9999.0 ограничено до 800.0", "Конфигурации совпадают"}));
+}
+
 class BatchFailureTest : public BatchTest {
 public:
     using BatchTest::server;
@@ -258,7 +373,7 @@ TEST_F(OldInstrumentTest, RefusedFirmwareHasItsOwnStatus) {
     EXPECT_EQ(r.error,
               "прибор на " + server.Path() +
                   " (адрес 1, 19200 бит/с) с прошивкой v.01.80.0081 не поддерживается: программа работает с "
-                  "приборами версии не ниже 1.80.0050");
+                  "прошивкой v.01.80.0082 и новее");
     EXPECT_FALSE(fs::exists(File("x.vokcfg.json")));
 }
 

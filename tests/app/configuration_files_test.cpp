@@ -8,6 +8,7 @@
 #include "app/configuration_files.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,32 @@ TEST_P(FilesTest, BadFilesAreRefusedAndChangeNothing) {
         {"unknown setting",
          [](const std::string& g, const TInstrument&) { return Replaced(g, "\"sCh1\"", "\"sCh9\""); },
          "«sCh9»: такого параметра в окне нет"},
+        {"text after the end", [](const std::string& g, const TInstrument&) { return g + "x"; }, nullptr},
+        {"unknown key",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"layout\"", "\"colour\": [1, {\"a\": 2}],\n  \"layout\"");
+         },
+         "«colour»: такого ключа в файле конфигурации нет"},
+        {"repeated key",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"version\": 1", "\"version\": 1,\n  \"version\": 1");
+         },
+         "ключ «version» задан дважды"},
+        {"repeated setting",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"SelMd\": 11", "\"SelMd\": 11, \"SelMd\": 12");
+         },
+         "«SelMd»: задан дважды"},
+        {"list index beyond any integer",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"SelMd\": 11", "\"SelMd\": 18446744073709551615");
+         },
+         "«SelMd»: в списке нет пункта 18446744073709551615 (пункты 0..22)"},
+        {"setting as an object",
+         [](const std::string& g, const TInstrument&) {
+             return Replaced(g, "\"sCh1\": \"250.0\"", "\"sCh1\": {\"text\": \"250.0\"}");
+         },
+         "«sCh1»: нужно число в кавычках, как в окне, например \"250.0\""},
     };
     const std::size_t sent = FramesSent();
     for (const BadFile& c : cases) {
@@ -233,7 +260,11 @@ TEST_P(FilesTest, BadFilesAreRefusedAndChangeNothing) {
         controls.messages.clear();
         EXPECT_FALSE(app->files.Open(file));
         ASSERT_EQ(controls.messages.size(), 1u);
-        EXPECT_EQ(controls.messages[0], "Файл " + PathText(file) + " не открыт: " + c.problem);
+        // Text after the end is named where it starts: the character after the good file.
+        const std::string problem = c.problem != nullptr ? std::string(c.problem)
+                                                         : "это не JSON: ошибка у символа " +
+                                                               std::to_string(good.size() + 1) + " (файл повреждён)";
+        EXPECT_EQ(controls.messages[0], "Файл " + PathText(file) + " не открыт: " + problem);
         EXPECT_EQ(instrument.EE, ee);
         EXPECT_EQ(instrument.ED, ed);
         EXPECT_EQ(controls.texts, texts);
@@ -245,6 +276,15 @@ TEST_P(FilesTest, BadFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(controls.messages,
               std::vector<std::string>{"Файл " + PathText(File("no such file.vokcfg.json")) +
                                        " не открыт: файл не найден"});
+    // "Открыть…" of a device or a pipe is refused at once: nothing waits, nothing grows.
+    ASSERT_EQ(::mkfifo(File("pipe").c_str(), 0600), 0);
+    for (const fs::path& odd : {fs::path("/dev/zero"), File("pipe")}) {
+        controls.messages.clear();
+        EXPECT_FALSE(app->files.Open(odd));
+        EXPECT_EQ(controls.messages, std::vector<std::string>{"Файл " + PathText(odd) +
+                                                              " не открыт: это не обычный файл (устройство, "
+                                                              "канал или сокет)"});
+    }
     EXPECT_EQ(FramesSent(), sent);
 }
 

@@ -38,9 +38,14 @@ protected:
                           std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
     }
     std::vector<std::string> CsvLines() const {
-        std::ifstream in(csv);
+        std::ifstream in(csv, std::ios::binary);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);) {
+            // RFC 4180: CR LF at the end of every line.
+            EXPECT_EQ(line.empty() ? ' ' : line.back(), '\r') << line;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
         return lines;
     }
     bool Said(const std::string& line) const {
@@ -111,8 +116,61 @@ TEST_F(MeasureRunTest, NoInstrumentNoFile) {
     EXPECT_FALSE(std::filesystem::exists(csv));
 }
 
+// Without the configuration the unit and the scale are unknown: no line is written with the
+// factory's, and nothing is polled.
+TEST_F(MeasureRunTest, AFailedConfigurationReadEndsTheRunBeforeAnyPoll) {
+    sim::Faults faults;
+    faults.exceptions[0x0048] = 4;
+    simulator.SetFaults(faults);
+    const MeasureRunSummary summary = Run();
+    EXPECT_EQ(summary.result, MeasureRunResult::ReadFailed);
+    EXPECT_EQ(summary.polls, 0u);
+    EXPECT_FALSE(std::filesystem::exists(csv));
+    for (const auto& frame : record->frames) EXPECT_NE(frame[3], 0x31) << "a poll was sent";
+}
+
+// A CSV path that cannot be written is known before the instrument is looked for.
+TEST_F(MeasureRunTest, AnUnwritableCsvIsFoundBeforeThePortIsOpened) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vok-no-such-folder";
+    for (const std::string& path : {(folder / "x.csv").string(), std::filesystem::temp_directory_path().string()}) {
+        SCOPED_TRACE(path);
+        run.csv = path;
+        const MeasureRunSummary summary = Run();
+        EXPECT_EQ(summary.result, MeasureRunResult::CsvFailed);
+        EXPECT_FALSE(summary.csvError.empty());
+        EXPECT_TRUE(record->openings.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// The check of an existing CSV file changes nothing in it while the instrument is looked for.
+TEST_F(MeasureRunTest, TheCheckOfAnExistingCsvLeavesItUntilTheRunStarts) {
+    { std::ofstream(csv) << "earlier run\n"; }
+    record->refuse = OpenFailure::Missing;
+    EXPECT_EQ(Run().result, MeasureRunResult::NoInstrument);
+    std::ifstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "earlier run");
+}
+
+TEST(MeasureRunOldFirmware, IsRefusedWithItsVersion) {
+    sim::Simulator simulator(1, 0x01500051);
+    sim::SimulatorServer server{simulator};
+    ASSERT_TRUE(server.Start({})) << server.Error();
+    MeasureRun run;
+    run.port = server.Path();
+    run.csv = (std::filesystem::temp_directory_path() / ("old-" + std::to_string(::getpid()) + ".csv")).string();
+    const MeasureRunSummary summary = RunMeasure(run, [](std::string_view) {});
+    server.Stop();
+    EXPECT_EQ(summary.result, MeasureRunResult::OldFirmware);
+    EXPECT_EQ(summary.version, 0x01500051);
+    EXPECT_FALSE(std::filesystem::exists(run.csv));
+}
+
 TEST_F(MeasureRunTest, TheAddressAndSpeedAsGiven) {
     simulator.SetAddress(7);
+    simulator.SetSpeedIndex(2);  // the instrument's own memory says 9600, as the read checks
     run.address = 7;
     run.speed = 9600;
     const MeasureRunSummary summary = Run();

@@ -25,10 +25,15 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+// The lines of a CSV file, each checked for its CR LF (RFC 4180).
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_EQ(line.empty() ? ' ' : line.back(), '\r') << line;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -184,13 +189,13 @@ TEST_F(RecordByHand, TheCsvLinesAndTheTimeOfTheLastGoodReading) {
     EXPECT_FALSE(record.Recording());
 
     EXPECT_EQ(ReadFile(csv.path()),
-              "Время,Значение,Единица,Состояние\n"
-              "2024-01-07T09:05:03.123+03:00,250.5,°C,OK\n"
-              "2024-01-07T09:05:03.623+03:00,999,°C,OK\n"
-              "2024-01-07T09:05:04.123+03:00,-12.345,°C,OK\n"
-              "2024-01-07T09:05:04.623+03:00,0.000,°C,не число\n"
-              "2024-01-07T09:05:05.123+03:00,,°C,прибор не ответил\n"
-              "2024-01-07T09:05:05.623+03:00,,°C,прибор ответил ошибкой 2\n");
+              "Время,Значение,Единица,Состояние\r\n"
+              "2024-01-07T09:05:03.123+03:00,250.5,°C,OK\r\n"
+              "2024-01-07T09:05:03.623+03:00,999,°C,OK\r\n"
+              "2024-01-07T09:05:04.123+03:00,-12.345,°C,OK\r\n"
+              "2024-01-07T09:05:04.623+03:00,,°C,не число\r\n"
+              "2024-01-07T09:05:05.123+03:00,,°C,прибор не ответил\r\n"
+              "2024-01-07T09:05:05.623+03:00,,°C,прибор ответил ошибкой 2\r\n");
     EXPECT_EQ(controls.text("StatPolls"), "6");
     EXPECT_EQ(controls.text("StatFailed"), "2");
 }

@@ -105,7 +105,17 @@ TEST(ShownSettings, HandEditedValuesAreLimitedAsTypingLimitsThem) {
             }
             ASSERT_EQ(ApplySettings(byFile.instrument, values), std::nullopt);
             byFile.refresh.ShowAll(false);
-            EXPECT_EQ(byFile.instrument.ED, byHand.instrument.ED);
+            // Typing writes a range word's whole slot; from a file the 16-bit layout takes the low
+            // half, which is all that layout interprets, and the file's image keeps the other.
+            Image expected = byHand.instrument.ED;
+            if (!layout32) {
+                for (const ParamIndex slot : {DploSlot, DphiSlot, IoloSlot, IohiSlot}) {
+                    for (const int half : {2, 3})
+                        expected[static_cast<std::size_t>(slot + half)] =
+                            byFile.instrument.ED[static_cast<std::size_t>(slot + half)];
+                }
+            }
+            EXPECT_EQ(byFile.instrument.ED, expected);
             for (const auto& [field, text] : typed)
                 EXPECT_EQ(byFile.Text(field), byHand.Text(field)) << field;
         }
@@ -167,18 +177,15 @@ TEST(ShownSettings, ValuesThatCannotBeUsedAreRefused) {
     }
 }
 
-// Values that say what the image already holds leave every byte of it, also the halves of the
-// range words the 16-bit layout does not interpret and list bytes that have no item.
+// Values that say what the image already holds leave its bytes, also the halves of the range
+// words the 16-bit layout does not interpret.
 TEST(ShownSettings, UntouchedValuesKeepTheImagesBytes) {
     for (const bool layout32 : {false, true}) {
         SCOPED_TRACE(layout32 ? "layout32" : "layout16");
         ParamsWindow w;
         ReadConfigured(w, layout32);
         Image image = w.instrument.ED;
-        image[34] = 0xFF;  // the upper half of Dplo's slot
-        image[35] = 0xFF;
-        image[13] = 0x77;                         // Ind: no such item
-        if (layout32) image[34] = image[35] = 0;  // in layout32 the slot is one value
+        if (!layout32) image[34] = image[35] = 0xFF;  // the upper half of Dplo's slot
         w.instrument.ED = image;
         Values values;
         for (const ShownSetting& s : ShownSettings())
@@ -186,6 +193,98 @@ TEST(ShownSettings, UntouchedValuesKeepTheImagesBytes) {
         ASSERT_EQ(ApplySettings(w.instrument, values), std::nullopt);
         EXPECT_EQ(w.instrument.ED, image);
     }
+}
+
+// A value of the file replaces the bytes behind it whatever they held, so that the image then says
+// what the values say: a list byte without an item is refused even when the file repeats it, and
+// a range word whose text looks right but whose whole slot is another number takes the text's.
+TEST(ShownSettings, ValuesReplaceTheBytesBehindThem) {
+    ParamsWindow w;
+    ReadConfigured(w, true);
+    w.instrument.ED[13] = 0x77;  // Ind: no such item
+    EXPECT_EQ(ApplySettings(w.instrument, {{"Ind", Index(0x77)}}),
+              std::optional<std::string>("«Ind»: в списке нет пункта 119 (пункты 0..5)"));
+
+    ReadConfigured(w, true);
+    w.instrument.WriteS32(DploSlot, 0x10000);  // shown 0.0, limited as 6553.6
+    ASSERT_EQ(ReadSetting(w.instrument, *FindShownSetting("Dplo")).text, "0.0");
+    ASSERT_EQ(ApplySettings(w.instrument, {{"Dplo", Number("0.0")}}), std::nullopt);
+    EXPECT_EQ(w.instrument.ReadRangeWord(DploSlot), 0);
+}
+
+struct ImageCase {
+    const char* name;
+    bool layout32;
+    std::function<void(TInstrument&)> damage;  // of the image, with values that leave it out
+    const char* problem;                       // nullptr: accepted
+};
+
+// The settings a file's values leave out are the image's: each must lie where the window could
+// have put it, or the file is refused with the setting named.
+TEST(ShownSettings, SettingsTakenFromTheImageAreChecked) {
+    const std::vector<ImageCase> cases{
+        {"as configured", true, [](TInstrument&) {}, nullptr},
+        {"as configured, 16-bit", false, [](TInstrument&) {}, nullptr},
+        {"input type without an item", true, [](TInstrument& in) { in.ED[0] = 200; },
+         "«SelMd»: байт 0 = 200 из «image»: такого пункта в списке нет (пункты 0..22)"},
+        {"averaging 0", true, [](TInstrument& in) { in.ED[8] = 0; },
+         "«Medt»: байт 8 = 0 из «image»: такого пункта в списке нет (пункты 0..29)"},
+        {"relay 3", false, [](TInstrument& in) { in.ED[144] = 3; },
+         "«r1Ch1»: байт 144 = 3 из «image»: такого пункта в списке нет (пункты 0..2)"},
+        {"check box 2", true, [](TInstrument& in) { in.ED[1] = 2; },
+         "«CoolJunk»: байт 1 = 2 из «image», а бывает 0 или 1"},
+        {"set point above the range", true, [](TInstrument& in) { in.WriteSetPoint(10, 999990); },
+         "«sCh1»: значение 99999.0 из «image» вне пределов (окно допускает не больше 800.0)"},
+        {"set point below the range", true, [](TInstrument& in) { in.WriteSetPoint(10, -50000); },
+         "«sCh1»: значение -5000.0 из «image» вне пределов (окно допускает не меньше 0.0)"},
+        {"set point off the grid", true,
+         [](TInstrument& in) {
+             in.WriteS32(DphiSlot, 13000);
+             in.WriteSetPoint(10, 12345);
+         },
+         "«sCh1»: значение 1234.5 из «image» вне пределов (окно допускает не больше 1234.0)"},
+        {"range above the type's", true, [](TInstrument& in) { in.WriteS32(DphiSlot, 300000); },
+         "«Dphi»: значение 30000.0 из «image» вне пределов (окно допускает не больше 1300.0)"},
+        {"range word whose upper half is another number", true,
+         [](TInstrument& in) { in.WriteS32(DploSlot, 0x10000); },
+         "«Dplo»: значение 6553.6 из «image» вне пределов (окно допускает не больше 799.9)"},
+        {"16-bit upper halves are not interpreted", false,
+         [](TInstrument& in) { in.ED[38] = in.ED[39] = 0x12; }, nullptr},
+        {"hysteresis above the span", false, [](TInstrument& in) { in.WriteSetPoint(15, 9000); },
+         "«gCh1»: значение 900.0 из «image» вне пределов (окно допускает не больше 800.0)"},
+        {"negative current", true, [](TInstrument& in) { in.WriteU16(IcodOffset, 0xFFFF); },
+         "«Icod»: значение -0.01 из «image» вне пределов (окно допускает не меньше 0.00)"},
+        {"resistance above 100", true, [](TInstrument& in) { in.WriteU16(InRlinOffset, 60000); },
+         "«InRlin»: значение 600.00 из «image» вне пределов (окно допускает не больше 100.00)"},
+        {"conditional scale", true, [](TInstrument& in) { in.WriteS32(IoloSlot, -200000); },
+         "«Iolo»: значение -20000.0 из «image» вне пределов (окно допускает не меньше -999.9)"},
+        {"not shown: threshold device 4", true, [](TInstrument& in) { in.WriteSetPoint(13, 999990); }, nullptr},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParamsWindow w;
+        ReadConfigured(w, c.layout32);
+        c.damage(w.instrument);
+        const Values none;
+        ASSERT_EQ(ApplySettings(w.instrument, none), std::nullopt);
+        const std::optional<std::string> problem = CheckShownSettings(w.instrument, none);
+        if (c.problem == nullptr) {
+            EXPECT_EQ(problem, std::nullopt);
+        } else {
+            EXPECT_EQ(problem, std::optional<std::string>(c.problem));
+        }
+    }
+}
+
+// A value the file gives is limited, and then passes the check; the message does not say "image".
+TEST(ShownSettings, AValueTheFileGivesIsLimitedNotRefused) {
+    ParamsWindow w;
+    ReadConfigured(w, true);
+    w.instrument.WriteSetPoint(10, 999990);
+    const Values values{{"sCh1", Number("99999.0")}};
+    ASSERT_EQ(ApplySettings(w.instrument, values), std::nullopt);
+    EXPECT_EQ(CheckShownSettings(w.instrument, values), std::nullopt);
+    EXPECT_EQ(w.instrument.ReadSetPoint(10), 8000);
 }
 
 // Both ends of the range moved above its old top, in a file, go in whole; typed in the order

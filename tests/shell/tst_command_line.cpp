@@ -3,6 +3,7 @@
 
 // The program's command line, parsed and as the installed program answers it, and the port list
 // that --port extends.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -190,6 +191,22 @@ private slots:
 
         r = run({"--save", saved, "--write"});
         QCOMPARE(r.status, 64);
+
+        // A name whose bytes are not UTF-8 is not saved under another name: refused with 64.
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        shell.setProcessEnvironment(environment);
+        shell.setWorkingDirectory(folder.path());
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --port \"$1\" --save \"$(printf 'a\\377b')\""),
+                     QStringLiteral(VOK_CONFIG_PROGRAM), port});
+        QVERIFY(shell.waitForFinished(20000));
+        QCOMPARE(shell.exitCode(), 64);
+        QVERIFY2(QString::fromUtf8(shell.readAllStandardError()).contains(QStringLiteral("не в кодировке UTF-8")),
+                 "the refusal names the reason");
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral("a")).filter(QStringLiteral("b")),
+                 QStringList{});
     }
 
     void helpListsTheExitStatuses() {

@@ -6,6 +6,8 @@
 // write that failed, "Зав. уст." and closing with unwritten edits asking first, and no question
 // anywhere else.
 #include <QAbstractButton>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/configuration_file.h"
 #include "app/file_store.h"
 #include "application.h"
 #include "e2e_rig.h"
@@ -282,6 +285,43 @@ private slots:
         QCOMPARE(preselected, QStringList{kept});
         QVERIFY(r.rec().ED == edited);
         QCOMPARE(r.text("sCh2"), QStringLiteral("650.0"));
+    }
+
+    // Edits an earlier run could not write (killed during "Запись") wait in the recovery folder:
+    // "Открыть…" of a new window starts there with the newest chosen, as long as any is there.
+    void aRecoveryFileOfAnEarlierRunOpensFirst() {
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", state.path().toUtf8());
+        const QString recovery = state.filePath(QStringLiteral("vok8150-config"));
+        QVERIFY(QDir().mkpath(recovery));
+        vok::TInstrument edited;
+        edited.SelectLayout(vok::sim::DefaultVersion);
+        edited.WriteSetPoint(10, 3000);
+        const QString older = recovery + QStringLiteral("/unwritten-2024-01-07-090000.vokcfg.json");
+        const QString newer = recovery + QStringLiteral("/unwritten-2024-01-07-100000.vokcfg.json");
+        for (const QString& name : {older, newer}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(vok::ConfigurationText(edited).c_str());
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(name == older ? -3600 : -60),
+                                     QFileDevice::FileModificationTime));
+            file.close();
+        }
+        rig_ = std::make_unique<E2eRig>();  // the window of the next run
+        QVERIFY(Connect());
+        QString shownFolder;
+        QStringList preselected;
+        {
+            ModalCloser dialogs(PickFile(QString(), &shownFolder, &preselected));
+            Choose("Open1");
+        }
+        QCOMPARE(shownFolder, QFileInfo(newer).absolutePath());
+        QCOMPARE(preselected, QStringList{newer});
+        QCOMPARE(rig().text("sCh1"), QStringLiteral("300.0"));
+        // Once none waits, none is offered.
+        QVERIFY(QFile::remove(older));
+        QVERIFY(QFile::remove(newer));
+        QVERIFY(rig().core().files.RecoveryToOffer().empty());
     }
 };
 

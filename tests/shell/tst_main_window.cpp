@@ -730,8 +730,8 @@ private slots:
         QVERIFY(!visible("TstCom"));
     }
 
-    // The whole road's first step through the real serial code: the demo instrument answers on a
-    // pseudo-terminal, the window takes its connected look and reads the configuration.
+    // The whole road's first step through the real serial code: the simulated instrument answers
+    // on a pseudo-terminal, the window takes its connected look and reads the configuration.
     void connectsToTheSimulatedInstrument() {
         vok::sim::Simulator simulator;
         vok::sim::SimulatorServer server(simulator);

@@ -127,7 +127,7 @@ private slots:
         const Run run = Program({"--port", QString::fromStdString(line.server.Path()), "--measure", "2", "--csv",
                                  "-"});
         QCOMPARE(run.status, 0);
-        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);  // the header and two polls a second
         QCOMPARE(lines[0], QStringLiteral("Время,Значение,Единица,Состояние"));
         for (const QString& csv : lines.mid(1)) {
@@ -145,14 +145,20 @@ private slots:
         QTest::newRow("polls refused") << "exception" << 75;
         QTest::newRow("no such port") << "no port" << 69;
         QTest::newRow("file cannot be created") << "no folder" << 73;
+        QTest::newRow("configuration read fails") << "read fails" << 74;
+        QTest::newRow("old firmware") << "old firmware" << 76;
     }
     void exitStatuses() {
         QFETCH(QString, fault);
         QFETCH(int, status);
-        vok::test::SimLine line;
+        vok::test::SimConfig config;
+        if (fault == QLatin1String("old firmware")) config.version = 0x01500051;
+        vok::test::SimLine line(config);
         QVERIFY(line.Started());
         QString port = QString::fromStdString(line.server.Path());
         QString csv = dir_.filePath(QStringLiteral("status.csv"));
+        if (fault == QLatin1String("read fails"))
+            line.ChangeFaults([](vok::sim::Faults& f) { f.exceptions[0x0048] = 4; });
         if (fault == QLatin1String("exception"))
             line.ChangeFaults([](vok::sim::Faults& f) { f.exceptions[0x0031] = 4; });
         if (fault == QLatin1String("no port")) port = dir_.filePath(QStringLiteral("no-such-port"));
@@ -161,13 +167,45 @@ private slots:
         const Run run = Program({"--port", port, "--measure", "1", "--csv", csv});
         QCOMPARE(run.status, status);
         if (fault == QLatin1String("exception")) {
-            const QStringList lines = QString::fromUtf8(FileBytes(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList lines = QString::fromUtf8(FileBytes(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), 3);
             QVERIFY2(lines[1].endsWith(QStringLiteral(",,°C,прибор ответил ошибкой 4")), qPrintable(lines[1]));
             QVERIFY2(run.err.contains(QStringLiteral("vok8150-config: опросов без ответа: 2 из 2")),
                      qPrintable(run.err));
         }
         if (fault == QLatin1String("no port")) QVERIFY(!QFile::exists(csv));
+        if (fault == QLatin1String("no folder")) {
+            // Found out before the instrument is looked for.
+            QVERIFY2(!run.err.contains(QStringLiteral("Прибор подключен")), qPrintable(run.err));
+            QCOMPARE(line.simulator.Stats().requests, uint64_t{0});
+        }
+        if (fault == QLatin1String("read fails") || fault == QLatin1String("old firmware")) {
+            QVERIFY(!QFile::exists(csv));
+            QCOMPARE(run.err.count(QStringLiteral("vok8150-config: ")), 1);
+        }
+        if (fault == QLatin1String("old firmware")) {
+            QVERIFY2(run.err.contains(QStringLiteral("с прошивкой v.01.80.0081 не поддерживается: программа работает с "
+                                                     "прошивкой v.01.80.0082 и новее")),
+                     qPrintable(run.err));
+        }
+    }
+
+    // A reader that takes two lines and goes (head -2): the run ends with the CSV's status, not
+    // killed by the signal of a broken pipe.
+    void aReaderThatGoesEndsTheRun() {
+        vok::test::SimLine line;
+        QVERIFY(line.Started());
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("\"$0\" --port \"$1\" --measure 30 --csv - 2>/dev/null | head -2; "
+                                    "echo \"status ${PIPESTATUS[0]}\""),
+                     QStringLiteral(VOK_CONFIG_PROGRAM), QString::fromStdString(line.server.Path())});
+        QVERIFY(shell.waitForFinished(30000));
+        const QStringList out = QString::fromUtf8(shell.readAllStandardOutput()).split(QStringLiteral("\n"));
+        QVERIFY2(out.size() >= 3, qPrintable(out.join(QLatin1Char('|'))));
+        QCOMPARE(out[0], QStringLiteral("Время,Значение,Единица,Состояние\r"));
+        QCOMPARE(out[2], QStringLiteral("status 73"));
     }
 
     // The line gone in the middle of a long run (the instrument's side hangs up): the run ends there
@@ -204,8 +242,8 @@ private slots:
         ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
         QVERIFY(process.waitForFinished(5000));
         const QByteArray bytes = FileBytes(csv);
-        QVERIFY(bytes.endsWith('\n'));
-        const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(bytes.endsWith("\r\n"));
+        const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QVERIFY(lines.size() >= 5);
         for (const QString& csvLine : lines.mid(1)) QVERIFY2(CsvLine.match(csvLine).hasMatch(), qPrintable(csvLine));
     }

@@ -3,9 +3,16 @@
 
 // The program's start-up: the port list, enumerated on a helper thread while the window is built,
 // reaches the window once, before it is shown, with the first port selected; the program's start
-// shows the window with the system's ports and then the extra ones.
+// shows the window with the system's ports and then the extra ones, and with --demo the demo
+// instrument first, which the window connects to and reads.
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -61,6 +68,53 @@ private slots:
         QVERIFY(!items.isEmpty());
         QCOMPARE(items.last(), QStringLiteral("COM%1 (/dev/start-up-extra)").arg(items.size()));
         QCOMPARE(program.window->findChild<QComboBox*>(QStringLiteral("SetCom"))->currentIndex(), 0);
+    }
+
+    void demoComesFirstAndAnswers() {
+        vok::FontWarmUp fonts;
+        vok::TInstrument instrument;
+        const vok::StartedProgram program = vok::StartProgram(instrument, fonts, true, {});
+        QVERIFY(program.demo);
+        QCOMPARE(Items(*program.window).first(), QStringLiteral("COM1 (демо-прибор)"));
+        auto* connect = program.window->findChild<QPushButton*>(QStringLiteral("ConnectCom"));
+        QTest::mouseClick(connect, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(instrument.HasState(vok::stConnected | vok::stConfigRead), 20000);
+        QCOMPARE(connect->text(), QStringLiteral("Отключить"));
+        QTest::mouseClick(connect, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!instrument.HasState(vok::stConnected), 20000);
+    }
+
+    // Edits an earlier run could not write are named once in the log pane at start, the newest
+    // with how to open it; with none waiting, nothing is said.
+    void waitingRecoveryFilesAreNamedOnceAtStart() {
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", state.path().toUtf8());
+        const QString recovery = state.filePath(QStringLiteral("vok8150-config"));
+        const auto paneLines = [](const vok::StartedProgram& program) {
+            const QString text = program.window->findChild<QPlainTextEdit*>(QStringLiteral("InforF"))->toPlainText();
+            return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("не записанные в прибор"));
+        };
+        vok::FontWarmUp fonts;
+        {
+            const vok::StartedProgram program = vok::StartProgram(vok::CreateInstrument(), fonts, false, {});
+            QCOMPARE(paneLines(program), QStringList{});
+        }
+        QVERIFY(QDir().mkpath(recovery));
+        const QString names[] = {QStringLiteral("unwritten-2024-01-07-090000.vokcfg.json"),
+                                 QStringLiteral("unwritten-2024-01-07-100000.vokcfg.json")};
+        for (const QString& name : names) {
+            QFile file(recovery + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{}");
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(&name == &names[0] ? -3600 : -60),
+                                     QFileDevice::FileModificationTime));
+            file.close();
+        }
+        const vok::StartedProgram program = vok::StartProgram(vok::CreateInstrument(), fonts, false, {});
+        QCOMPARE(paneLines(program),
+                 QStringList{QStringLiteral("Есть изменения, не записанные в прибор: файл %1/%2 (и ещё 1 в той же "
+                                            "папке). Чтобы записать их, откройте его через «Файл» → «Открыть…»")
+                                 .arg(recovery, names[1])});
     }
 };
 

@@ -31,12 +31,13 @@ using vok::test::E2eRig;
 
 namespace {
 
-QStringList FileLines(const QString& path) {
+// The lines of a text file whose every line ends in lineEnd (CR LF in a CSV file, RFC 4180).
+QStringList FileLines(const QString& path, const QString& lineEnd = QStringLiteral("\n")) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<cannot open %1>").arg(path)};
     const QString text = QString::fromUtf8(file.readAll());
-    if (!text.endsWith(QLatin1Char('\n'))) return {QStringLiteral("<no line end at the end>")};
-    return text.chopped(1).split(QLatin1Char('\n'));
+    if (!text.endsWith(lineEnd)) return {QStringLiteral("<no line end at the end>")};
+    return text.chopped(lineEnd.size()).split(lineEnd);
 }
 
 // The rectangles of the paint events a widget receives.
@@ -255,11 +256,11 @@ private slots:
         Poll(-5000);
         QVERIFY(rig().click("Stop"));
         QVERIFY(!button->isChecked());
-        const QStringList lines = FileLines(path);
+        const QStringList lines = FileLines(path, QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[0], QStringLiteral("Время,Значение,Единица,Состояние"));
         QVERIFY2(lines[1].endsWith(QStringLiteral(",100.0,Ом,OK")), qPrintable(lines[1]));
-        QVERIFY2(lines[2].endsWith(QStringLiteral(",0.000,Ом,не число")), qPrintable(lines[2]));
+        QVERIFY2(lines[2].endsWith(QStringLiteral(",,Ом,не число")), qPrintable(lines[2]));
         QVERIFY2(lines[3].endsWith(QStringLiteral(",-5.000,Ом,OK")), qPrintable(lines[3]));
         QCOMPARE(rig().reports().last(), QStringLiteral("Запись в файл завершена, строк: 3"));
         QCOMPARE(rig().panel(4), QStringLiteral("Останов измерения"));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "link/com_port.h"
+#include "link/line_cancel.h"
 #include "link/dos_device_names.h"
 
 namespace vok {
@@ -142,6 +143,34 @@ TEST(Win32SerialDevice, ReadUntilTakesWhatArrivesOrWaitsToTheDeadline) {
     EXPECT_EQ(device->read(buffer.data(), 9), 0u);
     EXPECT_GE(MsSince(start), 80.0);
     EXPECT_FALSE(device->gone());
+    device->close();
+}
+
+// The operator's cancel ends a receive that nothing else would end: no time-outs at all, a request
+// nobody sent, so the instrument stays silent. The receive then runs in slices that look at the
+// cancel, and once it is cleared the port works as before.
+TEST(Win32SerialDevice, ACancelEndsAReceiveWithoutTimeOuts) {
+    std::unique_ptr<SerialDevice> device = MakePlatformSerialDevice();
+    LineCancel cancel;
+    device->setCancel(&cancel);
+    ASSERT_TRUE(device->open("Com1", 19200, {0, 0, 0, 10, 10})) << device->lastFailureText();
+    std::array<uint8_t, 512> buffer{};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel.Cancel();
+    });
+    EXPECT_EQ(device->read(buffer.data(), 9), 0u);
+    EXPECT_EQ(device->readUntil(buffer.data(), 9, Clock::time_point::max()), 0u);
+    canceller.join();
+    EXPECT_FALSE(device->gone());
+
+    cancel.Clear();
+    const std::vector<uint8_t> request = VersionRequest();
+    ASSERT_EQ(device->write(request.data(), static_cast<uint32_t>(request.size())), request.size());
+    uint32_t got = 0;
+    for (int i = 0; i < 50 && got < 9; ++i)
+        got += device->readUntil(buffer.data() + got, 9 - got, Clock::now() + std::chrono::milliseconds(200));
+    EXPECT_EQ(got, 9u) << "the port did not work again once the cancel was cleared";
     device->close();
 }
 

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
+// The operator's cancel against the real POSIX back-ends: a pseudo-terminal and a loopback TCP
+// peer that never answer. Each wait here has no bound of its own (time-outs of 0, a deadline at
+// the end of time), so only the cancel can end it: a wait that does not wake hangs the test
+// instead of passing late. The cancel is given once the waiting thread sleeps in poll().
+#ifndef _WIN32
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+
+#include "link/com_port.h"
+#include "link/line_cancel.h"
+#include "link/serial_device.h"
+#include "link/tcp_device.h"
+#include "support/pty_pair.h"
+#include "support/tcp_peer.h"
+#include "support/thread_waits.h"
+
+namespace vok {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Bytes;
+using test::PtyPair;
+using test::WhenWaiting;
+
+// No total, no interval: a receive that only its count or a cancel can end.
+constexpr CommTimeouts Endless{0, 0, 0, 10, 10};
+
+enum class Wait { Read, ReadUntil };
+
+struct Case {
+    const char* name;
+    Wait wait;
+    bool tcp;
+};
+
+class CancelledWait : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CancelledWait, EndsAtTheCancelWithWhatCameBefore) {
+    const Case c = GetParam();
+    PtyPair pty;
+    // On the serial line one byte of the answer comes, the rest never does; the TCP peer takes
+    // the request and stays silent.
+    test::TcpPeer peer({{8, Bytes{}}});
+    std::unique_ptr<SerialDevice> device = c.tcp ? MakeTcpDevice() : MakePlatformSerialDevice();
+    LineCancel cancel;
+    device->setCancel(&cancel);
+    ASSERT_TRUE(device->open(c.tcp ? peer.name() : pty.slavePath(), 19200, Endless)) << device->lastFailureText();
+    const Bytes request{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
+    ASSERT_EQ(device->write(request.data(), 8), 8u);
+    if (!c.tcp) {
+        pty.send({0x01});
+        ASSERT_TRUE(pty.waitSlaveReadable(10s));
+    }
+
+    std::array<uint8_t, 512> buffer{};
+    WhenWaiting canceller(test::ThreadId(), {}, [&] { cancel.Cancel(); });
+    uint32_t got = 0;
+    if (c.wait == Wait::Read) {
+        // The first byte came before the wait; the interval rule is off, so it waits for the rest.
+        got = device->read(buffer.data(), 9);
+        EXPECT_EQ(got, c.tcp ? 0u : 1u);
+        if (!c.tcp) {
+            EXPECT_EQ(buffer[0], 0x01);
+        }
+    } else {
+        got = device->readUntil(buffer.data(), 9, std::chrono::steady_clock::time_point::max());
+        // Whatever was waiting is taken at once; then the next call waits without end.
+        if (got > 0) got = device->readUntil(buffer.data(), 9, std::chrono::steady_clock::time_point::max());
+        EXPECT_EQ(got, 0u);
+    }
+    EXPECT_TRUE(canceller.Acted());
+    EXPECT_FALSE(device->gone()) << "a cancel is no lost device";
+
+    // While the cancel stands every wait ends at once; cleared, the device works again.
+    EXPECT_EQ(device->read(buffer.data(), 9), 0u);
+    cancel.Clear();
+    if (c.tcp) return;  // the peer's script is over
+    pty.send({0x02, 0x03});
+    EXPECT_EQ(device->read(buffer.data(), 2), 2u);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 2), (Bytes{0x02, 0x03}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CancelledWait,
+                         ::testing::Values(Case{"SerialRead", Wait::Read, false},
+                                           Case{"SerialReadUntil", Wait::ReadUntil, false},
+                                           Case{"TcpRead", Wait::Read, true},
+                                           Case{"TcpReadUntil", Wait::ReadUntil, true}),
+                         [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+
+// The COM port after a cancel leaves the line quiet: what was still coming is thrown away, and the
+// next exchange (once the operation is over) takes no byte of the abandoned one.
+TEST(CancelledExchange, LeavesTheLineQuietForTheNext) {
+    PtyPair pty;
+    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, {});
+    port.SetPortTable(pty.portTable());
+    ASSERT_TRUE(port.PrepareCom());
+    const Bytes request{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
+    std::array<uint8_t, 512> buffer{};
+    ASSERT_EQ(port.WriteCom(8, request.data()), 8u);
+    {
+        WhenWaiting canceller(test::ThreadId(), {}, [&] { port.Cancel().Cancel(); });
+        EXPECT_EQ(port.ReadCom(9, buffer.data()), 0u);
+        EXPECT_TRUE(canceller.Acted());
+    }
+    // The instrument answers after all, late; the settling takes it off the line.
+    pty.send(test::WithCrc({0x01, 0x03, 0x04, 0x00, 0x52, 0x01, 0x50}));
+    ASSERT_TRUE(pty.waitSlaveReadable(10s));
+    EXPECT_EQ(port.SettleAfterCancel(), 9u);
+    port.Cancel().Clear();
+    ASSERT_EQ(port.WriteCom(8, request.data()), 8u);
+    pty.send({0x11, 0x22});
+    EXPECT_EQ(port.ReadCom(2, buffer.data()), 0u) << "two bytes of no CRC";
+    EXPECT_EQ(buffer[0], 0x11) << "a byte of the abandoned answer was taken for the new one";
+}
+
+}  // namespace
+}  // namespace vok
+#endif
