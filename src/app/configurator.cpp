@@ -168,7 +168,7 @@ bool Configurator::OperationEnded() {
     // A scan or a link test is the operation: cancelling its step ends it.
     if (scan.Running()) scan.Stop();
     if (instrument.HasState(stLinkTest)) ToggleLinkTest();
-    connection.ReportLine("Отменено оператором");
+    connection.ReportLine(OutcomeText(Result::Cancelled));
     return true;
 }
 

@@ -71,6 +71,8 @@ std::string ReportLineText(const Outcome& o) {
             return NotRead;
         case Result::ReadRefused:
             return "Чтение конфигурации отклонено: " + o.failure;
+        case Result::Cancelled:
+            return "Отменено оператором";
     }
     return {};
 }

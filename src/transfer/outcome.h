@@ -28,6 +28,7 @@ enum class Result {
     BufferEmpty,    // a full-image write found nothing to send
     NotRead,        // a write or comparison of ED, which no complete read or file filled
     ReadRefused,    // all blocks came but did not fit the line (failure: which block and why)
+    Cancelled,      // the operator cancelled a waiting exchange
 };
 
 struct Outcome {

@@ -63,6 +63,7 @@ TEST(Outcome, EveryResultHasItsTextInBothWordings) {
          "Конфигурация прибора не прочитана полностью: сначала выполните «Чтение»"},
         {Result::ReadRefused, "Чтение конфигурации отклонено: ошибка ввода-вывода",
          "Чтение конфигурации отклонено: ошибка ввода-вывода"},
+        {Result::Cancelled, "Отменено оператором", "Отменено оператором"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reportLine);
