@@ -26,6 +26,7 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/scan_plan.h"
 
 namespace vok::bench {
 namespace {
@@ -56,22 +57,22 @@ ScanRun Scan(const std::string& path, const std::vector<int>& speeds) {
     std::vector<std::string> addresses;
     for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
     controls.setItems("DevAdr", addresses);
-    app.FormCreate({{path, "bench"}});
+    app.Start({{path, "bench"}});
     for (int index : ScanSpeedOrder) controls.setChecked(ScanSpeedBox(index), false);
     for (int index : speeds) controls.setChecked(ScanSpeedBox(index), true);
     controls.setText("ScanFrom", "1");
     controls.setText("ScanTo", "255");
-    if (!app.ScanDevicesClick()) throw std::runtime_error("the scan dialog would not open");
+    if (!app.OpenScan()) throw std::runtime_error("the scan dialog would not open");
 
     ScanRun run;
     const auto start = std::chrono::steady_clock::now();
-    app.ScanStartClick();
+    app.StartScan(test::ScanPlanOf(controls));
     while (controls.timerActive("ScanTimer")) {
         // The request's wire time is the pacing's, not the window's: a serial port's write hands
         // the bytes to the driver and returns, and they go out while the receive waits.
         const double pacedBefore = pacing.PacedMs();
         const auto step = std::chrono::steady_clock::now();
-        app.ScanTimerTimer();
+        app.ScanStep();
         run.stepsMs.push_back(MillisecondsSince(step) - (pacing.PacedMs() - pacedBefore));
     }
     run.totalMs = MillisecondsSince(start);

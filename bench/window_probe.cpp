@@ -156,14 +156,14 @@ int PollCpu(int rounds, const std::string& device) {
         window.show();
         Settle();
         vok::Configurator& core = window.core();
-        core.ConnectComClick();
+        core.ToggleConnection();
         if (!instrument.HasState(vok::stConfigRead)) {
             std::fprintf(stderr, "not connected to the simulator\n");
             return 1;
         }
         auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
         pages->setCurrentIndex(0);  // "Измерение": the trend is on the screen
-        core.StartClick();
+        core.StartMeasurement();
         window.findChild<QTimer*>(QStringLiteral("TimReadMGR"))->stop();  // the polls are ours
         core.measurementRecord.SetClock([&clock] { return clock += std::chrono::milliseconds(500); });
         core.measurementRecord.StartRecording(csv.string());
@@ -171,7 +171,7 @@ int PollCpu(int rounds, const std::string& device) {
         Settle();
         constexpr int Polls = 60;
         const auto poll = [&] {
-            core.TimReadMGRTimer();
+            core.PollMeasurement();
             QApplication::processEvents();
         };
         const auto measure = [&](Side side) {

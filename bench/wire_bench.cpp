@@ -114,9 +114,9 @@ Timings Measure(bool pacedRequests, int repeats) {
     std::unique_ptr<SerialDevice> device = MakePlatformSerialDevice();
     if (pacedRequests) device = std::make_unique<PacedWrites>(std::move(device), Baud);
     Configurator app(instrument, controls, controls, std::move(device));
-    app.FormCreate({{server.Path(), "sim"}});
+    app.Start({{server.Path(), "sim"}});
     controls.setIndex("DevSpd", SpeedIndex19200);
-    app.ConnectComClick();  // version and a first read, untimed
+    app.ToggleConnection();  // version and a first read, untimed
     if (!instrument.HasState(stConnected) || !instrument.HasState(stConfigRead))
         throw std::runtime_error("could not connect to the simulator");
 
@@ -136,7 +136,7 @@ Timings Measure(bool pacedRequests, int repeats) {
         }
         t.write.push_back(MillisecondsSince(start));
         for (int k = 0; k < 5; ++k) {
-            if (!instrument.HasState(stConnected)) app.ConnectComClick();  // a failed poll disconnects
+            if (!instrument.HasState(stConnected)) app.ToggleConnection();  // a failed poll disconnects
             start = std::chrono::steady_clock::now();
             if (!app.measurement.PollMeasurement(true)) {
                 ++t.pollFailed;
@@ -149,7 +149,7 @@ Timings Measure(bool pacedRequests, int repeats) {
         const std::vector<uint8_t> request = sim::WithCrc({1, 3, 0, 0x31, 0, 2});
         for (int k = 0; k < 5; ++k)
             t.rawPoll.push_back(RawExchangeMs(server.Path(), request, 9, pacedRequests));
-        app.ConnectComClick();
+        app.ToggleConnection();
     }
     app.connection.Disconnect();
     return t;

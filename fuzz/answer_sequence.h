@@ -74,8 +74,8 @@ inline void PlayAnswerSequence(Configurator& app, const std::function<bool()>& m
     // The link test's read, a calibration command and the raw answer "RdCom" shows.
     Reopen(app);
     app.linkTest.LinkTestStep();
-    app.BitBtn4Click("cu0");
-    app.ReadPortClick();
+    app.SendCalibration("cu0");
+    app.ReadServiceReply();
     Require(instrument.ED == edited, "the service exchanges leave ED alone");
 
     app.connection.Disconnect();

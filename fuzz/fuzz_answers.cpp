@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto owned = std::make_unique<fuzz::ScriptedSerialDevice>(data, size);
     fuzz::ScriptedSerialDevice& device = *owned;
     Configurator app(instrument, controls, controls, std::move(owned));
-    app.FormCreate({{"/dev/fuzz", "fuzz"}});
+    app.Start({{"/dev/fuzz", "fuzz"}});
 
     // The page's formatting of a value, straight, for whatever range the defaults hold.
     if (size >= 4) {

@@ -19,6 +19,7 @@
 
 #include "app/configurator.h"
 #include "build_settings.h"
+#include "params/input_types.h"
 #include "scripted_serial_device.h"
 #include "support/fake_controls.h"
 
@@ -35,7 +36,6 @@ constexpr std::array<std::string_view, 17> Fields{"InRlin", "sCh1", "sCh2", "sCh
                                                   "gCh1",   "gCh2", "gCh3", "gCh4", "gCh5",    "Dplo",
                                                   "Dphi",   "Iolo", "Iohi", "Icod", "PswValue"};
 
-constexpr int InputTypeCount = 23;
 constexpr char BadNumber[] = "Неверный формат числа";
 
 // Bytes of ED that a commit of parameter p may change: its slot, at the width it is stored with.
@@ -64,16 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     controls.separator = (how & 0x02) != 0 ? ',' : '.';
     Configurator app(instrument, controls, controls,
                      std::make_unique<fuzz::ScriptedSerialDevice>(nullptr, 0));
-    app.FormCreate({{"/dev/fuzz", "fuzz"}});
+    app.Start({{"/dev/fuzz", "fuzz"}});
     // Either layout, as a connection to an older or a newer instrument leaves it.
     instrument.SelectLayout((how & 0x01) != 0 ? Layout32Version : Layout32Version - 1);
     app.refresh.ShowAll(true);
     // The operator's own picks: the input type, then the range mode (bit 1: conditional units,
     // where the set-point fields map to entries 0..9).
     controls.setIndex("SelMd", type);
-    app.SelMdChange("SelMd");
+    app.ChooseItem("SelMd", controls.index("SelMd"));
     controls.setIndex("sRng", (how >> 2) & 0x03);
-    app.SelMdChange("sRng");
+    app.ChooseItem("sRng", controls.index("sRng"));
 
     const std::string_view field = Fields[pick % Fields.size()];
     if (field == "PswValue") {
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         controls.setText(field, text);
         bool rejected = false;
         try {
-            app.SetPaswClick();
+            app.WritePassword(controls.text("PswValue"));
         } catch (const HandlerError&) {
             rejected = true;
         }
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
 
-    app.InRlinEnter(field);
+    app.EnterField(field);
     const ParamIndex stored = app.entry.MapSetPoint(app.entry.EditParam);
     const Image before = instrument.ED;
     const std::size_t messagesBefore = controls.messages.size();
@@ -101,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool rejected = false;
     try {
         if ((how & 0x10) != 0)
-            app.InRlinKeyDown(field, KeyEnter);
+            app.FieldKey(field, KeyEnter, controls.text(field));
         else
-            app.InRlinExit(field);
+            app.LeaveField(field, controls.text(field));
     } catch (const HandlerError& error) {
         rejected = true;
         Require(std::string_view(error.what()) == BadNumber, "a rejected text says why");

@@ -75,7 +75,7 @@ bool Record(const std::string& folder, const Condition& c) {
     test::FakeControls controls;
     Configurator app(instrument, controls, controls,
                      std::make_unique<RecordingReads>(MakePlatformSerialDevice(), script));
-    app.FormCreate({{server.Path(), "sim"}});
+    app.Start({{server.Path(), "sim"}});
     fuzz::PlayAnswerSequence(app, [] { return true; });
     std::ofstream(folder + "/" + c.name, std::ios::binary)
         .write(reinterpret_cast<const char*>(script.data()), static_cast<std::streamsize>(script.size()));

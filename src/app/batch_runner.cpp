@@ -4,39 +4,35 @@
 #include "app/batch_runner.h"
 
 #include "app/configuration_file.h"
-#include "app/configurator.h"
-#include "app/connection.h"
 #include "app/file_store.h"
-#include "view/headless_controls.h"
+#include "app/session.h"
 #include "view/report_line.h"
+#include "view/silent_view.h"
 
 namespace vok {
-
-namespace {
-
-// The window's report line of a lost line ("Связь с прибором потеряна"), inside a sentence.
-constexpr const char* LostLine = "связь с прибором потеряна";
-
-}  // namespace
 
 std::string WhereText(const std::string& device, int address, uint32_t speed) {
     return FormatLine("на %s (адрес %d, %u бит/с)", device.c_str(), address, speed);
 }
 
 std::string FirmwareRefused(const std::string& where, int32_t version) {
-    return "прибор " + where + " с прошивкой " + VersionText(version) +
-           " не поддерживается: программа работает с прошивкой " + VersionText(MinVersion) + " и новее";
+    Outcome refused = OutcomeOf(Result::OldFirmware);
+    refused.version = version;
+    return OutcomeText(refused, Wording::CommandLine, where);
 }
 
-// One connection to the instrument: the whole configurator over controls nobody sees.
+// One connection to the instrument: a session of its own on a view that shows nothing.
 struct BatchRunner::Run {
     Run(const BatchLink& given, std::unique_ptr<SerialDevice> device)
-        : link(given), app(instrument, controls, controls, std::move(device)) {
-        app.port.ShortTimeouts = link.shortTimeouts;
-        app.FormCreate({{link.device, ""}});
-        controls.setIndex("DevSpd", link.speedIndex);
-        controls.setIndex("DevAdr", link.address - 1);
-        app.DevAdrChange();
+        : link(given), session(instrument, view, view, std::move(device)) {
+        session.port.ShortTimeouts = link.shortTimeouts;
+        // As the window starts, without a window.
+        instrument.InitDefaults();
+        session.refresh.ShowAll(true);
+        session.refresh.ShowInterface();
+        session.portListing.ListPorts({{link.device, ""}});
+        session.ChooseSpeed(link.speedIndex);
+        session.ChooseAddress(link.address);
     }
 
     // "на /dev/ttyUSB0 (адрес 1, 19200 бит/с)"
@@ -51,32 +47,25 @@ struct BatchRunner::Run {
 
     // Connects as the window's "Подключить" does, without the read after it.
     BatchResult Connect() {
-        if (app.connection.ToggleConnection(app.connection.SelectedPort, true, true)) return {};
-        if (!controls.messages().empty())
-            return Fail(exit_status::OldFirmware, FirmwareRefused(Where(), instrument.Version));
-        switch (app.port.LastFailure()) {
-            case OpenFailure::None:
-                return Fail(exit_status::NoAnswer, "прибор не отвечает " + Where());
-            case OpenFailure::Missing:
-                return Fail(exit_status::LineFailed, "порт " + link.device + " не найден");
-            case OpenFailure::Busy:
-                return Fail(exit_status::LineFailed, "порт " + link.device + " занят другой программой");
-            case OpenFailure::NoPermission:
-                return Fail(exit_status::LineFailed, "нет доступа к порту " + link.device);
-            case OpenFailure::NotSerial:
-                return Fail(exit_status::LineFailed, link.device + " не является последовательным портом");
-            case OpenFailure::Other:
-                break;
+        const Outcome connected = session.Connect();
+        switch (connected.result) {
+            case Result::Done:
+                return {};
+            case Result::OldFirmware:
+                return Fail(exit_status::OldFirmware, OutcomeText(connected, Wording::CommandLine, Where()));
+            case Result::NoInstrument:
+                return Fail(exit_status::NoAnswer, OutcomeText(connected, Wording::CommandLine, Where()));
+            default:
+                return Fail(exit_status::LineFailed, OutcomeText(connected, Wording::CommandLine, Where()));
         }
-        return Fail(exit_status::LineFailed,
-                    "порт " + link.device + " не открыт: " + app.port.LastFailureText());
     }
 
     BatchResult Read(const char* why) {
-        if (app.transfer.ReadConfiguration()) return {};
-        if (!app.transfer.ReadProblem().empty())
+        const Outcome read = session.ReadConfiguration();
+        if (read) return {};
+        if (read.result == Result::ReadRefused)
             return Fail(exit_status::LineFailed,
-                        std::string(why) + " " + Where() + " отклонено: " + app.transfer.ReadProblem());
+                        std::string(why) + " " + Where() + " отклонено: " + read.failure);
         return Fail(exit_status::LineFailed,
                     std::string(why) + " " + Where() + " прервалось: " + Trouble("прибор перестал отвечать"));
     }
@@ -84,16 +73,19 @@ struct BatchRunner::Run {
     // Why an exchange failed: the line lost, in the window's words, or an echo of another write;
     // otherwise what the caller says.
     std::string Trouble(const char* otherwise) const {
-        if (!instrument.HasState(stConnected)) return LostLine;
-        if (!app.master.EchoMismatch().empty())
-            return "ответ прибора не совпадает с запросом: " + app.master.EchoMismatch();
+        if (!session.Connected()) return OutcomeText(OutcomeOf(Result::DeviceGone), Wording::CommandLine);
+        if (!session.master.EchoMismatch().empty()) {
+            Outcome echo = OutcomeOf(Result::EchoMismatch);
+            echo.failure = session.master.EchoMismatch();
+            return OutcomeText(echo, Wording::CommandLine);
+        }
         return otherwise;
     }
 
     BatchLink link;
-    HeadlessControls controls;
+    SilentView view;
     TInstrument instrument;
-    Configurator app;
+    Session session;
 };
 
 namespace {
@@ -156,13 +148,13 @@ BatchResult BatchRunner::Write(const std::filesystem::path& file) {
     if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
     // The connection has left the factory image of the instrument's layout in ED; only the two
     // ranges a write sends matter here, and they come from the file.
-    const OpenedConfiguration opened = ApplyConfiguration(
-        parsed, run.instrument, run.app.master.DeviceAddress, static_cast<uint8_t>(link_.speedIndex));
+    const OpenedConfiguration opened = ApplyConfiguration(parsed, run.instrument, run.session.Address(),
+                                                          static_cast<uint8_t>(link_.speedIndex));
     if (!opened.ok)
         return run.Fail(exit_status::BadFile, "файл " + PathText(file) + " не годится: " + opened.problem);
     run.instrument.ED = opened.ED;
     run.instrument.EdFrom = EditedFrom::File;
-    if (!run.app.transfer.WriteConfiguration(SourceEdited)) {
+    if (!run.session.WriteConfiguration(SourceEdited)) {
         return run.Fail(exit_status::LineFailed, "запись в прибор " + run.Where() +
                                                      " не выполнена: " + run.Trouble("прибор не принял её"));
     }
@@ -190,8 +182,8 @@ BatchResult BatchRunner::Compare(const std::filesystem::path& file) {
     Run run(link_, std::move(device_));
     if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
     if (BatchResult r = run.Read("чтение конфигурации с прибора"); r.status != exit_status::Ok) return r;
-    const OpenedConfiguration opened = ApplyConfiguration(
-        parsed, run.instrument, run.app.master.DeviceAddress, static_cast<uint8_t>(link_.speedIndex));
+    const OpenedConfiguration opened = ApplyConfiguration(parsed, run.instrument, run.session.Address(),
+                                                          static_cast<uint8_t>(link_.speedIndex));
     if (!opened.ok)
         return run.Fail(exit_status::BadFile, "файл " + PathText(file) + " не годится: " + opened.problem);
     const std::vector<Difference> differences =

@@ -258,11 +258,6 @@ private:
 
 }  // namespace
 
-std::string VersionText(int32_t version) {
-    const auto v = static_cast<uint32_t>(version);
-    return FormatLine("v.%02u.%02u.%04u", v >> 24, (v >> 16) & 0xFF, v & 0xFFFF);
-}
-
 bool InWrittenRanges(std::size_t byte) { return byte <= 63 || (byte >= 144 && byte <= 251); }
 
 std::string ConfigurationText(const TInstrument& in) {

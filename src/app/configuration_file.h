@@ -24,15 +24,13 @@
 
 #include "params/instrument.h"
 #include "params/shown_settings.h"
+#include "transfer/outcome.h"  // VersionText
 
 namespace vok {
 
 inline constexpr std::string_view ConfigFormat = "vok8150-config";
 inline constexpr int ConfigFormatVersion = 1;
 inline constexpr std::string_view ConfigFileSuffix = ".vokcfg.json";
-
-// "v.01.91.0003" for version 0x015B0003.
-std::string VersionText(int32_t version);
 
 // The file's text for in's ED, with in's firmware version and layout.
 std::string ConfigurationText(const TInstrument& in);

@@ -6,14 +6,14 @@
 #include "app/configuration_file.h"
 #include "app/file_store.h"
 #include "app/local_time.h"
-#include "view/headless_controls.h"
 #include "view/report_line.h"
+#include "view/silent_view.h"
 
 namespace vok {
 namespace {
 
 // The read for a comparison moves the window's progress bar and nothing else of it.
-class ProgressOnly : public HeadlessControls {
+class ProgressOnly : public SilentView {
 public:
     explicit ProgressOnly(Controls& window) : window_(window) {}
     void setPosition(std::string_view control, int position) override {
@@ -56,7 +56,7 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
     }
     // The address and speed stay those the program talks at, so a write never moves the
     // instrument away from them.
-    const int speed = controls_.index("DevSpd");
+    const int speed = refresh_.SpeedIndex();
     const OpenedConfiguration opened =
         OpenConfigurationText(text, instrument_, master_.DeviceAddress,
                               speed >= 0 ? static_cast<uint8_t>(speed) : instrument_.ED[10]);
@@ -89,7 +89,7 @@ bool ConfigurationFiles::Save(const std::filesystem::path& file) {
 ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
     Comparison result;
     if (!instrument_.HasState(stConnected)) {
-        ReportLine(controls_, "Прибор не подключен");
+        ReportLine(controls_, OutcomeText(Result::NotConnected));
         return result;
     }
     if (!transfer_.EditedWritable()) return result;
@@ -99,9 +99,8 @@ ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
     uint8_t address = master_.DeviceAddress;
     FormRefresh refresh(read, silent, address);
     ConfigurationTransfer transfer(master_, read, silent, refresh);
-    if (!transfer.ReadConfiguration()) {
-        const std::string why = silent.reports().empty() ? std::string() : silent.reports().back();
-        ReportLine(controls_, "Сравнение не выполнено: " + why);
+    if (const Outcome answered = transfer.ReadConfiguration(); !answered) {
+        ReportLine(controls_, "Сравнение не выполнено: " + OutcomeText(answered));
         return result;
     }
     result.read = true;

@@ -4,52 +4,38 @@
 #include "app/configurator.h"
 
 #include "build_settings.h"
-#include "link/tcp_device.h"
 #include "params/dumps.h"
 #include "transfer/calibration.h"
 #include "view/report_line.h"
 
 namespace vok {
 
-namespace {
-
-constexpr int FactorySpeedIndex = 3;  // "19200"
-
-std::unique_ptr<SerialDevice> DeviceOrPlatform(std::unique_ptr<SerialDevice> device) {
-    return device ? std::move(device) : MakeLineDevice(MakePlatformSerialDevice());
-}
-
-}  // namespace
-
 Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
                            std::unique_ptr<SerialDevice> device)
     : instrument(record),
       controls(window),
       service(window),
-      port(
-          DeviceOrPlatform(std::move(device)), [&window] { return window.index("DevSpd"); },
-          [&window] { window.beep(); }),
-      master(port, log, service.trafficLog),
-      refresh(record, window, master.DeviceAddress),
+      session(record, window, log, std::move(device), service.trafficLog),
+      port(session.port),
+      master(session.master),
+      refresh(session.refresh),
+      connection(session.connection),
+      transfer(session.transfer),
+      measurement(session.measurement),
+      devices(session.devices),
+      linkTest(session.linkTest),
+      portListing(session.portListing),
+      scan(session.scan),
       entry(record, window, refresh),
-      connection(port, master, record, window, refresh),
-      transfer(master, record, window, refresh),
       files(record, window, master, refresh, transfer),
-      measurement(master, record, window, connection, transfer),
-      devices(master, window, refresh, connection),
-      linkTest(port, master, record, window, connection),
-      portListing(connection, window),
-      scan(port, master, record, window, connection, portListing, devices),
       measurementRecord(window, record),
       logRecording(window),
       log_(log) {
-    connection.SetMeasurement(&measurement);
-    master.SetDeviceGone([this] { connection.DeviceGone(); });
     transfer.Settled = [this] { files.Settle(); };
     measurement.SetObserver(&measurementRecord);
 }
 
-void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys) {
+void Configurator::Start(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys) {
     instrument.InitDefaults();
     refresh.ShowAll(true);
     refresh.ShowInterface();
@@ -62,14 +48,14 @@ void Configurator::FormCreate(const std::vector<PortEntry>& ports, const std::fu
 
 // The hot keys are the window's to release; the core holds nothing that must be let go. While
 // connected the edits can still be written on the way out; a write that fails keeps the window.
-bool Configurator::FormCloseQuery() {
+bool Configurator::MayClose() {
     if (!files.HasUnwrittenEdits()) return true;
     const std::string asked(UnwrittenEditsText);
     if (!instrument.HasState(stConnected)) return controls.question(asked + " Выйти без записи?");
     switch (
         controls.choose(asked + " Записать её перед выходом?", {"Записать", "Выйти без записи", "Отмена"})) {
         case 0:
-            return files.WriteEdited();
+            return session.During(Activity::Writing, [this] { return files.WriteEdited(); });
         case 1:
             return true;
         default:
@@ -83,99 +69,119 @@ void Configurator::HotKey(int id) {
     // The copy of the log belongs to the service mode and ends with it.
     if (!service.trafficLog) logRecording.Stop();
 }
-void Configurator::SetComChange() { connection.SetComChange(); }
+void Configurator::ChoosePort(int portEntry) { session.ChoosePortEntry(portEntry); }
 
-void Configurator::ConnectComClick() {
+void Configurator::ToggleConnection() {
     // Without a port nothing happens; the latching button must not stay down as if connected.
-    if (connection.SelectedPort == 0) controls.setDown("ConnectCom", false);
-    if (connection.ToggleConnection(connection.SelectedPort, true, true)) ReadAfterConnecting();
+    if (session.Port() == 0) controls.setDown("ConnectCom", false);
+    if (session.ToggleConnection()) ReadAfterConnecting();
 }
 
 // The connection has replaced ED with the factory image of the instrument's layout: nothing the
 // window held is left to lose, even when the read after it fails.
 void Configurator::ReadAfterConnecting() {
     files.Settle();
-    transfer.ReadConfiguration();
+    session.ReadConfiguration();
 }
 
-void Configurator::ReadClick() {
-    if (files.MayReplaceEdits("Прочитать конфигурацию из прибора")) transfer.ReadConfiguration();
+void Configurator::ReadConfiguration() {
+    if (files.MayReplaceEdits("Прочитать конфигурацию из прибора")) session.ReadConfiguration();
 }
-void Configurator::WriteClick() { files.WriteEdited(); }
+ConfigurationFiles::Comparison Configurator::CompareWithInstrument() {
+    return session.During(Activity::Reading, [this] { return files.CompareWithInstrument(); });
+}
+void Configurator::WriteEdited() {
+    session.During(Activity::Writing, [this] { files.WriteEdited(); });
+}
 
-void Configurator::SourceClick() {
+void Configurator::WriteFactoryConfiguration() {
     if (!controls.question(
             "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена."))
         return;
     // An image the instrument did not take leaves it at its own address and speed: the window
     // stays there with it.
-    if (!transfer.WriteConfiguration(SourceFactory)) {
+    if (!session.WriteConfiguration(SourceFactory)) {
         ReportLine(controls,
                    FormatLine("Заводские установки не записаны: прибор остаётся на адресе %d, %s бит/с",
-                              master.DeviceAddress, controls.text("DevSpd").c_str()));
+                              session.Address(), refresh.SpeedText().c_str()));
         return;
     }
     // The instrument takes its factory speed and address with the factory image; follow it there:
     // release the port it holds and search it anew.
-    controls.setIndex("DevSpd", FactorySpeedIndex);
+    session.ShowSpeed(FactorySpeedIndex);
     devices.ResetDeviceAddress();
     if (instrument.GetPort() != 0) connection.ToggleConnection(instrument.GetPort(), true, true);
-    if (connection.ToggleConnection(connection.SelectedPort, true, true)) ReadAfterConnecting();
+    if (session.ToggleConnection()) ReadAfterConnecting();
 }
 
-void Configurator::ResetClick() { transfer.ResetDevice(); }
-void Configurator::StartClick() { measurement.StartClick(); }
-void Configurator::StopClick() { measurement.StopClick(); }
-void Configurator::TimReadMGRTimer() { measurement.TimReadMGRTimer(); }
-void Configurator::SelMdChange(std::string_view list) { refresh.SelMdChange(list); }
-void Configurator::CoolJunkClick(std::string_view box) { refresh.CoolJunkClick(box); }
-void Configurator::InRlinEnter(std::string_view field) { entry.InRlinEnter(field); }
-void Configurator::InRlinKeyDown(std::string_view field, int key) { entry.InRlinKeyDown(field, key); }
-void Configurator::InRlinExit(std::string_view field) { entry.InRlinExit(field); }
-void Configurator::DevAdrChange() { devices.SelectDeviceAddress(); }
-void Configurator::DevSpdChange() { connection.Disconnect(); }
+void Configurator::RestartInstrument() {
+    session.During(Activity::Writing, [this] { transfer.ResetDevice(); });
+}
+void Configurator::StartMeasurement() {
+    // The configuration is read first; measuring runs from then on.
+    session.During(Activity::Reading, [this] { measurement.StartClick(); });
+}
+void Configurator::StopMeasurement() { measurement.StopClick(); }
+void Configurator::PollMeasurement() { measurement.TimReadMGRTimer(); }
+void Configurator::ChooseItem(std::string_view list, int index) { refresh.SelMdChange(list, index); }
+void Configurator::MarkBox(std::string_view box, bool checked) { refresh.CoolJunkClick(box, checked); }
+void Configurator::EnterField(std::string_view field) { entry.InRlinEnter(field); }
+void Configurator::FieldKey(std::string_view field, int key, std::string_view text) {
+    entry.InRlinKeyDown(field, key, text);
+}
+void Configurator::LeaveField(std::string_view field, std::string_view text) {
+    entry.InRlinExit(field, text);
+}
+void Configurator::ChooseAddress(uint8_t address) { session.ChooseAddress(address); }
+void Configurator::ChooseSpeed(int speedIndex) { session.ChooseSpeed(speedIndex); }
 
-void Configurator::SetPaswClick() {
+void Configurator::WritePassword(std::string_view password) {
     // A text that is no number raises before this line, and the field keeps it.
-    devices.WritePassword();
+    session.During(Activity::Writing, [this, password] { devices.WritePassword(password); });
     controls.setText("PswValue", settings::DefaultPassword);
 }
 
-void Configurator::BitBtn4Click(std::string_view button) { vok::BitBtn4Click(master, button); }
-void Configurator::ReadPortClick() { master.ReadServiceReply(); }
-void Configurator::EeToMemoClick() { DumpImage(instrument.EE, log_); }
-void Configurator::EdToMemoClick() { DumpImage(instrument.ED, log_); }
-void Configurator::BitBtn3Click() { transfer.WriteFullImage(SourceBuffer); }
-void Configurator::TstComClick() {
+void Configurator::SendCalibration(std::string_view button) {
+    session.During(Activity::Writing, [this, button] { vok::SendCalibration(master, button); });
+}
+void Configurator::ReadServiceReply() {
+    session.During(Activity::Reading, [this] { master.ReadServiceReply(); });
+}
+void Configurator::DumpInstrumentImage() { DumpImage(instrument.EE, log_); }
+void Configurator::DumpEditedImage() { DumpImage(instrument.ED, log_); }
+void Configurator::WriteFullImage() {
+    session.During(Activity::Writing, [this] { transfer.WriteFullImage(SourceBuffer); });
+}
+void Configurator::ToggleLinkTest() {
     linkTest.ToggleLinkTest(connection.SelectedPort);
     // The latching button shows whether the test runs, whatever state the click found it in.
     controls.setDown("TstCom", instrument.HasState(stLinkTest));
 }
-void Configurator::TimerTestConnectTimer() { linkTest.LinkTestStep(); }
-void Configurator::ClearMemoClick() { master.ClearLog(); }
+void Configurator::LinkTestStep() { linkTest.LinkTestStep(); }
+void Configurator::ClearLog() { master.ClearLog(); }
 
-void Configurator::SetComDropDown() { portListing.SetComDropDown(); }
-void Configurator::SetComTyped(std::string_view text) { portListing.SetComTyped(text); }
-bool Configurator::ScanDevicesClick() { return scan.ScanDevicesClick(); }
-void Configurator::ScanStartClick() { scan.ScanStartClick(); }
-void Configurator::ScanStopClick() { scan.ScanStopClick(); }
-void Configurator::ScanTimerTimer() { scan.ScanTimerTimer(); }
-void Configurator::ScanDialogClose() { scan.ScanDialogClose(); }
+void Configurator::RefreshPorts() { portListing.Refresh(); }
+void Configurator::EnterPort(std::string_view text) { portListing.Enter(text); }
+bool Configurator::OpenScan() { return scan.Open(); }
+void Configurator::StartScan(const ScanPlan& plan) { scan.Start(plan); }
+void Configurator::StopScan() { scan.Stop(); }
+void Configurator::ScanStep() { scan.Step(); }
+void Configurator::CloseScan() { scan.Close(); }
 
-void Configurator::ScanConnectClick() {
+void Configurator::ConnectFound() {
     if (!scan.Result() || scan.Running()) return;
     // As a click of the latching button, which goes down before its handler runs.
     controls.setDown("ConnectCom", true);
-    ConnectComClick();
+    ToggleConnection();
 }
 
 bool Configurator::OperationEnded() {
     if (!port.Cancelled()) return false;
     port.Cancel().Clear();
     // A scan or a link test is the operation: cancelling its step ends it.
-    if (scan.Running()) scan.ScanStopClick();
-    if (instrument.HasState(stLinkTest)) TstComClick();
-    connection.ReportLine("Отменено оператором");
+    if (scan.Running()) scan.Stop();
+    if (instrument.HasState(stLinkTest)) ToggleLinkTest();
+    connection.ReportLine(OutcomeText(Result::Cancelled));
     return true;
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// The whole configurator without its window: every process-wide record, buffer and subsystem,
-// wired together once, and one entry point per event of the main window.
+// The whole configurator without its window: the session on the line (app/session.h) with what
+// only the window needs beside it (service mode, numeric entry, the menu "Файл", the measurement's
+// record, the log's copy), and one entry point per event of the main window.
 //
-// The Qt window owns one Configurator, gives it its Controls and forwards each event to the
-// handler of the same name. Tests build one over fake controls and a pseudo-terminal.
+// The Qt window owns one Configurator, gives it its Controls and forwards each event with the
+// values it carries (the item picked, the text typed, the mark set). Tests build one over fake
+// controls and a pseudo-terminal.
 #pragma once
 
 #include <ctime>
@@ -14,24 +16,25 @@
 #include <string_view>
 #include <vector>
 
-#include "app/measurement.h"
-#include "app/measurement_record.h"
-#include "app/service_mode.h"
-#include "link/com_port.h"
 #include "app/configuration_files.h"
 #include "app/connection.h"
+#include "app/device_scan.h"
+#include "app/device_services.h"
 #include "app/link_test.h"
 #include "app/log_recording.h"
-#include "app/device_services.h"
-#include "app/device_scan.h"
+#include "app/measurement.h"
+#include "app/measurement_record.h"
 #include "app/port_listing.h"
-#include "view/log_sink.h"
+#include "app/service_mode.h"
+#include "app/session.h"
+#include "link/com_port.h"
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"
 #include "params/numeric_entry.h"
 #include "transfer/configuration_transfer.h"
 #include "view/controls.h"
+#include "view/log_sink.h"
 
 namespace vok {
 
@@ -43,50 +46,51 @@ public:
 
     // Start-up steps of the main window; ports become the items of SetCom. The window registers
     // its hot keys through registerHotKeys, at their place in the order.
-    void FormCreate(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys = {});
+    void Start(const std::vector<PortEntry>& ports, const std::function<void()>& registerHotKeys = {});
     // Where the port list comes from when it is taken again; without it the list stays as given.
     void SetPortSource(PortSource source) { portListing.SetSource(std::move(source)); }
     // False when the operator keeps the window open: asked only while it holds unwritten edits.
-    bool FormCloseQuery();
+    bool MayClose();
 
     void ClockTick(const std::tm& local);
     void HotKey(int id);
-    void SetComChange();
-    void ConnectComClick();
-    void ReadClick();
-    void WriteClick();
-    void SourceClick();
-    void ResetClick();
-    void StartClick();
-    void StopClick();
-    void TimReadMGRTimer();
-    void SelMdChange(std::string_view list);
-    void CoolJunkClick(std::string_view box);
-    void InRlinEnter(std::string_view field);
-    void InRlinKeyDown(std::string_view field, int key);
-    void InRlinExit(std::string_view field);
-    void DevAdrChange();
-    void DevSpdChange();
-    void SetPaswClick();
-    void BitBtn4Click(std::string_view button);
-    void ReadPortClick();
-    void EeToMemoClick();
-    void EdToMemoClick();
-    void BitBtn3Click();
-    void TstComClick();
-    void TimerTestConnectTimer();
-    void ClearMemoClick();
+    void ChoosePort(int portEntry);                          // SetCom picked
+    void ToggleConnection();                                 // ConnectCom
+    void ReadConfiguration();                                // Read
+    ConfigurationFiles::Comparison CompareWithInstrument();  // "Файл" → "Сравнить с прибором"
+    void WriteEdited();                                      // Write
+    void WriteFactoryConfiguration();                        // Source
+    void RestartInstrument();                                // Reset
+    void StartMeasurement();                                 // Start
+    void StopMeasurement();                                  // Stop
+    void PollMeasurement();                                  // TimReadMGR ticks
+    void ChooseItem(std::string_view list, int index);                      // a list of ListBindings() picked
+    void MarkBox(std::string_view box, bool checked);                       // CoolJunk clicked
+    void EnterField(std::string_view field);                                // a numeric field entered
+    void FieldKey(std::string_view field, int key, std::string_view text);  // a key in it
+    void LeaveField(std::string_view field, std::string_view text);         // and left
+    void ChooseAddress(uint8_t address);            // DevAdr picked: item i is address i + 1
+    void ChooseSpeed(int speedIndex);               // DevSpd picked
+    void WritePassword(std::string_view password);  // SetPasw, with the text of PswValue
+    void SendCalibration(std::string_view button);  // a calibration button of the service panel
+    void ReadServiceReply();                        // ReadPort, Ack
+    void DumpInstrumentImage();                     // EeToMemo
+    void DumpEditedImage();                         // EdToMemo
+    void WriteFullImage();                          // BitBtn3
+    void ToggleLinkTest();                          // TstCom
+    void LinkTestStep();                            // TimerTestConnect ticks
+    void ClearLog();                                // ClearMemo
 
     // The port list opened, and Enter in its edit line.
-    void SetComDropDown();
-    void SetComTyped(std::string_view text);
+    void RefreshPorts();
+    void EnterPort(std::string_view text);
     // The device scan: ScanDevices opens its dialog when this says so.
-    bool ScanDevicesClick();
-    void ScanStartClick();
-    void ScanStopClick();
-    void ScanTimerTimer();
-    void ScanConnectClick();  // the dialog has closed: connect with what the scan found
-    void ScanDialogClose();
+    bool OpenScan();
+    void StartScan(const ScanPlan& plan);
+    void StopScan();
+    void ScanStep();
+    void ConnectFound();  // the dialog has closed: connect with what the scan found
+    void CloseScan();
 
     // The operator's cancel of the exchange under way; any thread may call it. The operation it
     // belongs to goes on to its end as after that exchange's failure, every later exchange of it
@@ -99,18 +103,20 @@ public:
     TInstrument& instrument;
     Controls& controls;
     ServiceMode service;
-    ComPort port;
-    ModbusMaster master;
-    FormRefresh refresh;
+    Session session;
+    // The session's parts, by the names the window and the tests know them by.
+    ComPort& port;
+    ModbusMaster& master;
+    FormRefresh& refresh;
+    Connection& connection;
+    ConfigurationTransfer& transfer;
+    Measurement& measurement;
+    DeviceServices& devices;
+    LinkTest& linkTest;
+    PortListing& portListing;
+    DeviceScan& scan;
     NumericEntry entry;
-    Connection connection;
-    ConfigurationTransfer transfer;
     ConfigurationFiles files;
-    Measurement measurement;
-    DeviceServices devices;
-    LinkTest linkTest;
-    PortListing portListing;
-    DeviceScan scan;
     // The trend, statistics and CSV recording of the measurement; Start clears it, Stop ends a recording.
     MeasurementRecord measurementRecord;
     // The service mode's time-stamped copy of the log pane; the window hands it every line.

@@ -3,33 +3,10 @@
 
 #include "app/connection.h"
 
-#include <array>
-
 #include "app/measurement.h"
 #include "app/port_listing.h"
 
 namespace vok {
-
-namespace {
-
-struct OpenFailureText {
-    OpenFailure failure;
-    const char* format;  // placeholders: port number, device
-};
-
-constexpr std::array<OpenFailureText, 4> OpenFailureTexts{{
-    {OpenFailure::Missing, "Порт Com%d (%s) не найден"},
-    {OpenFailure::Busy, "Порт Com%d (%s) занят другой программой"},
-    {OpenFailure::NotSerial, "Порт Com%d (%s) не является последовательным портом"},
-#ifdef _WIN32
-    {OpenFailure::NoPermission, "Нет доступа к порту Com%d (%s)"},
-#else
-    {OpenFailure::NoPermission,
-     "Нет доступа к порту Com%d (%s): добавьте пользователя в группу dialout и войдите в систему заново"},
-#endif
-}};
-
-}  // namespace
 
 Connection::Connection(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
                        FormRefresh& refresh)
@@ -43,19 +20,6 @@ void Connection::ListPorts(const std::vector<PortEntry>& ports) {
     port_.SetPortTable(list.table);
 }
 
-uint8_t Connection::ReadSelectedPort() const {
-    const std::string text = controls_.text("SetCom");
-    if (text.size() <= 3) return 0;
-    unsigned value = 0;
-    for (std::size_t i = 3; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + static_cast<unsigned>(text[i] - '0');
-        if (value > 255) return 0;
-    }
-    return static_cast<uint8_t>(value);
-}
-
-void Connection::SetComChange() { SelectedPort = ReadSelectedPort(); }
-
 bool Connection::ToggleConnection(uint8_t port, bool reportSuccess, bool reportAbsence) {
     if (port == 0) return false;
     if (port == instrument_.GetPort()) {
@@ -63,33 +27,52 @@ bool Connection::ToggleConnection(uint8_t port, bool reportSuccess, bool reportA
         ReportLine(FormatLine("Прибор отключен Com%1d свободен.", port_.CurrentPort));
         return false;
     }
+    return Connect(port, reportSuccess, reportAbsence).Ok();
+}
+
+Outcome Connection::Connect(uint8_t port, bool reportSuccess, bool reportAbsence) {
+    Outcome outcome;
+    outcome.port = port;
+    outcome.device = port_.DeviceName(port);
+    if (port == 0) {
+        outcome.result = Result::NoInstrument;
+        return outcome;
+    }
     if (instrument_.GetPort() != 0) port_.CloseCom();
     instrument_.ClearPort();
     port_.CurrentPort = port;
     ReportLine(FormatLine("Поиск на Com%1d. Ждите!", port));
     if (!port_.PrepareCom()) {
-        ReportOpenFailure(port);
+        outcome = ReportOpenFailure(port);
         controls_.setDown("ConnectCom", false);
-        return false;
+        return outcome;
     }
-    if (Identify()) {
+    const Outcome identified = Identify();
+    if (identified) {
         instrument_.SetPort(port);
         if (reportSuccess) ReportLine(FormatLine("Прибор подключен Com%1d.", port_.CurrentPort));
         if (Connected) Connected();
-        return true;
+        return outcome;
     }
+    outcome.result = identified.result;
+    outcome.version = identified.version;
     if (reportAbsence) {
         // A connection with a far end (tcp://) may say why the answer did not come.
         const std::string fault = port_.Device().lineFault();
         if (!fault.empty()) ReportLine(fault);
-        ReportLine(FormatLine("Прибор на Com%1d не обнаружен", port));
-        if (!versionRefused_) ReportLine("Проверьте адрес, скорость, подключение линий A и B и питание прибора");
+        Outcome absent = outcome;
+        absent.result = Result::NoInstrument;
+        ReportLine(OutcomeText(absent));
+        if (identified.result != Result::OldFirmware)
+            ReportLine("Проверьте адрес, скорость, подключение линий A и B и питание прибора");
     }
-    return false;
+    return outcome;
 }
 
-bool Connection::Identify() {
-    versionRefused_ = false;
+Outcome Connection::Identify() {
+    Outcome outcome = OutcomeOf(Result::NoInstrument);
+    outcome.port = port_.CurrentPort;
+    outcome.device = port_.DeviceName(port_.CurrentPort);
     if (master_.ReadRegisters(master_.DeviceAddress, RegVersion, 2, LogRequest | LogReply) == E_noer) {
         const auto& reply = master_.ReceiveBuffer();
         const unsigned d0 = reply[3], d1 = reply[4], d2 = reply[5], d3 = reply[6];
@@ -100,16 +83,18 @@ bool Connection::Identify() {
         if (version >= MinVersion) {
             ShowConnected();
             refresh_.ShowAll(true);
-            return true;
+            outcome.result = Result::Done;
+            return outcome;
         }
-        versionRefused_ = true;
-        ReportLine(FormatLine("Версия прибора v.%02d.%02d.%02d%02d устарела", d0, d1, d2, d3));
-        controls_.messageBox("Программа не работает с приборами версии менее 1.80.0050");
+        outcome.result = Result::OldFirmware;
+        outcome.version = version;
+        ReportLine(OutcomeText(outcome));
+        controls_.messageBox(OldFirmwareBox);
     }
     Disconnect();
     // Port is still 0 here, so Disconnect left the port open.
     port_.CloseCom();
-    return false;
+    return outcome;
 }
 
 void Connection::ShowConnected() {
@@ -117,7 +102,7 @@ void Connection::ShowConnected() {
     controls_.setText("ConnectCom", "Отключить");
     for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"}) controls_.setEnabled(control, false);
     controls_.setVisible("Panel_wMode", true);
-    controls_.setText("StaticTextDevSpd", controls_.text("DevSpd"));
+    controls_.setText("StaticTextDevSpd", refresh_.SpeedText());
     controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
 }
 
@@ -137,7 +122,7 @@ void Connection::Disconnect() {
 }
 
 void Connection::DeviceGone() {
-    ReportLine("Связь с прибором потеряна");
+    ReportLine(OutcomeText(Result::DeviceGone));
     // A link test leaves ConnectCom disabled until its own stop; it has ended here.
     if (instrument_.HasState(stLinkTest)) controls_.setEnabled("ConnectCom", true);
     Disconnect();
@@ -145,17 +130,14 @@ void Connection::DeviceGone() {
     port_.CloseCom();
 }
 
-void Connection::ReportOpenFailure(uint8_t port) {
-    const std::string device = port_.DeviceName(port);
-    const OpenFailure failure = port_.LastFailure();
-    for (const OpenFailureText& entry : OpenFailureTexts) {
-        if (entry.failure == failure) {
-            ReportLine(FormatLine(entry.format, port, device.c_str()));
-            return;
-        }
-    }
-    ReportLine(
-        FormatLine("Порт Com%d (%s) не открыт: %s", port, device.c_str(), port_.LastFailureText().c_str()));
+Outcome Connection::ReportOpenFailure(uint8_t port) {
+    Outcome outcome;
+    outcome.result = ResultOfOpenFailure(port_.LastFailure());
+    outcome.port = port;
+    outcome.device = port_.DeviceName(port);
+    outcome.failure = port_.LastFailureText();
+    ReportLine(OutcomeText(outcome));
+    return outcome;
 }
 
 }  // namespace vok

@@ -4,7 +4,7 @@
 // Making and ending the connection with the instrument: the port list, the report line, the
 // version check and the two looks of the connection controls.
 //
-// One attempt tries the port selected in SetCom at the speed selected in DevSpd and the address
+// One attempt tries the chosen port (SelectedPort) at the session's speed and the address
 // DeviceAddress, with one version read and no retry.
 #pragma once
 
@@ -19,12 +19,11 @@
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"
+#include "transfer/outcome.h"
 #include "view/controls.h"
 #include "view/report_line.h"
 
 namespace vok {
-
-inline constexpr int32_t MinVersion = 0x01500052;
 
 class Measurement;
 
@@ -34,6 +33,7 @@ public:
                FormRefresh& refresh);
     void SetMeasurement(Measurement* measurement) { measurement_ = measurement; }
 
+    // The port chosen in the port list (0 = none).
     uint8_t SelectedPort = 1;
     // Called after every connection made, before its configuration is read.
     std::function<void()> Connected;
@@ -43,15 +43,18 @@ public:
     // with their devices (the device itself stands in for an empty label). A Windows port name
     // "COMn" without a label keeps its own number: item "COMn", port n.
     void ListPorts(const std::vector<PortEntry>& ports);
-    uint8_t ReadSelectedPort() const;
-    void SetComChange();  // SelectedPort := ReadSelectedPort()
 
+    // Disconnects when port is the one connected, else connects there; true once connected.
     bool ToggleConnection(uint8_t port, bool reportSuccess, bool reportAbsence);
-    bool Identify();
+    // One attempt on port, closing any other port first: Done once connected; else why not
+    // (NoInstrument for port 0, a port failure, NoInstrument or OldFirmware).
+    Outcome Connect(uint8_t port, bool reportSuccess, bool reportAbsence);
+    // The version read on the open port: Done, NoInstrument or OldFirmware (with its version).
+    Outcome Identify();
     void ShowConnected();
     void Disconnect();
     // After a failed PrepareCom: a report line naming the device and why it could not be opened.
-    void ReportOpenFailure(uint8_t port);
+    Outcome ReportOpenFailure(uint8_t port);
     // The device went away in the middle of an exchange: reported, then the connection (or the
     // link test) ends as Disconnect ends it and the port is closed, so that one press of
     // "Подключить" connects anew. The images stay as they are. The request that found it goes on
@@ -65,7 +68,6 @@ private:
     Controls& controls_;
     FormRefresh& refresh_;
     Measurement* measurement_ = nullptr;
-    bool versionRefused_ = false;  // the last Identify found an instrument and refused its version
 };
 
 }  // namespace vok

@@ -4,7 +4,6 @@
 #include "app/device_scan.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "view/report_line.h"
 
@@ -24,25 +23,27 @@ uint32_t SpeedOf(int index) { return SpeedTable[static_cast<std::size_t>(index)]
 std::string ScanSpeedBox(int speedIndex) { return FormatLine("ScanSpeed%u", SpeedOfIndex(speedIndex)); }
 
 DeviceScan::DeviceScan(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
-                       Connection& connection, PortListing& ports, DeviceServices& devices)
+                       Connection& connection, PortListing& ports, DeviceServices& devices,
+                       FormRefresh& refresh)
     : port_(port),
       master_(master),
       instrument_(instrument),
       controls_(controls),
       connection_(connection),
       ports_(ports),
-      devices_(devices) {}
+      devices_(devices),
+      refresh_(refresh) {}
 
 // The scan needs the port to itself: nothing connected, no link test, no scan already running.
 bool DeviceScan::PortFree() const {
     return !running_ && instrument_.GetPort() == 0 && !instrument_.HasState(stConnected | stLinkTest);
 }
 
-bool DeviceScan::ScanDevicesClick() {
+bool DeviceScan::Open() {
     if (!PortFree()) return false;
-    ports_.SetComDropDown();
+    ports_.Refresh();
     controls_.setItems("ScanPort", ports_.List().items);
-    controls_.setIndex("ScanPort", controls_.index("SetCom"));
+    controls_.setIndex("ScanPort", ports_.Selected());
     controls_.setText("ScanState", "");
     controls_.setPosition("ScanProgress", 0);
     found_.reset();
@@ -50,11 +51,11 @@ bool DeviceScan::ScanDevicesClick() {
     return true;
 }
 
-void DeviceScan::ScanStartClick() {
+void DeviceScan::Start(const ScanPlan& plan) {
     if (!PortFree()) return;
     found_.reset();
     controls_.setEnabled("ScanConnect", false);
-    const int item = controls_.index("ScanPort");
+    const int item = plan.portEntry;
     const PortList& list = ports_.List();
     if (item < 0 || static_cast<std::size_t>(item) >= list.numbers.size()) {
         controls_.setText("ScanState", "Нет порта для поиска");
@@ -62,14 +63,15 @@ void DeviceScan::ScanStartClick() {
     }
     speeds_.clear();
     for (int index : ScanSpeedOrder) {
-        if (controls_.checked(ScanSpeedBox(index))) speeds_.push_back(index);
+        if (std::find(plan.speeds.begin(), plan.speeds.end(), index) != plan.speeds.end())
+            speeds_.push_back(index);
     }
     if (speeds_.empty()) {
         controls_.setText("ScanState", "Отметьте хотя бы одну скорость");
         return;
     }
-    from_ = ReadAddress("ScanFrom", ScanFirstAddress);
-    to_ = ReadAddress("ScanTo", ScanLastAddress);
+    from_ = std::clamp(plan.from, ScanFirstAddress, ScanLastAddress);
+    to_ = std::clamp(plan.to, ScanFirstAddress, ScanLastAddress);
     if (from_ > to_) std::swap(from_, to_);
 
     portItem_ = item;
@@ -80,9 +82,9 @@ void DeviceScan::ScanStartClick() {
     total_ = speeds_.size() * static_cast<std::size_t>(to_ - from_ + 1);
     controls_.setPosition("ScanProgress", 0);
     connection_.ReportLine(FormatLine("Поиск прибора на Com%d", portNumber_));
-    if (!OpenAt(speeds_.front())) {
+    if (const Outcome opened = OpenAt(speeds_.front()); !opened) {
         // The report line has said why; the dialog says the same.
-        controls_.setText("ScanState", controls_.status(4));
+        controls_.setText("ScanState", OutcomeText(opened));
         return;
     }
     running_ = true;
@@ -91,7 +93,7 @@ void DeviceScan::ScanStartClick() {
     controls_.startTimer(ScanTimer, 0);
 }
 
-void DeviceScan::ScanStopClick() {
+void DeviceScan::Stop() {
     if (!running_) return;
     connection_.ReportLine("Поиск остановлен");
     Finish(done_ == 0
@@ -99,23 +101,24 @@ void DeviceScan::ScanStopClick() {
                : FormatLine("Поиск остановлен: адрес %d, %u бит/с", lastAddress_, SpeedOf(lastSpeed_)));
 }
 
-void DeviceScan::ScanDialogClose() { ScanStopClick(); }
+void DeviceScan::Close() { Stop(); }
 
-void DeviceScan::ScanTimerTimer() {
+void DeviceScan::Step() {
     if (!running_) {
         controls_.stopTimer(ScanTimer);
         return;
     }
-    Step();
+    TryNext();
 }
 
 // One address at one speed: the only blocking part, bounded by the short time-outs.
-void DeviceScan::Step() {
+void DeviceScan::TryNext() {
     const int speed = speeds_[speedAt_];
-    if (speed != openSpeed_ && !OpenAt(speed)) {
-        const std::string why = controls_.status(4);
-        Finish(why);
-        return;
+    if (speed != openSpeed_) {
+        if (const Outcome opened = OpenAt(speed); !opened) {
+            Finish(OutcomeText(opened));
+            return;
+        }
     }
     const auto address = static_cast<uint8_t>(address_);
     lastAddress_ = address_;
@@ -128,7 +131,7 @@ void DeviceScan::Step() {
     if (!port_.IsOpen()) {
         // The device went away (adapter pulled, connection ended): reported, and its port closed.
         openSpeed_ = -1;
-        Finish(controls_.status(4));
+        Finish(OutcomeText(Result::DeviceGone));
         return;
     }
 
@@ -161,16 +164,15 @@ void DeviceScan::Accept(uint8_t address, int speedIndex) {
     Finish(text);
     found_ = Found{address, speedIndex, portNumber_};
     // As the operator's own picks of port, address and speed would.
-    controls_.setIndex("SetCom", portItem_);
-    connection_.SetComChange();
+    ports_.Select(portItem_);
     controls_.setIndex("DevAdr", address - 1);
-    devices_.SelectDeviceAddress();
-    controls_.setIndex("DevSpd", speedIndex);
+    devices_.SelectDeviceAddress(address);
+    refresh_.ShowSpeed(speedIndex);
     connection_.Disconnect();
     controls_.setEnabled("ScanConnect", true);
 }
 
-bool DeviceScan::OpenAt(int speedIndex) {
+Outcome DeviceScan::OpenAt(int speedIndex) {
     if (openSpeed_ >= 0) port_.CloseCom();
     openSpeed_ = -1;
     port_.CurrentPort = portNumber_;
@@ -180,12 +182,9 @@ bool DeviceScan::OpenAt(int speedIndex) {
     // Only the scan's own openings: the port keeps these settings until it is closed.
     port_.ShortTimeouts = false;
     port_.SpeedOverride = 0;
-    if (!opened) {
-        connection_.ReportOpenFailure(portNumber_);
-        return false;
-    }
+    if (!opened) return connection_.ReportOpenFailure(portNumber_);
     openSpeed_ = speedIndex;
-    return true;
+    return {};
 }
 
 void DeviceScan::Finish(const std::string& state) {
@@ -202,14 +201,6 @@ void DeviceScan::SetRunningLook(bool running) {
     for (int index : ScanSpeedOrder) controls_.setEnabled(ScanSpeedBox(index), !running);
     controls_.setEnabled("ScanStop", running);
     controls_.setEnabled("ScanConnect", !running && found_.has_value());
-}
-
-int DeviceScan::ReadAddress(const char* field, int fallback) const {
-    const std::string text = controls_.text(field);
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == text.c_str() || *end != '\0') return fallback;
-    return static_cast<int>(std::clamp<long>(value, ScanFirstAddress, ScanLastAddress));
 }
 
 }  // namespace vok

@@ -9,8 +9,8 @@
 // and the scan goes on. The scan only reads: nothing is written to any instrument.
 //
 // The dialog owns no port: its controls (ScanPort, the speed boxes, ScanFrom, ScanTo,
-// ScanProgress, ScanState, ScanStart, ScanStop, ScanConnect) are reached by name like the main
-// window's, and each of its events comes here.
+// ScanProgress, ScanState, ScanStart, ScanStop, ScanConnect) are written by name like the main
+// window's, and each of its events comes here; "Пуск" brings what the operator set as a ScanPlan.
 #pragma once
 
 #include <array>
@@ -26,7 +26,9 @@
 #include "app/port_listing.h"
 #include "link/com_port.h"
 #include "modbus/master.h"
+#include "params/form_refresh.h"
 #include "params/instrument.h"
+#include "transfer/outcome.h"
 #include "view/controls.h"
 
 namespace vok {
@@ -41,18 +43,28 @@ std::string ScanSpeedBox(int speedIndex);
 inline constexpr int ScanFirstAddress = 1;
 inline constexpr int ScanLastAddress = 255;
 
+// What the operator set in the dialog: the entry of ScanPort (the entries of SetCom), the speed
+// indices ticked, in any order, and the addresses from and to (either way round; limited to
+// 1..255).
+struct ScanPlan {
+    int portEntry = -1;
+    std::vector<int> speeds;
+    int from = ScanFirstAddress;
+    int to = ScanLastAddress;
+};
+
 class DeviceScan {
 public:
     DeviceScan(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
-               Connection& connection, PortListing& ports, DeviceServices& devices);
+               Connection& connection, PortListing& ports, DeviceServices& devices, FormRefresh& refresh);
 
     // The dialog is about to open: the port list is taken again and the dialog shows it. False
     // (the dialog stays shut) while an instrument is connected or the link test runs.
-    bool ScanDevicesClick();
-    void ScanStartClick();
-    void ScanStopClick();
-    void ScanTimerTimer();
-    void ScanDialogClose();  // a running scan stops with the dialog
+    bool Open();
+    void Start(const ScanPlan& plan);  // "Пуск"
+    void Stop();                       // "Стоп"
+    void Step();                       // a tick of ScanTimer
+    void Close();                      // a running scan stops with the dialog
 
     bool Running() const { return running_; }
     struct Found {
@@ -65,12 +77,11 @@ public:
 
 private:
     bool PortFree() const;
-    bool OpenAt(int speedIndex);
-    void Step();
+    Outcome OpenAt(int speedIndex);
+    void TryNext();
     void Accept(uint8_t address, int speedIndex);
     void Finish(const std::string& state);
     void SetRunningLook(bool running);
-    int ReadAddress(const char* field, int fallback) const;
 
     ComPort& port_;
     ModbusMaster& master_;
@@ -79,6 +90,7 @@ private:
     Connection& connection_;
     PortListing& ports_;
     DeviceServices& devices_;
+    FormRefresh& refresh_;
 
     bool running_ = false;
     uint8_t portNumber_ = 0;

@@ -16,8 +16,8 @@ DeviceServices::DeviceServices(ModbusMaster& master, Controls& controls, FormRef
                                Connection& connection)
     : master_(master), controls_(controls), refresh_(refresh), connection_(connection) {}
 
-bool DeviceServices::SelectDeviceAddress() {
-    master_.DeviceAddress = static_cast<uint8_t>(controls_.index("DevAdr") + 1);
+bool DeviceServices::SelectDeviceAddress(uint8_t address) {
+    master_.DeviceAddress = address;
     refresh_.CommitChoice(AddressByte, master_.DeviceAddress);
     connection_.Disconnect();
     return true;
@@ -42,16 +42,17 @@ uint16_t PasswordValue(std::string_view text) {
     return static_cast<uint16_t>(value);
 }
 
-bool DeviceServices::WritePassword() {
+bool DeviceServices::WritePassword(std::string_view typed) {
     // The number itself, high byte first on the wire: not BCD digits, not characters.
-    const uint16_t value = PasswordValue(controls_.text("PswValue"));
+    const uint16_t value = PasswordValue(typed);
     const uint8_t status =
         master_.WriteRegister(master_.DeviceAddress, RegPassword, value, LogRequest | LogReply);
     if (status == E_noer) {
         connection_.ReportLine("Пароль записан в прибор");
     } else if (!master_.EchoMismatch().empty()) {
-        connection_.ReportLine("Пароль не записан: ответ прибора не совпадает с запросом: " +
-                               master_.EchoMismatch());
+        Outcome echo = OutcomeOf(Result::EchoMismatch);
+        echo.failure = master_.EchoMismatch();
+        connection_.ReportLine("Пароль не записан: " + OutcomeText(echo, Wording::CommandLine));
     } else if (status == E_nrpl) {
         connection_.ReportLine("Пароль не записан: прибор не ответил");
     } else {

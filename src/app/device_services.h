@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// The instrument's address (chosen in DevAdr) and writing its password.
+// The instrument's address (chosen in DevAdr) and writing its password (typed into PswValue).
 #pragma once
 
 #include <cstdint>
@@ -21,11 +21,12 @@ class DeviceServices {
 public:
     DeviceServices(ModbusMaster& master, Controls& controls, FormRefresh& refresh, Connection& connection);
 
-    bool SelectDeviceAddress();
+    // The operator's pick of DevAdr (item i is address i + 1): taken into ED, and the connection ends.
+    bool SelectDeviceAddress(uint8_t address);
     void ResetDeviceAddress();
-    // Sends the number in PswValue to RegPassword and reports whether the instrument took it
-    // (true then); raises HandlerError, sending nothing, when the text is not a number 0..9999.
-    bool WritePassword();
+    // Sends the number typed to RegPassword and reports whether the instrument took it (true
+    // then); raises HandlerError, sending nothing, when the text is not a number 0..9999.
+    bool WritePassword(std::string_view typed);
 
 private:
     ModbusMaster& master_;

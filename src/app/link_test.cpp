@@ -6,8 +6,13 @@
 namespace vok {
 
 LinkTest::LinkTest(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
-                   Connection& connection)
-    : port_(port), master_(master), instrument_(instrument), controls_(controls), connection_(connection) {}
+                   Connection& connection, const FormRefresh& refresh)
+    : port_(port),
+      master_(master),
+      instrument_(instrument),
+      controls_(controls),
+      connection_(connection),
+      refresh_(refresh) {}
 
 void LinkTest::ToggleLinkTest(uint8_t port) {
     if (instrument_.HasState(stLinkTest)) {
@@ -28,7 +33,7 @@ void LinkTest::ToggleLinkTest(uint8_t port) {
         instrument_.SetState(stLinkTest);
         // TstCom stays enabled: its next click stops the test.
         for (const char* control : {"SetCom", "DevSpd", "DevAdr", "ScanDevices"}) controls_.setEnabled(control, false);
-        controls_.setText("StaticTextDevSpd", controls_.text("DevSpd"));
+        controls_.setText("StaticTextDevSpd", refresh_.SpeedText());
         controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
         controls_.startTimer("TimerTestConnect", 100);
         connection_.ReportLine("Старт теста");

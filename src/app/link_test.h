@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
-#include "link/com_port.h"
 #include "app/connection.h"
+#include "link/com_port.h"
 #include "modbus/master.h"
+#include "params/form_refresh.h"
 #include "params/instrument.h"
 #include "view/controls.h"
 
@@ -18,7 +19,7 @@ namespace vok {
 class LinkTest {
 public:
     LinkTest(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
-             Connection& connection);
+             Connection& connection, const FormRefresh& refresh);
 
     int32_t TestSent = 0;
     int32_t TestOk = 0;
@@ -33,6 +34,7 @@ private:
     TInstrument& instrument_;
     Controls& controls_;
     Connection& connection_;
+    const FormRefresh& refresh_;
 };
 
 }  // namespace vok

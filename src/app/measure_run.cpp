@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/configurator.h"
 #include "app/line_file.h"
-#include "view/headless_controls.h"
+#include "app/measurement_record.h"
+#include "app/session.h"
+#include "view/silent_view.h"
 
 namespace vok {
 
@@ -21,7 +22,7 @@ int SpeedIndexOf(uint32_t speed) {
     return found == SpeedTable.end() ? -1 : static_cast<int>(found - SpeedTable.begin());
 }
 
-PollOutcome Poll(Configurator& app, std::string& display) {
+PollOutcome Poll(Session& app, std::string& display) {
     PollOutcome outcome;
     outcome.status = app.master.ReadRegisters(app.master.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
     if (outcome.status == E_noer) {
@@ -38,11 +39,13 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
                              std::unique_ptr<SerialDevice> device,
                              std::function<std::chrono::system_clock::time_point()> now) {
     TInstrument instrument;
-    HeadlessControls controls(say);
-    Configurator app(instrument, controls, controls, std::move(device));
-    MeasurementRecord record(controls, instrument, std::move(now));
-    app.FormCreate({{run.port, ""}});
-    controls.setIndex("DevSpd", SpeedIndexOf(run.speed));
+    SilentView view(say);
+    Session app(instrument, view, view, std::move(device));
+    MeasurementRecord record(view, instrument, std::move(now));
+    instrument.InitDefaults();
+    app.refresh.ShowAll(true);
+    app.portListing.ListPorts({{run.port, ""}});
+    app.ShowSpeed(SpeedIndexOf(run.speed));
     app.master.DeviceAddress = run.address;
 
     MeasureRunSummary summary;
@@ -50,11 +53,12 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
         summary.result = MeasureRunResult::CsvFailed;
         return summary;
     }
-    app.ConnectComClick();  // the version check, then the configuration
+    // The version check, then the configuration, as "Подключить" does.
+    const Outcome connected = app.Connect();
+    if (connected) app.ReadConfiguration();
     summary.version = instrument.Version;
-    if (!instrument.HasState(stConnected)) {
-        // The version check refuses with its message box; a port or line failure has none.
-        if (!controls.messages().empty()) summary.result = MeasureRunResult::OldFirmware;
+    if (!app.Connected()) {
+        if (connected.result == Result::OldFirmware) summary.result = MeasureRunResult::OldFirmware;
         return summary;
     }
     if (!instrument.HasState(stConfigRead)) {
@@ -65,7 +69,7 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     if (!record.StartRecording(run.csv)) {
         app.connection.Disconnect();
         summary.result = MeasureRunResult::CsvFailed;
-        summary.csvError = controls.messages().empty() ? std::string() : controls.messages().back();
+        summary.csvError = record.RecordingRefusal();
         return summary;
     }
     record.MeasurementStarted();

@@ -133,7 +133,7 @@ bool Measurement::PollMeasurement(bool read) {
                                               failedInRow_, FailedPollsEndingRecording));
             return true;
         }
-        controls_.setStatus(4, "Прибор не подключен");
+        controls_.setStatus(4, OutcomeText(Result::NotConnected));
         connection_.Disconnect();
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "params/form_refresh.h"
 #include "view/report_line.h"
 
 namespace vok {
@@ -120,7 +121,7 @@ void MeasurementRecord::MeasurementStarted() {
 }
 
 void MeasurementRecord::MeasurementPolled(const PollOutcome& outcome) {
-    unitLine_ = controls_.text("mUnit");
+    unitLine_ = MeasuredUnit(instrument_);
     const PollSample sample = SampleOf(outcome, LocalTimeOf(clock_()), unitLine_);
     statistics_.Add(sample, outcome.status != E_noer);
     // A clock set back must not put a point before the ones already drawn.
@@ -146,11 +147,13 @@ void MeasurementRecord::MeasurementStopped() {
 
 bool MeasurementRecord::StartRecording(const std::string& path) {
     StopRecording();
+    refusal_.clear();
     if (!csv_.Open(path, CsvLineEnd) || !csv_.WriteLine(CsvHeader)) {
         const std::string error = csv_.Error();
         csv_.Close();
         controls_.setDown("RecordCsv", false);
-        controls_.messageBox("Не удалось создать файл " + path + ": " + error);
+        refusal_ = "Не удалось создать файл " + path + ": " + error;
+        controls_.messageBox(refusal_);
         return false;
     }
     controls_.setDown("RecordCsv", true);
@@ -173,7 +176,7 @@ std::pair<double, double> MeasurementRecord::RangeLimits() const {
     return {instrument_.ReadLow16(DploSlot) * 0.1, instrument_.ReadLow16(DphiSlot) * 0.1};
 }
 
-std::string MeasurementRecord::Unit() const { return Trimmed(controls_.text("mUnit")); }
+std::string MeasurementRecord::Unit() const { return Trimmed(MeasuredUnit(instrument_)); }
 
 void MeasurementRecord::ShowStatistics(std::string_view unit) {
     StatisticsLines lines = LinesOf(statistics_, instrument_, unit);

@@ -58,13 +58,13 @@ void PortListing::ListPorts(const std::vector<PortEntry>& ports) {
     Show(given_, {});
 }
 
-void PortListing::SetComDropDown() {
+void PortListing::Refresh() {
     const std::string keep = SelectedDevice();
     if (source_) given_ = source_();
     Show(given_, keep);
 }
 
-void PortListing::SetComTyped(std::string_view typed) {
+void PortListing::Enter(std::string_view typed) {
     const std::string_view text = Trimmed(typed);
     if (text.empty()) return;
     for (std::size_t i = 0; i < list_.items.size(); ++i) {
@@ -95,14 +95,24 @@ void PortListing::Show(std::vector<PortEntry> ports, std::string_view keepDevice
     list_ = BuildPortList(shown_);
     connection_.ListPorts(shown_);
     const int kept = keepDevice.empty() ? -1 : IndexOfDevice(keepDevice);
-    controls_.setIndex("SetCom", kept >= 0 ? kept : 0);
-    connection_.SelectedPort = connection_.ReadSelectedPort();
+    Select(kept >= 0 ? kept : 0);
+}
+
+void PortListing::Select(int entry) {
+    controls_.setIndex("SetCom", entry);
+    Choose(entry);
+}
+
+// An empty list selects nothing: port 0.
+void PortListing::Choose(int entry) {
+    const bool listed = entry >= 0 && static_cast<std::size_t>(entry) < list_.numbers.size();
+    selected_ = listed ? entry : -1;
+    connection_.SelectedPort = listed ? list_.numbers[static_cast<std::size_t>(entry)] : 0;
 }
 
 std::string PortListing::SelectedDevice() const {
-    const int index = controls_.index("SetCom");
-    if (index < 0 || static_cast<std::size_t>(index) >= shown_.size()) return {};
-    return shown_[static_cast<std::size_t>(index)].device;
+    if (selected_ < 0 || static_cast<std::size_t>(selected_) >= shown_.size()) return {};
+    return shown_[static_cast<std::size_t>(selected_)].device;
 }
 
 }  // namespace vok

@@ -41,17 +41,24 @@ class PortListing {
 public:
     PortListing(Connection& connection, Controls& controls);
 
-    // Without a source the list stays as FormCreate gave it, apart from the typed entries.
+    // Without a source the list stays as Start gave it, apart from the typed entries.
     void SetSource(PortSource source) { source_ = std::move(source); }
 
     // Start-up: the ports given, the first selected.
     void ListPorts(const std::vector<PortEntry>& ports);
     // The operator opens SetCom: the list is taken again, the selected device stays selected while
     // it is there (else the first entry is).
-    void SetComDropDown();
+    void Refresh();
     // Enter in the list's edit line: an item's text or a listed device selects it; any other text
     // is added as a device of its own (a path, tcp://HOST:PORT) and selected.
-    void SetComTyped(std::string_view text);
+    void Enter(std::string_view text);
+
+    // The operator picked an entry of SetCom: its port becomes the one chosen. Select also shows
+    // the entry as selected.
+    void Choose(int entry);
+    void Select(int entry);
+    // The entry chosen, -1 for none.
+    int Selected() const { return selected_; }
 
     const std::vector<PortEntry>& Entries() const { return shown_; }
     const PortList& List() const { return list_; }
@@ -65,10 +72,11 @@ private:
     Connection& connection_;
     Controls& controls_;
     PortSource source_;
-    std::vector<PortEntry> given_;  // the last list of the source (or of FormCreate)
+    std::vector<PortEntry> given_;  // the last list of the source (or of Start)
     std::vector<PortEntry> typed_;
     std::vector<PortEntry> shown_;
     PortList list_;
+    int selected_ = -1;
 };
 
 }  // namespace vok

@@ -20,11 +20,9 @@ constexpr std::array<std::string_view, 5> SetPointFields{"sCh1", "sCh2", "sCh3",
 constexpr std::array<std::string_view, 5> HysteresisFields{"gCh1", "gCh2", "gCh3", "gCh4", "gCh5"};
 constexpr std::array<std::string_view, 6> RelayColumns{"1", "2", "3", "4", "5", "A"};
 
-// Shown once at start-up and never again: devices 4 and 5 and relay channels 4 and 5.
-constexpr std::array<std::string_view, 26> UnusedChannelControls{
-    "sCh4",  "gCh4",  "Chanel4", "Reley4", "sCh5",  "gCh5",  "Chanel5", "Reley5", "r4Ch1",
-    "r4Ch2", "r4Ch3", "r4Ch4",   "r4Ch5",  "r4ChA", "r5Ch1", "r5Ch2",   "r5Ch3",  "r5Ch4",
-    "r5Ch5", "r5ChA", "r1Ch4",   "r1Ch5",  "r2Ch4", "r2Ch5", "r3Ch4",   "r3Ch5"};
+// Shown once at start-up and never again: devices 4 and 5 and relay channels 4 and 5, that is
+// their group boxes and the controls of the settings table that have no caption.
+constexpr std::array<std::string_view, 4> UnusedChannelGroups{"Chanel4", "Reley4", "Chanel5", "Reley5"};
 
 // printf-style "%4d %5d": the range captions print whole units, truncated toward zero.
 std::string TwoNumbers(int64_t first, int64_t second) {
@@ -37,16 +35,24 @@ std::string TwoNumbers(int64_t first, int64_t second) {
 }  // namespace
 
 FormRefresh::FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& deviceAddress)
-    : instrument_(instrument), controls_(controls), deviceAddress_(deviceAddress) {}
+    : FormRefresh(instrument, controls, deviceAddress, ownSpeedIndex_) {}
+
+FormRefresh::FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& deviceAddress, int& speedIndex)
+    : instrument_(instrument), controls_(controls), deviceAddress_(deviceAddress), speedIndex_(speedIndex) {}
 
 namespace {
 
 bool Conditional(const TInstrument& instrument) { return (instrument.ED[RangeModeByte] & ConditionalUnits) != 0; }
 
+// The item a list shows for a stored value: -1 for a value with no item.
+int ItemOf(std::string_view list, int value) {
+    const auto size = static_cast<int>(ListItems(list).size());
+    return value >= 0 && value < size ? value : -1;
+}
+
 // A list shows the item of a stored value; a value with no item selects nothing.
 void SelectItem(Controls& controls, std::string_view list, int value) {
-    const auto size = static_cast<int>(ListItems(list).size());
-    controls.setIndex(list, value >= 0 && value < size ? value : -1);
+    controls.setIndex(list, ItemOf(list, value));
 }
 
 // Both range limits of a known type's full range, whole slots. An unknown type has no range of
@@ -98,14 +104,14 @@ void FormRefresh::ShowInput(bool resetRange) {
     // A change of the mark made here counts as a click of the box: its commit runs now, nested,
     // before the rest of this refresh.
     const bool wanted = in.ED[1] != 0;
-    if (controls_.checked("CoolJunk") != wanted) {
+    if (coolJunkMark_ != wanted) {
         controls_.setChecked("CoolJunk", wanted);
-        CoolJunkClick("CoolJunk");
+        CoolJunkClick("CoolJunk", wanted);
     }
 
     controls_.setText("UnitMin", UnitText(t));
     controls_.setText("UnitMax", UnitText(t));
-    controls_.setText("mUnit", Conditional(in) ? std::string_view("  ") : UnitText(t));
+    controls_.setText("mUnit", MeasuredUnit(in));
     if (resetRange && t != in.RangeSetFor && IsKnownInputType(t)) {
         SetFullRange(in, t);
         in.RangeSetFor = static_cast<uint8_t>(t);
@@ -132,7 +138,7 @@ void FormRefresh::ShowRangeAndOutput() {
     controls_.setText("Iohi", FormatRaw(iohi, 1, sep));
 
     controls_.setVisible("RngUE", u);
-    controls_.setLeft("RngOut", u ? RngOutConditionalLeft : controls_.left("RngUE"));
+    controls_.setLeft("RngOut", u ? RngOutConditionalLeft : rngUELeft_);
     const uint8_t output = in.ED[4];
     controls_.setText("IoutMin", output == 1 ? " 4 мА" : " 0 мА");
     controls_.setText("IoutMax", output == 2 ? " 5 мА" : "20 мА");
@@ -184,13 +190,26 @@ void FormRefresh::ShowSetPoints() {
 
 void FormRefresh::ShowInterface() {
     const TInstrument& in = instrument_;
-    SelectItem(controls_, "DevSpd", in.ED[10]);
+    ShowSpeed(in.ED[10]);
     SelectItem(controls_, "DevAdr", in.ED[9] - 1);
     deviceAddress_ = in.ED[9];
 }
 
+void FormRefresh::ShowSpeed(int speedIndex) {
+    speedIndex_ = ItemOf("DevSpd", speedIndex);
+    controls_.setIndex("DevSpd", speedIndex_);
+}
+
+std::string FormRefresh::SpeedText() const {
+    if (speedIndex_ < 0) return {};
+    return std::string(ListItems("DevSpd")[static_cast<std::size_t>(speedIndex_)]);
+}
+
 void FormRefresh::HideUnusedChannels() {
-    for (std::string_view control : UnusedChannelControls) controls_.setVisible(control, false);
+    for (std::string_view group : UnusedChannelGroups) controls_.setVisible(group, false);
+    for (const SettingControl& control : SettingControls()) {
+        if (control.caption.empty()) controls_.setVisible(control.name, false);
+    }
 }
 
 void FormRefresh::ResetSetPoints() {
@@ -215,12 +234,11 @@ void FormRefresh::CommitCheck(ParamIndex pos, bool checked) {
     ShowInput(true);
 }
 
-void FormRefresh::SelMdChange(std::string_view sender) {
+void FormRefresh::SelMdChange(std::string_view sender, int index) {
     const std::optional<ParamIndex> pos = ListBinding(sender);
     if (!pos) return;
     // No selected item (a typed text that matches none) commits nothing, so the byte keeps a
     // value the list can show.
-    const int index = controls_.index(sender);
     if (index < 0 || index >= static_cast<int>(ListItems(sender).size())) return;
     CommitChoice(*pos, static_cast<uint8_t>(index));
 }
@@ -232,9 +250,14 @@ void FormRefresh::ShowList(std::string_view list) {
     SelectItem(controls_, list, *pos == 8 ? value - 1 : value);
 }
 
-void FormRefresh::CoolJunkClick(std::string_view sender) {
+void FormRefresh::CoolJunkClick(std::string_view sender, bool checked) {
     if (sender != "CoolJunk") return;
-    CommitCheck(1, controls_.checked("CoolJunk"));
+    coolJunkMark_ = checked;
+    CommitCheck(1, checked);
+}
+
+std::string_view MeasuredUnit(const TInstrument& in) {
+    return Conditional(in) ? std::string_view("  ") : UnitText(in.ED[0]);
 }
 
 }  // namespace vok

@@ -13,9 +13,13 @@
 //
 // The list items, the binding of each list to its byte and the captions are in
 // params/input_types.h.
+//
+// The refresh keeps what the core shows and the window cannot be asked for: the mark of CoolJunk,
+// the speed index of DevSpd and the left edge of RngUE.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "params/instrument.h"
@@ -25,31 +29,52 @@ namespace vok {
 
 class FormRefresh {
 public:
-    // deviceAddress is the Modbus master's DeviceAddress, set by ShowInterface.
+    // deviceAddress is the Modbus master's DeviceAddress, set by ShowInterface; speedIndex is the
+    // session's line speed, the index of DevSpd (-1 none), set by ShowInterface and ShowSpeed.
+    // Without speedIndex the refresh keeps one of its own.
     FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& deviceAddress);
+    FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& deviceAddress, int& speedIndex);
+    FormRefresh(const FormRefresh&) = delete;
+    FormRefresh& operator=(const FormRefresh&) = delete;
 
     void ShowAll(bool reset);
     void ShowInput(bool resetRange);
     void ShowRangeAndOutput();
     void ShowSetPoints();
     void ShowInterface();
+    // DevSpd shows the speed index (one with no item selects nothing) and the session takes it.
+    void ShowSpeed(int speedIndex);
+    int SpeedIndex() const { return speedIndex_; }
+    // The item of DevSpd at the session's speed index; empty for none.
+    std::string SpeedText() const;
+    // Where RngUE stands in its parent: RngOut takes that place while RngUE is hidden. The window
+    // lays the groups out by its font and says so once; 0 until then.
+    void SetRngUELeft(int left) { rngUELeft_ = left; }
     void HideUnusedChannels();
     void ResetSetPoints();
 
     void CommitChoice(ParamIndex pos, uint8_t value);
     void CommitCheck(ParamIndex pos, bool checked);
 
-    // Change handlers: the operator picked an item of the named list / clicked the named box.
-    void SelMdChange(std::string_view sender);
-    void CoolJunkClick(std::string_view sender);
+    // Change handlers: the operator picked item `index` of the named list (-1: a typed text that
+    // names none) / clicked the named box, which now shows `checked`.
+    void SelMdChange(std::string_view sender, int index);
+    void CoolJunkClick(std::string_view sender, bool checked);
     // The named list shows the item its byte of ED holds again: after text typed into it that
     // names no item, which commits nothing.
     void ShowList(std::string_view list);
 
 private:
+    int ownSpeedIndex_ = -1;  // before speedIndex_, which may refer to it
     TInstrument& instrument_;
     Controls& controls_;
     uint8_t& deviceAddress_;
+    int& speedIndex_;
+    bool coolJunkMark_ = false;  // a fresh check box has none
+    int rngUELeft_ = 0;
 };
+
+// The unit mUnit shows for ED: two spaces for conditional units.
+std::string_view MeasuredUnit(const TInstrument& in);
 
 }  // namespace vok

@@ -97,38 +97,102 @@ const ListMap& Lists() {
     return lists;
 }
 
+// Every control of the settings pages bound to ED, declared once: its name, its kind, its place
+// in the image (the ParamIndex of a list's byte or of a fixed number, or the set-point entry whose
+// offset the layout gives), the number's decimals, scale, length and limits, and the caption of a shown
+// setting, which also makes it part of a configuration file and of the comparison. The lists,
+// fields and shown settings are views of it. The rows are in the order opening a file applies
+// them (params/shown_settings.h); the controls hidden for good (devices 4 and 5, relay channels 4
+// and 5) have no caption.
+//
 // Relay channel c (1..5) follows source s (1..5 the threshold devices, 6 the break indication)
 // by byte 144 + 6 (c - 1) + (s - 1).
 // clang-format off
-constexpr std::array<ListBindingEntry, 40> Bindings{{
-    {"SelMd", 0},   {"SelSh", 2},   {"MSqrt", 3},   {"OutLm", 4},   {"IndB", 5},
-    {"sRng", 6},    {"AnMd", 7},    {"Medt", 8},    {"Uf", 12},     {"Ind", 13},
-    {"r1Ch1", 144}, {"r1Ch2", 145}, {"r1Ch3", 146}, {"r1Ch4", 147}, {"r1Ch5", 148}, {"r1ChA", 149},
-    {"r2Ch1", 150}, {"r2Ch2", 151}, {"r2Ch3", 152}, {"r2Ch4", 153}, {"r2Ch5", 154}, {"r2ChA", 155},
-    {"r3Ch1", 156}, {"r3Ch2", 157}, {"r3Ch3", 158}, {"r3Ch4", 159}, {"r3Ch5", 160}, {"r3ChA", 161},
-    {"r4Ch1", 162}, {"r4Ch2", 163}, {"r4Ch3", 164}, {"r4Ch4", 165}, {"r4Ch5", 166}, {"r4ChA", 167},
-    {"r5Ch1", 168}, {"r5Ch2", 169}, {"r5Ch3", 170}, {"r5Ch4", 171}, {"r5Ch5", 172}, {"r5ChA", 173},
+constexpr std::array<SettingControl, 57> Controls{{
+    {"SelMd", SettingKind::List, 0, -1, 0, 0, 0, EntryKind::Other, "Тип датчика"},
+    {"SelSh", SettingKind::List, 2, -1, 0, 0, 0, EntryKind::Other, SelShCaption},
+    {"MSqrt", SettingKind::List, 3, -1, 0, 0, 0, EntryKind::Other, "Корнеизвлечение"},
+    {"OutLm", SettingKind::List, 4, -1, 0, 0, 0, EntryKind::Other, "Токовый выход: диапазон"},
+    {"IndB", SettingKind::List, 5, -1, 0, 0, 0, EntryKind::Other, "Датчик обрыва"},
+    {"sRng", SettingKind::List, 6, -1, 0, 0, 0, EntryKind::Other, "Диапазон преобразования и отображения"},
+    {"AnMd", SettingKind::List, 7, -1, 0, 0, 0, EntryKind::Other, "Токовый выход: режим"},
+    {"Medt", SettingKind::List, 8, -1, 0, 0, 0, EntryKind::Other, "Усреднение"},
+    {"Uf", SettingKind::List, 12, -1, 0, 0, 0, EntryKind::Other, "Точность индикации"},
+    {"Ind", SettingKind::List, 13, -1, 0, 0, 0, EntryKind::Other, "Нижнее табло"},
+    {"r1Ch1", SettingKind::List, 144, -1, 0, 0, 0, EntryKind::Other, "Канал 1: ПУ 1"},
+    {"r1Ch2", SettingKind::List, 145, -1, 0, 0, 0, EntryKind::Other, "Канал 1: ПУ 2"},
+    {"r1Ch3", SettingKind::List, 146, -1, 0, 0, 0, EntryKind::Other, "Канал 1: ПУ 3"},
+    {"r1Ch4", SettingKind::List, 147, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r1Ch5", SettingKind::List, 148, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r1ChA", SettingKind::List, 149, -1, 0, 0, 0, EntryKind::Other, "Канал 1: датчик обрыва"},
+    {"r2Ch1", SettingKind::List, 150, -1, 0, 0, 0, EntryKind::Other, "Канал 2: ПУ 1"},
+    {"r2Ch2", SettingKind::List, 151, -1, 0, 0, 0, EntryKind::Other, "Канал 2: ПУ 2"},
+    {"r2Ch3", SettingKind::List, 152, -1, 0, 0, 0, EntryKind::Other, "Канал 2: ПУ 3"},
+    {"r2Ch4", SettingKind::List, 153, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r2Ch5", SettingKind::List, 154, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r2ChA", SettingKind::List, 155, -1, 0, 0, 0, EntryKind::Other, "Канал 2: датчик обрыва"},
+    {"r3Ch1", SettingKind::List, 156, -1, 0, 0, 0, EntryKind::Other, "Канал 3: ПУ 1"},
+    {"r3Ch2", SettingKind::List, 157, -1, 0, 0, 0, EntryKind::Other, "Канал 3: ПУ 2"},
+    {"r3Ch3", SettingKind::List, 158, -1, 0, 0, 0, EntryKind::Other, "Канал 3: ПУ 3"},
+    {"r3Ch4", SettingKind::List, 159, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r3Ch5", SettingKind::List, 160, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r3ChA", SettingKind::List, 161, -1, 0, 0, 0, EntryKind::Other, "Канал 3: датчик обрыва"},
+    {"r4Ch1", SettingKind::List, 162, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r4Ch2", SettingKind::List, 163, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r4Ch3", SettingKind::List, 164, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r4Ch4", SettingKind::List, 165, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r4Ch5", SettingKind::List, 166, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r4ChA", SettingKind::List, 167, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r5Ch1", SettingKind::List, 168, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r5Ch2", SettingKind::List, 169, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r5Ch3", SettingKind::List, 170, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r5Ch4", SettingKind::List, 171, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r5Ch5", SettingKind::List, 172, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"r5ChA", SettingKind::List, 173, -1, 0, 0, 0, EntryKind::Other, {}},
+    {"CoolJunk", SettingKind::Check, 1, -1, 0, 0, 0, EntryKind::Other, CoolJunkCaption},
+    {"Dplo", SettingKind::Number, 32, -1, 1, 10, 6, EntryKind::Dplo, "Диапазон измерения: минимум"},
+    {"Dphi", SettingKind::Number, 36, -1, 1, 10, 6, EntryKind::Dphi, "Диапазон измерения: максимум"},
+    {"Iolo", SettingKind::Number, 40, -1, 1, 10, 0, EntryKind::Iolo, "Условные единицы: минимум"},
+    {"Iohi", SettingKind::Number, 44, -1, 1, 10, 0, EntryKind::Iohi, "Условные единицы: максимум"},
+    {"sCh1", SettingKind::Number, -1, 10, 1, 10, 6, EntryKind::SetPoint, "ПУ 1: уставка"},
+    {"sCh2", SettingKind::Number, -1, 11, 1, 10, 6, EntryKind::SetPoint, "ПУ 2: уставка"},
+    {"sCh3", SettingKind::Number, -1, 12, 1, 10, 6, EntryKind::SetPoint, "ПУ 3: уставка"},
+    {"sCh4", SettingKind::Number, -1, 13, 1, 10, 6, EntryKind::SetPoint, {}},
+    {"sCh5", SettingKind::Number, -1, 14, 1, 10, 6, EntryKind::SetPoint, {}},
+    {"gCh1", SettingKind::Number, -1, 15, 1, 10, 6, EntryKind::Hysteresis, "ПУ 1: гистерезис"},
+    {"gCh2", SettingKind::Number, -1, 16, 1, 10, 6, EntryKind::Hysteresis, "ПУ 2: гистерезис"},
+    {"gCh3", SettingKind::Number, -1, 17, 1, 10, 6, EntryKind::Hysteresis, "ПУ 3: гистерезис"},
+    {"gCh4", SettingKind::Number, -1, 18, 1, 10, 6, EntryKind::Hysteresis, {}},
+    {"gCh5", SettingKind::Number, -1, 19, 1, 10, 6, EntryKind::Hysteresis, {}},
+    {"InRlin", SettingKind::Number, 52, -1, 2, 100, 6, EntryKind::InRlin, "Компенсирующее сопротивление"},
+    {"Icod", SettingKind::Number, 48, -1, 2, 100, 0, EntryKind::Icod, "Токовый выход: значение"},
 }};
 // clang-format on
 
-constexpr std::array<NumericField, 16> Fields{{
-    {"InRlin", 52, -1, 2, 100, 6},
-    {"sCh1", -1, 10, 1, 10, 6},
-    {"sCh2", -1, 11, 1, 10, 6},
-    {"sCh3", -1, 12, 1, 10, 6},
-    {"sCh4", -1, 13, 1, 10, 6},
-    {"sCh5", -1, 14, 1, 10, 6},
-    {"gCh1", -1, 15, 1, 10, 6},
-    {"gCh2", -1, 16, 1, 10, 6},
-    {"gCh3", -1, 17, 1, 10, 6},
-    {"gCh4", -1, 18, 1, 10, 6},
-    {"gCh5", -1, 19, 1, 10, 6},
-    {"Dplo", 32, -1, 1, 10, 6},
-    {"Dphi", 36, -1, 1, 10, 6},
-    {"Iolo", 40, -1, 1, 10, 0},
-    {"Iohi", 44, -1, 1, 10, 0},
-    {"Icod", 48, -1, 2, 100, 0},
-}};
+template <class Row, class Make>
+std::vector<Row> RowsOf(SettingKind kind, Make make) {
+    std::vector<Row> rows;
+    for (const SettingControl& c : Controls) {
+        if (c.kind == kind) rows.push_back(make(c));
+    }
+    return rows;
+}
+
+const std::vector<ListBindingEntry>& Bindings() {
+    static const std::vector<ListBindingEntry> bindings =
+        RowsOf<ListBindingEntry>(SettingKind::List, [](const SettingControl& c) {
+            return ListBindingEntry{c.name, c.index};
+        });
+    return bindings;
+}
+
+const std::vector<NumericField>& Fields() {
+    static const std::vector<NumericField> fields =
+        RowsOf<NumericField>(SettingKind::Number, [](const SettingControl& c) {
+            return NumericField{c.name, c.index, c.setPointEntry, c.decimals, c.scale, c.maxLength};
+        });
+    return fields;
+}
 
 }  // namespace
 
@@ -166,21 +230,24 @@ const std::vector<std::string>& ListItems(std::string_view listName) {
     return it != Lists().end() ? it->second : none;
 }
 
-std::span<const ListBindingEntry> ListBindings() { return Bindings; }
+std::span<const SettingControl> SettingControls() { return Controls; }
+
+std::span<const ListBindingEntry> ListBindings() { return Bindings(); }
 
 std::optional<ParamIndex> ListBinding(std::string_view listName) {
-    for (const ListBindingEntry& entry : Bindings) {
+    for (const ListBindingEntry& entry : Bindings()) {
         if (entry.name == listName) return entry.index;
     }
     return std::nullopt;
 }
 
-std::span<const NumericField> NumericFields() { return Fields; }
+std::span<const NumericField> NumericFields() { return Fields(); }
 
 const NumericField* FindNumericField(std::string_view name) {
+    const std::vector<NumericField>& fields = Fields();
     auto it =
-        std::find_if(Fields.begin(), Fields.end(), [&](const NumericField& f) { return f.name == name; });
-    return it != Fields.end() ? &*it : nullptr;
+        std::find_if(fields.begin(), fields.end(), [&](const NumericField& f) { return f.name == name; });
+    return it != fields.end() ? &*it : nullptr;
 }
 
 }  // namespace vok

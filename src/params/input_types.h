@@ -3,10 +3,12 @@
 
 // Constant tables of the settings pages, kept as data so that the core and the window read the
 // same ones: the 23 input types with their ranges, units and groups; the items of every list of
-// the settings pages; which byte of ED each list is bound to; and the sixteen numeric fields.
+// the settings pages; and the one table of the controls bound to ED (which byte each list and the
+// check box is bound to, the sixteen numeric fields, the captions of the shown settings).
 //
-// The window fills its lists from ListItems(), connects the operator's picks of every list in
-// ListBindings() to SelMdChange, and gives the fields of NumericFields() their maximum length.
+// The window fills its lists from ListItems(), forwards the operator's picks of every list in
+// ListBindings() to the core's ChooseItem, and gives the fields of NumericFields() their maximum
+// length.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "params/entry_limits.h"
 #include "params/instrument.h"
 
 namespace vok {
@@ -49,6 +52,26 @@ inline constexpr std::string_view CoolJunkCaption = "Компенсация те
 // Uf, Ind, the thirty relay lists r1Ch1..r5ChA, and the "Интерфейс" lists DevAdr ("1".."255") and
 // DevSpd ("2400".."115200"). Any other name gives an empty list.
 const std::vector<std::string>& ListItems(std::string_view listName);
+
+enum class SettingKind { List, Check, Number };
+
+// A control of the settings pages bound to ED, as the one table of them declares it
+// (SettingControls()): the forty lists, the check box CoolJunk and the sixteen numeric fields,
+// in the order opening a configuration file applies them. ListBindings(), NumericFields() and the
+// shown settings (params/shown_settings.h) are views of that table.
+struct SettingControl {
+    std::string_view name;
+    SettingKind kind;
+    ParamIndex index;          // the byte of a list or the check box, a number's fixed ParamIndex; -1
+                               // for a set point
+    int setPointEntry;         // a set point's or hysteresis' entry 10..19, else -1
+    int decimals;              // numbers: 1 for "0.0", 2 for "0.00"
+    int scale;                 // numbers: raw units per shown unit, 10 or 100
+    int maxLength;             // numbers: characters the field accepts; 0 = no limit
+    EntryKind limits;          // numbers: the limits a value entered is held to (Other: none)
+    std::string_view caption;  // a shown setting's name in the comparison; empty: hidden for good
+};
+std::span<const SettingControl> SettingControls();
 
 // The forty lists whose operator's pick commits a byte of ED, with that byte's ParamIndex.
 // DevAdr and DevSpd are not among them: they have handlers of their own.

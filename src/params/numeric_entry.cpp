@@ -34,27 +34,15 @@ ParamIndex ParamOf(const TInstrument& in, const NumericField& f) {
 
 }  // namespace
 
+// The limits of the control at p, as the table of the settings controls declares them: a set-point
+// entry's control by its entry, any other by its fixed place; Other where no field is.
 EntryKind EntryKindOf(const TInstrument& in, ParamIndex p) {
     const int entry = EntryAt(in, p);
-    if (entry >= 10 && entry <= 14) return EntryKind::SetPoint;
-    if (entry >= 15 && entry <= 19) return EntryKind::Hysteresis;
-    if (entry >= 0) return EntryKind::Other;
-    switch (p) {
-        case DploSlot:
-            return EntryKind::Dplo;
-        case DphiSlot:
-            return EntryKind::Dphi;
-        case IoloSlot:
-            return EntryKind::Iolo;
-        case IohiSlot:
-            return EntryKind::Iohi;
-        case InRlinOffset:
-            return EntryKind::InRlin;
-        case IcodOffset:
-            return EntryKind::Icod;
-        default:
-            return EntryKind::Other;
+    for (const SettingControl& c : SettingControls()) {
+        if (c.kind != SettingKind::Number) continue;
+        if (entry >= 0 ? c.setPointEntry == entry : c.index >= 0 && c.index == p) return c.limits;
     }
+    return EntryKind::Other;
 }
 
 LimitInputs EntryLimits(const TInstrument& in) {
@@ -111,23 +99,23 @@ void NumericEntry::InRlinEnter(std::string_view field) {
     controls_.setText(field, FormatFixed(EditValue, DecimalsOf(EditFormat), controls_.decimalSeparator()));
 }
 
-void NumericEntry::InRlinKeyDown(std::string_view field, int key) {
-    if (key == KeyEnter) Commit(field);
+void NumericEntry::InRlinKeyDown(std::string_view field, int key, std::string_view text) {
+    if (key == KeyEnter) Commit(field, text);
 }
 
-void NumericEntry::InRlinExit(std::string_view field) { Commit(field); }
+void NumericEntry::InRlinExit(std::string_view field, std::string_view text) { Commit(field, text); }
 
 bool NumericEntry::Entered(std::string_view field) const {
     const NumericField* f = FindNumericField(field);
     return f != nullptr && ParamOf(instrument_, *f) == EditParam;
 }
 
-void NumericEntry::Commit(std::string_view field) {
+void NumericEntry::Commit(std::string_view field, std::string_view typed) {
     // EditParam belongs to the field last entered; a commit from any other field would store its
     // text into that field's parameter.
     if (!Entered(field)) return;
     const char separator = controls_.decimalSeparator();
-    const std::string text = NormaliseSeparator(controls_.text(field), separator);
+    const std::string text = NormaliseSeparator(typed, separator);
     controls_.setText(field, text);
     const std::optional<float> value = ParseNumber(text, separator);
     if (!value) throw HandlerError(BadNumber);

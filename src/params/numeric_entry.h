@@ -42,12 +42,13 @@ public:
     float EditValue = 0.0f;
     std::string EditFormat = "0.0";
 
-    // The three handlers shared by all sixteen fields. A text that is not a number raises
+    // The three handlers shared by all sixteen fields; text is what the field holds at the key or
+    // when it is left. A text that is not a number raises
     // HandlerError("Неверный формат числа") after nothing has been stored. Enter and leaving
     // commit only from the field EditParam belongs to; any other field's commit stores nothing.
     void InRlinEnter(std::string_view field);
-    void InRlinKeyDown(std::string_view field, int key);
-    void InRlinExit(std::string_view field);
+    void InRlinKeyDown(std::string_view field, int key, std::string_view text);
+    void InRlinExit(std::string_view field, std::string_view text);
 
     // Whether EditParam is this field's parameter (it was the field last entered).
     bool Entered(std::string_view field) const;
@@ -57,7 +58,7 @@ public:
     void CommitValue(ParamIndex p, float v);
 
 private:
-    void Commit(std::string_view field);
+    void Commit(std::string_view field, std::string_view text);
 
     TInstrument& instrument_;
     Controls& controls_;

@@ -18,45 +18,17 @@ constexpr ParamIndex AddressByte = 9;
 constexpr ParamIndex SpeedByte = 10;
 constexpr ParamIndex MedtByte = 8;
 
-// clang-format off
-constexpr std::array<ShownSetting, 35> Settings{{
-    {"SelMd", SettingKind::List, "Тип датчика"},
-    {"SelSh", SettingKind::List, SelShCaption},
-    {"MSqrt", SettingKind::List, "Корнеизвлечение"},
-    {"OutLm", SettingKind::List, "Токовый выход: диапазон"},
-    {"IndB", SettingKind::List, "Датчик обрыва"},
-    {"sRng", SettingKind::List, "Диапазон преобразования и отображения"},
-    {"AnMd", SettingKind::List, "Токовый выход: режим"},
-    {"Medt", SettingKind::List, "Усреднение"},
-    {"Uf", SettingKind::List, "Точность индикации"},
-    {"Ind", SettingKind::List, "Нижнее табло"},
-    {"r1Ch1", SettingKind::List, "Канал 1: ПУ 1"},
-    {"r1Ch2", SettingKind::List, "Канал 1: ПУ 2"},
-    {"r1Ch3", SettingKind::List, "Канал 1: ПУ 3"},
-    {"r1ChA", SettingKind::List, "Канал 1: датчик обрыва"},
-    {"r2Ch1", SettingKind::List, "Канал 2: ПУ 1"},
-    {"r2Ch2", SettingKind::List, "Канал 2: ПУ 2"},
-    {"r2Ch3", SettingKind::List, "Канал 2: ПУ 3"},
-    {"r2ChA", SettingKind::List, "Канал 2: датчик обрыва"},
-    {"r3Ch1", SettingKind::List, "Канал 3: ПУ 1"},
-    {"r3Ch2", SettingKind::List, "Канал 3: ПУ 2"},
-    {"r3Ch3", SettingKind::List, "Канал 3: ПУ 3"},
-    {"r3ChA", SettingKind::List, "Канал 3: датчик обрыва"},
-    {"CoolJunk", SettingKind::Check, CoolJunkCaption},
-    {"Dplo", SettingKind::Number, "Диапазон измерения: минимум"},
-    {"Dphi", SettingKind::Number, "Диапазон измерения: максимум"},
-    {"Iolo", SettingKind::Number, "Условные единицы: минимум"},
-    {"Iohi", SettingKind::Number, "Условные единицы: максимум"},
-    {"sCh1", SettingKind::Number, "ПУ 1: уставка"},
-    {"sCh2", SettingKind::Number, "ПУ 2: уставка"},
-    {"sCh3", SettingKind::Number, "ПУ 3: уставка"},
-    {"gCh1", SettingKind::Number, "ПУ 1: гистерезис"},
-    {"gCh2", SettingKind::Number, "ПУ 2: гистерезис"},
-    {"gCh3", SettingKind::Number, "ПУ 3: гистерезис"},
-    {"InRlin", SettingKind::Number, "Компенсирующее сопротивление"},
-    {"Icod", SettingKind::Number, "Токовый выход: значение"},
-}};
-// clang-format on
+// The controls of the one table that have a caption, in its order.
+const std::vector<ShownSetting>& Shown() {
+    static const std::vector<ShownSetting> shown = [] {
+        std::vector<ShownSetting> settings;
+        for (const SettingControl& c : SettingControls()) {
+            if (!c.caption.empty()) settings.push_back({c.name, c.kind, c.caption});
+        }
+        return settings;
+    }();
+    return shown;
+}
 
 // The numbers in the order they are applied: the low end of a range again after the high one, so
 // that a consistent pair (low below high) gets through wherever it moved.
@@ -161,7 +133,7 @@ void MarkShown(const TInstrument& in, std::array<bool, 1024>& covered) {
         for (int i = from; i < from + count && i < 1024; ++i) covered[static_cast<std::size_t>(i)] = true;
     };
     const int width = in.IsLayout32() ? 4 : 2;
-    for (const ShownSetting& s : Settings) {
+    for (const ShownSetting& s : Shown()) {
         if (s.kind == SettingKind::List) mark(*ListBinding(s.control), 1);
         if (s.kind == SettingKind::Check) mark(1, 1);
         if (s.kind != SettingKind::Number) continue;
@@ -182,12 +154,13 @@ void MarkShown(const TInstrument& in, std::array<bool, 1024>& covered) {
 
 }  // namespace
 
-std::span<const ShownSetting> ShownSettings() { return Settings; }
+std::span<const ShownSetting> ShownSettings() { return Shown(); }
 
 const ShownSetting* FindShownSetting(std::string_view control) {
-    auto it = std::find_if(Settings.begin(), Settings.end(),
-                           [&](const ShownSetting& s) { return s.control == control; });
-    return it != Settings.end() ? &*it : nullptr;
+    const std::vector<ShownSetting>& shown = Shown();
+    auto it =
+        std::find_if(shown.begin(), shown.end(), [&](const ShownSetting& s) { return s.control == control; });
+    return it != shown.end() ? &*it : nullptr;
 }
 
 SettingValue ReadSetting(const TInstrument& in, const ShownSetting& setting) {
@@ -231,7 +204,7 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
     for (const auto& [control, value] : values) {
         if (FindShownSetting(control) == nullptr) return Quoted(control) + ": такого параметра в окне нет";
     }
-    for (const ShownSetting& s : Settings) {
+    for (const ShownSetting& s : Shown()) {
         auto it = values.find(Text(s.control));
         if (it == values.end()) continue;
         if (s.kind == SettingKind::List) {
@@ -268,7 +241,7 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
 
 std::optional<std::string> CheckShownSettings(TInstrument in, const std::map<std::string, SettingValue>& values) {
     in.RangeType = in.ED[0];
-    for (const ShownSetting& s : Settings) {
+    for (const ShownSetting& s : Shown()) {
         const std::string where = values.count(Text(s.control)) != 0 ? "" : " из «image»";
         if (s.kind == SettingKind::List) {
             const ParamIndex at = *ListBinding(s.control);
@@ -302,7 +275,7 @@ std::vector<Difference> CompareImages(const TInstrument& in, const Image& instru
     a.ED = instrument;
     b.ED = window;
     std::vector<Difference> differences;
-    for (const ShownSetting& s : Settings) {
+    for (const ShownSetting& s : Shown()) {
         std::string left = SettingText(a, s, separator), right = SettingText(b, s, separator);
         if (left != right) {
             differences.push_back({Text(s.caption) + " (" + Text(s.control) + ")", std::move(left), std::move(right),

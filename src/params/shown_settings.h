@@ -19,11 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "params/input_types.h"
 #include "params/instrument.h"
 
 namespace vok {
-
-enum class SettingKind { List, Check, Number };
 
 struct ShownSetting {
     std::string_view control;  // "SelMd", "CoolJunk", "sCh1", ...
@@ -31,7 +30,8 @@ struct ShownSetting {
     std::string_view caption;  // the name the comparison shows
 };
 
-// Every shown setting once, in the order of application.
+// Every shown setting once, in the order of application: the controls of SettingControls()
+// (params/input_types.h) that have a caption.
 std::span<const ShownSetting> ShownSettings();
 const ShownSetting* FindShownSetting(std::string_view control);
 

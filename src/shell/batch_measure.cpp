@@ -9,6 +9,7 @@
 #include "app/batch_runner.h"
 #include "app/measure_run.h"
 #include "batch.h"
+#include "transfer/outcome.h"
 
 namespace vok {
 
@@ -58,9 +59,11 @@ int RunMeasureAction(const CommandLine& line) {
                                     : QStringLiteral("файл %1 не записан: %2")
                                           .arg(line.csv, QString::fromStdString(summary.csvError)));
         case MeasureRunResult::LineLost:
-            return BatchFailure(exit_status::LineFailed,
-                                QStringLiteral("опрос прибора на %1 прервался: связь с прибором потеряна")
-                                    .arg(line.ports.first()));
+            return BatchFailure(
+                exit_status::LineFailed,
+                QStringLiteral("опрос прибора на %1 прервался: %2")
+                    .arg(line.ports.first(), QString::fromStdString(OutcomeText(OutcomeOf(Result::DeviceGone),
+                                                                                Wording::CommandLine))));
     }
     return exit_status::CannotSave;
 }

@@ -143,7 +143,7 @@ void FileMenu::SaveClick() {
 }
 
 void FileMenu::CompareClick() {
-    const ConfigurationFiles::Comparison comparison = core_.files.CompareWithInstrument();
+    const ConfigurationFiles::Comparison comparison = core_.CompareWithInstrument();
     if (!comparison.read) return;  // the report line says why
     if (comparison.differences.empty()) {
         core_.controls.messageBox("Конфигурации совпадают");

@@ -33,6 +33,7 @@
 #include "fixed_pitch_font.h"
 #include "params/input_types.h"
 #include "port_combo_box.h"
+#include "transfer/outcome.h"
 #include "trend_panel.h"
 
 namespace vok {
@@ -605,7 +606,7 @@ QStatusBar* StatusBar(QWidget* parent) {
         {},
         {QStringLiteral("0000000  0000000")},
         {QStringLiteral("Чтение конфигурации в компьютер!!!"),
-         QStringLiteral("Версия прибора v.00.00.0000 устарела"),
+         Q(OutcomeText(OutcomeOf(Result::OldFirmware))),  // "Версия прибора v.00.00.0000 устарела"
          QStringLiteral("Прибор отключен Com255 свободен.")},
     };
     double scale = 1.0;

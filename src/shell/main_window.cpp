@@ -107,7 +107,7 @@ TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<Seria
     Wire();
 
     core_->SetPortSource(ports);
-    core_->FormCreate(ports(), [this] { hotKeys_->registerAll(); });
+    core_->Start(ports(), [this] { hotKeys_->registerAll(); });
     findChild<QTimer*>(QStringLiteral("Timer_RealTimer"))->start();
 
     clickGuard_ = new ClickGuard(this);
@@ -184,55 +184,57 @@ void TMs::Wire() {
         auto* button = findChild<QAbstractButton*>(QLatin1String(name));
         connect(button, &QAbstractButton::clicked, this, [&gate, handler] { gate.Exclusive(handler); });
     };
-    click("ConnectCom", [&core] { core.ConnectComClick(); });
-    click("Read", [&core] { core.ReadClick(); });
-    click("Write", [&core] { core.WriteClick(); });
-    click("Source", [&core] { core.SourceClick(); });
-    click("Reset", [&core] { core.ResetClick(); });
-    click("Start", [&core] { core.StartClick(); });
-    click("Stop", [&core] { core.StopClick(); });
-    click("SetPasw", [&core] { core.SetPaswClick(); });
-    click("ReadPort", [&core] { core.ReadPortClick(); });
-    click("Ack", [&core] { core.ReadPortClick(); });
-    click("EeToMemo", [&core] { core.EeToMemoClick(); });
-    click("EdToMemo", [&core] { core.EdToMemoClick(); });
-    click("BitBtn3", [&core] { core.BitBtn3Click(); });
-    click("TstCom", [&core] { core.TstComClick(); });
+    click("ConnectCom", [&core] { core.ToggleConnection(); });
+    click("Read", [&core] { core.ReadConfiguration(); });
+    click("Write", [&core] { core.WriteEdited(); });
+    click("Source", [&core] { core.WriteFactoryConfiguration(); });
+    click("Reset", [&core] { core.RestartInstrument(); });
+    click("Start", [&core] { core.StartMeasurement(); });
+    click("Stop", [&core] { core.StopMeasurement(); });
+    click("SetPasw", [this, &core] { core.WritePassword(controls_->text("PswValue")); });
+    click("ReadPort", [&core] { core.ReadServiceReply(); });
+    click("Ack", [&core] { core.ReadServiceReply(); });
+    click("EeToMemo", [&core] { core.DumpInstrumentImage(); });
+    click("EdToMemo", [&core] { core.DumpEditedImage(); });
+    click("BitBtn3", [&core] { core.WriteFullImage(); });
+    click("TstCom", [&core] { core.ToggleLinkTest(); });
     // Only the window's own: the log pane and the closing go on during an exchange.
     connect(findChild<QAbstractButton*>(QStringLiteral("ClearMemo")), &QAbstractButton::clicked, this,
-            [&core] { Guarded([&] { core.ClearMemoClick(); }); });
+            [&core] { Guarded([&] { core.ClearLog(); }); });
     connect(findChild<QAbstractButton*>(QStringLiteral("Exit")), &QAbstractButton::clicked, this,
             [this] { close(); });
     for (const QString& name : CalibrationButtons) {
         auto* button = findChild<QAbstractButton*>(name);
         const std::string sender = name.toStdString();
         connect(button, &QAbstractButton::clicked, this,
-                [&gate, &core, sender] { gate.Exclusive([&] { core.BitBtn4Click(sender); }); });
+                [&gate, &core, sender] { gate.Exclusive([&] { core.SendCalibration(sender); }); });
     }
     auto* coldJunction = findChild<QCheckBox*>(QStringLiteral("CoolJunk"));
     connect(coldJunction, &QAbstractButton::clicked, this,
-            [&gate, &core] { gate.Exclusive([&] { core.CoolJunkClick("CoolJunk"); }); });
+            [&gate, &core](bool checked) { gate.Exclusive([&] { core.MarkBox("CoolJunk", checked); }); });
 
     // activated: the operator's own pick only; selections made by the core raise nothing.
     for (const ListBindingEntry& binding : ListBindings()) {
         auto* list = findChild<QComboBox*>(
             QString::fromUtf8(binding.name.data(), static_cast<qsizetype>(binding.name.size())));
         const std::string sender(binding.name);
-        connect(list, &QComboBox::activated, this,
-                [&gate, &core, sender] { gate.Exclusive([&] { core.SelMdChange(sender); }); });
+        connect(list, &QComboBox::activated, this, [&gate, &core, sender](int index) {
+            gate.Exclusive([&] { core.ChooseItem(sender, index); });
+        });
     }
     auto pick = [this, &gate](const char* name, auto handler) {
         connect(findChild<QComboBox*>(QLatin1String(name)), &QComboBox::activated, this,
-                [&gate, handler] { gate.Exclusive(handler); });
+                [&gate, handler](int index) { gate.Exclusive([&] { handler(index); }); });
     };
-    pick("DevAdr", [&core] { core.DevAdrChange(); });
-    pick("DevSpd", [&core] { core.DevSpdChange(); });
-    pick("SetCom", [&core] { core.SetComChange(); });
+    // Item i of DevAdr is address i + 1, of DevSpd speed index i, of SetCom port entry i.
+    pick("DevAdr", [&core](int index) { core.ChooseAddress(static_cast<uint8_t>(index + 1)); });
+    pick("DevSpd", [&core](int index) { core.ChooseSpeed(index); });
+    pick("SetCom", [&core](int index) { core.ChoosePort(index); });
     auto* portList = findChild<PortComboBox*>(QStringLiteral("SetCom"));
     connect(portList, &PortComboBox::aboutToShowPopup, this,
-            [&gate, &core] { gate.Exclusive([&] { core.SetComDropDown(); }); });
+            [&gate, &core] { gate.Exclusive([&] { core.RefreshPorts(); }); });
     connect(portList->lineEdit(), &QLineEdit::returnPressed, this, [&gate, &core, portList] {
-        gate.Exclusive([&] { core.SetComTyped(portList->currentText().toStdString()); });
+        gate.Exclusive([&] { core.EnterPort(portList->currentText().toStdString()); });
     });
     click("ScanDevices", [this] { scanDialog().ScanDevicesClick(); });
 
@@ -242,6 +244,9 @@ void TMs::Wire() {
     connect(scheme->lineEdit(), &QLineEdit::editingFinished, this, [&core, scheme] {
         if (scheme->findText(scheme->currentText(), Qt::MatchFixedString) < 0) core.refresh.ShowList("SelSh");
     });
+
+    // The place RngOut takes while RngUE is hidden is where the form has laid RngUE out.
+    core.refresh.SetRngUELeft(findChild<QWidget*>(QStringLiteral("RngUE"))->x());
 
     for (const NumericField& field : NumericFields()) {
         findChild<QLineEdit*>(QString::fromUtf8(field.name.data(), static_cast<qsizetype>(field.name.size())))
@@ -267,8 +272,8 @@ void TMs::Wire() {
         auto* timer = findChild<QTimer*>(QLatin1String(name));
         connect(timer, &QTimer::timeout, this, [&gate, timer, handler] { gate.Tick(timer, handler); });
     };
-    tick("TimReadMGR", [&core] { core.TimReadMGRTimer(); });
-    tick("TimerTestConnect", [&core] { core.TimerTestConnectTimer(); });
+    tick("TimReadMGR", [&core] { core.PollMeasurement(); });
+    tick("TimerTestConnect", [&core] { core.LinkTestStep(); });
 
     connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this,
             [this] { Guarded([this] { About1Click(); }); });
@@ -305,7 +310,7 @@ void TMs::closeEvent(QCloseEvent* event) {
         gate_->AfterOperation([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
         return;
     }
-    if (!core_->FormCloseQuery()) {
+    if (!core_->MayClose()) {
         event->ignore();
         return;
     }
@@ -355,7 +360,7 @@ bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
             }
             const int key = static_cast<QKeyEvent*>(event)->key();
             const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-            core_->InRlinKeyDown(Name(field), enter ? KeyEnter : key);
+            core_->FieldKey(Name(field), enter ? KeyEnter : key, controls_->text(Name(field)));
             return false;  // the key goes on to the field
         }
         default:
@@ -365,7 +370,7 @@ bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
 
 void TMs::EnterField(QObject* field) {
     entered_ = field;
-    core_->InRlinEnter(Name(field));
+    core_->EnterField(Name(field));
     QMetaObject::invokeMethod(static_cast<QLineEdit*>(field), &QLineEdit::selectAll, Qt::QueuedConnection);
 }
 
@@ -373,7 +378,7 @@ void TMs::EnterField(QObject* field) {
 // the field and the click that would have taken it elsewhere does not act. False when refused.
 bool TMs::LeaveField(QObject* field) {
     leaving_ = true;
-    const bool left = Guarded([&] { core_->InRlinExit(Name(field)); });
+    const bool left = Guarded([&] { core_->LeaveField(Name(field), controls_->text(Name(field))); });
     if (!left) {
         auto* edit = static_cast<QLineEdit*>(field);
         if (edit->isVisible() && edit->isEnabled()) edit->setFocus(Qt::OtherFocusReason);

@@ -8,6 +8,9 @@
 // QAbstractButton::clicked are emitted for the operator's own actions only), so a refresh runs
 // no commit. The status bar's four panels are the labels StatusPanel1..StatusPanel4 inside
 // StatusProg; the timers are QTimer children of the root, by objectName.
+//
+// The core only writes through vok::Controls; the readers here (text, index, checked, ...) are the
+// window's own and its tests'.
 #pragma once
 
 #include <QPointer>
@@ -32,28 +35,28 @@ public:
     explicit QtControls(QWidget* root);
 
     void setText(std::string_view control, std::string_view text) override;
-    std::string text(std::string_view control) const override;
+    std::string text(std::string_view control) const;
     void setIndex(std::string_view control, int index) override;
-    int index(std::string_view control) const override;
+    int index(std::string_view control) const;
     void setItems(std::string_view control, const std::vector<std::string>& items) override;
     void setChecked(std::string_view control, bool checked) override;
-    bool checked(std::string_view control) const override;
+    bool checked(std::string_view control) const;
     void setDown(std::string_view control, bool down) override;
     void setVisible(std::string_view control, bool visible) override;
-    bool visible(std::string_view control) const override;
+    bool visible(std::string_view control) const;
     void setEnabled(std::string_view control, bool enabled) override;
-    bool enabled(std::string_view control) const override;
+    bool enabled(std::string_view control) const;
     void setLeft(std::string_view control, int x) override;
-    int left(std::string_view control) const override;
+    int left(std::string_view control) const;
     void setPosition(std::string_view control, int position) override;
     void setStatus(int panel, std::string_view text) override;
-    std::string status(int panel) const override;
+    std::string status(int panel) const;
     void repaintStatus() override;
     void appendLog(std::string_view line) override;
     void clearLog() override;
     void startTimer(std::string_view timer, int intervalMs) override;
     void stopTimer(std::string_view timer) override;
-    bool timerActive(std::string_view timer) const override;
+    bool timerActive(std::string_view timer) const;
     void messageBox(std::string_view text) override;
     bool question(std::string_view text) override;
     int choose(std::string_view text, const std::vector<std::string>& buttons) override;

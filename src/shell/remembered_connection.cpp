@@ -42,8 +42,8 @@ void RememberedConnection::Keep() {
     if (device.isEmpty() || device == passing_) return;
     QSettings settings = UserSettings();
     settings.setValue(DeviceKey, device);
-    settings.setValue(AddressKey, static_cast<int>(core.master.DeviceAddress));
-    settings.setValue(SpeedKey, QString::fromStdString(core.controls.text("DevSpd")));
+    settings.setValue(AddressKey, static_cast<int>(core.session.Address()));
+    settings.setValue(SpeedKey, QString::number(SpeedOfIndex(core.session.SpeedIndex())));
 }
 
 void RememberedConnection::Restore(const QStringList& givenPorts) {
@@ -56,20 +56,23 @@ void RememberedConnection::Restore(const QStringList& givenPorts) {
                        (core.portListing.IndexOfDevice(device.toStdString()) >= 0 ||
                         device.startsWith(QLatin1String("tcp://")) || QFileInfo::exists(device));
     if (!givenPorts.isEmpty()) {
-        core.SetComTyped(ListedDevice(givenPorts.first()).toStdString());
+        core.EnterPort(ListedDevice(givenPorts.first()).toStdString());
     } else if (there) {
-        core.SetComTyped(device.toStdString());
+        core.EnterPort(device.toStdString());
     }
     if (!there) return;
     bool ok = false;
     const int address = settings.value(AddressKey).toInt(&ok);
     if (ok && address >= 1 && address <= 255) {
         core.controls.setIndex("DevAdr", address - 1);
-        core.devices.SelectDeviceAddress();
+        core.ChooseAddress(static_cast<uint8_t>(address));
     }
     const int speed = window_.findChild<QComboBox*>(QStringLiteral("DevSpd"))
                           ->findText(settings.value(SpeedKey).toString());
-    if (speed >= 0) core.controls.setIndex("DevSpd", speed);
+    if (speed >= 0) {
+        core.controls.setIndex("DevSpd", speed);
+        core.ChooseSpeed(speed);
+    }
 }
 
 }  // namespace vok

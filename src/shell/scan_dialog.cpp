@@ -109,25 +109,26 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("ScanTimer"));
 
-    QObject::connect(start, &QPushButton::clicked, this, [this] { Exclusive([this] { core_.ScanStartClick(); }); });
+    QObject::connect(start, &QPushButton::clicked, this,
+                     [this] { Exclusive([this] { core_.StartScan(Plan()); }); });
     // During a step: the step is cancelled, and a cancelled scan stops.
     QObject::connect(stop, &QPushButton::clicked, this, [this] {
         ExchangeGate* gate = ExchangeGate::Of(this);
         if (gate && gate->Exchanging())
             gate->Cancel();
         else
-            Exclusive([this] { core_.ScanStopClick(); });
+            Exclusive([this] { core_.StopScan(); });
     });
     QObject::connect(timer, &QTimer::timeout, this, [this, timer] {
         if (ExchangeGate* gate = ExchangeGate::Of(this))
-            gate->Tick(timer, [this] { core_.ScanTimerTimer(); });
+            gate->Tick(timer, [this] { core_.ScanStep(); });
         else
-            Guarded([this] { core_.ScanTimerTimer(); });
+            Guarded([this] { core_.ScanStep(); });
     });
     QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
     QObject::connect(connect, &QPushButton::clicked, this, [this] {
         accept();
-        Exclusive([this] { core_.ScanConnectClick(); });
+        Exclusive([this] { core_.ConnectFound(); });
     });
 }
 
@@ -137,8 +138,21 @@ bool ScanDialog::Exclusive(Handler&& handler) {
     return gate ? gate->Exclusive(handler) : Guarded(handler);
 }
 
+// What the operator has set in the dialog.
+ScanPlan ScanDialog::Plan() const {
+    ScanPlan plan;
+    plan.portEntry = findChild<QComboBox*>(QStringLiteral("ScanPort"))->currentIndex();
+    for (int index : ScanSpeedOrder) {
+        if (findChild<QCheckBox*>(QString::fromStdString(ScanSpeedBox(index)))->isChecked())
+            plan.speeds.push_back(index);
+    }
+    plan.from = findChild<QSpinBox*>(QStringLiteral("ScanFrom"))->value();
+    plan.to = findChild<QSpinBox*>(QStringLiteral("ScanTo"))->value();
+    return plan;
+}
+
 void ScanDialog::ScanDevicesClick() {
-    if (core_.ScanDevicesClick()) open();
+    if (core_.OpenScan()) open();
 }
 
 // Closed during a step: the step is cancelled, and the dialog closes once it is over.
@@ -149,7 +163,7 @@ void ScanDialog::done(int result) {
         gate->AfterOperation([this, result] { done(result); });
         return;
     }
-    Guarded([this] { core_.ScanDialogClose(); });
+    Guarded([this] { core_.CloseScan(); });
     QDialog::done(result);
 }
 

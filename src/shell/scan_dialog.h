@@ -12,6 +12,7 @@
 namespace vok {
 
 class Configurator;
+struct ScanPlan;
 
 class ScanDialog : public QDialog {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     void done(int result) override;
 
 private:
+    ScanPlan Plan() const;
     // Through the window's exchange gate.
     template <class Handler>
     bool Exclusive(Handler&& handler);

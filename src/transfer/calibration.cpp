@@ -57,7 +57,7 @@ int CalibrationCodeForButton(std::string_view name) {
     return -1;
 }
 
-void BitBtn4Click(ModbusMaster& master, std::string_view button) {
+void SendCalibration(ModbusMaster& master, std::string_view button) {
     const int code = CalibrationCodeForButton(button);
     if (code >= 0) SendCalibrationCommand(master, static_cast<uint8_t>(code));
 }

@@ -26,8 +26,8 @@ std::array<uint8_t, 11> CalibrationCommand(uint8_t code);
 // cio, nrd, cSp, in this order), or -1 for any other name.
 int CalibrationCodeForButton(std::string_view name);
 
-// BitBtn4Click: sends the command of the named button; a name that matches none sends nothing.
-void BitBtn4Click(ModbusMaster& master, std::string_view button);
+// Sends the command of the named button; a name that matches none sends nothing.
+void SendCalibration(ModbusMaster& master, std::string_view button);
 void SendCalibrationCommand(ModbusMaster& master, uint8_t code);
 
 }  // namespace vok

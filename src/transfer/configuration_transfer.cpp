@@ -27,17 +27,13 @@ struct ConfigRange {
 constexpr ConfigRange FirstRange{0x0010, 0};
 constexpr ConfigRange SecondRange{0x241B, 144};
 
-constexpr const char* WriteFailed = "Ошибка записи конфигурации!";
-
 }  // namespace
-
-const char* const NotRead = "Конфигурация прибора не прочитана полностью: сначала выполните «Чтение»";
 
 ConfigurationTransfer::ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument,
                                              Controls& controls, FormRefresh& refresh)
     : master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}
 
-bool ConfigurationTransfer::ReadConfiguration() {
+Outcome ConfigurationTransfer::ReadConfiguration() {
     ReportLine(controls_, "Чтение конфигурации в компьютер!!!");
     controls_.setPosition("ReadM", 0);
     instrument_.SetState(stConfigRead);
@@ -48,8 +44,7 @@ bool ConfigurationTransfer::ReadConfiguration() {
         if (master_.ReadRegisters(master_.DeviceAddress, RegConfigWindow, quantity, BlockOptions) != E_noer) {
             // EE keeps the blocks read so far; ED and the window stay as they were, and no write
             // may send them until a read has come whole.
-            ReportLine(controls_, "Прибор не подключен");
-            return ReadFailed();
+            return ReadFailed(OutcomeOf(Result::NotConnected));
         }
         instrument_.TakeReadBlock(master_.ReceiveBuffer().data() + 3, quantity);
         controls_.setPosition("ReadM", Percent(i + 1));
@@ -62,8 +57,9 @@ bool ConfigurationTransfer::ReadConfiguration() {
     if (!readProblem_.empty()) {
         // Some answer was another block's: none of them is taken.
         instrument_.EE = before;
-        ReportLine(controls_, "Чтение конфигурации отклонено: " + readProblem_);
-        return ReadFailed();
+        Outcome refused = OutcomeOf(Result::ReadRefused);
+        refused.failure = readProblem_;
+        return ReadFailed(refused);
     }
     instrument_.AcceptRead();
     refresh_.ShowAll(false);
@@ -74,18 +70,19 @@ bool ConfigurationTransfer::ReadConfiguration() {
         controls_.appendLog(outside);
     ReportLine(controls_, "Чтение конфигурации завершено");
     if (Settled) Settled();
-    return true;
+    return {};
 }
 
-bool ConfigurationTransfer::ReadFailed() {
+Outcome ConfigurationTransfer::ReadFailed(const Outcome& why) {
+    ReportLine(controls_, OutcomeText(why));
     instrument_.ClearState(stConfigRead);
     instrument_.EdFrom = EditedFrom::None;
-    return false;
+    return why;
 }
 
 bool ConfigurationTransfer::EditedWritable() {
     if (instrument_.EdFrom != EditedFrom::None) return true;
-    ReportLine(controls_, NotRead);
+    ReportLine(controls_, OutcomeText(Result::NotRead));
     return false;
 }
 
@@ -115,8 +112,8 @@ uint8_t ConfigurationTransfer::SendBuffer(uint16_t quantity, std::size_t firstBy
                                   BlockOptions);
 }
 
-bool ConfigurationTransfer::WriteConfiguration(int source) {
-    if (source == SourceEdited && !EditedWritable()) return false;
+Outcome ConfigurationTransfer::WriteConfiguration(int source) {
+    if (source == SourceEdited && !EditedWritable()) return OutcomeOf(Result::NotRead);
     Prepare(source);
     // A range the instrument did not take must not be committed, nor reported as written.
     if (SendBuffer(FirstRange.quantity, FirstRange.firstByte) != E_noer) return ReportWriteFailed();
@@ -129,15 +126,16 @@ bool ConfigurationTransfer::WriteConfiguration(int source) {
     ReportLine(controls_, "Запись завершена!");
     instrument_.AcceptWrite();
     if (Settled) Settled();
-    return true;
+    return {};
 }
 
-bool ConfigurationTransfer::WriteFullImage(int source) {
-    if (source == SourceEdited && !EditedWritable()) return false;
+Outcome ConfigurationTransfer::WriteFullImage(int source) {
+    if (source == SourceEdited && !EditedWritable()) return OutcomeOf(Result::NotRead);
     if (!Prepare(source)) {
         // Nothing has filled the buffer: its zeros would wipe the instrument's whole memory.
-        ReportLine(controls_, "Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\"");
-        return false;
+        const Outcome empty = OutcomeOf(Result::BufferEmpty);
+        ReportLine(controls_, OutcomeText(empty));
+        return empty;
     }
     for (int i = 0; i < BlockCount; ++i) {
         if (SendBuffer(BlockQuantity(i), 128 * static_cast<std::size_t>(i)) != E_noer)
@@ -147,7 +145,7 @@ bool ConfigurationTransfer::WriteFullImage(int source) {
     ReportLine(controls_, "Запись завершена!");
     instrument_.AcceptWrite();
     if (Settled) Settled();
-    return true;
+    return {};
 }
 
 bool ConfigurationTransfer::ResetDevice() {
@@ -155,12 +153,17 @@ bool ConfigurationTransfer::ResetDevice() {
     return true;
 }
 
-bool ConfigurationTransfer::ReportWriteFailed() {
+Outcome ConfigurationTransfer::ReportWriteFailed() {
     // An echo of some other write: the request did not reach the instrument as sent.
-    if (!master_.EchoMismatch().empty())
-        ReportLine(controls_, "Ответ прибора не совпадает с запросом: " + master_.EchoMismatch());
-    ReportLine(controls_, WriteFailed);
-    return false;
+    Outcome failed = OutcomeOf(Result::WriteFailed);
+    if (!master_.EchoMismatch().empty()) {
+        Outcome echo = OutcomeOf(Result::EchoMismatch);
+        echo.failure = master_.EchoMismatch();
+        ReportLine(controls_, OutcomeText(echo));
+        failed.failure = echo.failure;
+    }
+    ReportLine(controls_, OutcomeText(failed));
+    return failed;
 }
 
 }  // namespace vok

@@ -15,6 +15,7 @@
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"
+#include "transfer/outcome.h"
 #include "view/controls.h"
 #include "view/report_line.h"
 
@@ -25,32 +26,29 @@ inline constexpr int SourceEdited = 1;
 inline constexpr int SourceFactory = 0;
 inline constexpr int SourceBuffer = 4;
 
-// The report line of a write or comparison refused because ED is not a configuration the
-// instrument sent whole (nor one opened from a file).
-extern const char* const NotRead;
-
 class ConfigurationTransfer {
 public:
     ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument, Controls& controls,
                           FormRefresh& refresh);
 
     // After the eight blocks the image is checked against what the line knows (read_check.h):
-    // one that fails is refused whole, EE put back as it was and ED left alone. A failed read
-    // leaves ED not writable (EditedFrom::None) and stConfigRead clear. After a complete read,
-    // every shown setting outside its limits is named in the log pane; the read stands.
-    bool ReadConfiguration();
+    // one that fails is refused whole (ReadRefused), EE put back as it was and ED left alone. A
+    // read that stops at a block not answered is NotConnected. A failed read leaves ED not
+    // writable (EditedFrom::None) and stConfigRead clear. After a complete read, every shown
+    // setting outside its limits is named in the log pane; the read stands.
+    Outcome ReadConfiguration();
     // Why the last read was refused after all its blocks came (which block looks shifted);
     // empty when it was complete or stopped at a block.
     const std::string& ReadProblem() const { return readProblem_; }
 
     // With SourceEdited, refused (NotRead reported, nothing sent) unless ED came whole from a read
-    // or from a file. False, without the commit and without AcceptWrite, when a range request or
-    // the commit was not answered with status 0 (an echo of another write counts as none); the
-    // failure is reported and EE is kept.
-    bool WriteConfiguration(int source);
+    // or from a file. WriteFailed, without the commit and without AcceptWrite, when a range request
+    // or the commit was not answered with status 0 (an echo of another write counts as none, and
+    // is named first); the failure is reported and EE is kept.
+    Outcome WriteConfiguration(int source);
     // The same for the eight blocks; with SourceBuffer before any configuration or factory write
-    // it sends nothing (the zeros would wipe the instrument) and reports why.
-    bool WriteFullImage(int source);
+    // it sends nothing (the zeros would wipe the instrument) and reports why (BufferEmpty).
+    Outcome WriteFullImage(int source);
     bool ResetDevice();
 
     // Run after a complete read and after a write has made EE and ED equal: what the window
@@ -66,8 +64,8 @@ public:
 private:
     bool Prepare(int source);  // true when the buffer holds something to send
     uint8_t SendBuffer(uint16_t quantity, std::size_t firstByte);
-    bool ReportWriteFailed();
-    bool ReadFailed();
+    Outcome ReportWriteFailed();
+    Outcome ReadFailed(const Outcome& why);
 
     ModbusMaster& master_;
     TInstrument& instrument_;

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// The main window as the core sees it: named controls that can be read and written.
+// The main window as the core sees it: named controls that the core writes and never reads.
 //
 // Every operation of the core that changes what the operator sees goes through this interface,
-// naming the control by its object name ("SelMd", "DevSpd", "StatusProg", ...). The Qt window
-// implements it over its widgets; tests implement it over plain maps (tests/support/fake_controls.h).
-// Texts are UTF-8.
+// naming the control by its object name ("SelMd", "DevSpd", "StatusProg", ...). What the operator
+// does comes the other way, as values carried by the window's events (the item picked, the text
+// typed, the mark set); the core keeps its own state and reads none back from here. The Qt window
+// implements it over its widgets; tests implement it over plain maps (tests/support/fake_controls.h),
+// and runs without a window over nothing (view/silent_view.h). Texts are UTF-8.
 //
 // Setting a list's selection here never runs that list's change handler: only the operator's own
 // pick does. The core runs the one exception (the check box CoolJunk) itself.
@@ -25,32 +27,25 @@ public:
 
     // Caption of a label, button or group, or the text of an edit field or of a list's edit line.
     virtual void setText(std::string_view control, std::string_view text) = 0;
-    virtual std::string text(std::string_view control) const = 0;
 
     // Selected item of a drop-down list; -1 when nothing is selected.
     virtual void setIndex(std::string_view control, int index) = 0;
-    virtual int index(std::string_view control) const = 0;
     // Replaces the items of a drop-down list (SetCom is the one list filled at run time); nothing
     // is selected afterwards.
     virtual void setItems(std::string_view control, const std::vector<std::string>& items) = 0;
 
     virtual void setChecked(std::string_view control, bool checked) = 0;  // check box
-    virtual bool checked(std::string_view control) const = 0;
     virtual void setDown(std::string_view control, bool down) = 0;  // latching button
 
     virtual void setVisible(std::string_view control, bool visible) = 0;
-    virtual bool visible(std::string_view control) const = 0;  // the control's own flag, not its parents'
     virtual void setEnabled(std::string_view control, bool enabled) = 0;
-    virtual bool enabled(std::string_view control) const = 0;
 
     virtual void setLeft(std::string_view control, int x) = 0;  // left edge inside its parent
-    virtual int left(std::string_view control) const = 0;
 
     virtual void setPosition(std::string_view control, int position) = 0;  // progress bar
 
     // Status bar StatusProg, panels 1..4. repaintStatus() draws it at once, before a blocking exchange.
     virtual void setStatus(int panel, std::string_view text) = 0;
-    virtual std::string status(int panel) const = 0;
     virtual void repaintStatus() = 0;
 
     // The log pane InforF: lines are only appended, or all removed.
@@ -60,7 +55,6 @@ public:
     // The timers TimReadMGR and TimerTestConnect, by name.
     virtual void startTimer(std::string_view timer, int intervalMs) = 0;
     virtual void stopTimer(std::string_view timer) = 0;
-    virtual bool timerActive(std::string_view timer) const = 0;
 
     // A modal box with one OK button; returns when the operator has closed it.
     virtual void messageBox(std::string_view text) = 0;

@@ -12,6 +12,7 @@
 
 #include "app/file_store.h"
 #include "app/sim_fixture.h"
+#include "support/scan_plan.h"
 #include "support/thread_waits.h"
 
 namespace vok {
@@ -61,7 +62,7 @@ TEST_F(CancelTest, AConnectionAttemptEndsAsNotFound) {
     CancelAtFrame(0);
     RunCancelled([this] {
         controls.setDown("ConnectCom", true);
-        app->ConnectComClick();
+        app->ToggleConnection();
     });
     EXPECT_EQ(FramesSent(), 1u) << "no read follows a cancelled attempt";
     EXPECT_EQ(Reports(), (std::vector<std::string>{"Поиск на Com1. Ждите!", "Прибор на Com1 не обнаружен",
@@ -82,7 +83,7 @@ TEST_F(CancelTest, AReadStopsAtTheBlockItWaitedFor) {
     const Image before = instrument.ED;
     controls.readM.clear();
     CancelAtFrame(3);
-    RunCancelled([this] { app->ReadClick(); });
+    RunCancelled([this] { app->ReadConfiguration(); });
     EXPECT_EQ(FramesSent(), sentBeforeEnd);
     EXPECT_EQ(controls.readM, (std::vector<int>{0, 12, 25, 37}));
     EXPECT_EQ(ReportsSince(reports), (std::vector<std::string>{"Чтение конфигурации в компьютер!!!",
@@ -100,7 +101,7 @@ TEST_F(CancelTest, AWriteCommitsNothingAndKeepsItsRecoveryFile) {
     const Image held = instrument.EE;
     const std::size_t frames = FramesSent();
     CancelAtFrame(0);
-    RunCancelled([this] { app->WriteClick(); });
+    RunCancelled([this] { app->WriteEdited(); });
     ASSERT_EQ(FramesSent(), frames + 1) << "only the first range went out";
     EXPECT_EQ(Frame(frames)[1], 0x10);
     for (std::size_t i = frames; i < FramesSent(); ++i) {
@@ -124,7 +125,7 @@ TEST_F(CancelTest, EveryLaterExchangeOfTheOperationFailsWithoutSending) {
     Connect();
     const std::size_t frames = FramesSent();
     CancelAtFrame(0);
-    RunCancelled([this] { app->SourceClick(); });
+    RunCancelled([this] { app->WriteFactoryConfiguration(); });
     EXPECT_EQ(FramesSent(), frames + 1) << "the factory write's first range only";
     EXPECT_TRUE(instrument.HasState(stConnected));
     const std::vector<std::string> reports = Reports();
@@ -135,19 +136,19 @@ TEST_F(CancelTest, EveryLaterExchangeOfTheOperationFailsWithoutSending) {
 }
 
 TEST_F(CancelTest, AScanStepCancelledStopsTheScan) {
-    ASSERT_TRUE(app->ScanDevicesClick());
+    ASSERT_TRUE(app->OpenScan());
     controls.setChecked(ScanSpeedBox(3), true);  // 19200 alone
     controls.setText("ScanFrom", "5");
     controls.setText("ScanTo", "9");
-    app->ScanStartClick();
+    app->StartScan(test::ScanPlanOf(controls));
     ASSERT_TRUE(app->scan.Running());
     // Nothing answers at these addresses. Each step is an operation of its own, as each tick is;
     // the second one is cancelled.
     CancelAtFrame(1);
     RunCancelled([this] {
-        app->ScanTimerTimer();
+        app->ScanStep();
         EXPECT_FALSE(app->OperationEnded());
-        app->ScanTimerTimer();
+        app->ScanStep();
     });
     EXPECT_FALSE(app->scan.Running());
     EXPECT_EQ(FramesSent(), 2u);

@@ -76,9 +76,9 @@ public:
         simulator.SetMemory(memory);
     }
     void Type(const char* field, const char* text) {
-        app->InRlinEnter(field);
+        app->EnterField(field);
         controls.setText(field, text);
-        app->InRlinExit(field);
+        app->LeaveField(field, controls.text(field));
     }
 
     const test::TempFolder temp{"vok-files"};
@@ -103,7 +103,7 @@ TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
     EXPECT_NE(text.find("\"firmware\": \"" + VersionText(GetParam()) + "\""), std::string::npos);
 
     ChangeInstrument();
-    app->ReadClick();
+    app->ReadConfiguration();
     ASSERT_NE(instrument.ED, original);
     const std::size_t sent = FramesSent();
     ASSERT_TRUE(app->files.Open(File("saved.vokcfg.json"))) << controls.messages.back();
@@ -115,7 +115,7 @@ TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
     EXPECT_EQ(controls.index("SelMd"), 11);
     EXPECT_FALSE(app->files.HasUnwrittenEdits());
 
-    app->WriteClick();
+    app->WriteEdited();
     EXPECT_EQ(simulator.GetMemory(), original);
     EXPECT_TRUE(Recovered().empty()) << "a write the instrument took leaves no recovery file";
 }
@@ -297,7 +297,7 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
     Type("gCh2", "7.5");
     const Image edited = instrument.ED;
     SetFaults([](sim::Faults& f) { f.dropEvery = 2; });  // the first range answered, then silence
-    app->WriteClick();
+    app->WriteEdited();
     const std::vector<fs::path> kept = Recovered();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].filename().string().rfind("unwritten-", 0), 0u) << kept[0];
@@ -309,13 +309,13 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
 
     SetFaults([](sim::Faults& f) { f.dropEvery = 0; });
     ChangeInstrument();      // whatever the cut-off write left in it
-    app->ConnectComClick();  // releases
+    app->ToggleConnection();  // releases
     Connect();               // and the read replaces the edits with what the instrument holds
     ASSERT_NE(instrument.ED, edited);
     ASSERT_TRUE(app->files.Open(kept[0]));
     EXPECT_EQ(instrument.ED, edited);
     EXPECT_TRUE(app->files.UnwrittenFile().empty());
-    app->WriteClick();
+    app->WriteEdited();
     const sim::Memory memory = simulator.GetMemory();
     for (std::size_t i = 0; i < memory.size(); ++i) {
         if (Written(i)) {
@@ -390,9 +390,9 @@ TEST_P(FilesTest, ComparingWithTheInstrumentNamesEachDifference) {
          [](FilesTest& t) {
              t.Type("gCh1", "3");
              t.controls.setIndex("Uf", 3);
-             t.app->SelMdChange("Uf");
+             t.app->ChooseItem("Uf", t.controls.index("Uf"));
              t.controls.setIndex("r3ChA", 0);
-             t.app->SelMdChange("r3ChA");
+             t.app->ChooseItem("r3ChA", t.controls.index("r3ChA"));
          },
          4},
     };
@@ -446,7 +446,7 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
         {"at start", [](FilesTest&) {}, false},
         {"after the read", [](FilesTest& t) { t.Connect(); }, false},
         {"after an edit", [](FilesTest& t) { t.Type("sCh1", "123"); }, true},
-        {"after the write", [](FilesTest& t) { t.app->WriteClick(); }, false},
+        {"after the write", [](FilesTest& t) { t.app->WriteEdited(); }, false},
         {"after a save alone",
          [](FilesTest& t) {
              t.Type("sCh1", "124");
@@ -465,7 +465,7 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
          [](FilesTest& t) {
              t.Type("sCh1", "125");
              t.SetFaults([](sim::Faults& f) { f.noAnswer = true; });
-             t.app->WriteClick();
+             t.app->WriteEdited();
              t.SetFaults([](sim::Faults& f) { f.noAnswer = false; });
          },
          true},
@@ -473,15 +473,15 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
         // read after it fails, and there is nothing to ask about.
         {"after connecting again with the read cut off",
          [](FilesTest& t) {
-             t.app->ConnectComClick();  // releases
+             t.app->ToggleConnection();  // releases
              t.SetFaults([](sim::Faults& f) { f.exceptions[0x0048] = 4; });
-             t.app->ConnectComClick();
+             t.app->ToggleConnection();
              ASSERT_TRUE(t.instrument.HasState(stConnected));
              ASSERT_FALSE(t.instrument.HasState(stConfigRead));
              t.SetFaults([](sim::Faults& f) { f.exceptions.clear(); });
          },
          false},
-        {"after reading again", [](FilesTest& t) { t.app->ReadClick(); }, false},
+        {"after reading again", [](FilesTest& t) { t.app->ReadConfiguration(); }, false},
     };
     // While connected the question offers the write as well; the answers that keep the window
     // (the box closed, "Отмена") and the one that throws the edits away ("Выйти без записи").
@@ -497,7 +497,7 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
             controls.choices.clear();
             controls.answer = answer;
             controls.choice = answer ? 1 : 2;
-            EXPECT_EQ(app->FormCloseQuery(), answer || !step.asks);
+            EXPECT_EQ(app->MayClose(), answer || !step.asks);
             const bool asked = step.asks && !connected;
             EXPECT_EQ(controls.questions,
                       asked ? std::vector<std::string>{question} : std::vector<std::string>{});
@@ -510,7 +510,7 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
         }
         if (step.asks && connected) {
             controls.choice = -1;
-            EXPECT_FALSE(app->FormCloseQuery()) << "a box closed without an answer keeps the window";
+            EXPECT_FALSE(app->MayClose()) << "a box closed without an answer keeps the window";
         }
     }
 }
@@ -519,17 +519,17 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
 // asked about while not connected with "Да"/"Нет".
 TEST_P(FilesTest, ClosingOfflineAsksOnlyAboutTheConfiguration) {
     controls.setIndex("DevAdr", 36);
-    app->DevAdrChange();
+    app->ChooseAddress(37);
     controls.setIndex("DevSpd", 1);
-    app->DevSpdChange();
+    app->ChooseSpeed(1);
     ASSERT_EQ(instrument.ED[9], 37);
     EXPECT_FALSE(app->files.HasUnwrittenEdits());
     controls.answer = false;
-    EXPECT_TRUE(app->FormCloseQuery());
+    EXPECT_TRUE(app->MayClose());
     EXPECT_TRUE(controls.questions.empty());
     Type("sCh1", "111.1");
     EXPECT_TRUE(app->files.HasUnwrittenEdits());
-    EXPECT_FALSE(app->FormCloseQuery());
+    EXPECT_FALSE(app->MayClose());
     EXPECT_EQ(controls.questions.size(), 1u);
     EXPECT_TRUE(controls.choices.empty());
 }
@@ -541,15 +541,15 @@ TEST_P(FilesTest, ClosingWithWriteWritesFirst) {
     Type("sCh1", "111.1");
     controls.choice = 0;
     SetFaults([](sim::Faults& f) { f.noAnswer = true; });
-    EXPECT_FALSE(app->FormCloseQuery());
+    EXPECT_FALSE(app->MayClose());
     EXPECT_EQ(Recovered().size(), 1u);
     SetFaults([](sim::Faults& f) { f.noAnswer = false; });
-    app->ConnectComClick();  // released, or connected again when the failed write ended it
-    if (!instrument.HasState(stConnected)) app->ConnectComClick();
+    app->ToggleConnection();  // released, or connected again when the failed write ended it
+    if (!instrument.HasState(stConnected)) app->ToggleConnection();
     ASSERT_TRUE(instrument.HasState(stConnected));
     Type("sCh1", "111.1");
     const uint64_t writes = simulator.Stats().configWrites;
-    EXPECT_TRUE(app->FormCloseQuery());
+    EXPECT_TRUE(app->MayClose());
     EXPECT_GT(simulator.Stats().configWrites, writes);
     EXPECT_FALSE(app->files.HasUnwrittenEdits());
 }
@@ -561,18 +561,18 @@ TEST_P(FilesTest, ReadingAsksBeforeReplacingEdits) {
         "изменения?";
     Connect();
     controls.questions.clear();
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_TRUE(controls.questions.empty()) << "nothing to lose, nothing asked";
     Type("sCh1", "111.1");
     const uint64_t reads = simulator.Stats().configReads;
     controls.answer = false;
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_EQ(controls.questions, std::vector<std::string>{question});
     EXPECT_EQ(simulator.Stats().configReads, reads);
     EXPECT_EQ(controls.text("sCh1"), "111.1");
     EXPECT_TRUE(app->files.HasUnwrittenEdits());
     controls.answer = true;
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_GT(simulator.Stats().configReads, reads);
     EXPECT_EQ(controls.text("sCh1"), "250.0");
     EXPECT_FALSE(app->files.HasUnwrittenEdits());
@@ -586,13 +586,13 @@ TEST_P(FilesTest, TheFactoryWriteAsksFirst) {
     const sim::Memory memory = simulator.GetMemory();
     const std::size_t sent = FramesSent();
     controls.answer = false;
-    app->SourceClick();
+    app->WriteFactoryConfiguration();
     EXPECT_EQ(controls.questions, std::vector<std::string>{question});
     EXPECT_EQ(FramesSent(), sent);
     EXPECT_EQ(simulator.GetMemory(), memory);
     EXPECT_TRUE(instrument.HasState(stConnected));
     controls.answer = true;
-    app->SourceClick();
+    app->WriteFactoryConfiguration();
     EXPECT_EQ(controls.questions.size(), 2u);
     EXPECT_TRUE(Logged("Запись фабричной настройки!!!"));
     EXPECT_EQ(simulator.Stats().commits, 1u);

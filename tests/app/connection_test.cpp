@@ -30,7 +30,7 @@ protected:
 
 TEST_F(ConnectionTest, ConnectIdentifiesAndReadsTheConfiguration) {
     const Image simulated = simulator.GetMemory();
-    app->ConnectComClick();
+    app->ToggleConnection();
 
     ASSERT_GE(FramesSent(), 1u);
     // read 2 registers from 0x005e at address 1
@@ -68,7 +68,7 @@ TEST_F(ConnectionTest, PressingAgainReleasesThePortWithoutARead) {
     Connect();
     const Image edited = instrument.ED;
     const std::size_t frames = FramesSent();
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_EQ(FramesSent(), frames);
     EXPECT_EQ(Reports().back(), "Прибор отключен Com1 свободен.");
     EXPECT_EQ(controls.status(4), "Прибор отключен Com1 свободен.");
@@ -81,7 +81,7 @@ TEST_F(ConnectionTest, PressingAgainReleasesThePortWithoutARead) {
 TEST_F(ConnectionTest, OldFirmwareIsRefused) {
     // Registers 0x5e = 0x0051 and 0x5f = 0x0150: version 0x01500051, one below the minimum.
     simulator.SetVersion(0x01500051);
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_TRUE(Logged("Версия прибора v.00.81.0180 устарела")) << Log();
     ASSERT_EQ(controls.messages.size(), 1u);
     EXPECT_EQ(controls.messages[0], "Программа не работает с приборами версии менее 1.80.0050");
@@ -104,7 +104,7 @@ TEST_F(ConnectionTest, TheMinimumVersionIsAccepted) {
 TEST_F(ConnectionTest, NegativeVersionIsRefused) {
     // The comparison is signed: 0x8000_0000 and up are below the minimum, not above it.
     simulator.SetVersion(static_cast<int32_t>(0x80010000u));
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_EQ(controls.messages.size(), 1u);
     EXPECT_FALSE(instrument.HasState(stConnected));
 }
@@ -113,7 +113,7 @@ TEST_F(ConnectionTest, NoAnswerFindsNoInstrument) {
     SetFaults([](sim::Faults& f) { f.noAnswer = true; });
     const Image edited = instrument.ED;
     const auto start = std::chrono::steady_clock::now();
-    app->ConnectComClick();
+    app->ToggleConnection();
     const auto waited = std::chrono::steady_clock::now() - start;
     const std::vector<std::string> expected{"Поиск на Com1. Ждите!", "Прибор на Com1 не обнаружен",
                                             "Проверьте адрес, скорость, подключение линий A и B и питание прибора"};
@@ -129,7 +129,7 @@ TEST_F(ConnectionTest, NoAnswerFindsNoInstrument) {
 
 TEST_F(ConnectionTest, ExceptionToTheVersionReadCountsAsNoAnswer) {
     SetFaults([](sim::Faults& f) { f.exceptions[0x005E] = 2; });
-    app->ConnectComClick();
+    app->ToggleConnection();
     ASSERT_EQ(Reports().size(), 3u);
     EXPECT_EQ(Reports()[1], "Прибор на Com1 не обнаружен");
     EXPECT_EQ(Reports()[2], "Проверьте адрес, скорость, подключение линий A и B и питание прибора");
@@ -155,7 +155,7 @@ TEST_F(ConnectionTest, FailedOpeningSaysWhy) {
         record->refuse = c.failure;
         const int beeps = controls.beeps;
         controls.setDown("ConnectCom", true);  // as the click left it
-        app->ConnectComClick();
+        app->ToggleConnection();
         const std::vector<std::string> reports = Reports();
         ASSERT_GE(reports.size(), 2u);
         EXPECT_EQ(reports[reports.size() - 2], "Поиск на Com1. Ждите!");
@@ -171,35 +171,35 @@ TEST_F(ConnectionTest, RealDeviceFailuresAreNamed) {
     // A device that is not there, and the simulator's line held by another program.
     app->connection.ListPorts({{"/dev/vok-no-such-device", "нет"}, {server.Path(), "демо-прибор"}});
     app->connection.SelectedPort = 1;
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/dev/vok-no-such-device) не найден");
 
     // A device that is no terminal: in Russian, not the C library's "Inappropriate ioctl".
     app->connection.ListPorts({{"/dev/null", "не порт"}, {server.Path(), "демо-прибор"}});
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/dev/null) не является последовательным портом");
     app->connection.ListPorts({{"/tmp", "папка"}, {server.Path(), "демо-прибор"}});
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/tmp) не является последовательным портом");
 
     std::unique_ptr<SerialDevice> other = MakePlatformSerialDevice();
     ASSERT_TRUE(other->open(server.Path(), 19200, NormalTimeouts));
     app->connection.SelectedPort = 2;
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com2 (" + server.Path() + ") занят другой программой");
     other->close();
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_TRUE(instrument.HasState(stConnected)) << Log();
 }
 
 TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
     Connect();
-    app->DevSpdChange();
+    app->ChooseSpeed(controls.index("DevSpd"));
     ExpectFreeLook();
 
     Connect();
     controls.setIndex("DevAdr", 254);
-    app->DevAdrChange();
+    app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     ExpectFreeLook();
     EXPECT_EQ(app->master.DeviceAddress, 255);
     EXPECT_EQ(instrument.ED[9], 255);
@@ -207,7 +207,7 @@ TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
     // Even with nothing connected the controls are set free again.
     controls.setText("DevNum", "7");
     controls.setIndex("DevAdr", 0);
-    app->DevAdrChange();
+    app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     EXPECT_EQ(app->master.DeviceAddress, 1);
     EXPECT_EQ(instrument.ED[9], 1);
     EXPECT_EQ(controls.text("DevNum"), "0");
@@ -216,7 +216,7 @@ TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
 TEST_F(ConnectionTest, AnotherAddressIsUsedAtTheNextConnection) {
     simulator.SetAddress(17);
     controls.setIndex("DevAdr", 16);
-    app->DevAdrChange();
+    app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     Connect();
     EXPECT_EQ(Frame(0)[0], 17);
     EXPECT_EQ(controls.text("DevNum"), "17");

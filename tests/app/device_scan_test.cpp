@@ -18,6 +18,7 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/scan_plan.h"
 #include "support/tcp_peer.h"
 
 namespace vok {
@@ -48,7 +49,7 @@ protected:
         for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
         controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
         controls.setItems("DevAdr", addresses);
-        app->FormCreate({{server.Path(), "линия"}, {"/nonexistent/ttyUSB7", ""}});
+        app->Start({{server.Path(), "линия"}, {"/nonexistent/ttyUSB7", ""}});
         // The dialog as it opens first: every speed ticked, addresses 1 to 255.
         for (int index : ScanSpeedOrder) controls.setChecked(ScanSpeedBox(index), true);
         controls.setText("ScanFrom", "1");
@@ -75,7 +76,7 @@ protected:
         int ticks = 0;
         while (controls.timerActive("ScanTimer") && ticks < atMost) {
             const std::size_t before = record->frames.size();
-            app->ScanTimerTimer();
+            app->ScanStep();
             EXPECT_EQ(record->frames.size(), before + 1) << "tick " << ticks;
             ++ticks;
         }
@@ -98,12 +99,12 @@ protected:
 };
 
 TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem) {
-    ASSERT_TRUE(app->ScanDevicesClick());
+    ASSERT_TRUE(app->OpenScan());
     EXPECT_EQ(controls.items["ScanPort"], controls.items["SetCom"]);
     EXPECT_EQ(controls.index("ScanPort"), 0);
     OnlySpeeds({Index19200, Index9600});
     Range(36, 40);
-    app->ScanStartClick();
+    app->StartScan(test::ScanPlanOf(controls));
     EXPECT_TRUE(controls.timerActive("ScanTimer"));
     EXPECT_EQ(controls.timers["ScanTimer"], 0);  // the next step as soon as the window is idle
     EXPECT_TRUE(record->frames.empty());         // the first step is the first tick's
@@ -144,7 +145,7 @@ TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem
     EXPECT_FALSE(instrument.HasState(stConnected));
 
     const auto sent = record->frames.size();
-    app->ScanConnectClick();
+    app->ConnectFound();
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_TRUE(controls.down("ConnectCom"));
     EXPECT_EQ(record->openings.back().baud, 9600u);
@@ -156,10 +157,10 @@ TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem
 
 TEST_F(DeviceScanTest, ARefusedFirmwareIsReportedAndPassedOver) {
     const int32_t version = instrument.Version;
-    ASSERT_TRUE(app->ScanDevicesClick());
+    ASSERT_TRUE(app->OpenScan());
     OnlySpeeds({Index9600});
     Range(34, 40);
-    app->ScanStartClick();
+    app->StartScan(test::ScanPlanOf(controls));
     EXPECT_EQ(RunScan(), 4);
     EXPECT_TRUE(Logged("Адрес 35, 9600 бит/с: версия прибора v.00.81.0180 устарела"));
     EXPECT_EQ(controls.text("ScanState"), "Прибор найден: адрес 37, скорость 9600");
@@ -169,10 +170,10 @@ TEST_F(DeviceScanTest, ARefusedFirmwareIsReportedAndPassedOver) {
 }
 
 TEST_F(DeviceScanTest, StopInTheMiddleEndsTheScanWhereItWas) {
-    ASSERT_TRUE(app->ScanDevicesClick());
-    app->ScanStartClick();
-    for (int i = 0; i < 5; ++i) app->ScanTimerTimer();
-    app->ScanStopClick();
+    ASSERT_TRUE(app->OpenScan());
+    app->StartScan(test::ScanPlanOf(controls));
+    for (int i = 0; i < 5; ++i) app->ScanStep();
+    app->StopScan();
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
     EXPECT_FALSE(app->port.IsOpen());
     EXPECT_EQ(controls.text("ScanState"), "Поиск остановлен: адрес 5, 19200 бит/с");
@@ -182,28 +183,28 @@ TEST_F(DeviceScanTest, StopInTheMiddleEndsTheScanWhereItWas) {
     EXPECT_FALSE(controls.enabled("ScanStop"));
     EXPECT_FALSE(controls.enabled("ScanConnect"));
     // A tick already queued does nothing; the operator's address and speed are untouched.
-    app->ScanTimerTimer();
+    app->ScanStep();
     EXPECT_EQ(record->frames.size(), 5u);
     EXPECT_EQ(controls.text("DevAdr"), "1");
     EXPECT_EQ(controls.text("DevSpd"), "19200");
-    app->ScanConnectClick();
+    app->ConnectFound();
     EXPECT_EQ(record->openings.size(), 1u);
 }
 
 TEST_F(DeviceScanTest, ClosingTheDialogStopsTheScan) {
-    ASSERT_TRUE(app->ScanDevicesClick());
-    app->ScanStartClick();
-    app->ScanTimerTimer();
-    app->ScanDialogClose();
+    ASSERT_TRUE(app->OpenScan());
+    app->StartScan(test::ScanPlanOf(controls));
+    app->ScanStep();
+    app->CloseScan();
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
     EXPECT_FALSE(app->port.IsOpen());
     EXPECT_FALSE(app->scan.Running());
 }
 
 TEST_F(DeviceScanTest, AScanWithThePortMissingSaysSoAndDoesNotStart) {
-    ASSERT_TRUE(app->ScanDevicesClick());
+    ASSERT_TRUE(app->OpenScan());
     controls.setIndex("ScanPort", 1);
-    app->ScanStartClick();
+    app->StartScan(test::ScanPlanOf(controls));
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
     EXPECT_EQ(controls.text("ScanState"), "Порт Com2 (/nonexistent/ttyUSB7) не найден");
     EXPECT_EQ(controls.log.back(), "Порт Com2 (/nonexistent/ttyUSB7) не найден");
@@ -220,12 +221,12 @@ TEST_F(DeviceScanTest, ALostDeviceEndsTheScan) {
     app.reset();  // this scan has a core of its own, on the TCP line
     auto line = std::make_unique<Configurator>(instrument, controls, controls,
                                                MakeLineDevice(MakePlatformSerialDevice()));
-    line->FormCreate({{peer.name(), ""}});
-    ASSERT_TRUE(line->ScanDevicesClick());
-    line->ScanStartClick();
+    line->Start({{peer.name(), ""}});
+    ASSERT_TRUE(line->OpenScan());
+    line->StartScan(test::ScanPlanOf(controls));
     int ticks = 0;
     while (controls.timerActive("ScanTimer") && ticks < 10) {
-        line->ScanTimerTimer();
+        line->ScanStep();
         ++ticks;
     }
     EXPECT_EQ(ticks, 1);
@@ -236,10 +237,10 @@ TEST_F(DeviceScanTest, ALostDeviceEndsTheScan) {
 }
 
 TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
-    ASSERT_TRUE(app->ScanDevicesClick());
+    ASSERT_TRUE(app->OpenScan());
     OnlySpeeds({Index19200});
     Range(3, 1);  // either way round
-    app->ScanStartClick();
+    app->StartScan(test::ScanPlanOf(controls));
     EXPECT_EQ(RunScan(), 3);
     EXPECT_EQ(controls.text("ScanState"), "Прибор на Com1 не найден");
     EXPECT_EQ(controls.position("ScanProgress"), 100);
@@ -249,9 +250,9 @@ TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
 }
 
 TEST_F(DeviceScanTest, NoSpeedTickedStartsNothing) {
-    ASSERT_TRUE(app->ScanDevicesClick());
+    ASSERT_TRUE(app->OpenScan());
     OnlySpeeds({});
-    app->ScanStartClick();
+    app->StartScan(test::ScanPlanOf(controls));
     EXPECT_EQ(controls.text("ScanState"), "Отметьте хотя бы одну скорость");
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
     EXPECT_TRUE(record->openings.empty());
@@ -260,23 +261,23 @@ TEST_F(DeviceScanTest, NoSpeedTickedStartsNothing) {
 // The scan needs the port to itself: not while the link test holds it or an instrument is connected.
 TEST_F(DeviceScanTest, NoScanWhileThePortIsHeld) {
     EXPECT_TRUE(controls.enabled("ScanDevices"));
-    app->TstComClick();
+    app->ToggleLinkTest();
     ASSERT_TRUE(instrument.HasState(stLinkTest));
     EXPECT_FALSE(controls.enabled("ScanDevices"));
-    EXPECT_FALSE(app->ScanDevicesClick());
-    app->ScanStartClick();
+    EXPECT_FALSE(app->OpenScan());
+    app->StartScan(test::ScanPlanOf(controls));
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
-    app->TstComClick();
+    app->ToggleLinkTest();
     EXPECT_TRUE(controls.enabled("ScanDevices"));
 
     controls.setIndex("DevAdr", 36);
-    app->DevAdrChange();
+    app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     controls.setIndex("DevSpd", Index9600);
-    app->DevSpdChange();
-    app->ConnectComClick();
+    app->ChooseSpeed(controls.index("DevSpd"));
+    app->ToggleConnection();
     ASSERT_TRUE(instrument.HasState(stConnected));
     EXPECT_FALSE(controls.enabled("ScanDevices"));
-    EXPECT_FALSE(app->ScanDevicesClick());
+    EXPECT_FALSE(app->OpenScan());
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST_F(DeviceServicesTest, PasswordIsSentAsANumber) {
         controls.setText("PswValue", c.text);
         const std::size_t from = FramesSent();
         const std::size_t logged = controls.log.size();
-        app->SetPaswClick();
+        app->WritePassword(controls.text("PswValue"));
         ASSERT_EQ(FramesSent(), from + 1) << c.text;
         EXPECT_EQ(Hex(Frame(from), 0, 6), c.wire) << c.text;
         EXPECT_EQ(simulator.Stats().lastPassword, c.value) << c.text;
@@ -53,7 +53,7 @@ TEST_F(DeviceServicesTest, TextThatIsNoNumberSendsNothing) {
     for (const char* text : {"", "12#4", "####", "abc", "-1", " 12", "12.5", "12345", "65536"}) {
         controls.setText("PswValue", text);
         const std::size_t from = FramesSent();
-        EXPECT_THROW(app->SetPaswClick(), HandlerError) << text;
+        EXPECT_THROW(app->WritePassword(controls.text("PswValue")), HandlerError) << text;
         EXPECT_EQ(FramesSent(), from) << text;
         EXPECT_EQ(controls.text("PswValue"), text);  // not reset to the default
     }
@@ -64,14 +64,14 @@ TEST_F(DeviceServicesTest, FailedPasswordWriteIsReported) {
     Connect();
     SetFaults([](sim::Faults& f) { f.exceptions[0x0021] = 4; });
     controls.setText("PswValue", "4321");
-    app->SetPaswClick();
+    app->WritePassword(controls.text("PswValue"));
     EXPECT_EQ(Reports().back(), "Пароль не записан: прибор ответил ошибкой 4");
     EXPECT_EQ(controls.text("PswValue"), settings::DefaultPassword);
 
     // With no port open the request cannot even be sent.
     app->connection.Disconnect();
     controls.setText("PswValue", "4321");
-    EXPECT_FALSE(app->devices.WritePassword());
+    EXPECT_FALSE(app->devices.WritePassword(controls.text("PswValue")));
     EXPECT_EQ(Reports().back(), "Пароль не записан: прибор не ответил");
     for (const std::string& line : controls.log) EXPECT_EQ(line.find("4321"), std::string::npos) << line;
 }
@@ -80,19 +80,19 @@ TEST_F(DeviceServicesTest, AddressListGivesAddressAndDisconnects) {
     for (const auto& [index, address] : {std::pair{0, 1}, std::pair{99, 100}, std::pair{254, 255}}) {
         Connect();
         controls.setIndex("DevAdr", index);
-        app->DevAdrChange();
+        app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
         EXPECT_EQ(app->master.DeviceAddress, address);
         EXPECT_EQ(instrument.ED[9], address);
         EXPECT_FALSE(instrument.HasState(stConnected));
         EXPECT_FALSE(app->port.IsOpen());
         controls.setIndex("DevAdr", 0);
-        app->DevAdrChange();
+        app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     }
 }
 
 TEST_F(DeviceServicesTest, ResetAddressKeepsTheConnection) {
     controls.setIndex("DevAdr", 41);
-    app->DevAdrChange();
+    app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     simulator.SetAddress(42);
     Connect();
     ASSERT_EQ(instrument.ED[9], 42);

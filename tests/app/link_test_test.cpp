@@ -18,12 +18,12 @@ protected:
         app->HotKey(14);  // TstCom shown
     }
     void Steps(int n) {
-        for (int i = 0; i < n; ++i) app->TimerTestConnectTimer();
+        for (int i = 0; i < n; ++i) app->LinkTestStep();
     }
 };
 
 TEST_F(LinkTestTest, AnsweringInstrumentCountsEveryExchange) {
-    app->TstComClick();
+    app->ToggleLinkTest();
     EXPECT_TRUE(instrument.HasState(stLinkTest));
     EXPECT_EQ(controls.timers.at("TimerTestConnect"), 100);
     EXPECT_EQ(Reports().back(), "Старт теста");
@@ -47,7 +47,7 @@ TEST_F(LinkTestTest, AnsweringInstrumentCountsEveryExchange) {
     // read 2 registers from 0x0029 at address 1
     EXPECT_EQ(Hex(Frame(0)), "01 03 00 29 00 02 15 c3");
 
-    app->TstComClick();
+    app->ToggleLinkTest();
     EXPECT_EQ(controls.status(3), "");
     EXPECT_EQ(Reports().back(), "Останов теста");
     EXPECT_FALSE(instrument.HasState(stLinkTest));
@@ -62,7 +62,7 @@ TEST_F(LinkTestTest, AnsweringInstrumentCountsEveryExchange) {
 
 TEST_F(LinkTestTest, DroppedAnswersCountOnlyAsSent) {
     SetFaults([](sim::Faults& f) { f.noAnswer = true; });
-    app->TstComClick();
+    app->ToggleLinkTest();
     const auto start = std::chrono::steady_clock::now();
     Steps(4);
     const auto took = std::chrono::steady_clock::now() - start;
@@ -83,8 +83,8 @@ TEST_F(LinkTestTest, DroppedAnswersCountOnlyAsSent) {
 }
 
 TEST_F(LinkTestTest, StartAndStopAtOnce) {
-    app->TstComClick();
-    app->TstComClick();
+    app->ToggleLinkTest();
+    app->ToggleLinkTest();
     EXPECT_EQ(controls.status(3), "");
     const std::vector<std::string> reports{"Старт теста", "Останов теста"};
     EXPECT_EQ(Reports(), reports);
@@ -92,22 +92,22 @@ TEST_F(LinkTestTest, StartAndStopAtOnce) {
 }
 
 TEST_F(LinkTestTest, ConnectionAfterTheTestUsesNormalTimeouts) {
-    app->TstComClick();
+    app->ToggleLinkTest();
     Steps(2);
-    app->TstComClick();
+    app->ToggleLinkTest();
     Connect();
     ASSERT_EQ(record->openings.size(), 2u);
     EXPECT_EQ(record->openings[1].timeouts.readTotalConstant, NormalTimeouts.readTotalConstant);
     EXPECT_EQ(record->openings[1].timeouts.readTotalMultiplier, NormalTimeouts.readTotalMultiplier);
     // The start counts afresh.
-    app->ConnectComClick();
-    app->TstComClick();
+    app->ToggleConnection();
+    app->ToggleLinkTest();
     EXPECT_EQ(app->linkTest.TestSent, 0);
     EXPECT_EQ(app->linkTest.TestOk, 0);
 }
 
 TEST_F(LinkTestTest, CountersGrowPastSixDigits) {
-    app->TstComClick();
+    app->ToggleLinkTest();
     app->linkTest.TestSent = 999999;
     app->linkTest.TestOk = 999998;
     Steps(2);
@@ -116,7 +116,7 @@ TEST_F(LinkTestTest, CountersGrowPastSixDigits) {
 
 TEST_F(LinkTestTest, PortThatCannotOpenStillRuns) {
     record->refuse = OpenFailure::Busy;
-    app->TstComClick();
+    app->ToggleLinkTest();
     EXPECT_EQ(controls.beeps, 1);
     EXPECT_TRUE(instrument.HasState(stLinkTest));
     EXPECT_EQ(instrument.Port, 0);
@@ -124,28 +124,28 @@ TEST_F(LinkTestTest, PortThatCannotOpenStillRuns) {
     EXPECT_EQ(Reports().back(), "Старт теста");
     Steps(3);
     EXPECT_EQ(controls.status(3), "000003  000000");
-    app->TstComClick();
+    app->ToggleLinkTest();
     EXPECT_EQ(Reports().back(), "Останов теста");
 }
 
 TEST_F(LinkTestTest, DisconnectFromElsewhereLeavesCountersShown) {
-    app->TstComClick();
+    app->ToggleLinkTest();
     Steps(3);
-    app->DevSpdChange();
+    app->ChooseSpeed(controls.index("DevSpd"));
     EXPECT_FALSE(instrument.HasState(stLinkTest));
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
     EXPECT_EQ(controls.status(3), "000003  000003");
     EXPECT_FALSE(controls.enabled("ConnectCom"));
     // The next click starts a new test; the one after stops it and frees ConnectCom.
-    app->TstComClick();
+    app->ToggleLinkTest();
     EXPECT_TRUE(instrument.HasState(stLinkTest));
-    app->TstComClick();
+    app->ToggleLinkTest();
     EXPECT_TRUE(controls.enabled("ConnectCom"));
 }
 
 TEST_F(LinkTestTest, PortZeroDoesNothing) {
     app->connection.SelectedPort = 0;
-    app->TstComClick();
+    app->ToggleLinkTest();
     EXPECT_FALSE(instrument.HasState(stLinkTest));
     EXPECT_TRUE(controls.log.empty());
     EXPECT_TRUE(record->openings.empty());

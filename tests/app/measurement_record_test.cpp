@@ -3,14 +3,16 @@
 
 // The record of a measurement: trend points, statistics since Start and the CSV recording, first
 // fed by the configurator's polls of the simulated instrument, then by hand with a clock of its own.
+#include "app/measurement_record.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
-#include "app/measurement_record.h"
 #include "app/sim_fixture.h"
+#include "params/input_types.h"
 #include "params/instrument.h"
 
 namespace vok {
@@ -59,12 +61,12 @@ protected:
     const MeasurementRecord& record() const { return app->measurementRecord; }
     void Poll(int32_t v) {
         simulator.SetMeasuredValue(v);
-        app->TimReadMGRTimer();
+        app->PollMeasurement();
     }
 };
 
 TEST_F(RecordOverTheLine, KnownValuesInKnownStatisticsOut) {
-    app->StartClick();
+    app->StartMeasurement();
     for (const int32_t v : {160000, 320000, -5000, 8999}) Poll(v);
     Poll(9999000);  // shown as 0.000: no number, a gap
     Poll(1234);
@@ -99,10 +101,10 @@ TEST_F(RecordOverTheLine, KnownValuesInKnownStatisticsOut) {
 }
 
 TEST_F(RecordOverTheLine, StartClearsTheTrendAndTheStatistics) {
-    app->StartClick();
+    app->StartMeasurement();
     Poll(100000);
     Poll(200000);
-    app->StartClick();  // while measuring: read anew, start afresh
+    app->StartMeasurement();  // while measuring: read anew, start afresh
     EXPECT_TRUE(record().Series().Empty());
     EXPECT_EQ(record().Statistics().Polls(), 0u);
     EXPECT_EQ(controls.text("StatMin"), "—");
@@ -116,7 +118,7 @@ TEST_F(RecordOverTheLine, StartClearsTheTrendAndTheStatistics) {
 // measuring goes on; five failures in a row end it, the connection and the recording.
 TEST_F(RecordOverTheLine, WhileRecordingFailedPollsAreGapsUntilFiveInARow) {
     const TempFile csv("failed-poll");
-    app->StartClick();
+    app->StartMeasurement();
     app->measurementRecord.StartRecording(csv.str());
     EXPECT_TRUE(controls.down("RecordCsv"));
     Poll(160000);
@@ -130,7 +132,7 @@ TEST_F(RecordOverTheLine, WhileRecordingFailedPollsAreGapsUntilFiveInARow) {
             f.exceptions.clear();
             if (fails) f.exceptions[0x0031] = 4;
         });
-        app->TimReadMGRTimer();
+        app->PollMeasurement();
         if (i + 1 == polls.size()) break;
         EXPECT_TRUE(instrument.HasState(stConnected));
         if (!fails) {
@@ -169,10 +171,10 @@ TEST_F(RecordOverTheLine, WhileRecordingFailedPollsAreGapsUntilFiveInARow) {
 
 // Without a recording the first failed poll ends measuring and the connection, as it always did.
 TEST_F(RecordOverTheLine, WithoutARecordingAFailedPollEndsMeasuring) {
-    app->StartClick();
+    app->StartMeasurement();
     Poll(160000);
     SetFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     EXPECT_FALSE(instrument.HasState(stMeasuring));
     EXPECT_FALSE(instrument.HasState(stConnected));
     EXPECT_EQ(controls.status(4), "Останов измерения");
@@ -187,7 +189,10 @@ protected:
         setenv("TZ", "XYZ-3", 1);  // 09:05:03 local
         tzset();
         instrument.InitDefaults();
-        controls.setText("mUnit", "°C");
+        // The unit is the one of the input type in ED: the first type measured in °C.
+        for (int code = InputTypeCount - 1; code >= 0; --code) {
+            if (UnitText(code) == "°C") instrument.ED[0] = static_cast<uint8_t>(code);
+        }
     }
     ~RecordByHand() override {
         unsetenv("TZ");
@@ -258,7 +263,6 @@ TEST_F(RecordByHand, AFileThatCannotBeCreatedIsSaidSo) {
 }
 
 TEST_F(RecordByHand, ConditionalUnitsHaveNoUnitAndTheirOwnLimits) {
-    controls.setText("mUnit", "  ");
     instrument.ED[RangeModeByte] |= ConditionalUnits;
     instrument.WriteS32(IoloSlot, -100);  // tenths: -10.0 .. 150.0
     instrument.WriteS32(IohiSlot, 1500);

@@ -30,7 +30,7 @@ protected:
 TEST_F(MeasurementTest, StartReadsTheConfigurationThenPolls) {
     Connect();
     const std::size_t from = FramesSent();
-    app->StartClick();
+    app->StartMeasurement();
     EXPECT_EQ(FramesSent(), from + 8);  // the configuration read, no poll yet
     EXPECT_EQ(controls.timers.at("TimReadMGR"), 500);
     EXPECT_TRUE(instrument.HasState(stMeasuring));
@@ -39,7 +39,7 @@ TEST_F(MeasurementTest, StartReadsTheConfigurationThenPolls) {
     EXPECT_EQ(controls.status(4), "Старт измерения");
 
     simulator.SetMeasuredValue(160000);  // answer data 00 02 71 00
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     // read 2 registers from 0x0031 at address 1
     EXPECT_EQ(Hex(Frame(from + 8), 0, 6), "01 03 00 31 00 02");
     EXPECT_EQ(controls.text("Display"), "160.0");
@@ -49,7 +49,7 @@ TEST_F(MeasurementTest, StartReadsTheConfigurationThenPolls) {
 
 TEST_F(MeasurementTest, ValuesOverTheLine) {
     Connect();
-    app->StartClick();
+    app->StartMeasurement();
     const struct {
         int32_t v;
         const char* display;
@@ -60,7 +60,7 @@ TEST_F(MeasurementTest, ValuesOverTheLine) {
     };
     for (const auto& c : cases) {
         simulator.SetMeasuredValue(c.v);
-        app->TimReadMGRTimer();
+        app->PollMeasurement();
         EXPECT_EQ(controls.text("Display"), c.display) << c.v;
         EXPECT_EQ(controls.position("MeasureLine"), c.bar) << c.v;
     }
@@ -77,10 +77,10 @@ TEST_F(MeasurementTest, EmptyRangeKeepsPolling) {
     memory[39] = memory[35];
     simulator.SetMemory(memory);
     Connect();
-    app->StartClick();
+    app->StartMeasurement();
     simulator.SetMeasuredValue(50000);
-    app->TimReadMGRTimer();
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
+    app->PollMeasurement();
     EXPECT_EQ(controls.text("Display"), "50.00");
     EXPECT_EQ(controls.position("MeasureLine"), 0);
     EXPECT_TRUE(controls.timerActive("TimReadMGR"));
@@ -88,16 +88,16 @@ TEST_F(MeasurementTest, EmptyRangeKeepsPolling) {
 
 TEST_F(MeasurementTest, StopShowsTheIdleDisplay) {
     Connect();
-    app->StartClick();
+    app->StartMeasurement();
     simulator.SetMeasuredValue(160000);
-    app->TimReadMGRTimer();
-    app->StopClick();
+    app->PollMeasurement();
+    app->StopMeasurement();
     ExpectIdle();
     EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_TRUE(instrument.HasState(stConnected));  // stopping does not disconnect
     // Stop while already stopped writes the same again.
     controls.setStatus(4, "");
-    app->StopClick();
+    app->StopMeasurement();
     ExpectIdle();
     EXPECT_EQ(controls.status(4), "Останов измерения");
 }
@@ -105,10 +105,10 @@ TEST_F(MeasurementTest, StopShowsTheIdleDisplay) {
 TEST_F(MeasurementTest, PollWithoutAnswerDisconnects) {
     app->port.ShortTimeouts = true;  // keeps the nine-byte wait short; the outcome is the same
     Connect();
-    app->StartClick();
+    app->StartMeasurement();
     SetFaults([](sim::Faults& f) { f.noAnswer = true; });
     const std::size_t logged = controls.log.size();
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     ExpectIdle();
     EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_EQ(controls.text("ConnectCom"), "Подключить");
@@ -119,9 +119,9 @@ TEST_F(MeasurementTest, PollWithoutAnswerDisconnects) {
 
 TEST_F(MeasurementTest, ExceptionToThePollDisconnects) {
     Connect();
-    app->StartClick();
+    app->StartMeasurement();
     SetFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     ExpectIdle();
     EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_FALSE(instrument.HasState(stConnected));
@@ -129,10 +129,10 @@ TEST_F(MeasurementTest, ExceptionToThePollDisconnects) {
 
 TEST_F(MeasurementTest, ReleasingTheConnectionEndsTheMode) {
     Connect();
-    app->StartClick();
+    app->StartMeasurement();
     simulator.SetMeasuredValue(160000);
-    app->TimReadMGRTimer();
-    app->ConnectComClick();
+    app->PollMeasurement();
+    app->ToggleConnection();
     ExpectIdle();
     EXPECT_EQ(controls.status(4), "Прибор отключен Com1 свободен.");
 }
@@ -140,23 +140,23 @@ TEST_F(MeasurementTest, ReleasingTheConnectionEndsTheMode) {
 TEST_F(MeasurementTest, StartWithoutInstrumentEndsAtTheFirstPoll) {
     // Nothing connected: the port is closed, so the read and the poll fail at once.
     const Image edited = instrument.ED;
-    app->StartClick();
+    app->StartMeasurement();
     EXPECT_TRUE(controls.timerActive("TimReadMGR"));
     EXPECT_EQ(controls.status(4), "Старт измерения");
     EXPECT_TRUE(Logged("Прибор не подключен"));
     EXPECT_EQ(instrument.ED, edited);
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     ExpectIdle();
     EXPECT_EQ(controls.status(4), "Останов измерения");
 }
 
 TEST_F(MeasurementTest, StartAgainReadsAgainAndResetsTheDisplay) {
     Connect();
-    app->StartClick();
+    app->StartMeasurement();
     simulator.SetMeasuredValue(160000);
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     const std::size_t from = FramesSent();
-    app->StartClick();
+    app->StartMeasurement();
     EXPECT_EQ(FramesSent(), from + 8);
     EXPECT_EQ(controls.text("Display"), "0");
     EXPECT_EQ(controls.position("MeasureLine"), 0);

@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(PortListTest, DevicesAreNumberedInListOrder) {
-    app.FormCreate({{"/dev/pts/7", "демо-прибор"}, {"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/ttyS4", ""}});
+    app.Start({{"/dev/pts/7", "демо-прибор"}, {"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/ttyS4", ""}});
     const std::vector<std::string> expected{"COM1 (демо-прибор)", "COM2 (ttyUSB0)", "COM3 (/dev/ttyS4)"};
     EXPECT_EQ(controls.items["SetCom"], expected);
     EXPECT_EQ(controls.text("SetCom"), "COM1 (демо-прибор)");
@@ -40,14 +40,14 @@ TEST_F(PortListTest, DevicesAreNumberedInListOrder) {
     EXPECT_EQ(app.port.DeviceName(3), "/dev/ttyS4");
 
     controls.setIndex("SetCom", 1);
-    app.SetComChange();
+    app.ChoosePort(controls.index("SetCom"));
     EXPECT_EQ(app.connection.SelectedPort, 2);
 }
 
 // The hot keys are registered after the unused channels are hidden and before the ports are listed.
 TEST_F(PortListTest, HotKeysAreRegisteredBeforeThePortList) {
     int calls = 0;
-    app.FormCreate({{"/dev/ttyUSB0", "ttyUSB0"}}, [&] {
+    app.Start({{"/dev/ttyUSB0", "ttyUSB0"}}, [&] {
         ++calls;
         EXPECT_FALSE(controls.visible("sCh4"));
         EXPECT_TRUE(controls.items["SetCom"].empty());
@@ -58,38 +58,44 @@ TEST_F(PortListTest, HotKeysAreRegisteredBeforeThePortList) {
 }
 
 TEST_F(PortListTest, WindowsNamesKeepTheirNumbers) {
-    app.FormCreate({{"COM1", ""}, {"COM3", ""}, {"COM12", ""}});
+    app.Start({{"COM1", ""}, {"COM3", ""}, {"COM12", ""}});
     const std::vector<std::string> expected{"COM1", "COM3", "COM12"};
     EXPECT_EQ(controls.items["SetCom"], expected);
     controls.setIndex("SetCom", 2);
-    app.SetComChange();
+    app.ChoosePort(controls.index("SetCom"));
     EXPECT_EQ(app.connection.SelectedPort, 12);
 }
 
 TEST_F(PortListTest, NoPortMeansPortZeroAndButtonsDoNothing) {
-    app.FormCreate({});
+    app.Start({});
     EXPECT_TRUE(controls.items["SetCom"].empty());
     EXPECT_EQ(app.connection.SelectedPort, 0);
     const auto logged = controls.log.size();
-    app.ConnectComClick();
-    app.TstComClick();
+    app.ToggleConnection();
+    app.ToggleLinkTest();
     EXPECT_TRUE(record->openings.empty());
     EXPECT_EQ(controls.log.size(), logged);
     EXPECT_FALSE(instrument.HasState(stLinkTest));
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
 }
 
-TEST_F(PortListTest, ReadSelectedPortTakesTheDigitsAfterCom) {
+// The port chosen is the number of the entry picked, not digits read back from its text.
+TEST_F(PortListTest, AnEntryPickedChoosesItsOwnPortNumber) {
+    app.Start({{"COM1", ""},
+               {"COM12", ""},
+               {"COM255", ""},
+               {"COM300", ""},
+               {"COM0", ""},
+               {"/dev/ttyUSB0", "COM7 (ttyUSB0)"},
+               {"COM3", "адаптер"}});
     const struct {
-        const char* text;
+        int entry;
         uint8_t port;
-    } cases[] = {
-        {"COM1", 1}, {"COM12 (ttyUSB0)", 12}, {"COM255", 255},     {"COM3(x)", 3}, {"", 0}, {"COM", 0},
-        {"COMX", 0}, {"COM300", 0},           {"COM0 (ttyS0)", 0}, {"COM 7", 0},
-    };
+    } cases[] = {{0, 1}, {1, 12}, {2, 255}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {-1, 0}, {7, 0}};
     for (const auto& c : cases) {
-        controls.setText("SetCom", c.text);
-        EXPECT_EQ(app.connection.ReadSelectedPort(), c.port) << c.text;
+        controls.setIndex("SetCom", c.entry);
+        app.ChoosePort(controls.index("SetCom"));
+        EXPECT_EQ(app.connection.SelectedPort, c.port) << c.entry;
     }
 }
 
@@ -98,11 +104,11 @@ class PortsThatComeAndGo : public PortListTest {
 protected:
     void SetUp() override {
         app.SetPortSource([this] { return system; });
-        app.FormCreate(system);
+        app.Start(system);
     }
     void Select(int index) {
         controls.setIndex("SetCom", index);
-        app.SetComChange();
+        app.ChoosePort(controls.index("SetCom"));
     }
     std::string SelectedDevice() const { return app.port.DeviceName(app.connection.SelectedPort); }
 
@@ -113,7 +119,7 @@ TEST_F(PortsThatComeAndGo, AnAdapterPluggedInLaterAppearsWhenTheListIsOpened) {
     Select(1);
     system.insert(system.begin(), {"/dev/ttyACM0", "ttyACM0"});
     EXPECT_EQ(controls.items["SetCom"].size(), 2u);  // not before the operator opens the list
-    app.SetComDropDown();
+    app.RefreshPorts();
     const std::vector<std::string> expected{"COM1 (ttyACM0)", "COM2 (ttyUSB0)", "COM3 (ttyS0)"};
     EXPECT_EQ(controls.items["SetCom"], expected);
     // Still the device the operator chose, now under another number.
@@ -125,17 +131,17 @@ TEST_F(PortsThatComeAndGo, AnAdapterPluggedInLaterAppearsWhenTheListIsOpened) {
 TEST_F(PortsThatComeAndGo, AVanishedDeviceLeavesTheFirstSelected) {
     Select(1);
     system.pop_back();
-    app.SetComDropDown();
+    app.RefreshPorts();
     EXPECT_EQ(controls.items["SetCom"], std::vector<std::string>{"COM1 (ttyUSB0)"});
     EXPECT_EQ(app.connection.SelectedPort, 1);
     system.clear();
-    app.SetComDropDown();
+    app.RefreshPorts();
     EXPECT_TRUE(controls.items["SetCom"].empty());
     EXPECT_EQ(app.connection.SelectedPort, 0);
 }
 
 TEST_F(PortsThatComeAndGo, ATypedPathIsAddedSelectedAndKept) {
-    app.SetComTyped("  /dev/serial/by-id/usb-FTDI_FT232R-if00-port0 ");
+    app.EnterPort("  /dev/serial/by-id/usb-FTDI_FT232R-if00-port0 ");
     const std::vector<std::string> expected{"COM1 (ttyUSB0)", "COM2 (ttyS0)",
                                             "COM3 (/dev/serial/by-id/usb-FTDI_FT232R-if00-port0)"};
     EXPECT_EQ(controls.items["SetCom"], expected);
@@ -144,11 +150,11 @@ TEST_F(PortsThatComeAndGo, ATypedPathIsAddedSelectedAndKept) {
 
     // Kept when the list is taken again, behind the system's ports.
     system.push_back({"/dev/ttyS1", "ttyS1"});
-    app.SetComDropDown();
+    app.RefreshPorts();
     EXPECT_EQ(controls.items["SetCom"].back(), "COM4 (/dev/serial/by-id/usb-FTDI_FT232R-if00-port0)");
     EXPECT_EQ(app.connection.SelectedPort, 4);
 
-    app.SetComTyped("tcp://127.0.0.1:5020");
+    app.EnterPort("tcp://127.0.0.1:5020");
     EXPECT_EQ(controls.text("SetCom"), "COM5 (tcp://127.0.0.1:5020)");
     EXPECT_EQ(SelectedDevice(), "tcp://127.0.0.1:5020");
 }
@@ -163,25 +169,25 @@ TEST_F(PortsThatComeAndGo, TypingWhatIsListedSelectsIt) {
         {"/dev/ttyS0", 2},
     };
     for (const auto& c : cases) {
-        app.SetComTyped(c.typed);
+        app.EnterPort(c.typed);
         EXPECT_EQ(controls.items["SetCom"].size(), 2u) << c.typed;
         EXPECT_EQ(app.connection.SelectedPort, c.port) << c.typed;
     }
     Select(1);
-    app.SetComTyped("   ");  // nothing typed: nothing changes
+    app.EnterPort("   ");  // nothing typed: nothing changes
     EXPECT_EQ(controls.items["SetCom"].size(), 2u);
     EXPECT_EQ(app.connection.SelectedPort, 2);
 }
 
 TEST_F(PortListTest, WithoutASourceTheListStaysAsGiven) {
-    app.FormCreate({{"/dev/pts/7", "демо-прибор"}});
-    app.SetComDropDown();
+    app.Start({{"/dev/pts/7", "демо-прибор"}});
+    app.RefreshPorts();
     EXPECT_EQ(controls.items["SetCom"], std::vector<std::string>{"COM1 (демо-прибор)"});
     EXPECT_EQ(app.connection.SelectedPort, 1);
 }
 
 TEST_F(PortListTest, StartUpState) {
-    app.FormCreate({{"/dev/null", "x"}});
+    app.Start({{"/dev/null", "x"}});
     EXPECT_EQ(controls.text("PswValue"), settings::DefaultPassword);
     EXPECT_EQ(app.master.DeviceAddress, 1);
     EXPECT_EQ(controls.index("DevAdr"), 0);

@@ -27,7 +27,7 @@ TEST_F(ServicePanelTest, TrafficLogFollowsTheServicePanels) {
     EXPECT_TRUE(controls.visible("PanelEEtoMemo"));
     EXPECT_TRUE(controls.visible("DebugClb"));
     std::size_t from = controls.log.size();
-    app->ReadClick();
+    app->ReadConfiguration();
     // Eight blocks: each request once, each answer twice (expected and received length).
     EXPECT_EQ(TrafficLines(from), 8u * 3u);
     EXPECT_EQ(controls.log[from + 1].rfind("PC > 08   01 03 00 48 00 20 c4 04 ", 0), 0u)
@@ -37,15 +37,15 @@ TEST_F(ServicePanelTest, TrafficLogFollowsTheServicePanels) {
     EXPECT_FALSE(controls.visible("PanelEEtoMemo"));
     EXPECT_FALSE(controls.visible("DebugClb"));
     from = controls.log.size();
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_EQ(TrafficLines(from), 0u);
 }
 
 TEST_F(ServicePanelTest, DumpsOfBothImagesMatchAfterARead) {
     Connect();
     controls.clearLog();
-    app->EeToMemoClick();
-    app->EdToMemoClick();
+    app->DumpInstrumentImage();
+    app->DumpEditedImage();
     ASSERT_EQ(controls.log.size(), 130u);
     for (std::size_t i = 0; i < 65; ++i) EXPECT_EQ(controls.log[i], controls.log[65 + i]) << i;
     // The first line shows the instrument's first sixteen bytes.
@@ -59,7 +59,7 @@ TEST_F(ServicePanelTest, DumpsOfBothImagesMatchAfterARead) {
     // A dump goes to the log pane only.
     EXPECT_EQ(controls.status(4), "Чтение конфигурации завершено");
 
-    app->ClearMemoClick();
+    app->ClearLog();
     EXPECT_TRUE(controls.log.empty());
 }
 

@@ -52,7 +52,7 @@ protected:
         for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
         controls.setItems("DevSpd", speeds);
         controls.setItems("DevAdr", addresses);
-        app->FormCreate({{server.Path(), "демо-прибор"}});
+        app->Start({{server.Path(), "демо-прибор"}});
         ASSERT_EQ(app->connection.SelectedPort, 1);
     }
 
@@ -63,7 +63,7 @@ protected:
 
     // Connect with the button and require the read after it to have worked.
     void Connect() {
-        app->ConnectComClick();
+        app->ToggleConnection();
         ASSERT_TRUE(instrument.HasState(stConnected)) << Log();
         ASSERT_TRUE(instrument.HasState(stConfigRead)) << Log();
     }

@@ -38,8 +38,8 @@ protected:
         std::vector<std::string> addresses;
         for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
         controls.setItems("DevAdr", addresses);
-        app->FormCreate({});
-        app->SetComTyped(name);  // as the operator types it
+        app->Start({});
+        app->EnterPort(name);  // as the operator types it
         ASSERT_EQ(app->connection.SelectedPort, 1);
     }
     std::vector<std::string> Reports() const {
@@ -66,7 +66,7 @@ TEST_F(TcpPortTest, TheReadOfAnInstrumentBehindAServerIgnoresTheLineSpeed) {
     ASSERT_TRUE(server.Start(options)) << server.Error();
     Open(server.Path());
     controls.setIndex("DevSpd", 3);  // 19200
-    app->ConnectComClick();
+    app->ToggleConnection();
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_EQ(instrument.ED[10], 6);
 }
@@ -82,25 +82,25 @@ TEST_F(TcpPortTest, ConnectReadWriteAndMeasureThroughTheLoopback) {
     Open(server.Path());
     EXPECT_EQ(controls.text("SetCom"), "COM1 (" + server.Path() + ")");
 
-    app->ConnectComClick();
+    app->ToggleConnection();
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_EQ(instrument.EE, simulator.GetMemory());
     EXPECT_EQ(simulator.Stats().configReads, 8u);
     EXPECT_EQ(record->openings.at(0).device, server.Path());
 
-    app->WriteClick();
+    app->WriteEdited();
     EXPECT_EQ(Reports().back(), "Запись завершена!");
     EXPECT_EQ(simulator.Stats().configWrites, 2u);
     EXPECT_EQ(simulator.Stats().commits, 1u);
 
-    app->StartClick();
+    app->StartMeasurement();
     simulator.SetMeasuredValue(160000);
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     EXPECT_EQ(controls.text("Display"), "160.0");
-    app->StopClick();
+    app->StopMeasurement();
     EXPECT_FALSE(controls.timerActive("TimReadMGR"));
 
-    app->ConnectComClick();  // released again
+    app->ToggleConnection();  // released again
     EXPECT_FALSE(instrument.HasState(stConnected));
     EXPECT_FALSE(app->port.IsOpen());
     server.Stop();
@@ -109,7 +109,7 @@ TEST_F(TcpPortTest, ConnectReadWriteAndMeasureThroughTheLoopback) {
 TEST_F(TcpPortTest, ARefusedConnectionIsReported) {
     const std::string name = "tcp://127.0.0.1:" + std::to_string(test::RefusingPort());
     Open(name);
-    app->ConnectComClick();
+    app->ToggleConnection();
     const std::vector<std::string> expected{"Поиск на Com1. Ждите!",
                                             "Порт Com1 (" + name + ") не открыт: соединение отклонено"};
     EXPECT_EQ(Reports(), expected);
@@ -146,7 +146,7 @@ TEST_F(TcpPortTest, AFarEndThatFailsEndsTheExchangeWithAReport) {
         controls.log.clear();
         Open(peer.name());
         const auto start = std::chrono::steady_clock::now();
-        app->ConnectComClick();
+        app->ToggleConnection();
         const auto waited = std::chrono::steady_clock::now() - start;
         std::vector<std::string> expected{"Поиск на Com1. Ждите!"};
         if (c.lost) expected.push_back("Связь с прибором потеряна");

@@ -26,7 +26,7 @@ TEST_F(AdapterLoss, InTheMiddleOfAConfigurationRead) {
     SetBaseFaults([](sim::Faults& f) { f.pace = true; });
 
     PullPlugAtAnswer(3);  // blocks 0..2 come whole, block 3's answer is cut on the wire
-    const Cost cost = Measure([&] { app->ReadClick(); });
+    const Cost cost = Measure([&] { app->ReadConfiguration(); });
     saboteur.join();
 
     // The saboteur wakes within a byte's time; on a very slow machine block 3 may still get through.
@@ -50,7 +50,7 @@ TEST_F(AdapterLoss, InTheMiddleOfAConfigurationRead) {
     EXPECT_FALSE(app->port.IsOpen());
 
     // Reading again fails at once, still without spinning, and reports no second loss.
-    const Cost again = Measure([&] { app->ReadClick(); });
+    const Cost again = Measure([&] { app->ReadConfiguration(); });
     EXPECT_EQ(LastReport(), "Прибор не подключен");
     EXPECT_EQ(Reports().size(), reports.size() + 2);
     EXPECT_EQ(instrument.ED, edited);
@@ -59,7 +59,7 @@ TEST_F(AdapterLoss, InTheMiddleOfAConfigurationRead) {
 
     // "Подключить" tries the port anew; the device itself is gone: a beep, why, still free.
     const int beeps = controls.beeps;
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_EQ(controls.beeps, beeps + 1);
     EXPECT_NE(LastReport().find("Com1"), std::string::npos) << LastReport();
     ExpectFreeLook();
@@ -78,14 +78,14 @@ TEST_F(AdapterLoss, OnePressReconnectsOnceTheAdapterIsBack) {
     sim::ServeOptions options;
     options.link = link;
     ASSERT_TRUE(line.Start(options)) << line.Error();
-    app->FormCreate({{link, "адаптер"}});
+    app->Start({{link, "адаптер"}});
     Connect();
     const sim::Memory before = instrumentBack.GetMemory();
     EXPECT_TRUE(SameBytes(instrument.ED, before, 0, 64));
     const Image edited = instrument.ED;
 
     line.Stop();
-    app->WriteClick();
+    app->WriteEdited();
     const auto reports = Reports();
     // The loss, the failure, then where the edits were kept.
     ASSERT_GE(reports.size(), 3u);
@@ -98,7 +98,7 @@ TEST_F(AdapterLoss, OnePressReconnectsOnceTheAdapterIsBack) {
     // Back, with another configuration: one press connects and reads it.
     instrumentBack.SetMemory(Pattern(before, 0x33));
     ASSERT_TRUE(line.Start(options)) << line.Error();
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_TRUE(instrument.HasState(stConnected)) << Log();
     EXPECT_EQ(LastReport(), "Чтение конфигурации завершено");
     EXPECT_TRUE(SameBytes(instrument.ED, instrumentBack.GetMemory(), 0, 1024));
@@ -113,9 +113,9 @@ class AdapterLossMeasuring : public FaultLine, public ::testing::WithParamInterf
 TEST_P(AdapterLossMeasuring, EndsMeasurementAndTheConnection) {
     const bool midAnswer = GetParam();
     Connect();
-    app->StartClick();
+    app->StartMeasurement();
     ASSERT_TRUE(controls.timerActive("TimReadMGR"));
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     ASSERT_TRUE(instrument.HasState(stMeasuring)) << Log();
     ASSERT_NE(controls.text("Display"), "0");
     const Image edited = instrument.ED;
@@ -127,7 +127,7 @@ TEST_P(AdapterLossMeasuring, EndsMeasurementAndTheConnection) {
     } else {
         server.Stop();
     }
-    const Cost cost = Measure([&] { app->TimReadMGRTimer(); });
+    const Cost cost = Measure([&] { app->PollMeasurement(); });
     if (saboteur.joinable()) saboteur.join();
 
     EXPECT_EQ(controls.status(4), "Останов измерения");
@@ -144,8 +144,8 @@ TEST_P(AdapterLossMeasuring, EndsMeasurementAndTheConnection) {
 
     // "Пуск" again with nothing there: the read fails, the first poll ends the mode, all at once.
     const Cost restart = Measure([&] {
-        app->StartClick();
-        app->TimReadMGRTimer();
+        app->StartMeasurement();
+        app->PollMeasurement();
     });
     EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_FALSE(controls.timerActive("TimReadMGR"));
@@ -161,13 +161,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, AdapterLossMeasuring, ::testing::Values(false, 
 
 TEST_F(AdapterLoss, DuringTheLinkTest) {
     app->HotKey(14);  // TstCom shown
-    app->TstComClick();
+    app->ToggleLinkTest();
     ASSERT_TRUE(instrument.HasState(stLinkTest));
-    for (int i = 0; i < 3; ++i) app->TimerTestConnectTimer();
+    for (int i = 0; i < 3; ++i) app->LinkTestStep();
     ASSERT_EQ(app->linkTest.TestOk, 3);
 
     server.Stop();
-    const Cost cost = Measure([&] { app->TimerTestConnectTimer(); });
+    const Cost cost = Measure([&] { app->LinkTestStep(); });
     EXPECT_EQ(app->linkTest.TestSent, 4);
     EXPECT_EQ(app->linkTest.TestOk, 3);
     EXPECT_EQ(controls.status(3), "000004  000003") << "the counters stay to be read";

@@ -101,7 +101,7 @@ protected:
         app = std::make_unique<Configurator>(instrument, controls, controls, MakePlatformSerialDevice());
         std::vector<std::string> speeds{"2400", "4800", "9600", "19200", "38400", "57600", "115200"};
         controls.setItems("DevSpd", speeds);
-        app->FormCreate({{path, "демо-прибор"}});
+        app->Start({{path, "демо-прибор"}});
         controls.setIndex("DevSpd", 3);
     }
 
@@ -121,7 +121,7 @@ protected:
 
     // Connect with the button; the configuration read after it must have worked.
     void Connect() {
-        app->ConnectComClick();
+        app->ToggleConnection();
         ASSERT_TRUE(instrument.HasState(stConnected)) << Log();
         ASSERT_TRUE(instrument.HasState(stConfigRead)) << Log();
     }

@@ -67,7 +67,7 @@ struct Slot {
 class HostileEntry : public FaultLine {
 protected:
     Slot SlotOf(const std::string& field) {
-        app->InRlinEnter(field);
+        app->EnterField(field);
         const int p = app->entry.MapSetPoint(app->entry.EditParam);
         if (p == 48 || p == 52) return {p, 2};
         if (p >= 32 && p <= 44) return {p, 4};
@@ -98,7 +98,7 @@ TEST_F(HostileEntry, EveryNumericFieldGivesAMessageOrALimitedValue) {
                 controls.setText(field, h.text);
                 bool refused = false;
                 try {
-                    app->InRlinExit(field);
+                    app->LeaveField(field, controls.text(field));
                 } catch (const HandlerError& e) {
                     refused = true;
                     EXPECT_STREQ(e.what(), "Неверный формат числа");
@@ -154,7 +154,7 @@ TEST_F(HostileEntry, ThePasswordFieldSendsOnlyAFourDigitNumber) {
         controls.setText("PswValue", c.text);
         bool refused = false;
         try {
-            app->SetPaswClick();
+            app->WritePassword(controls.text("PswValue"));
         } catch (const HandlerError&) {
             refused = true;
         }

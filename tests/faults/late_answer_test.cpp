@@ -21,7 +21,7 @@ protected:
     // The link test's opening: the port with the short time-outs (95 ms for 9 bytes).
     void StartLinkTest() {
         app->HotKey(14);
-        app->TstComClick();
+        app->ToggleLinkTest();
         ASSERT_TRUE(instrument.HasState(stLinkTest));
     }
 
@@ -69,23 +69,23 @@ TEST_F(LateAnswers, TheNextRequestGetsItsOwnAnswer) {
         EXPECT_EQ(c.next(), E_noer);
         EXPECT_EQ(Data(c.nextData.size()), c.nextData);
     }
-    app->TstComClick();
+    app->ToggleLinkTest();
     ExpectFreeLook();
 }
 
 TEST_F(LateAnswers, ALateAnswerDuringTheLinkTestCountsAsMissing) {
     StartLinkTest();
     PlanFaults(0, [](sim::Faults& f) { f.lateMs = 250; });
-    app->TimerTestConnectTimer();
+    app->LinkTestStep();
     ASSERT_TRUE(WaitPendingInput(5000));
-    for (int i = 0; i < 5; ++i) app->TimerTestConnectTimer();
+    for (int i = 0; i < 5; ++i) app->LinkTestStep();
     EXPECT_EQ(app->linkTest.TestSent, 6);
     EXPECT_EQ(app->linkTest.TestOk, 5);
     // Every step after the late one took its own answer: the simulator's link-check counter,
     // which answers with the number of checks served, went on one by one.
     const auto& r = app->master.ReceiveBuffer();
     EXPECT_EQ((r[3] << 24 | r[4] << 16 | r[5] << 8 | r[6]), 6);
-    app->TstComClick();
+    app->ToggleLinkTest();
 }
 
 // An instrument that answers only some requests during the link test.
@@ -101,10 +101,10 @@ TEST_P(IntermittentLinkTest, CountsTheAnsweredShare) {
     const Intermittent p = GetParam();
     SetBaseFaults([&](sim::Faults& f) { f.dropEvery = p.dropEvery; });
     app->HotKey(14);
-    app->TstComClick();
+    app->ToggleLinkTest();
     ASSERT_TRUE(instrument.HasState(stLinkTest));
     const Cost cost = Measure([&] {
-        for (int i = 0; i < p.steps; ++i) app->TimerTestConnectTimer();
+        for (int i = 0; i < p.steps; ++i) app->LinkTestStep();
     });
     EXPECT_EQ(app->linkTest.TestSent, p.steps);
     EXPECT_EQ(app->linkTest.TestOk, p.answered);
@@ -115,7 +115,7 @@ TEST_P(IntermittentLinkTest, CountsTheAnsweredShare) {
     EXPECT_LT(cost.cpuMs, IdleCpuLimitMs);
     const int missing = p.steps - p.answered;
     EXPECT_GE(cost.wallMs, missing * 90.0);
-    app->TstComClick();
+    app->ToggleLinkTest();
     EXPECT_EQ(LastReport(), "Останов теста");
 }
 

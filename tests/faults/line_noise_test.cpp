@@ -41,13 +41,13 @@ class LineNoise : public FaultLine {};
 
 TEST_F(LineNoise, LinkTestCountsOnlyTheCleanExchangesOfABurstyLine) {
     app->HotKey(14);
-    app->TstComClick();
+    app->ToggleLinkTest();
     ASSERT_TRUE(instrument.HasState(stLinkTest));
     int clean = 0;
     int sent = 0;
     auto step = [&](bool expectOk) {
         const int ok = app->linkTest.TestOk;
-        const Cost cost = Measure([&] { app->TimerTestConnectTimer(); });
+        const Cost cost = Measure([&] { app->LinkTestStep(); });
         ++sent;
         EXPECT_EQ(app->linkTest.TestOk, ok + (expectOk ? 1 : 0)) << "exchange " << sent;
         EXPECT_LT(cost.cpuMs, IdleCpuLimitMs);
@@ -67,7 +67,7 @@ TEST_F(LineNoise, LinkTestCountsOnlyTheCleanExchangesOfABurstyLine) {
     char panel[32];
     std::snprintf(panel, sizeof panel, "%06d  %06d", sent, clean);
     EXPECT_EQ(controls.status(3), panel);
-    app->TstComClick();
+    app->ToggleLinkTest();
     ExpectFreeLook();
 }
 
@@ -82,7 +82,7 @@ TEST_F(LineNoise, NothingButACompleteReadChangesTheEditedImage) {
             SCOPED_TRACE(std::string(noise.name) + ", block " + std::to_string(block));
             const Image stored = instrument.EE;
             PlanFaults(block, noise.apply);
-            app->ReadClick();
+            app->ReadConfiguration();
             EXPECT_EQ(instrument.ED, edited);
             EXPECT_EQ(LastReport(), "Прибор не подключен");
             EXPECT_FALSE(instrument.HasState(stConfigRead));
@@ -99,12 +99,12 @@ TEST_F(LineNoise, NothingButACompleteReadChangesTheEditedImage) {
     // Measurement polls and link checks never touch the images at all, damaged or not.
     for (const Noise& noise : Noises()) {
         SCOPED_TRACE(noise.name);
-        app->StartClick();  // a clean read, then measuring
+        app->StartMeasurement();  // a clean read, then measuring
         ASSERT_TRUE(instrument.HasState(stMeasuring));
         const Image read = instrument.ED;
         ASSERT_TRUE(SameBytes(read, pattern, 0, read.size()));
         PlanFaults(0, noise.apply);
-        app->TimReadMGRTimer();
+        app->PollMeasurement();
         EXPECT_EQ(controls.status(4), "Останов измерения");
         ExpectFreeLook();
         EXPECT_EQ(instrument.ED, read);
@@ -112,7 +112,7 @@ TEST_F(LineNoise, NothingButACompleteReadChangesTheEditedImage) {
     }
 
     // And a complete read takes the instrument's memory whole.
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_EQ(LastReport(), "Чтение конфигурации завершено");
     EXPECT_TRUE(SameBytes(instrument.ED, pattern, 0, pattern.size()));
     EXPECT_EQ(instrument.ED, instrument.EE);

@@ -47,7 +47,7 @@ TEST_P(LyingAnswer, ToTheVersionReadFindsNoInstrument) {
     const Image edited = instrument.ED;
     const sim::Memory memory = simulator.GetMemory();
     Lie();
-    app->ConnectComClick();
+    app->ToggleConnection();
     const auto reports = Reports();
     ASSERT_GE(reports.size(), 2u) << Log();
     EXPECT_EQ(reports[reports.size() - 2], "Прибор на Com1 не обнаружен") << Log();
@@ -70,7 +70,7 @@ TEST_P(LyingAnswer, ToAConfigurationReadLeavesEdAndTheWriteWaitsForACompleteRead
     // What a read that worked would bring in.
     simulator.SetMemory(Pattern(memory, 0x21));
     Lie();
-    app->ReadClick();
+    app->ReadConfiguration();
     const auto reports = Reports();
     EXPECT_EQ(reports.back(), "Прибор не подключен");
     EXPECT_EQ(controls.position("ReadM"), 0) << "block 0 already failed";
@@ -85,12 +85,12 @@ TEST_P(LyingAnswer, ToAConfigurationReadLeavesEdAndTheWriteWaitsForACompleteRead
     simulator.SetMemory(memory);
     Tell();
     const uint64_t requests = RequestsSeen();
-    app->WriteClick();
+    app->WriteEdited();
     EXPECT_EQ(LastReport(), NotRead) << Log();
     EXPECT_EQ(RequestsSeen(), requests);
-    app->ReadClick();
+    app->ReadConfiguration();
     ASSERT_EQ(LastReport(), "Чтение конфигурации завершено") << Log();
-    app->WriteClick();
+    app->WriteEdited();
     EXPECT_EQ(LastReport(), "Запись завершена!") << Log();
     EXPECT_EQ(simulator.GetMemory(), memory);
     EXPECT_EQ(simulator.Address(), 1);
@@ -104,7 +104,7 @@ TEST_P(LyingAnswer, ToAWriteStopsItUncommitted) {
     const uint64_t commits = simulator.Stats().commits;
     const uint64_t requests = RequestsSeen();
     Lie();
-    app->WriteClick();
+    app->WriteEdited();
     // The failure, then where the edits were kept.
     const std::vector<std::string> reports = Reports();
     ASSERT_GE(reports.size(), 2u);
@@ -121,13 +121,13 @@ TEST_P(LyingAnswer, ToAWriteStopsItUncommitted) {
 // FF FF used to show "0.000" as a live value for ever.
 TEST_P(LyingAnswer, ToAMeasurementPollEndsMeasuring) {
     Connect();
-    app->StartClick();
-    app->TimReadMGRTimer();
+    app->StartMeasurement();
+    app->PollMeasurement();
     ASSERT_TRUE(instrument.HasState(stMeasuring)) << Log();
     const Image edited = instrument.ED;
     const sim::Memory memory = simulator.GetMemory();
     Lie();
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_EQ(controls.text("Display"), "    0.0");
     EXPECT_FALSE(controls.timerActive("TimReadMGR"));
@@ -144,7 +144,7 @@ TEST_F(FaultLine, TheShortBlockAnswerIsLoggedAsItCame) {
     Connect();
     OpenServiceMode();
     SetBaseFaults([](sim::Faults& f) { f.shortTo = 5; });
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_EQ(LastReport(), "Прибор не подключен");
     bool seen = false;
     for (const std::string& line : controls.log) seen = seen || line == "PC < 07   01 03 80 00 03 58 6d ";
@@ -156,7 +156,7 @@ TEST_F(FaultLine, ExceptionAnswersKeepTheirCode) {
     Connect();
     OpenServiceMode();
     PlanFaults(3, [](sim::Faults& f) { f.exceptions[0x0048] = 4; });
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_EQ(LastReport(), "Прибор не подключен");
     EXPECT_EQ(controls.position("ReadM"), 37);
     bool seen = false;

@@ -210,16 +210,17 @@ protected:
         std::vector<std::string> addresses;
         for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
         controls.setItems("DevAdr", addresses);
-        app->FormCreate({{line.Path(), "лживая линия"}});
+        app->Start({{line.Path(), "лживая линия"}});
         controls.setIndex("DevSpd", SpeedIndex);
+        app->ChooseSpeed(controls.index("DevSpd"));
         controls.setIndex("DevAdr", Address - 1);
-        app->DevAdrChange();
+        app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     }
 
     void Lie() { line.SetLiar(GetParam().lie()); }
 
     void Connect() {
-        app->ConnectComClick();
+        app->ToggleConnection();
         ASSERT_TRUE(instrument.HasState(stConnected)) << Log();
         ASSERT_TRUE(instrument.HasState(stConfigRead)) << Log();
     }
@@ -284,11 +285,11 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
     switch (row.act) {
         case Act::ConnectThenWrite: {
             Lie();
-            app->ConnectComClick();
+            app->ToggleConnection();
             ASSERT_TRUE(instrument.HasState(stConnected)) << Log();
             EXPECT_FALSE(instrument.HasState(stConfigRead)) << Log();
             const std::size_t requests = line.Requests().size();
-            app->WriteClick();
+            app->WriteEdited();
             EXPECT_FALSE(Told("Запись завершена!")) << Log();
             EXPECT_EQ(WritesSince(requests), 0u) << "a factory image the operator never chose was written";
             const ConfigurationFiles::Comparison comparison = app->files.CompareWithInstrument();
@@ -300,7 +301,7 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             Edit();
             const Image stored = instrument.EE;
             Lie();
-            app->WriteClick();
+            app->WriteEdited();
             EXPECT_FALSE(Told("Запись завершена!")) << Log();
             EXPECT_EQ(instrument.EE, stored) << "a write the instrument did not take counted as written";
             ASSERT_FALSE(app->files.UnwrittenFile().empty()) << Log();
@@ -311,14 +312,14 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             Connect();
             controls.setText("PswValue", "4321");
             Lie();
-            app->SetPaswClick();
+            app->WritePassword(controls.text("PswValue"));
             EXPECT_FALSE(Told("Пароль записан в прибор")) << Log();
             break;
         case Act::Factory: {
             Connect();
             Lie();
             const std::size_t reports = Reports().size();
-            app->SourceClick();
+            app->WriteFactoryConfiguration();
             EXPECT_FALSE(Told("Прибор подключен", reports)) << Log();
             EXPECT_FALSE(Told("Прибор отключен", reports)) << Log();
             EXPECT_EQ(app->master.DeviceAddress, Address);
@@ -334,13 +335,13 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             const Image edited = instrument.ED;
             const Image stored = instrument.EE;
             Lie();
-            app->ReadClick();
+            app->ReadConfiguration();
             EXPECT_FALSE(Told("Чтение конфигурации завершено", Reports().size() - 1)) << Log();
             EXPECT_EQ(instrument.ED, edited) << "shifted answers reached the window";
             EXPECT_EQ(instrument.EE, stored);
             EXPECT_FALSE(instrument.HasState(stConfigRead));
             const std::size_t requests = line.Requests().size();
-            app->WriteClick();
+            app->WriteEdited();
             EXPECT_EQ(WritesSince(requests), 0u) << "written after a refused read";
             break;
         }

@@ -45,7 +45,7 @@ TEST_P(NothingLost, WrittenAndReadBackByteForByte) {
     const Image written = EditedPattern();
     instrument.ED = written;
 
-    app->WriteClick();
+    app->WriteEdited();
     ASSERT_EQ(LastReport(), "Запись завершена!") << Log();
     EXPECT_EQ(instrument.EE, written);
     EXPECT_EQ(simulator.Stats().commits, 1u);
@@ -56,7 +56,7 @@ TEST_P(NothingLost, WrittenAndReadBackByteForByte) {
 
     // Forget the image, then read it back from the instrument.
     instrument.ReloadFactory();
-    app->ReadClick();
+    app->ReadConfiguration();
     ASSERT_EQ(LastReport(), "Чтение конфигурации завершено");
     for (std::size_t i = 0; i < memory.size(); ++i) {
         ASSERT_EQ(instrument.ED[i], InWriteRanges(i) ? written[i] : original[i]) << "read-back byte " << i;
@@ -88,7 +88,7 @@ TEST_P(NothingLost, ARefusedWriteKeepsWhatCameBeforeTheRefusedRange) {
         PlanFaults(r.request, [reg](sim::Faults& f) { f.exceptions[reg] = 4; });
         const uint64_t sentBefore = RequestsSeen();
 
-        app->WriteClick();
+        app->WriteEdited();
 
         // The failure, then where the edits were kept.
         const std::vector<std::string> reports = Reports();
@@ -109,7 +109,7 @@ TEST_P(NothingLost, ARefusedWriteKeepsWhatCameBeforeTheRefusedRange) {
         EXPECT_EQ(RequestsSeen() - sentBefore, static_cast<uint64_t>(r.request) + 1);
         // Put the instrument and the record back in step for the next case.
         simulator.SetMemory(before);
-        app->ReadClick();
+        app->ReadConfiguration();
         ASSERT_EQ(LastReport(), "Чтение конфигурации завершено");
     }
 }

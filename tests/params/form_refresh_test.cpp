@@ -230,7 +230,7 @@ TEST(FormRefresh, ConditionalUnitsShowTheScaleAndItsSetPoints) {
         w.Type("Dplo", "10");
         w.Type("Dphi", "200");
         const int leftOfUE = 150;
-        w.controls.setLeft("RngUE", leftOfUE);
+        w.refresh.SetRngUELeft(leftOfUE);  // as the window lays RngUE out
         w.refresh.ShowRangeAndOutput();
         EXPECT_EQ(w.controls.left("RngOut"), leftOfUE);
         EXPECT_EQ(w.Text("sCh1"), "11.0");  // entry 10
@@ -376,7 +376,7 @@ TEST(FormRefresh, CheckingCoolJunkRefreshesOnlyTheInputPage) {
     EXPECT_EQ(w.Text("sCh1"), "stale");
     w.ClickCoolJunk();
     EXPECT_EQ(w.instrument.ED[1], 0);
-    w.refresh.CoolJunkClick("SelMd");  // another sender commits nothing
+    w.refresh.CoolJunkClick("SelMd", w.controls.checked("SelMd"));  // another sender commits nothing
     EXPECT_EQ(w.instrument.ED[1], 0);
 }
 
@@ -504,7 +504,7 @@ TEST(FormRefresh, CommitsIgnoreIndicesOutsideTheImage) {
     EXPECT_EQ(w.instrument.ED, before);
     w.refresh.CommitChoice(9, 17);  // the network address, as the address service stores it
     EXPECT_EQ(w.instrument.ED[9], 17);
-    w.refresh.SelMdChange("NoSuchList");
+    w.refresh.SelMdChange("NoSuchList", w.controls.index("NoSuchList"));
     EXPECT_EQ(w.instrument.ED[9], 17);
 }
 

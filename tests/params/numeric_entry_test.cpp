@@ -89,7 +89,7 @@ TEST(NumericEntry, SeparatorIsNormalisedIntoTheField) {
         const Image before = w.instrument.ED;
         w.entry.InRlinEnter("Dphi");
         w.controls.setText("Dphi", separator == '.' ? "1,2,3" : "1.2.3");
-        EXPECT_EQ(Refusals([&] { w.entry.InRlinExit("Dphi"); }), 1);
+        EXPECT_EQ(Refusals([&] { w.entry.InRlinExit("Dphi", w.controls.text("Dphi")); }), 1);
         EXPECT_EQ(w.Text("Dphi"), separator == '.' ? "1.2.3" : "1,2,3");  // the field keeps the text
         EXPECT_EQ(w.instrument.ED, before);
     }
@@ -100,12 +100,12 @@ TEST(NumericEntry, RefusedOncePerCommitAttempt) {
     const Image before = w.instrument.ED;
     w.entry.InRlinEnter("Icod");
     w.controls.setText("Icod", "abc");
-    int refusals = Refusals([&] { w.entry.InRlinKeyDown("Icod", KeyEnter); });
-    refusals += Refusals([&] { w.entry.InRlinExit("Icod"); });
+    int refusals = Refusals([&] { w.entry.InRlinKeyDown("Icod", KeyEnter, w.controls.text("Icod")); });
+    refusals += Refusals([&] { w.entry.InRlinExit("Icod", w.controls.text("Icod")); });
     EXPECT_EQ(refusals, 2);
     EXPECT_EQ(w.instrument.ED, before);
     // Any other key is left to the field.
-    EXPECT_EQ(Refusals([&] { w.entry.InRlinKeyDown("Icod", 'a'); }), 0);
+    EXPECT_EQ(Refusals([&] { w.entry.InRlinKeyDown("Icod", 'a', w.controls.text("Icod")); }), 0);
     EXPECT_EQ(w.instrument.ED, before);
 }
 
@@ -276,8 +276,9 @@ TEST(NumericEntry, LeavingWithoutTypingStoresTheShownValueAgain) {
             for (std::size_t i = 0; i < std::size(fields); ++i) {
                 const std::string_view field = fields[i];
                 w.entry.InRlinEnter(field);
-                w.entry.InRlinKeyDown(field, KeyEnter);  // Enter commits, leaving commits again
-                w.entry.InRlinExit(field);
+                w.entry.InRlinKeyDown(field, KeyEnter,
+                                      w.controls.text(field));  // Enter commits, leaving commits again
+                w.entry.InRlinExit(field, w.controls.text(field));
                 EXPECT_EQ(Stored(w, field), values[i]) << field;
             }
             if (pass == 1 || layout32) {
@@ -298,16 +299,16 @@ TEST(NumericEntry, CommitFromAFieldNotEnteredStoresNothing) {
         const Image before = w.instrument.ED;
         for (const std::string_view other : {"gCh1", "Dplo", "Dphi", "InRlin"}) {
             w.controls.setText(other, "5");
-            w.entry.InRlinKeyDown(other, KeyEnter);
-            w.entry.InRlinExit(other);
+            w.entry.InRlinKeyDown(other, KeyEnter, w.controls.text(other));
+            w.entry.InRlinExit(other, w.controls.text(other));
             EXPECT_EQ(w.instrument.ED, before) << other;
             EXPECT_EQ(w.Text(other), "5") << other;
         }
         w.controls.setText("gCh1", "abc");  // no format error either: nothing of gCh1's is committed
-        EXPECT_EQ(Refusals([&] { w.entry.InRlinExit("gCh1"); }), 0);
+        EXPECT_EQ(Refusals([&] { w.entry.InRlinExit("gCh1", w.controls.text("gCh1")); }), 0);
         // The entered field itself still commits.
         w.controls.setText("sCh1", "5");
-        w.entry.InRlinKeyDown("sCh1", KeyEnter);
+        w.entry.InRlinKeyDown("sCh1", KeyEnter, w.controls.text("sCh1"));
         EXPECT_EQ(Stored(w, "sCh1"), 50);
         EXPECT_TRUE(w.entry.Entered("sCh1"));
         EXPECT_FALSE(w.entry.Entered("gCh1"));
@@ -323,7 +324,7 @@ TEST(NumericEntry, AValueReadOutsideItsLimitsIsLimitedWhenTheFieldIsLeft) {
     w.ReadConfiguration(read);
     EXPECT_EQ(w.Text("sCh1"), "3000.0");
     w.entry.InRlinEnter("sCh1");
-    w.entry.InRlinExit("sCh1");
+    w.entry.InRlinExit("sCh1", w.controls.text("sCh1"));
     EXPECT_EQ(w.instrument.ReadSetPoint(10), 3200);
     EXPECT_EQ(w.Text("sCh1"), "320.0");
 }
@@ -365,7 +366,8 @@ TEST(NumericEntry, HostileTextsAreRefusedOrLimited) {
                 const Image before = w.instrument.ED;
                 w.entry.InRlinEnter(field);
                 w.controls.setText(field, c.text);
-                EXPECT_EQ(Refusals([&] { w.entry.InRlinExit(field); }), c.refused ? 1 : 0);
+                EXPECT_EQ(Refusals([&] { w.entry.InRlinExit(field, w.controls.text(field)); }),
+                          c.refused ? 1 : 0);
                 if (c.refused) {
                     EXPECT_EQ(w.instrument.ED, before);
                 }

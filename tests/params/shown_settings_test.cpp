@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -376,6 +378,70 @@ TEST(ShownSettings, UninterpretedHalvesAreNoDifference) {
     const std::vector<Difference> found = CompareImages(wide.instrument, wide.instrument.ED, window, '.');
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].name, "Байт 34");
+}
+
+// The lists, the numeric fields and the shown settings are views of one table of the settings
+// controls: each control once, with its place in the image, and a caption only where it is shown.
+TEST(SettingTable, ListsFieldsAndShownSettingsAreViewsOfOneTable) {
+    const auto controls = SettingControls();
+    ASSERT_EQ(controls.size(), 40u + 1u + 16u);
+    std::set<std::string_view> names;
+    std::vector<std::string_view> lists, fields, shown;
+    for (const SettingControl& c : controls) {
+        EXPECT_TRUE(names.insert(c.name).second) << c.name;
+        if (c.kind == SettingKind::List) lists.push_back(c.name);
+        if (c.kind == SettingKind::Number) fields.push_back(c.name);
+        if (!c.caption.empty()) shown.push_back(c.name);
+        EXPECT_TRUE((c.index >= 0) != (c.setPointEntry >= 0)) << c.name;  // one place in the image
+    }
+    std::vector<std::string_view> bound, entered, settings;
+    for (const ListBindingEntry& b : ListBindings()) bound.push_back(b.name);
+    for (const NumericField& f : NumericFields()) entered.push_back(f.name);
+    for (const ShownSetting& s : ShownSettings()) settings.push_back(s.control);
+    EXPECT_EQ(bound, lists);
+    EXPECT_EQ(entered, fields);
+    EXPECT_EQ(settings, shown);
+    EXPECT_EQ(shown.size(), 35u);
+
+    const SettingControl& mark = *std::find_if(controls.begin(), controls.end(), [](const SettingControl& c) {
+        return c.kind == SettingKind::Check;
+    });
+    EXPECT_EQ(mark.name, "CoolJunk");
+    EXPECT_EQ(mark.index, 1);
+    EXPECT_EQ(mark.caption, CoolJunkCaption);
+
+    // Each number's limits, whatever the layout puts its set point at.
+    const std::pair<std::string_view, EntryKind> limits[] = {
+        {"Dplo", EntryKind::Dplo},       {"Dphi", EntryKind::Dphi},     {"Iolo", EntryKind::Iolo},
+        {"Iohi", EntryKind::Iohi},       {"InRlin", EntryKind::InRlin}, {"Icod", EntryKind::Icod},
+        {"sCh1", EntryKind::SetPoint},   {"sCh5", EntryKind::SetPoint}, {"gCh1", EntryKind::Hysteresis},
+        {"gCh5", EntryKind::Hysteresis},
+    };
+    for (const int32_t version : {Layout32Version - 1, Layout32Version}) {
+        TInstrument layout;
+        layout.SelectLayout(version);
+        for (const auto& [name, kind] : limits) {
+            const NumericField& f = *FindNumericField(name);
+            const ParamIndex at = f.setPointEntry >= 0
+                                      ? layout.SetPointOffset[static_cast<std::size_t>(f.setPointEntry)]
+                                      : f.index;
+            EXPECT_EQ(EntryKindOf(layout, at), kind) << name;
+        }
+    }
+    for (const SettingControl& c : controls) {
+        if (c.kind != SettingKind::Number) {
+            EXPECT_EQ(c.limits, EntryKind::Other) << c.name;
+        }
+    }
+    EXPECT_EQ(EntryKindOf(TInstrument{}, -1), EntryKind::Other);  // no place: no limits
+
+    // What has no caption is what the window hides for good, and the rest is shown.
+    test::FakeControls window;
+    uint8_t address = 0;
+    TInstrument instrument;
+    FormRefresh refresh(instrument, window, address);
+    refresh.HideUnusedChannels();
+    for (const SettingControl& c : controls) EXPECT_EQ(window.visible(c.name), !c.caption.empty()) << c.name;
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ private slots:
         rig().line.ChangeFaults([](vok::sim::Faults& f) { f.dropEvery = 5; });
         const int polls = 20;
         for (int i = 0; i < polls; ++i) {
-            rig().core().TimReadMGRTimer();
+            rig().core().PollMeasurement();
             QVERIFY2(rig().rec().HasState(vok::stMeasuring), qPrintable(QString::number(i)));
         }
         QStringList lines = FileLines(path);
@@ -176,11 +176,11 @@ private slots:
 
         // One answer more, so that the five below are five in a row.
         rig().line.ChangeFaults([](vok::sim::Faults& f) { f.dropEvery = 0; });
-        rig().core().TimReadMGRTimer();
+        rig().core().PollMeasurement();
         rig().line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = true; });
         for (int i = 1; i <= 5; ++i) {
             QVERIFY(rig().rec().HasState(vok::stMeasuring));
-            rig().core().TimReadMGRTimer();
+            rig().core().PollMeasurement();
         }
         QVERIFY(!rig().rec().HasState(vok::stMeasuring));
         QVERIFY(rig().freeLookDifferences().isEmpty());

@@ -78,7 +78,7 @@ private:
     }
     void Poll(int32_t v) {
         rig().line.simulator.SetMeasuredValue(v);
-        rig().core().TimReadMGRTimer();
+        rig().core().PollMeasurement();
         QApplication::processEvents();
     }
 

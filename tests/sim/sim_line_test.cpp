@@ -51,7 +51,7 @@ protected:
         std::vector<std::string> addresses;
         for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
         controls.setItems("DevAdr", addresses);
-        app->FormCreate({{LineName, "демо-прибор"}});
+        app->Start({{LineName, "демо-прибор"}});
     }
     std::vector<std::string> Reports() const {
         std::vector<std::string> lines;
@@ -79,23 +79,23 @@ TEST_F(SimLineRoad, ConnectReadWriteMeasureAndServiceMode) {
     EXPECT_EQ(controls.text("SetCom"), "COM1 (демо-прибор)");
     ASSERT_EQ(app->connection.SelectedPort, 1);
 
-    app->ConnectComClick();
+    app->ToggleConnection();
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_TRUE(Reported("Прибор подключен Com1."));
     EXPECT_TRUE(Reported("Чтение конфигурации завершено"));
     EXPECT_EQ(instrument.EE, simulator.GetMemory());
     EXPECT_EQ(simulator.Stats().configReads, 8u);
 
-    app->WriteClick();
+    app->WriteEdited();
     EXPECT_EQ(Reports().back(), "Запись завершена!");
     EXPECT_EQ(simulator.Stats().configWrites, 2u);
     EXPECT_EQ(simulator.Stats().commits, 1u);
 
-    app->StartClick();
+    app->StartMeasurement();
     simulator.SetMeasuredValue(160000);
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     EXPECT_EQ(controls.text("Display"), "160.0");
-    app->StopClick();
+    app->StopMeasurement();
     EXPECT_FALSE(controls.timerActive("TimReadMGR"));
 
     // The service panels: the traffic log of a read, and a calibration command with its reply.
@@ -103,16 +103,16 @@ TEST_F(SimLineRoad, ConnectReadWriteMeasureAndServiceMode) {
     app->HotKey(12);
     ASSERT_TRUE(app->service.trafficLog);
     std::size_t from = controls.log.size();
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_EQ(TrafficLines(from), 8u * 3u);  // eight blocks: request, answer expected and received
     from = controls.log.size();
-    app->BitBtn4Click("cSt");
+    app->SendCalibration("cSt");
     EXPECT_TRUE(simulator.CalibrationOpen());
-    app->ReadPortClick();
+    app->ReadServiceReply();
     ASSERT_EQ(controls.log.size() - from, 2u);  // what was sent, and the twelve bytes received
     EXPECT_EQ(controls.log[from].rfind("PC > ", 0), 0u) << controls.log[from];
 
-    app->ConnectComClick();  // released again
+    app->ToggleConnection();  // released again
     EXPECT_FALSE(instrument.HasState(stConnected));
     EXPECT_FALSE(app->port.IsOpen());
 }

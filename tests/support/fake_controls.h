@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// Controls over plain maps, for tests of the core without a window. A control that was never
-// set reads as empty / -1 / false / visible / enabled, like a fresh widget.
+// Controls over plain maps, for tests of the core without a window. The core only writes them;
+// the tests read them back here. A control that was never set reads as empty / -1 / false /
+// visible / enabled, like a fresh widget.
 #pragma once
 
 #include <map>
@@ -18,7 +19,7 @@ namespace vok::test {
 class FakeControls : public Controls, public LogSink {
 public:
     void setText(std::string_view c, std::string_view t) override { texts[std::string(c)] = t; }
-    std::string text(std::string_view c) const override { return get(texts, c, std::string()); }
+    std::string text(std::string_view c) const { return get(texts, c, std::string()); }
     // A list with items shows the selected item in its edit line, like a combo box.
     void setIndex(std::string_view c, int i) override {
         indices[std::string(c)] = i;
@@ -33,19 +34,19 @@ public:
         indices[std::string(c)] = -1;
         texts[std::string(c)].clear();
     }
-    int index(std::string_view c) const override { return get(indices, c, -1); }
+    int index(std::string_view c) const { return get(indices, c, -1); }
     void setChecked(std::string_view c, bool b) override { checks[std::string(c)] = b; }
-    bool checked(std::string_view c) const override { return get(checks, c, false); }
+    bool checked(std::string_view c) const { return get(checks, c, false); }
     void setDown(std::string_view c, bool b) override { downs[std::string(c)] = b; }
     void setVisible(std::string_view c, bool b) override { visibility[std::string(c)] = b; }
-    bool visible(std::string_view c) const override { return get(visibility, c, true); }
+    bool visible(std::string_view c) const { return get(visibility, c, true); }
     void setEnabled(std::string_view c, bool b) override { enabling[std::string(c)] = b; }
-    bool enabled(std::string_view c) const override { return get(enabling, c, true); }
+    bool enabled(std::string_view c) const { return get(enabling, c, true); }
     void setLeft(std::string_view c, int x) override { lefts[std::string(c)] = x; }
-    int left(std::string_view c) const override { return get(lefts, c, 0); }
+    int left(std::string_view c) const { return get(lefts, c, 0); }
     void setPosition(std::string_view c, int p) override { positions[std::string(c)] = p; }
     void setStatus(int panel, std::string_view t) override { panels[panel] = t; }
-    std::string status(int panel) const override { return get(panels, panel, std::string()); }
+    std::string status(int panel) const { return get(panels, panel, std::string()); }
     void repaintStatus() override { ++repaints; }
     void appendLog(std::string_view line) override { log.emplace_back(line); }
     void clearLog() override { log.clear(); }
@@ -53,7 +54,7 @@ public:
     void clear() override { clearLog(); }
     void startTimer(std::string_view t, int ms) override { timers[std::string(t)] = ms; }
     void stopTimer(std::string_view t) override { timers.erase(std::string(t)); }
-    bool timerActive(std::string_view t) const override { return timers.count(std::string(t)) != 0; }
+    bool timerActive(std::string_view t) const { return timers.count(std::string(t)) != 0; }
     void messageBox(std::string_view t) override { messages.emplace_back(t); }
     // Every question is recorded and answered with answer.
     bool question(std::string_view t) override {

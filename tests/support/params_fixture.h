@@ -55,7 +55,7 @@ public:
     // The operator picks the item with this text (or index) in a list.
     void Pick(std::string_view list, int index) {
         controls.setIndex(list, index);
-        refresh.SelMdChange(list);
+        refresh.SelMdChange(list, index);
     }
     void Pick(std::string_view list, std::string_view item) {
         const auto& items = ListItems(list);
@@ -66,19 +66,19 @@ public:
     }
     void ClickCoolJunk() {
         controls.setChecked("CoolJunk", !controls.checked("CoolJunk"));
-        refresh.CoolJunkClick("CoolJunk");
+        refresh.CoolJunkClick("CoolJunk", controls.checked("CoolJunk"));
     }
 
     // The operator enters a field, types a text and leaves it (or presses Enter in it).
     void Type(std::string_view field, std::string_view text) {
         entry.InRlinEnter(field);
         controls.setText(field, text);
-        entry.InRlinExit(field);
+        entry.InRlinExit(field, controls.text(field));
     }
     void TypeEnter(std::string_view field, std::string_view text) {
         entry.InRlinEnter(field);
         controls.setText(field, text);
-        entry.InRlinKeyDown(field, KeyEnter);
+        entry.InRlinKeyDown(field, KeyEnter, controls.text(field));
     }
 
     int32_t Word(ParamIndex slot) const { return instrument.ReadRangeWord(slot); }

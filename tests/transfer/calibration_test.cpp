@@ -59,7 +59,7 @@ TEST_P(CalibrationButton, SendsItsFrameWhateverTheAddressAndLogsItOnce) {
     MasterRig rig;
     ASSERT_TRUE(rig.open());
     rig.master.DeviceAddress = 0x2A;  // no service frame carries the address
-    BitBtn4Click(rig.master, c.button);
+    SendCalibration(rig.master, c.button);
     EXPECT_EQ(rig.pty.receive(12, milliseconds(2000)), c.frame);
     EXPECT_TRUE(rig.pty.drain(milliseconds(50)).empty()) << "more than one frame";
     EXPECT_EQ(rig.lines(), (std::vector<std::string>{Sent(c.frame)}));
@@ -98,7 +98,7 @@ TEST(CalibrationFrames, OtherNamesSendNothing) {
     }
     MasterRig rig;
     ASSERT_TRUE(rig.open());
-    BitBtn4Click(rig.master, "BitBtn4");
+    SendCalibration(rig.master, "BitBtn4");
     SendCalibrationCommand(rig.master, 10);  // no such command
     EXPECT_TRUE(rig.pty.drain(milliseconds(150)).empty());
     EXPECT_TRUE(rig.lines().empty());
@@ -122,7 +122,7 @@ TEST(CalibrationFrames, SentEvenWithTheTrafficLogOffButNotLogged) {
     MasterRig rig;
     rig.trafficLog = false;
     ASSERT_TRUE(rig.open());
-    BitBtn4Click(rig.master, "cSp");
+    SendCalibration(rig.master, "cSp");
     EXPECT_EQ(rig.pty.receive(12, milliseconds(2000)), Buttons[9].frame);
     EXPECT_TRUE(rig.lines().empty());
 }

@@ -79,7 +79,7 @@ TEST_F(TransferTest, UnitsAreStoredLeastSignificantByteFirstAndSentBackMostFirst
               "04 03 02 01");
 
     const std::size_t from = FramesSent();
-    app->WriteClick();
+    app->WriteEdited();
     // Data of the first range from offset 7; unit 5 at 7 + 20.
     EXPECT_EQ(Hex(Frame(from), 27, 4), "01 02 03 04");
 }
@@ -89,17 +89,17 @@ TEST_F(TransferTest, EditWriteAndReadAgain) {
     // A list (display precision, byte 12) and a number (set point 1).
     const int precision = (instrument.ED[12] + 1) % 4;
     controls.setIndex("Uf", precision);
-    app->SelMdChange("Uf");
+    app->ChooseItem("Uf", controls.index("Uf"));
     ASSERT_EQ(instrument.ED[12], precision);
-    app->InRlinEnter("sCh1");
+    app->EnterField("sCh1");
     controls.setText("sCh1", "123.4");
-    app->InRlinExit("sCh1");
+    app->LeaveField("sCh1", controls.text("sCh1"));
     ASSERT_NE(instrument.ED, instrument.EE);
     const Image edited = instrument.ED;
 
     const std::size_t from = FramesSent();
     controls.readM.clear();
-    app->WriteClick();
+    app->WriteEdited();
     const auto writes = FramesFrom(from);
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[0].size(), 73u);
@@ -123,7 +123,7 @@ TEST_F(TransferTest, EditWriteAndReadAgain) {
     // What the instrument holds now comes back on the next read, and the window shows it.
     controls.setIndex("Uf", -1);
     controls.setText("sCh1", "");
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_EQ(instrument.ED, edited);
     EXPECT_EQ(controls.index("Uf"), precision);
     EXPECT_EQ(controls.text("sCh1"), "123.4");
@@ -140,7 +140,7 @@ TEST_F(TransferTest, ExceptionToBlockThreeStopsTheRead) {
         if (index == from + 3) SetFaults([](sim::Faults& f) { f.exceptions[0x0048] = 2; });
     };
     controls.setDown("ConnectCom", false);
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_EQ(FramesSent(), from + 4);
     EXPECT_EQ(controls.position("ReadM"), 37);
     const Image fresh = Pattern(7);
@@ -163,7 +163,7 @@ TEST_F(TransferTest, ReadWithoutAnswerSendsOneRequest) {
     SetFaults([](sim::Faults& f) { f.noAnswer = true; });
     const std::size_t from = FramesSent();
     controls.readM.clear();
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_EQ(FramesSent(), from + 1);
     EXPECT_EQ(controls.readM, std::vector<int>{0});
     EXPECT_FALSE(instrument.HasState(stConfigRead));
@@ -206,7 +206,7 @@ TEST_F(TransferTest, WriteWithoutAnswerFailsAfterTheFirstRange) {
     SetFaults([](sim::Faults& f) { f.noAnswer = true; });
     const std::size_t from = FramesSent();
     const Image stored = instrument.EE;
-    app->WriteClick();
+    app->WriteEdited();
     EXPECT_EQ(FramesSent(), from + 1);
     // The failure, then where the edits were kept.
     ASSERT_GE(Reports().size(), 2u);
@@ -220,20 +220,20 @@ TEST_F(TransferTest, FullImageNeedsAFilledBuffer) {
     OpenServiceMode();
     const std::size_t from = FramesSent();
     const auto writesBefore = simulator.Stats().configWrites;
-    app->BitBtn3Click();
+    app->WriteFullImage();
     EXPECT_EQ(FramesSent(), from);
     EXPECT_EQ(simulator.Stats().configWrites, writesBefore);
     EXPECT_EQ(Reports().back(), "Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\"");
     EXPECT_FALSE(app->transfer.BufferFilled());
 
     // After "Запись" the buffer holds ED as packed then; EE>D sends it as it is, later edits aside.
-    app->WriteClick();
+    app->WriteEdited();
     const Image written = instrument.ED;
     instrument.ED[13] = static_cast<uint8_t>((instrument.ED[13] + 1) % 6);
     const std::size_t full = FramesSent();
     controls.readM.clear();
     const auto commits = simulator.Stats().commits;
-    app->BitBtn3Click();
+    app->WriteFullImage();
     const auto blocks = FramesFrom(full);
     ASSERT_EQ(blocks.size(), 8u);
     for (std::size_t i = 0; i < 8; ++i) {
@@ -250,7 +250,7 @@ TEST_F(TransferTest, FullImageNeedsAFilledBuffer) {
 
 TEST_F(TransferTest, FullImageStopsAtAFailedBlock) {
     Connect();
-    app->WriteClick();
+    app->WriteEdited();
     const Image stored = instrument.EE;
     instrument.ED[13] = static_cast<uint8_t>((instrument.ED[13] + 1) % 6);
     const std::size_t from = FramesSent();
@@ -268,7 +268,7 @@ TEST_F(TransferTest, ResetSendsTheRestart) {
     Connect();
     const std::size_t from = FramesSent();
     const std::size_t logged = controls.log.size();
-    app->ResetClick();
+    app->RestartInstrument();
     ASSERT_EQ(FramesSent(), from + 1);
     // write 1 to register 0x0033 at address 1
     EXPECT_EQ(Hex(Frame(from)), "01 06 00 33 00 01 b8 05");
@@ -290,9 +290,9 @@ protected:
 
 TEST_F(FactorySetUpTest, EndsAt19200AndAddressOne) {
     controls.setIndex("DevAdr", 4);
-    app->DevAdrChange();
+    app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     controls.setIndex("DevSpd", 6);
-    app->DevSpdChange();
+    app->ChooseSpeed(controls.index("DevSpd"));
     Connect();
     ASSERT_EQ(record->openings.back().baud, 115200u);
     instrument.ED[12] = static_cast<uint8_t>((instrument.ED[12] + 1) % 4);  // an edit that must not be sent
@@ -301,7 +301,7 @@ TEST_F(FactorySetUpTest, EndsAt19200AndAddressOne) {
     const std::size_t from = FramesSent();
     const std::size_t reportsBefore = Reports().size();
 
-    app->SourceClick();
+    app->WriteFactoryConfiguration();
 
     // The factory image in force went out, to the old address, then the commit.
     EXPECT_EQ(Frame(from)[0], 5);

@@ -120,8 +120,8 @@ protected:
         std::vector<std::string> addresses;
         for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
         controls.setItems("DevAdr", addresses);
-        app->FormCreate({});
-        app->SetComTyped(name);  // as the operator types it
+        app->Start({});
+        app->EnterPort(name);  // as the operator types it
         ASSERT_EQ(app->connection.SelectedPort, 1);
         ASSERT_EQ(controls.text("SetCom"), "COM1 (" + name + ")");
     }
@@ -140,24 +140,24 @@ TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheLinuxSimulator) {
     const std::string name = LinuxSimulator();
     ASSERT_FALSE(name.empty()) << "VOK_SIM_TCP names no simulator (set by scripts/test-windows.sh)";
     Open(name);
-    app->ConnectComClick();
+    app->ToggleConnection();
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << LastReport();
     EXPECT_EQ(controls.status(1), "v.01.91.0003");
 
-    app->WriteClick();
+    app->WriteEdited();
     EXPECT_EQ(LastReport(), "Запись завершена!");
     // The written configuration reads back the same.
     const auto written = instrument.EE;
-    app->ReadClick();
+    app->ReadConfiguration();
     EXPECT_EQ(LastReport(), "Чтение конфигурации завершено");
     EXPECT_EQ(instrument.EE, written);
 
-    app->StartClick();
-    app->TimReadMGRTimer();
+    app->StartMeasurement();
+    app->PollMeasurement();
     EXPECT_FALSE(controls.text("Display").empty());
-    app->StopClick();
+    app->StopMeasurement();
 
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_FALSE(instrument.HasState(stConnected));
     EXPECT_FALSE(app->port.IsOpen());
 }
@@ -172,27 +172,27 @@ TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheWindowsSimulator) {
     ASSERT_EQ(server.Path(), "tcp://127.0.0.1:" + std::to_string(server.TcpPort()));
     Open(server.Path());
 
-    app->ConnectComClick();
+    app->ToggleConnection();
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << LastReport();
     EXPECT_EQ(instrument.EE, simulator.GetMemory());
     EXPECT_EQ(simulator.Stats().configReads, 8u);
-    app->WriteClick();
+    app->WriteEdited();
     EXPECT_EQ(LastReport(), "Запись завершена!");
     EXPECT_EQ(simulator.Stats().configWrites, 2u);
     EXPECT_EQ(simulator.Stats().commits, 1u);
-    app->StartClick();
+    app->StartMeasurement();
     simulator.SetMeasuredValue(160000);
-    app->TimReadMGRTimer();
+    app->PollMeasurement();
     EXPECT_EQ(controls.text("Display"), "160.0");
-    app->StopClick();
-    app->ConnectComClick();
+    app->StopMeasurement();
+    app->ToggleConnection();
     EXPECT_FALSE(app->port.IsOpen());
     server.Stop();
 }
 
 TEST_F(WineTcpRoad, ARefusedConnectionIsReported) {
     Open("tcp://127.0.0.1:1");
-    app->ConnectComClick();
+    app->ToggleConnection();
     EXPECT_EQ(LastReport(), "Порт Com1 (tcp://127.0.0.1:1) не открыт: соединение отклонено");
     EXPECT_EQ(controls.beeps, 1);
     EXPECT_FALSE(instrument.HasState(stConnected));

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
+#include "app/session.h"
+
+#include "link/tcp_device.h"
+
+namespace vok {
+
+namespace {
+
+std::unique_ptr<SerialDevice> DeviceOrPlatform(std::unique_ptr<SerialDevice> device) {
+    return device ? std::move(device) : MakeLineDevice(MakePlatformSerialDevice());
+}
+
+}  // namespace
+
+Session::Session(TInstrument& record, Controls& shown, LogSink& log, std::unique_ptr<SerialDevice> device,
+                 const bool& trafficLog)
+    : instrument(record),
+      view(shown),
+      port(
+          DeviceOrPlatform(std::move(device)), [this] { return speedIndex_; }, [&shown] { shown.beep(); }),
+      master(port, log, trafficLog),
+      refresh(record, shown, master.DeviceAddress, speedIndex_),
+      connection(port, master, record, shown, refresh),
+      transfer(master, record, shown, refresh),
+      measurement(master, record, shown, connection, transfer),
+      devices(master, shown, refresh, connection),
+      linkTest(port, master, record, shown, connection, refresh),
+      portListing(connection, shown),
+      scan(port, master, record, shown, connection, portListing, devices, refresh) {
+    connection.SetMeasurement(&measurement);
+    master.SetDeviceGone([this] { connection.DeviceGone(); });
+}
+
+Activity Session::Running() const {
+    if (exchange_ != Activity::Idle) return exchange_;
+    if (scan.Running()) return Activity::Scan;
+    if (instrument.HasState(stLinkTest)) return Activity::LinkTest;
+    if (instrument.HasState(stMeasuring)) return Activity::Measuring;
+    return Activity::Idle;
+}
+
+void Session::ChoosePortEntry(int entry) { portListing.Choose(entry); }
+void Session::ChooseAddress(uint8_t address) { devices.SelectDeviceAddress(address); }
+
+void Session::ChooseSpeed(int speedIndex) {
+    speedIndex_ = speedIndex;
+    connection.Disconnect();
+}
+
+void Session::ShowSpeed(int speedIndex) { refresh.ShowSpeed(speedIndex); }
+
+Outcome Session::Connect() {
+    if (Port() != 0 && Port() == instrument.GetPort()) return {};
+    return During(Activity::Connecting, [this] { return connection.Connect(Port(), true, true); });
+}
+
+bool Session::ToggleConnection() {
+    return During(Activity::Connecting, [this] { return connection.ToggleConnection(Port(), true, true); });
+}
+
+Outcome Session::ReadConfiguration() {
+    return During(Activity::Reading, [this] { return transfer.ReadConfiguration(); });
+}
+
+Outcome Session::WriteConfiguration(int source) {
+    return During(Activity::Writing, [this, source] { return transfer.WriteConfiguration(source); });
+}
+
+}  // namespace vok

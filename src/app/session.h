@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
+// One instrument on one line, without any window: the port, the address and the speed chosen,
+// the connection, and what runs on the line (a connection attempt, a read, a write, measurement,
+// the link test or the scan), with typed operations whose results are Outcomes.
+//
+// The session owns this state and writes what changes into its view; it never reads the view
+// back. The window hands it the operator's choices as values (the port entry, the address, the
+// speed index), the batch command line runs on a session of its own over a view that shows
+// nothing (view/silent_view.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "app/connection.h"
+#include "app/device_scan.h"
+#include "app/device_services.h"
+#include "app/link_test.h"
+#include "app/measurement.h"
+#include "app/port_listing.h"
+#include "link/com_port.h"
+#include "modbus/master.h"
+#include "params/form_refresh.h"
+#include "params/instrument.h"
+#include "transfer/configuration_transfer.h"
+#include "transfer/outcome.h"
+#include "view/controls.h"
+#include "view/log_sink.h"
+
+namespace vok {
+
+// What runs on the line; one thing at a time.
+enum class Activity { Idle, Connecting, Reading, Writing, Measuring, LinkTest, Scan };
+
+inline constexpr bool NoTrafficLog = false;
+inline constexpr int FactorySpeedIndex = 3;  // "19200"
+
+class Session {
+public:
+    // device null: the platform's serial back-end. trafficLog: the service mode's switch of the
+    // traffic log, read at every request.
+    Session(TInstrument& instrument, Controls& view, LogSink& log, std::unique_ptr<SerialDevice> device,
+            const bool& trafficLog = NoTrafficLog);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The line as chosen: the port number (0 = none), the instrument's address and the index of
+    // the line speed in SpeedTable (-1: none chosen, which opens at 19200 bit/s).
+    uint8_t Port() const { return connection.SelectedPort; }
+    uint8_t Address() const { return master.DeviceAddress; }
+    int SpeedIndex() const { return speedIndex_; }
+    bool Connected() const { return instrument.HasState(stConnected); }
+    Activity Running() const;
+
+    // The operator's choices. A new address or speed ends the connection; the port can only be
+    // chosen while none is connected.
+    void ChoosePortEntry(int entry);  // the entry of the port list, -1 none
+    void ChooseAddress(uint8_t address);
+    void ChooseSpeed(int speedIndex);
+    // The speed shown without a choice of the operator's (the factory speed after a factory write,
+    // the speed a scan found): nothing else changes.
+    void ShowSpeed(int speedIndex);
+
+    // Searches the chosen port at the chosen address and speed and checks the version; Done once
+    // connected (or when connected there already). Without a port nothing happens (NoInstrument).
+    Outcome Connect();
+    // "Подключить": the instrument connected on the chosen port is disconnected, else the port is
+    // searched; true once connected.
+    bool ToggleConnection();
+    Outcome ReadConfiguration();
+    Outcome WriteConfiguration(int source);
+
+    // Runs an exchange as `activity`: Running() tells it while it runs.
+    template <class Exchange>
+    auto During(Activity activity, Exchange&& exchange) {
+        const Activity before = exchange_;
+        exchange_ = activity;
+        struct Restore {
+            Activity& at;
+            Activity before;
+            ~Restore() { at = before; }
+        } restore{exchange_, before};
+        return std::forward<Exchange>(exchange)();
+    }
+
+    TInstrument& instrument;
+    Controls& view;
+    ComPort port;
+    ModbusMaster master;
+    FormRefresh refresh;
+    Connection connection;
+    ConfigurationTransfer transfer;
+    Measurement measurement;
+    DeviceServices devices;
+    LinkTest linkTest;
+    PortListing portListing;
+    DeviceScan scan;
+
+private:
+    int speedIndex_ = -1;
+    Activity exchange_ = Activity::Idle;
+};
+
+}  // namespace vok

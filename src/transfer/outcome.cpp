@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
+#include "transfer/outcome.h"
+
+#include <array>
+
+#include "view/report_line.h"
+
+namespace vok {
+
+namespace {
+
+struct OpenFailureResult {
+    OpenFailure failure;
+    Result result;
+};
+
+constexpr std::array<OpenFailureResult, 5> OpenFailureResults{{
+    {OpenFailure::Missing, Result::PortMissing},
+    {OpenFailure::Busy, Result::PortBusy},
+    {OpenFailure::NoPermission, Result::PortNoPermission},
+    {OpenFailure::NotSerial, Result::PortNotSerial},
+    {OpenFailure::Other, Result::PortNotOpened},
+}};
+
+// The byte-wise version of the report line: "v.01.50.0052".
+std::string ReportedVersion(int32_t version) {
+    const auto v = static_cast<uint32_t>(version);
+    const unsigned d0 = v >> 8 & 0xFF, d1 = v & 0xFF, d2 = v >> 24, d3 = v >> 16 & 0xFF;
+    return FormatLine("v.%02d.%02d.%02d%02d", d0, d1, d2, d3);
+}
+
+std::string ReportLineText(const Outcome& o) {
+    const char* device = o.device.c_str();
+    switch (o.result) {
+        case Result::Done:
+            return {};
+        case Result::NotConnected:
+            return "Прибор не подключен";
+        case Result::DeviceGone:
+            return "Связь с прибором потеряна";
+        case Result::NoInstrument:
+            return FormatLine("Прибор на Com%1d не обнаружен", o.port);
+        case Result::OldFirmware:
+            return "Версия прибора " + ReportedVersion(o.version) + " устарела";
+        case Result::PortMissing:
+            return FormatLine("Порт Com%d (%s) не найден", o.port, device);
+        case Result::PortBusy:
+            return FormatLine("Порт Com%d (%s) занят другой программой", o.port, device);
+        case Result::PortNotSerial:
+            return FormatLine("Порт Com%d (%s) не является последовательным портом", o.port, device);
+        case Result::PortNoPermission:
+#ifdef _WIN32
+            return FormatLine("Нет доступа к порту Com%d (%s)", o.port, device);
+#else
+            return FormatLine(
+                "Нет доступа к порту Com%d (%s): добавьте пользователя в группу dialout и войдите в систему "
+                "заново",
+                o.port, device);
+#endif
+        case Result::PortNotOpened:
+            return FormatLine("Порт Com%d (%s) не открыт: %s", o.port, device, o.failure.c_str());
+        case Result::WriteFailed:
+            return "Ошибка записи конфигурации!";
+        case Result::EchoMismatch:
+            return "Ответ прибора не совпадает с запросом: " + o.failure;
+        case Result::BufferEmpty:
+            return "Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\"";
+        case Result::NotRead:
+            return NotRead;
+        case Result::ReadRefused:
+            return "Чтение конфигурации отклонено: " + o.failure;
+        case Result::Cancelled:
+            return "Отменено оператором";
+    }
+    return {};
+}
+
+std::string CommandLineText(const Outcome& o, const std::string& where) {
+    switch (o.result) {
+        case Result::NoInstrument:
+            return "прибор не отвечает " + where;
+        case Result::OldFirmware:
+            return "прибор " + where + " с прошивкой " + VersionText(o.version) +
+                   " не поддерживается: программа работает с прошивкой " + VersionText(MinVersion) +
+                   " и новее";
+        case Result::PortMissing:
+            return "порт " + o.device + " не найден";
+        case Result::PortBusy:
+            return "порт " + o.device + " занят другой программой";
+        case Result::PortNoPermission:
+            return "нет доступа к порту " + o.device;
+        case Result::PortNotSerial:
+            return o.device + " не является последовательным портом";
+        case Result::PortNotOpened:
+            return "порт " + o.device + " не открыт: " + o.failure;
+        case Result::DeviceGone:
+            return "связь с прибором потеряна";  // the window's words, inside a sentence
+        case Result::EchoMismatch:
+            return "ответ прибора не совпадает с запросом: " + o.failure;
+        default:
+            return ReportLineText(o);
+    }
+}
+
+}  // namespace
+
+const char* const NotRead = "Конфигурация прибора не прочитана полностью: сначала выполните «Чтение»";
+
+Result ResultOfOpenFailure(OpenFailure failure) {
+    for (const OpenFailureResult& entry : OpenFailureResults) {
+        if (entry.failure == failure) return entry.result;
+    }
+    return Result::PortNotOpened;
+}
+
+std::string OutcomeText(const Outcome& outcome, Wording wording, const std::string& where) {
+    return wording == Wording::CommandLine ? CommandLineText(outcome, where) : ReportLineText(outcome);
+}
+
+std::string VersionText(int32_t version) {
+    const auto v = static_cast<uint32_t>(version);
+    return FormatLine("v.%02u.%02u.%04u", v >> 24, (v >> 16) & 0xFF, v & 0xFFFF);
+}
+
+}  // namespace vok

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
+
+// What an operation of the core came to, as one typed value, and its Russian texts in one place:
+// the report line's wording for the window and the command line's sentence for the batch actions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/serial_device.h"
+
+namespace vok {
+
+enum class Result {
+    Done,
+    NotConnected,  // a request of a transfer or a poll went unanswered
+    DeviceGone,    // the device went away in the middle of an exchange
+    NoInstrument,  // the port opened, no instrument answered there
+    OldFirmware,   // an instrument answered with a version below the minimum
+    PortMissing,   // the port could not be opened: the reasons of OpenFailure
+    PortBusy,
+    PortNoPermission,
+    PortNotSerial,
+    PortNotOpened,  // any other reason, named by the device's own text
+    WriteFailed,    // a request of a configuration write was not taken
+    EchoMismatch,   // a write was answered with the echo of another (failure: how it differs)
+    BufferEmpty,    // a full-image write found nothing to send
+    NotRead,        // a write or comparison of ED, which no complete read or file filled
+    ReadRefused,    // all blocks came but did not fit the line (failure: which block and why)
+    Cancelled,      // the operator cancelled a waiting exchange
+};
+
+struct Outcome {
+    Result result = Result::Done;
+    uint8_t port = 0;     // the port number the operation ran on
+    std::string device;   // its device, as the port table names it
+    std::string failure;  // PortNotOpened: the device's own text of why; EchoMismatch, ReadRefused:
+                          // what did not fit
+    int32_t version = 0;  // OldFirmware: the version read
+
+    bool Ok() const { return result == Result::Done; }
+    explicit operator bool() const { return Ok(); }
+};
+
+inline Outcome OutcomeOf(Result result) {
+    Outcome outcome;
+    outcome.result = result;
+    return outcome;
+}
+
+// The result of a failed opening of the port.
+Result ResultOfOpenFailure(OpenFailure failure);
+
+// How a text is put: the report line of the window, or one line of the command line's standard
+// error, which names the device by its path and says where the instrument was looked for.
+enum class Wording { ReportLine, CommandLine };
+
+// The Russian text of an outcome; for the command line `where` is "на /dev/ttyUSB0 (адрес 1,
+// 19200 бит/с)". Done has no text.
+std::string OutcomeText(const Outcome& outcome, Wording wording = Wording::ReportLine,
+                        const std::string& where = {});
+inline std::string OutcomeText(Result result) { return OutcomeText(OutcomeOf(result)); }
+
+// The report line of a write or comparison refused because ED is not a configuration the
+// instrument sent whole (nor one opened from a file): the text of Result::NotRead.
+extern const char* const NotRead;
+
+// The lowest firmware version the program works with.
+inline constexpr int32_t MinVersion = 0x01500052;
+
+// The message box of a refused version.
+inline constexpr const char* OldFirmwareBox = "Программа не работает с приборами версии менее 1.80.0050";
+
+// "v.01.91.0003" for version 0x015B0003, as the files and the command line name it.
+std::string VersionText(int32_t version);
+
+}  // namespace vok
