@@ -6,11 +6,34 @@
 #   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 # The Wine server is started here, detached from our output, when none runs for the prefix:
 # started by wine itself it would inherit the caller's pipes and keep ctest waiting for their end.
+#
+# On a loaded machine Wine now and then fails to start a program at all: it ends at once with a
+# non-zero status before the program wrote a line. Such a run is started once more, and the
+# line "wine-run: ... started once more" says so in the test's output; a program that did write
+# something and failed, or that fails to start twice, fails as it is.
 set -e
 export WINEPREFIX="$1"
 shift
 export WINEDEBUG=-all
 # No prompts to install Mono or Gecko when the prefix is created on first use.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver -p30 </dev/null >/dev/null 2>&1 || true
-exec wine "$@"
+
+out=$(mktemp)
+trap 'rm -f "$out" "$out.status"' EXIT
+
+# run: the program with its standard output passed on as it comes and kept in $out; its status.
+run() {
+  wineserver -p30 </dev/null >/dev/null 2>&1 || true
+  { code=0; wine "$@" || code=$?; echo "$code" >"$out.status"; } | tee "$out"
+  return "$(cat "$out.status" 2>/dev/null || echo 1)"
+}
+
+status=0
+run "$@" || status=$?
+if [ "$status" -ne 0 ] && [ ! -s "$out" ]; then
+  echo "wine-run: $1 ended with status $status before writing anything: Wine did not start it;" \
+       "started once more" >&2
+  status=0
+  run "$@" || status=$?
+fi
+exit "$status"

@@ -42,13 +42,14 @@ if [ ! -f "$jpeg/lib/libjpeg.a" ]; then
 fi
 
 say "building the program in $build"
+mkdir -p "$(dirname "$build")"  # its configure log goes beside it, before cmake makes the folder
 # Optimised for size: nothing in the program is hot, and GCC 12 at -O3 warns falsely inside
 # libstdc++.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" >"$build.configure.log" 2>&1 ||
-  { mkdir -p "$(dirname "$build")"; tail -30 "$build.configure.log" >&2; exit 1; }
+  { tail -30 "$build.configure.log" >&2; exit 1; }
 targets=(vok8150-config)
 grep -q '^build sim/vok8150-sim.exe' "$build/build.ninja" && targets+=(vok8150-sim)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >&2

@@ -121,5 +121,7 @@ map_wine_ports "COM1=$pty" "COM12=$pty" "COM3=$doomed_pty" ||
 
 say "Windows tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300
+say "programs Wine did not start and that were started once more (cmake/wine-run.sh)"
+grep -h '^wine-run:' "$build/Testing/Temporary/LastTest.log" || echo "none"
 say "receive times measured under Wine"
 grep -h '^\[ time' "$build/Testing/Temporary/LastTest.log" || true

@@ -39,6 +39,14 @@ QTabWidget* TabsOfPage(QWidget* widget) {
     return tabs && tabs->indexOf(widget) >= 0 ? tabs : nullptr;
 }
 
+// The window the box was over takes the keyboard back once the box is answered, so the operator
+// types on where they were. The window manager is not left to do it: it may give the activation
+// to another window, and on X11 a box answered before the window manager had focused it leaves
+// the X focus on the window while Qt, which counted the box active, has no active window at all.
+void TakeBackActivation(QWidget* window) {
+    if (window->isVisible()) window->activateWindow();
+}
+
 }  // namespace
 
 QtControls::QtControls(QWidget* root) : root_(root) {}
@@ -245,6 +253,7 @@ void QtControls::messageBox(std::string_view text) {
                     root_->window());
     box.setObjectName(QStringLiteral("MessageBox"));
     box.exec();
+    TakeBackActivation(root_->window());
 }
 
 bool QtControls::question(std::string_view text) {
@@ -259,6 +268,7 @@ bool QtControls::question(std::string_view text) {
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();
+    TakeBackActivation(root_->window());
     return box.clickedButton() == yes;
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -82,6 +83,20 @@ private:
         QApplication::processEvents();
     }
 
+    // The record's clock made the test's own, so that the times of the points are what the test
+    // says and not what a loaded machine makes of a wait: each poll then comes half a second
+    // after the one before, and Later moves the clock on.
+    std::chrono::system_clock::time_point now_;
+    void OwnClock() {
+        now_ = std::chrono::system_clock::now();
+        rig().core().measurementRecord.SetClock([this] { return now_; });
+    }
+    void Later(std::chrono::milliseconds ms) { now_ += ms; }
+    void PollLater(int32_t v) {
+        Later(std::chrono::milliseconds(500));
+        Poll(v);
+    }
+
 private slots:
     void init() {
         rig_ = std::make_unique<E2eRig>();
@@ -98,15 +113,13 @@ private slots:
     // breaks the line instead of drawing a spike, and the newest point has the bar's colour.
     void trendAndStatisticsOfKnownValues() {
         QVERIFY(StartMeasuring());
+        OwnClock();
         vok::TrendChart* trend = chart();
         QVERIFY(trend->isVisible());
         QVERIFY(rig().pick("TrendSpan", 0));  // one minute: half a second is a few pixels
         QCOMPARE(label("StatPolls"), QStringLiteral("0"));
         const int32_t values[] = {100000, 100000, 9999000, 100000, 250000, 40000};
-        for (const int32_t v : values) {
-            Poll(v);
-            QTest::qWait(500);  // the record takes the clock's time
-        }
+        for (const int32_t v : values) PollLater(v);
 
         QCOMPARE(label("StatMin"), QStringLiteral("40.00 Ом"));
         QCOMPARE(label("StatMax"), QStringLiteral("250.0 Ом"));
@@ -151,18 +164,19 @@ private slots:
     // is on the screen then equals the whole chart painted afresh.
     void aPollRepaintsOnlyTheNewestPiece() {
         QVERIFY(StartMeasuring());
+        OwnClock();
         vok::TrendChart* trend = chart();
-        Poll(100000);
-        Poll(120000);
+        PollLater(100000);
+        PollLater(120000);
         PaintSpy spy(trend);
         // Within one tick of the axis: polls half a second apart do not move it.
         for (int i = 0; i < 4; ++i) {
             if (trend->Layout().time.endMs - rig().core().measurementRecord.Series().Newest().ms < 2000) {
-                QTest::qWait(2100);  // past the tick
-                Poll(110000);
+                Later(std::chrono::milliseconds(2100));  // past the tick
+                PollLater(110000);
             }
             spy.rects.clear();
-            Poll(130000 + 10000 * i);
+            PollLater(130000 + 10000 * i);
             QVERIFY(!spy.rects.isEmpty());
             for (const QRect& r : spy.rects) QVERIFY2(r.width() < 30, qPrintable(QString::number(r.width())));
         }

@@ -77,7 +77,8 @@ private:
     QLineEdit* field(const char* name) { return rig().widget<QLineEdit>(name); }
     int32_t Entry(int entry) { return rig().rec().ReadSetPoint(entry); }
 
-    // The n-th box answered; the window manager gives the main window its activation back.
+    // The n-th box answered; the main window has its activation back, which the program asks for
+    // itself (the closer answers a box before the window manager may have focused it).
     void AfterBox(const ModalCloser& closer, int n) {
         QTRY_COMPARE_WITH_TIMEOUT(closer.texts.size(), n, XServerWait);
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, XServerWait);
