@@ -290,6 +290,7 @@ int QtControls::choose(std::string_view text, const std::vector<std::string>& bu
         box.setEscapeButton(made.back());
     }
     box.exec();
+    TakeBackActivation(root_->window());
     for (std::size_t i = 0; i < made.size(); ++i) {
         if (box.clickedButton() == made[i]) return static_cast<int>(i);
     }
