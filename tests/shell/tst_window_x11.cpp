@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QDialog>
+#include <QPointer>
 #include <QtTest>
 #include <memory>
 
@@ -77,8 +79,18 @@ private:
     QLineEdit* field(const char* name) { return rig().widget<QLineEdit>(name); }
     int32_t Entry(int entry) { return rig().rec().ReadSetPoint(entry); }
 
-    // The n-th box answered; the main window has its activation back, which the program asks for
-    // itself (the closer answers a box before the window manager may have focused it).
+    // A box is answered as an operator answers it: once the window manager has given it the
+    // keyboard. Answered sooner, within a millisecond of its mapping, the X focus never left the
+    // main window, Qt (which counted the box active from its own activation request) is left with
+    // no active window, and no focus event comes to mend it: no hand can do that, only a test.
+    static void AnswerOnceFocused(QWidget* modal) {
+        const QPointer<QWidget> box(modal);
+        if (!QTest::qWaitFor([&] { return !box || box->isActiveWindow(); }, XServerWait))
+            qWarning("the window manager never focused the box; answered all the same");
+        if (auto* dialog = qobject_cast<QDialog*>(box.data())) dialog->accept();
+    }
+
+    // The n-th box answered; the main window has its activation back.
     void AfterBox(const ModalCloser& closer, int n) {
         QTRY_COMPARE_WITH_TIMEOUT(closer.texts.size(), n, XServerWait);
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, XServerWait);
@@ -107,7 +119,7 @@ private slots:
         const unsigned long window = rig().window->winId();
         QCOMPARE(WindowProperty(window, "_NET_WM_NAME"), QStringLiteral("Конфигуратор ВОК-8150"));
         QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Lak"));
-        ModalCloser closer;
+        ModalCloser closer(AnswerOnceFocused);
         rig().window->controls().messageBox("Запись завершена!");
         QCOMPARE(closer.titles, QStringList{QStringLiteral("Lak")});
     }
@@ -118,7 +130,7 @@ private slots:
     // "Уставки": abc, Enter, the box; a click into gCh1 brings the box again and leaves the
     // focus in sCh1; what is typed then goes there. Mended, gCh1 takes its own value.
     void setPointAfterAFormatError() {
-        ModalCloser closer;
+        ModalCloser closer(AnswerOnceFocused);
         const int32_t setPoint = Entry(10), hysteresis = Entry(15);
         rig().ShowPageOf(field("sCh1"));
         QVERIFY(ClickAt(field("sCh1")));
@@ -153,7 +165,7 @@ private slots:
     // "Выход", "Входной заданный": abc into Dphi, a click into Dplo and a Tab, both refused;
     // then Dplo left without typing keeps its value, and typed into stores its own.
     void upperRangeAfterAFormatError() {
-        ModalCloser closer;
+        ModalCloser closer(AnswerOnceFocused);
         QVERIFY(rig().pick("sRng", 1));
         const int32_t low = rig().rec().ReadRangeWord(32), high = rig().rec().ReadRangeWord(36);
         rig().ShowPageOf(field("Dphi"));
@@ -192,7 +204,7 @@ private slots:
     // A value typed into sCh1, another window clicked, then a click straight into gCh1: sCh1
     // keeps what was typed into it, gCh1 what is typed into it now; both written as they are.
     void clickBackFromAnotherWindow() {
-        ModalCloser closer;
+        ModalCloser closer(AnswerOnceFocused);
         rig().ShowPageOf(field("sCh1"));
         QVERIFY(ClickAt(field("sCh1")));
         QTRY_COMPARE_WITH_TIMEOUT(field("sCh1")->selectedText(), field("sCh1")->text(), XServerWait);
