@@ -85,6 +85,7 @@ public:
 
     bool Running() const { return running_; }
     bool Resumable() const { return resumable_; }
+    std::size_t Asked() const { return done_; }  // requests made since the scan began
     struct Found {
         uint8_t address;
         int speedIndex;
