@@ -186,7 +186,7 @@ void DeviceScan::TryNext() {
             port_.WriteCom(static_cast<uint32_t>(request.size()), request.data());
             deadline = Clock::now() + ScanShortWait;
         } else {
-            deadline = std::min(Clock::now() + ScanShortWait, lastHeard_ + ScanQuiet);
+            deadline = std::min(Clock::now() + ScanShortWait, QuietAt());
         }
         while (!port_.Cancelled() && Clock::now() < deadline) {
             const uint32_t n = port_.Listen(bytes.data(), static_cast<uint32_t>(bytes.size()), deadline);
@@ -211,12 +211,15 @@ void DeviceScan::TryNext() {
         connection_.ReportLine(OutcomeText(Result::DeviceGone));
         return;
     }
+    if (sentAt) {
+        // The quiet is counted from the end of the request on the wire, a cancelled one's too.
+        lastAsked_ = *sentAt + WireTime(static_cast<uint32_t>(request.size()), port_.Baud());
+        lastHeard_ = std::max(lastHeard_, lastAsked_);
+    }
     // A cancelled step is not made: it is the next one again after "Пуск".
     if (port_.Cancelled()) return;
     if (sentAt) {
         askedAt_[address] = *sentAt;
-        // The quiet is counted from the end of the request on the wire.
-        lastHeard_ = std::max(lastHeard_, *sentAt + WireTime(static_cast<uint32_t>(request.size()), port_.Baud()));
         lastAddress_ = address_;
         lastSpeed_ = speed;
         ++done_;
@@ -231,7 +234,13 @@ void DeviceScan::TryNext() {
             settling_ = true;
         return;
     }
-    if (Clock::now() >= lastHeard_ + ScanQuiet) NextSpeed();
+    if (Clock::now() >= QuietAt()) NextSpeed();
+}
+
+// Quiet for ScanQuiet since the last request and the last byte; a line that never goes quiet (a
+// noisy one) is left twice that long after the last request, when no answer to it can come.
+std::chrono::steady_clock::time_point DeviceScan::QuietAt() const {
+    return std::min(lastHeard_ + ScanQuiet, lastAsked_ + 2 * ScanQuiet);
 }
 
 // The line has been quiet since the last address at this speed: the next speed, or the end.
@@ -332,7 +341,7 @@ bool DeviceScan::Pick(int row) {
     if (running_ || row < 0 || static_cast<std::size_t>(row) >= found_.size()) return false;
     const Found f = found_[static_cast<std::size_t>(row)];
     // A late answer to the scan's last requests must be over before the connection asks.
-    const auto quiet = lastHeard_ + ScanQuiet;
+    const auto quiet = QuietAt();
     port_.RunBlocking([&] {
         while (!port_.Cancelled() && Clock::now() < quiet)
             std::this_thread::sleep_for(std::min<Clock::duration>(quiet - Clock::now(), std::chrono::milliseconds(CancelSliceMs)));

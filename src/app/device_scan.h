@@ -63,7 +63,8 @@ struct ScanPlan {
 };
 
 // How long the line must have been quiet, after the last request and the last byte, before it is
-// left: the normal time-out of a version read's nine-byte reply, 100 x 9 + 5000 ms.
+// left: the normal time-out of a version read's nine-byte reply, 100 x 9 + 5000 ms (a line that
+// never goes quiet is left twice that long after the last request).
 inline constexpr std::chrono::milliseconds ScanQuiet{5900};
 // An answer later than the short time-out (5 x 9 + 50 ms) is listed as slow.
 inline constexpr std::chrono::milliseconds ScanShortWait{95};
@@ -116,6 +117,7 @@ private:
     void Finish(const std::string& state);
     void SetRunningLook(bool running);
     std::string Place() const;
+    std::chrono::steady_clock::time_point QuietAt() const;
 
     ComPort& port_;
     ModbusMaster& master_;
@@ -149,6 +151,7 @@ private:
     // When the request of each address at the open speed left the wire; none: not asked.
     std::array<std::optional<std::chrono::steady_clock::time_point>, 256> askedAt_{};
     std::chrono::steady_clock::time_point lastHeard_{};  // the last request's end or byte heard
+    std::chrono::steady_clock::time_point lastAsked_{};  // the last request's end
 };
 
 }  // namespace vok
