@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/pty_pair.h"
 #include "support/scan_plan.h"
 #include "support/tcp_peer.h"
 #include "view/report_line.h"
@@ -254,6 +258,33 @@ TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
     EXPECT_FALSE(app->port.IsOpen());
     EXPECT_FALSE(controls.enabled("ScanConnect"));
     EXPECT_EQ(controls.text("DevAdr"), "1");
+}
+
+// A line that never goes quiet (a byte of noise every 20 ms) does not hold the scan for ever: it
+// is left twice the reply time-out after the last request.
+TEST_F(DeviceScanTest, ALineThatNeverGoesQuietEndsTheScan) {
+    test::PtyPair noisy;
+    std::atomic<bool> stop{false};
+    std::thread noise([&] {
+        while (!stop) {
+            noisy.send({0x00});
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    app.reset();  // this scan has a core of its own, on the noisy line
+    auto line = std::make_unique<Configurator>(instrument, controls, controls, MakePlatformSerialDevice());
+    line->Start({{noisy.slavePath(), ""}});
+    ASSERT_TRUE(line->OpenScan());
+    OnlySpeeds({Index19200});
+    Range(1, 2);
+    line->StartScan(test::ScanPlanOf(controls));
+    for (int ticks = 0; ticks < 400 && controls.timerActive("ScanTimer"); ++ticks) line->ScanStep();
+    EXPECT_FALSE(controls.timerActive("ScanTimer"));
+    EXPECT_EQ(controls.text("ScanState"), "Прибор на Com1 не найден");
+    EXPECT_EQ(line->scan.Asked(), 2u);
+    line.reset();
+    stop = true;
+    noise.join();
 }
 
 TEST_F(DeviceScanTest, NoSpeedTickedStartsNothing) {
