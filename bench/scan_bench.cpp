@@ -126,8 +126,8 @@ std::vector<Row> SilentScan(int speedIndex) {
     row.ratio = run.totalMs / reference;
     row.target = "<= 1.10";
     row.met = row.ratio <= 1.10 && run.requests == 255;
-    row.note = std::to_string(run.requests) + " requests in " + std::to_string(run.stepsMs.size()) + " steps; " +
-               run.state;
+    row.note = std::to_string(run.requests) + " requests in " + std::to_string(run.stepsMs.size()) +
+               " steps; " + run.state;
     return {row, StepRow((speed + " silent").c_str(), run)};
 }
 
@@ -157,8 +157,8 @@ std::vector<Row> FindAt200() {
     row.ratio = run.totalMs / reference;
     row.target = "<= 1.10";
     row.met = row.ratio <= 1.10 && run.state == "Адрес 200, 9600 бит/с, v.00.03.0191";
-    row.note = std::to_string(run.requests) + " requests in " + std::to_string(run.stepsMs.size()) + " steps; " +
-               run.state;
+    row.note = std::to_string(run.requests) + " requests in " + std::to_string(run.stepsMs.size()) +
+               " steps; " + run.state;
     return {row, StepRow("finding 200 at 9600", run)};
 }
 

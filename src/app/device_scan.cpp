@@ -168,7 +168,8 @@ void DeviceScan::TryNext() {
     request[6] = static_cast<uint8_t>(crc & 0xFF);
     request[7] = static_cast<uint8_t>(crc >> 8);
     std::optional<Clock::time_point> sentAt;
-    if (asking && master_.TrafficLog()) master_.LogFrame(request.data(), static_cast<int>(request.size()), false);
+    if (asking && master_.TrafficLog())
+        master_.LogFrame(request.data(), static_cast<int>(request.size()), false);
 
     port_.RunBlocking([&] {
         std::array<uint8_t, ReceiveBufferSize> bytes{};
@@ -254,7 +255,8 @@ void DeviceScan::NextSpeed() {
     speedAt_ = 0;
     resumable_ = false;
     const std::string end = found_.empty() ? FormatLine("Прибор на Com%d не найден", portNumber_)
-                                           : FormatLine("Поиск окончен: найдено приборов: %zu", found_.size());
+                                           : FormatLine("Поиск окончен: найдено приборов: %u",
+                                                        static_cast<unsigned>(found_.size()));
     connection_.ReportLine(end);
     Finish(end);
 }
@@ -288,7 +290,8 @@ void DeviceScan::TakeAnswers() {
         });
         // An answer names its own address: one to a request not made at this speed is noise.
         if (asked && !known) {
-            const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(heardAt_[at + 8] - *asked);
+            const auto delay =
+                std::chrono::duration_cast<std::chrono::milliseconds>(heardAt_[at + 8] - *asked);
             Heard(address, {heard_[at + 3], heard_[at + 4], heard_[at + 5], heard_[at + 6]},
                   static_cast<int>(std::max<int64_t>(0, delay.count())));
         }
@@ -312,9 +315,9 @@ void DeviceScan::Heard(uint8_t address, const std::array<uint8_t, 4>& v, int del
     }
     const bool slow = delayMs > ScanShortWait.count();
     found_.push_back(Found{address, openSpeed_, portNumber_, v, delayMs, slow});
-    connection_.ReportLine(slow ? FormatLine("Прибор найден: адрес %d, скорость %u, ответ через %d мс", address,
-                                             speed, delayMs)
-                                : FormatLine("Прибор найден: адрес %d, скорость %u", address, speed));
+    connection_.ReportLine(
+        slow ? FormatLine("Прибор найден: адрес %d, скорость %u, ответ через %d мс", address, speed, delayMs)
+             : FormatLine("Прибор найден: адрес %d, скорость %u", address, speed));
     ShowFound();
 }
 
@@ -322,8 +325,8 @@ namespace {
 
 std::string FoundRow(const DeviceScan::Found& f) {
     const unsigned d0 = f.version[0], d1 = f.version[1], d2 = f.version[2], d3 = f.version[3];
-    std::string row = FormatLine("Адрес %d, %u бит/с, v.%02d.%02d.%02d%02d", f.address, SpeedOf(f.speedIndex), d0,
-                                 d1, d2, d3);
+    std::string row = FormatLine("Адрес %d, %u бит/с, v.%02d.%02d.%02d%02d", f.address, SpeedOf(f.speedIndex),
+                                 d0, d1, d2, d3);
     if (f.slow) row += FormatLine(", отвечает медленно: %d мс", f.delayMs);
     return row;
 }
@@ -344,7 +347,8 @@ bool DeviceScan::Pick(int row) {
     const auto quiet = QuietAt();
     port_.RunBlocking([&] {
         while (!port_.Cancelled() && Clock::now() < quiet)
-            std::this_thread::sleep_for(std::min<Clock::duration>(quiet - Clock::now(), std::chrono::milliseconds(CancelSliceMs)));
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(quiet - Clock::now(), std::chrono::milliseconds(CancelSliceMs)));
     });
     if (port_.Cancelled()) return false;
     // As the operator's own picks of port, address and speed would.

@@ -143,9 +143,9 @@ private:
     std::size_t total_ = 0;
     std::vector<Found> found_;
 
-    ScanPlan plan_;           // the plan of the scan that runs or stopped
-    bool resumable_ = false;  // stopped before its end: "Пуск" goes on
-    bool settling_ = false;   // the last address at this speed is asked: listening to the line
+    ScanPlan plan_;               // the plan of the scan that runs or stopped
+    bool resumable_ = false;      // stopped before its end: "Пуск" goes on
+    bool settling_ = false;       // the last address at this speed is asked: listening to the line
     std::vector<uint8_t> heard_;  // bytes heard, not yet a whole answer
     std::vector<std::chrono::steady_clock::time_point> heardAt_;  // when each came
     // When the request of each address at the open speed left the wire; none: not asked.

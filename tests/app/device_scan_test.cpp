@@ -11,8 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/configurator.h"
@@ -324,7 +324,11 @@ TEST_F(DeviceScanTest, NoScanWhileThePortIsHeld) {
 class ThreeInstrumentsTest : public ::testing::Test {
 protected:
     ThreeInstrumentsTest()
-        : quick(3), slow(5), slowest(8), server(quick), record(std::make_shared<test::RecordingDevice::Record>()) {}
+        : quick(3),
+          slow(5),
+          slowest(8),
+          server(quick),
+          record(std::make_shared<test::RecordingDevice::Record>()) {}
 
     void SetUp() override {
         sim::Faults faults;
@@ -366,7 +370,9 @@ protected:
         for (const auto& f : app->scan.FoundList()) found.push_back(f.address);
         return found;
     }
-    static bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+    static bool StartsWith(const std::string& text, std::string_view prefix) {
+        return text.rfind(prefix, 0) == 0;
+    }
 
     sim::Simulator quick;
     sim::Simulator slow;
@@ -395,7 +401,8 @@ TEST_F(ThreeInstrumentsTest, ListsAllThreeWithTheSlowOnesAtTheirOwnAddressesAndC
     const std::vector<std::string>& rows = controls.items["ScanFound"];
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "Адрес 3, 19200 бит/с, v.00.03.0191");
-    EXPECT_EQ(rows[1], FormatLine("Адрес 5, 19200 бит/с, v.00.03.0191, отвечает медленно: %d мс", found[1].delayMs));
+    EXPECT_EQ(rows[1],
+              FormatLine("Адрес 5, 19200 бит/с, v.00.03.0191, отвечает медленно: %d мс", found[1].delayMs));
     EXPECT_TRUE(StartsWith(rows[2], "Адрес 8, 19200 бит/с, v.00.03.0191, отвечает медленно: ")) << rows[2];
     EXPECT_EQ(slowest.Stats().requests, 1u);  // heard late, not asked again
     EXPECT_TRUE(controls.enabled("ScanConnect"));

@@ -182,7 +182,9 @@ private slots:
         auto window = std::make_unique<vok::TMs>(instrument, vok::PortSource([&] { return system; }));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        const auto widget = [&](const char* name) { return window->findChild<QWidget*>(QLatin1String(name)); };
+        const auto widget = [&](const char* name) {
+            return window->findChild<QWidget*>(QLatin1String(name));
+        };
         const auto click = [&](const char* name) {
             QWidget* button = widget(name);
             QVERIFY(button && button->isEnabled());
@@ -196,7 +198,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return dialog->isVisible(); }, 5000));
         timer = window->findChild<QTimer*>(QStringLiteral("ScanTimer"));
         for (int index : vok::ScanSpeedOrder)
-            window->findChild<QCheckBox*>(QString::fromStdString(vok::ScanSpeedBox(index)))->setChecked(index == 3);
+            window->findChild<QCheckBox*>(QString::fromStdString(vok::ScanSpeedBox(index)))
+                ->setChecked(index == 3);
         window->findChild<QSpinBox*>(QStringLiteral("ScanFrom"))->setValue(1);
         window->findChild<QSpinBox*>(QStringLiteral("ScanTo"))->setValue(10);
         auto* restart = window->findChild<QAbstractButton*>(QStringLiteral("ScanRestart"));
@@ -218,9 +221,11 @@ private slots:
         QCOMPARE(found->count(), 3);
         QCOMPARE(quick.Stats().requests, quickAsked);  // not asked again
         QCOMPARE(found->item(0)->text(), QStringLiteral("Адрес 3, 19200 бит/с, v.00.03.0191"));
-        QVERIFY2(found->item(1)->text().startsWith(QStringLiteral("Адрес 5, 19200 бит/с, v.00.03.0191, отвечает медленно: ")),
+        QVERIFY2(found->item(1)->text().startsWith(
+                     QStringLiteral("Адрес 5, 19200 бит/с, v.00.03.0191, отвечает медленно: ")),
                  qPrintable(found->item(1)->text()));
-        QVERIFY2(found->item(2)->text().startsWith(QStringLiteral("Адрес 8, 19200 бит/с, v.00.03.0191, отвечает медленно: ")),
+        QVERIFY2(found->item(2)->text().startsWith(
+                     QStringLiteral("Адрес 8, 19200 бит/с, v.00.03.0191, отвечает медленно: ")),
                  qPrintable(found->item(2)->text()));
 
         // "Сначала" empties the list and asks address 1 again.
@@ -234,7 +239,8 @@ private slots:
         // The second row, and "Подключить".
         found->setCurrentRow(1);
         click("ScanConnect");
-        QVERIFY(QTest::qWaitFor([&] { return instrument.HasState(vok::stConnected | vok::stConfigRead); }, 30'000));
+        QVERIFY(QTest::qWaitFor([&] { return instrument.HasState(vok::stConnected | vok::stConfigRead); },
+                                30'000));
         QVERIFY(!dialog->isVisible());
         QCOMPARE(window->findChild<QComboBox*>(QStringLiteral("DevAdr"))->currentText(), QStringLiteral("5"));
         QCOMPARE(slow.Stats().configReads, 8u);
