@@ -2,8 +2,9 @@
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 // The device scan against the wire: one speed over all 255 addresses on a line where nothing
-// answers, over 255 x (the request's wire time + the short total time-out of 95 ms), and the time
-// to find an instrument at address 200, 9600 bit/s with every speed ticked (19200 first). The
+// answers, over 255 x (the request's wire time + the short total time-out of 95 ms) and the quiet
+// of the normal reply time-out the line is left with, and the time until an instrument at address
+// 200, 9600 bit/s is listed with every speed ticked (19200 first, and its quiet). The
 // requests take their wire time at the speed the port is opened at; the simulator paces its
 // answer and, as a wire, is heard only at its own speed. The scan is driven as the dialog's timer
 // drives it, one step per tick, and each step is timed: no step may hold the window long (the
@@ -44,10 +45,14 @@ double RequestWireMs(int speedIndex) {
 struct ScanRun {
     double totalMs = 0;
     std::vector<double> stepsMs;
+    std::size_t requests = 0;
     std::string state;
 };
 
-ScanRun Scan(const std::string& path, const std::vector<int>& speeds) {
+constexpr double QuietMs = static_cast<double>(ScanQuiet.count());
+
+// Until the scan ends, or with untilFound until the first instrument is listed (then stopped).
+ScanRun Scan(const std::string& path, const std::vector<int>& speeds, bool untilFound = false) {
     TInstrument instrument;
     test::FakeControls controls;
     auto paced = std::make_unique<PacedWrites>(MakePlatformSerialDevice(), 0);
@@ -74,9 +79,13 @@ ScanRun Scan(const std::string& path, const std::vector<int>& speeds) {
         const auto step = std::chrono::steady_clock::now();
         app.ScanStep();
         run.stepsMs.push_back(MillisecondsSince(step) - (pacing.PacedMs() - pacedBefore));
+        if (untilFound && !app.scan.FoundList().empty()) break;
     }
     run.totalMs = MillisecondsSince(start);
+    run.requests = app.scan.Asked();
     run.state = controls.text("ScanState");
+    if (!app.scan.FoundList().empty()) run.state = controls.items["ScanFound"].front();
+    app.StopScan();
     return run;
 }
 
@@ -108,16 +117,17 @@ std::vector<Row> SilentScan(int speedIndex) {
     close(master);
 
     const double perStep = RequestWireMs(speedIndex) + ShortTotalMs;
-    const double reference = 255 * perStep;
+    const double reference = 255 * perStep + QuietMs;
     const std::string speed = std::to_string(SpeedTable[static_cast<std::size_t>(speedIndex)]);
     Row row;
     row.comparison = "scan of 255 addresses at " + speed + ", nothing answers";
     row.measured = FormatMs(run.totalMs);
-    row.reference = "255 x " + FormatMs(perStep);
+    row.reference = "255 x " + FormatMs(perStep) + " + " + FormatMs(QuietMs) + " quiet";
     row.ratio = run.totalMs / reference;
     row.target = "<= 1.10";
-    row.met = row.ratio <= 1.10 && run.stepsMs.size() == 255;
-    row.note = std::to_string(run.stepsMs.size()) + " steps; " + run.state;
+    row.met = row.ratio <= 1.10 && run.requests == 255;
+    row.note = std::to_string(run.requests) + " requests in " + std::to_string(run.stepsMs.size()) +
+               " steps; " + run.state;
     return {row, StepRow((speed + " silent").c_str(), run)};
 }
 
@@ -133,21 +143,22 @@ std::vector<Row> FindAt200() {
     options.matchSpeed = true;
     if (!server.Start(options)) throw std::runtime_error("simulator: " + server.Error());
     std::vector<int> all(ScanSpeedOrder.begin(), ScanSpeedOrder.end());
-    const ScanRun run = Scan(server.Path(), all);
+    const ScanRun run = Scan(server.Path(), all, true);
     server.Stop();
 
     const double wire9600 = RequestWireMs(Index9600);
     const double answer9600 = static_cast<double>(sim::WireTimeNs(9, 9600)) / 1e6;
-    const double reference = 255 * (RequestWireMs(Index19200) + ShortTotalMs) +
+    const double reference = 255 * (RequestWireMs(Index19200) + ShortTotalMs) + QuietMs +
                              199 * (wire9600 + ShortTotalMs) + wire9600 + answer9600;
     Row row;
-    row.comparison = "finding address 200 at 9600, all speeds (19200 first)";
+    row.comparison = "listing address 200 at 9600, all speeds (19200 first)";
     row.measured = FormatMs(run.totalMs);
     row.reference = FormatMs(reference) + " by the time-outs";
     row.ratio = run.totalMs / reference;
     row.target = "<= 1.10";
-    row.met = row.ratio <= 1.10 && run.state == "Прибор найден: адрес 200, скорость 9600";
-    row.note = std::to_string(run.stepsMs.size()) + " steps; " + run.state;
+    row.met = row.ratio <= 1.10 && run.state == "Адрес 200, 9600 бит/с, v.00.03.0191";
+    row.note = std::to_string(run.requests) + " requests in " + std::to_string(run.stepsMs.size()) +
+               " steps; " + run.state;
     return {row, StepRow("finding 200 at 9600", run)};
 }
 

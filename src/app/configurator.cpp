@@ -168,8 +168,10 @@ void Configurator::StopScan() { scan.Stop(); }
 void Configurator::ScanStep() { scan.Step(); }
 void Configurator::CloseScan() { scan.Close(); }
 
-void Configurator::ConnectFound() {
-    if (!scan.Result() || scan.Running()) return;
+void Configurator::RestartScan(const ScanPlan& plan) { scan.Restart(plan); }
+
+void Configurator::ConnectFound(int row) {
+    if (!scan.Pick(row)) return;
     // As a click of the latching button, which goes down before its handler runs.
     controls.setDown("ConnectCom", true);
     ToggleConnection();

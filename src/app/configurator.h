@@ -87,9 +87,10 @@ public:
     // The device scan: ScanDevices opens its dialog when this says so.
     bool OpenScan();
     void StartScan(const ScanPlan& plan);
+    void RestartScan(const ScanPlan& plan);  // "Сначала"
     void StopScan();
     void ScanStep();
-    void ConnectFound();  // the dialog has closed: connect with what the scan found
+    void ConnectFound(int row);  // the dialog has closed: connect to that row of what the scan found
     void CloseScan();
 
     // The operator's cancel of the exchange under way; any thread may call it. The operation it

@@ -4,6 +4,7 @@
 #include "app/device_scan.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "view/report_line.h"
 
@@ -17,6 +18,8 @@ constexpr const char* ScanTimer = "ScanTimer";
 constexpr std::array<const char*, 4> PlanControls{"ScanPort", "ScanFrom", "ScanTo", "ScanStart"};
 
 uint32_t SpeedOf(int index) { return SpeedTable[static_cast<std::size_t>(index)]; }
+
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
@@ -46,14 +49,37 @@ bool DeviceScan::Open() {
     controls_.setIndex("ScanPort", ports_.Selected());
     controls_.setText("ScanState", "");
     controls_.setPosition("ScanProgress", 0);
-    found_.reset();
+    found_.clear();
+    resumable_ = false;
+    ShowFound();
     SetRunningLook(false);
     return true;
 }
 
 void DeviceScan::Start(const ScanPlan& plan) {
     if (!PortFree()) return;
-    found_.reset();
+    if (!resumable_ || !(plan == plan_)) {
+        Restart(plan);
+        return;
+    }
+    // On from the step that was next when it stopped, with what it has found.
+    controls_.setEnabled("ScanConnect", false);
+    connection_.ReportLine(FormatLine("Поиск прибора на Com%d продолжен", portNumber_));
+    if (const Outcome opened = OpenAt(speeds_[speedAt_]); !opened) {
+        controls_.setText("ScanState", OutcomeText(opened));
+        return;
+    }
+    running_ = true;
+    SetRunningLook(true);
+    controls_.setText("ScanState", Place());
+    controls_.startTimer(ScanTimer, 0);
+}
+
+void DeviceScan::Restart(const ScanPlan& plan) {
+    if (!PortFree()) return;
+    resumable_ = false;
+    found_.clear();
+    ShowFound();
     controls_.setEnabled("ScanConnect", false);
     const int item = plan.portEntry;
     const PortList& list = ports_.List();
@@ -74,10 +100,15 @@ void DeviceScan::Start(const ScanPlan& plan) {
     to_ = std::clamp(plan.to, ScanFirstAddress, ScanLastAddress);
     if (from_ > to_) std::swap(from_, to_);
 
+    plan_ = plan;
     portItem_ = item;
     portNumber_ = list.numbers[static_cast<std::size_t>(item)];
     speedAt_ = 0;
     address_ = from_;
+    settling_ = false;
+    heard_.clear();
+    heardAt_.clear();
+    askedAt_.fill(std::nullopt);
     done_ = 0;
     total_ = speeds_.size() * static_cast<std::size_t>(to_ - from_ + 1);
     controls_.setPosition("ScanProgress", 0);
@@ -88,8 +119,9 @@ void DeviceScan::Start(const ScanPlan& plan) {
         return;
     }
     running_ = true;
+    resumable_ = true;
     SetRunningLook(true);
-    controls_.setText("ScanState", FormatLine("Адрес %d, %u бит/с", address_, SpeedOf(speeds_.front())));
+    controls_.setText("ScanState", Place());
     controls_.startTimer(ScanTimer, 0);
 }
 
@@ -111,7 +143,14 @@ void DeviceScan::Step() {
     TryNext();
 }
 
-// One address at one speed: the only blocking part, bounded by the short time-outs.
+std::string DeviceScan::Place() const {
+    const unsigned speed = SpeedOf(speeds_[speedAt_]);
+    if (settling_) return FormatLine("Ожидание запоздалых ответов, %u бит/с", speed);
+    return FormatLine("Адрес %d, %u бит/с", address_, speed);
+}
+
+// One step, the only blocking part, bounded by the short time-outs: one address asked, or a
+// slice of listening once the last address at this speed is asked.
 void DeviceScan::TryNext() {
     const int speed = speeds_[speedAt_];
     if (speed != openSpeed_) {
@@ -120,56 +159,205 @@ void DeviceScan::TryNext() {
             return;
         }
     }
+    controls_.setText("ScanState", Place());
+    const std::size_t before = heard_.size();
+    const bool asking = !settling_;
     const auto address = static_cast<uint8_t>(address_);
-    lastAddress_ = address_;
-    lastSpeed_ = speed;
-    controls_.setText("ScanState", FormatLine("Адрес %d, %u бит/с", address_, SpeedOf(speed)));
-    const uint8_t status = master_.ReadRegisters(address, RegVersion, 2, LogRequest | LogReply);
-    const auto& reply = master_.ReceiveBuffer();
-    ++done_;
-    controls_.setPosition("ScanProgress", static_cast<int>(done_ * 100 / total_));
-    if (!port_.IsOpen()) {
-        // The device went away (adapter pulled, connection ended): reported, and its port closed.
-        openSpeed_ = -1;
-        Finish(OutcomeText(Result::DeviceGone));
-        return;
-    }
+    std::array<uint8_t, 8> request{address, 0x03, RegVersion >> 8, RegVersion & 0xFF, 0x00, 0x02, 0, 0};
+    const uint16_t crc = Crc16(request.data(), 6);
+    request[6] = static_cast<uint8_t>(crc & 0xFF);
+    request[7] = static_cast<uint8_t>(crc >> 8);
+    std::optional<Clock::time_point> sentAt;
+    if (asking && master_.TrafficLog())
+        master_.LogFrame(request.data(), static_cast<int>(request.size()), false);
 
-    // A late answer of the address before must not pass for this one.
-    if (status == E_noer && reply[0] == address && reply[1] == 0x03 && reply[2] == 4) {
-        const unsigned d0 = reply[3], d1 = reply[4], d2 = reply[5], d3 = reply[6];
-        const auto version = static_cast<int32_t>(d2 << 24 | d3 << 16 | d0 << 8 | d1);
-        if (version >= MinVersion) {
-            Accept(address, speed);
-            return;
+    port_.RunBlocking([&] {
+        std::array<uint8_t, ReceiveBufferSize> bytes{};
+        const auto keep = [&](uint32_t n) {
+            const auto now = Clock::now();
+            heard_.insert(heard_.end(), bytes.begin(), bytes.begin() + n);
+            heardAt_.insert(heardAt_.end(), n, now);
+        };
+        Clock::time_point deadline;
+        if (asking) {
+            // What came before the request is kept: it may be a late answer.
+            keep(port_.AwaitSilence(bytes.data(), static_cast<uint32_t>(bytes.size())));
+            if (port_.Cancelled()) return;
+            sentAt = Clock::now();
+            port_.WriteCom(static_cast<uint32_t>(request.size()), request.data());
+            deadline = Clock::now() + ScanShortWait;
+        } else {
+            deadline = std::min(Clock::now() + ScanShortWait, QuietAt());
         }
-        connection_.ReportLine(FormatLine("Адрес %d, %u бит/с: версия прибора v.%02d.%02d.%02d%02d устарела",
-                                          address_, SpeedOf(speed), d0, d1, d2, d3));
+        while (!port_.Cancelled() && Clock::now() < deadline) {
+            const uint32_t n = port_.Listen(bytes.data(), static_cast<uint32_t>(bytes.size()), deadline);
+            if (n == 0) break;
+            keep(n);
+            // Its own answer ends the wait, once the frame gap after it has passed.
+            if (asking && AnswerOf(address)) {
+                keep(port_.AwaitSilence(bytes.data(), static_cast<uint32_t>(bytes.size())));
+                break;
+            }
+        }
+        if (port_.Cancelled()) port_.SettleAfterCancel();
+    });
+    if (heard_.size() > before) {
+        lastHeard_ = std::max(lastHeard_, heardAt_.back());
+        if (master_.TrafficLog())
+            master_.LogFrame(heard_.data() + before, static_cast<int>(heard_.size() - before), true);
     }
-
-    if (address_ < to_) {
-        ++address_;
+    if (port_.IsOpen() && port_.DeviceGone()) {
+        // The device went away (adapter pulled, line ended): reported, and its port closed.
+        Finish(OutcomeText(Result::DeviceGone));
+        connection_.ReportLine(OutcomeText(Result::DeviceGone));
         return;
     }
-    address_ = from_;
-    if (++speedAt_ < speeds_.size()) return;
-    const std::string none = FormatLine("Прибор на Com%d не найден", portNumber_);
-    connection_.ReportLine(none);
-    Finish(none);
+    if (sentAt) {
+        // The quiet is counted from the end of the request on the wire, a cancelled one's too.
+        lastAsked_ = *sentAt + WireTime(static_cast<uint32_t>(request.size()), port_.Baud());
+        lastHeard_ = std::max(lastHeard_, lastAsked_);
+    }
+    // A cancelled step is not made: it is the next one again after "Пуск".
+    if (port_.Cancelled()) return;
+    if (sentAt) {
+        askedAt_[address] = *sentAt;
+        lastAddress_ = address_;
+        lastSpeed_ = speed;
+        ++done_;
+        controls_.setPosition("ScanProgress", static_cast<int>(done_ * 100 / total_));
+    }
+    TakeAnswers();
+
+    if (asking) {
+        if (address_ < to_)
+            ++address_;
+        else
+            settling_ = true;
+        return;
+    }
+    if (Clock::now() >= QuietAt()) NextSpeed();
 }
 
-void DeviceScan::Accept(uint8_t address, int speedIndex) {
-    const std::string text = FormatLine("Прибор найден: адрес %d, скорость %u", address, SpeedOf(speedIndex));
-    connection_.ReportLine(text);
-    Finish(text);
-    found_ = Found{address, speedIndex, portNumber_};
+// Quiet for ScanQuiet since the last request and the last byte; a line that never goes quiet (a
+// noisy one) is left twice that long after the last request, when no answer to it can come.
+std::chrono::steady_clock::time_point DeviceScan::QuietAt() const {
+    return std::min(lastHeard_ + ScanQuiet, lastAsked_ + 2 * ScanQuiet);
+}
+
+// The line has been quiet since the last address at this speed: the next speed, or the end.
+void DeviceScan::NextSpeed() {
+    settling_ = false;
+    heard_.clear();
+    heardAt_.clear();
+    askedAt_.fill(std::nullopt);
+    address_ = from_;
+    if (++speedAt_ < speeds_.size()) return;
+    speedAt_ = 0;
+    resumable_ = false;
+    const std::string end = found_.empty() ? FormatLine("Прибор на Com%d не найден", portNumber_)
+                                           : FormatLine("Поиск окончен: найдено приборов: %u",
+                                                        static_cast<unsigned>(found_.size()));
+    connection_.ReportLine(end);
+    Finish(end);
+}
+
+// An answer to the version read: address, 3, 4, four bytes, the CRC.
+bool DeviceScan::AnswerAt(std::size_t at) const {
+    if (heard_.size() < at + 9) return false;
+    const uint8_t* frame = heard_.data() + at;
+    if (frame[0] == 0 || frame[1] != 0x03 || frame[2] != 4) return false;
+    const uint16_t crc = Crc16(frame, 7);
+    return frame[7] == (crc & 0xFF) && frame[8] == (crc >> 8);
+}
+
+bool DeviceScan::AnswerOf(uint8_t address) const {
+    for (std::size_t at = 0; at + 9 <= heard_.size(); ++at)
+        if (heard_[at] == address && AnswerAt(at)) return true;
+    return false;
+}
+
+void DeviceScan::TakeAnswers() {
+    std::size_t at = 0;
+    while (at + 9 <= heard_.size()) {
+        if (!AnswerAt(at)) {
+            ++at;
+            continue;
+        }
+        const uint8_t address = heard_[at];
+        const auto& asked = askedAt_[address];
+        const bool known = std::any_of(found_.begin(), found_.end(), [&](const Found& f) {
+            return f.address == address && f.speedIndex == openSpeed_;
+        });
+        // An answer names its own address: one to a request not made at this speed is noise.
+        if (asked && !known) {
+            const auto delay =
+                std::chrono::duration_cast<std::chrono::milliseconds>(heardAt_[at + 8] - *asked);
+            Heard(address, {heard_[at + 3], heard_[at + 4], heard_[at + 5], heard_[at + 6]},
+                  static_cast<int>(std::max<int64_t>(0, delay.count())));
+        }
+        at += 9;
+    }
+    // The bytes of an answer still coming stay; what is before them is no answer.
+    const std::size_t keep = std::min<std::size_t>(heard_.size() - std::min(heard_.size(), at), 8);
+    const std::size_t drop = heard_.size() - keep;
+    heard_.erase(heard_.begin(), heard_.begin() + static_cast<std::ptrdiff_t>(drop));
+    heardAt_.erase(heardAt_.begin(), heardAt_.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
+void DeviceScan::Heard(uint8_t address, const std::array<uint8_t, 4>& v, int delayMs) {
+    const unsigned d0 = v[0], d1 = v[1], d2 = v[2], d3 = v[3];
+    const auto version = static_cast<int32_t>(d2 << 24 | d3 << 16 | d0 << 8 | d1);
+    const unsigned speed = SpeedOf(openSpeed_);
+    if (version < MinVersion) {
+        connection_.ReportLine(FormatLine("Адрес %d, %u бит/с: версия прибора v.%02d.%02d.%02d%02d устарела",
+                                          address, speed, d0, d1, d2, d3));
+        return;
+    }
+    const bool slow = delayMs > ScanShortWait.count();
+    found_.push_back(Found{address, openSpeed_, portNumber_, v, delayMs, slow});
+    connection_.ReportLine(
+        slow ? FormatLine("Прибор найден: адрес %d, скорость %u, ответ через %d мс", address, speed, delayMs)
+             : FormatLine("Прибор найден: адрес %d, скорость %u", address, speed));
+    ShowFound();
+}
+
+namespace {
+
+std::string FoundRow(const DeviceScan::Found& f) {
+    const unsigned d0 = f.version[0], d1 = f.version[1], d2 = f.version[2], d3 = f.version[3];
+    std::string row = FormatLine("Адрес %d, %u бит/с, v.%02d.%02d.%02d%02d", f.address, SpeedOf(f.speedIndex),
+                                 d0, d1, d2, d3);
+    if (f.slow) row += FormatLine(", отвечает медленно: %d мс", f.delayMs);
+    return row;
+}
+
+}  // namespace
+
+void DeviceScan::ShowFound() {
+    std::vector<std::string> rows;
+    for (const Found& f : found_) rows.push_back(FoundRow(f));
+    controls_.setItems("ScanFound", rows);
+    if (!rows.empty()) controls_.setIndex("ScanFound", 0);
+}
+
+bool DeviceScan::Pick(int row) {
+    if (running_ || row < 0 || static_cast<std::size_t>(row) >= found_.size()) return false;
+    const Found f = found_[static_cast<std::size_t>(row)];
+    // A late answer to the scan's last requests must be over before the connection asks.
+    const auto quiet = QuietAt();
+    port_.RunBlocking([&] {
+        while (!port_.Cancelled() && Clock::now() < quiet)
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(quiet - Clock::now(), std::chrono::milliseconds(CancelSliceMs)));
+    });
+    if (port_.Cancelled()) return false;
     // As the operator's own picks of port, address and speed would.
     ports_.Select(portItem_);
-    controls_.setIndex("DevAdr", address - 1);
-    devices_.SelectDeviceAddress(address);
-    refresh_.ShowSpeed(speedIndex);
+    controls_.setIndex("DevAdr", f.address - 1);
+    devices_.SelectDeviceAddress(f.address);
+    refresh_.ShowSpeed(f.speedIndex);
     connection_.Disconnect();
-    controls_.setEnabled("ScanConnect", true);
+    return true;
 }
 
 Outcome DeviceScan::OpenAt(int speedIndex) {
@@ -200,7 +388,8 @@ void DeviceScan::SetRunningLook(bool running) {
     for (const char* control : PlanControls) controls_.setEnabled(control, !running);
     for (int index : ScanSpeedOrder) controls_.setEnabled(ScanSpeedBox(index), !running);
     controls_.setEnabled("ScanStop", running);
-    controls_.setEnabled("ScanConnect", !running && found_.has_value());
+    controls_.setEnabled("ScanRestart", !running);
+    controls_.setEnabled("ScanConnect", !running && !found_.empty());
 }
 
 }  // namespace vok

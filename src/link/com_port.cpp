@@ -140,6 +140,13 @@ uint32_t ComPort::AwaitSilence(uint8_t* keep, uint32_t room) {
     }
 }
 
+uint32_t ComPort::Listen(uint8_t* buffer, uint32_t room, std::chrono::steady_clock::time_point deadline) {
+    if (!device_->isOpen() || room == 0) return 0;
+    uint32_t n = device_->readUntil(buffer, room, deadline);
+    if (n > 0) quietFrom_ = std::chrono::steady_clock::now();
+    return n;
+}
+
 bool ComPort::DeviceGone() const { return device_->gone(); }
 
 std::string ComPort::DeviceName(uint8_t port) const {

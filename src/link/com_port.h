@@ -74,6 +74,10 @@ public:
     // Returns how many came; at once when the gap has passed already or no port is open, and
     // once a receive buffer's worth has come without the gap (a line that never goes quiet).
     uint32_t AwaitSilence(uint8_t* keep = nullptr, uint32_t room = 0);
+    // Takes what arrives before the deadline, up to room bytes: returns at the first bytes in,
+    // 0 at the deadline (or a cancel) with none. A listener that hears answers of any address,
+    // late ones too, where a request's receive would take only its own.
+    uint32_t Listen(uint8_t* buffer, uint32_t room, std::chrono::steady_clock::time_point deadline);
     // The open device has gone (hung up, pulled out); it stays so until the next opening.
     bool DeviceGone() const;
     uint32_t Baud() const { return baud_; }

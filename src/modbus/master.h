@@ -94,6 +94,8 @@ public:
     // device server keeps the line's speed to itself.
     std::optional<uint8_t> LineSpeedIndex() const;
 
+    bool TrafficLog() const { return trafficLog_; }  // frames are logged now
+
     const std::array<uint8_t, 512>& ReceiveBuffer() const { return receive_; }
     const std::array<uint8_t, 512>& SendBuffer() const { return send_; }
 

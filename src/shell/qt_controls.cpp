@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -124,14 +125,21 @@ std::string QtControls::text(std::string_view control) const {
 
 void QtControls::setIndex(std::string_view control, int index) {
     if (auto* list = get<QComboBox>(control)) list->setCurrentIndex(index < list->count() ? index : -1);
+    if (auto* rows = get<QListWidget>(control)) rows->setCurrentRow(index < rows->count() ? index : -1);
 }
 
 int QtControls::index(std::string_view control) const {
+    if (auto* rows = get<QListWidget>(control)) return rows->currentRow();
     auto* list = get<QComboBox>(control);
     return list ? list->currentIndex() : -1;
 }
 
 void QtControls::setItems(std::string_view control, const std::vector<std::string>& items) {
+    if (auto* rows = get<QListWidget>(control)) {
+        rows->clear();
+        for (const std::string& item : items) rows->addItem(ToQ(item));
+        return;
+    }
     auto* list = get<QComboBox>(control);
     if (!list) return;
     list->clear();

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -85,7 +86,15 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     state->setMinimumWidth(
         state->fontMetrics().horizontalAdvance(QStringLiteral("Прибор найден: адрес 255, скорость 115200")));
 
+    // The instruments found, in the order they answered: "Подключить" takes the one selected.
+    auto* found = Make<QListWidget>(this, QStringLiteral("ScanFound"));
+    found->setSelectionMode(QAbstractItemView::SingleSelection);
+    found->setMinimumHeight(found->fontMetrics().height() * 5);
+    auto* foundLabel = new QLabel(QStringLiteral("Найденные приборы"), this);
+    foundLabel->setBuddy(found);
+
     QPushButton* start = Button(this, "ScanStart", QStringLiteral("Пуск"));
+    QPushButton* restart = Button(this, "ScanRestart", QStringLiteral("Сначала"));
     QPushButton* stop = Button(this, "ScanStop", QStringLiteral("Стоп"));
     QPushButton* connect = Button(this, "ScanConnect", QStringLiteral("Подключить"));
     QPushButton* close = Button(this, "ScanClose", QStringLiteral("Закрыть"));
@@ -93,6 +102,7 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     connect->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(start);
+    buttons->addWidget(restart);
     buttons->addWidget(stop);
     buttons->addStretch();
     buttons->addWidget(connect);
@@ -104,6 +114,8 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     layout->addLayout(range);
     layout->addWidget(progress);
     layout->addWidget(state);
+    layout->addWidget(foundLabel);
+    layout->addWidget(found, 1);
     layout->addLayout(buttons);
 
     auto* timer = new QTimer(this);
@@ -111,6 +123,8 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
 
     QObject::connect(start, &QPushButton::clicked, this,
                      [this] { Exclusive([this] { core_.StartScan(Plan()); }); });
+    QObject::connect(restart, &QPushButton::clicked, this,
+                     [this] { Exclusive([this] { core_.RestartScan(Plan()); }); });
     // During a step: the step is cancelled, and a cancelled scan stops.
     QObject::connect(stop, &QPushButton::clicked, this, [this] {
         ExchangeGate* gate = ExchangeGate::Of(this);
@@ -126,9 +140,14 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
             Guarded([this] { core_.ScanStep(); });
     });
     QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    QObject::connect(connect, &QPushButton::clicked, this, [this] {
+    QObject::connect(connect, &QPushButton::clicked, this, [this, found] {
+        const int row = found->currentRow();
         accept();
-        Exclusive([this] { core_.ConnectFound(); });
+        Exclusive([this, row] { core_.ConnectFound(row); });
+    });
+    // A double click on a found instrument is its "Подключить".
+    QObject::connect(found, &QListWidget::itemDoubleClicked, connect, [connect] {
+        if (connect->isEnabled()) connect->click();
     });
 }
 

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/configurator.h"
@@ -18,8 +21,10 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/pty_pair.h"
 #include "support/scan_plan.h"
 #include "support/tcp_peer.h"
+#include "view/report_line.h"
 
 namespace vok {
 namespace {
@@ -70,17 +75,20 @@ protected:
         controls.setText("ScanTo", std::to_string(to));
     }
 
-    // The dialog's timer as the event loop runs it: one tick after another while it runs. Each
-    // tick must make exactly one request.
-    int RunScan(int atMost = 2000) {
+    // The dialog's timer as the event loop runs it: one tick after another while it runs. A
+    // tick makes one request at most (none while the line is listened to at the end of a speed);
+    // the requests made.
+    int RunScan(int atMost = 20000) {
         int ticks = 0;
+        int requests = 0;
         while (controls.timerActive("ScanTimer") && ticks < atMost) {
             const std::size_t before = record->frames.size();
             app->ScanStep();
-            EXPECT_EQ(record->frames.size(), before + 1) << "tick " << ticks;
+            EXPECT_LE(record->frames.size(), before + 1) << "tick " << ticks;
+            requests += static_cast<int>(record->frames.size() - before);
             ++ticks;
         }
-        return ticks;
+        return requests;
     }
 
     bool Logged(std::string_view line) const {
@@ -111,12 +119,14 @@ TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem
     EXPECT_FALSE(controls.enabled("ScanStart"));
     EXPECT_TRUE(controls.enabled("ScanStop"));
 
-    // 19200 first: five addresses unanswered; then 9600: 36, 37.
-    EXPECT_EQ(RunScan(), 7);
-    EXPECT_EQ(controls.text("ScanState"), "Прибор найден: адрес 37, скорость 9600");
+    // 19200 first: five addresses unanswered; then 9600: all five again, to the end of the range.
+    EXPECT_EQ(RunScan(), 10);
+    EXPECT_EQ(controls.text("ScanState"), "Поиск окончен: найдено приборов: 1");
     EXPECT_TRUE(Logged("Поиск прибора на Com1"));
-    EXPECT_EQ(controls.log.back(), "Прибор найден: адрес 37, скорость 9600");
-    EXPECT_EQ(controls.position("ScanProgress"), 7 * 100 / 10);
+    EXPECT_TRUE(Logged("Прибор найден: адрес 37, скорость 9600"));
+    EXPECT_EQ(controls.log.back(), "Поиск окончен: найдено приборов: 1");
+    EXPECT_EQ(controls.items["ScanFound"], std::vector<std::string>{"Адрес 37, 9600 бит/с, v.00.03.0191"});
+    EXPECT_EQ(controls.position("ScanProgress"), 100);
     EXPECT_FALSE(app->port.IsOpen());
     EXPECT_TRUE(controls.enabled("ScanConnect"));
     EXPECT_TRUE(controls.enabled("ScanStart"));
@@ -127,7 +137,7 @@ TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem
     EXPECT_EQ(record->openings[0].baud, 19200u);
     EXPECT_EQ(record->openings[1].baud, 9600u);
     for (const auto& opening : record->openings) EXPECT_EQ(opening.timeouts.readTotalConstant, 50u);
-    const std::vector<int> asked{36, 37, 38, 39, 40, 36, 37};
+    const std::vector<int> asked{36, 37, 38, 39, 40, 36, 37, 38, 39, 40};
     ASSERT_EQ(record->frames.size(), asked.size());
     for (std::size_t i = 0; i < asked.size(); ++i) {
         // read 2 registers from 0x005e
@@ -136,16 +146,16 @@ TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem
             << i;
     }
 
-    // As the operator's own picks: address and speed, and the instrument record follows the address.
+    // Nothing is picked until "Подключить"; then as the operator's own picks: address and
+    // speed, and the instrument record follows the address.
+    EXPECT_EQ(controls.text("DevAdr"), "1");
+    const auto sent = record->frames.size();
+    app->ConnectFound(0);
     EXPECT_EQ(controls.text("DevAdr"), "37");
     EXPECT_EQ(controls.text("DevSpd"), "9600");
     EXPECT_EQ(app->master.DeviceAddress, 37);
     EXPECT_EQ(instrument.ED[9], 37);
     EXPECT_EQ(app->connection.SelectedPort, 1);
-    EXPECT_FALSE(instrument.HasState(stConnected));
-
-    const auto sent = record->frames.size();
-    app->ConnectFound();
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_TRUE(controls.down("ConnectCom"));
     EXPECT_EQ(record->openings.back().baud, 9600u);
@@ -161,9 +171,10 @@ TEST_F(DeviceScanTest, ARefusedFirmwareIsReportedAndPassedOver) {
     OnlySpeeds({Index9600});
     Range(34, 40);
     app->StartScan(test::ScanPlanOf(controls));
-    EXPECT_EQ(RunScan(), 4);
+    EXPECT_EQ(RunScan(), 7);
     EXPECT_TRUE(Logged("Адрес 35, 9600 бит/с: версия прибора v.00.81.0180 устарела"));
-    EXPECT_EQ(controls.text("ScanState"), "Прибор найден: адрес 37, скорость 9600");
+    EXPECT_EQ(controls.text("ScanState"), "Поиск окончен: найдено приборов: 1");
+    EXPECT_EQ(controls.items["ScanFound"].size(), 1u);
     EXPECT_TRUE(controls.messages.empty());  // no box in the middle of a scan
     EXPECT_EQ(instrument.Version, version);  // the refused one left no trace
     EXPECT_EQ(refused.Stats().requests, 1u);
@@ -187,7 +198,7 @@ TEST_F(DeviceScanTest, StopInTheMiddleEndsTheScanWhereItWas) {
     EXPECT_EQ(record->frames.size(), 5u);
     EXPECT_EQ(controls.text("DevAdr"), "1");
     EXPECT_EQ(controls.text("DevSpd"), "19200");
-    app->ConnectFound();
+    app->ConnectFound(0);
     EXPECT_EQ(record->openings.size(), 1u);
 }
 
@@ -249,6 +260,33 @@ TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
     EXPECT_EQ(controls.text("DevAdr"), "1");
 }
 
+// A line that never goes quiet (a byte of noise every 20 ms) does not hold the scan for ever: it
+// is left twice the reply time-out after the last request.
+TEST_F(DeviceScanTest, ALineThatNeverGoesQuietEndsTheScan) {
+    test::PtyPair noisy;
+    std::atomic<bool> stop{false};
+    std::thread noise([&] {
+        while (!stop) {
+            noisy.send({0x00});
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    app.reset();  // this scan has a core of its own, on the noisy line
+    auto line = std::make_unique<Configurator>(instrument, controls, controls, MakePlatformSerialDevice());
+    line->Start({{noisy.slavePath(), ""}});
+    ASSERT_TRUE(line->OpenScan());
+    OnlySpeeds({Index19200});
+    Range(1, 2);
+    line->StartScan(test::ScanPlanOf(controls));
+    for (int ticks = 0; ticks < 400 && controls.timerActive("ScanTimer"); ++ticks) line->ScanStep();
+    EXPECT_FALSE(controls.timerActive("ScanTimer"));
+    EXPECT_EQ(controls.text("ScanState"), "Прибор на Com1 не найден");
+    EXPECT_EQ(line->scan.Asked(), 2u);
+    line.reset();
+    stop = true;
+    noise.join();
+}
+
 TEST_F(DeviceScanTest, NoSpeedTickedStartsNothing) {
     ASSERT_TRUE(app->OpenScan());
     OnlySpeeds({});
@@ -278,6 +316,165 @@ TEST_F(DeviceScanTest, NoScanWhileThePortIsHeld) {
     ASSERT_TRUE(instrument.HasState(stConnected));
     EXPECT_FALSE(controls.enabled("ScanDevices"));
     EXPECT_FALSE(app->OpenScan());
+}
+
+// Three instruments on one line at 19200 bit/s: one that answers at once (address 3), one 150 ms
+// after a request (5) and one after 1000 ms (8), each answering at its own address. The slow ones'
+// answers come while later addresses are asked.
+class ThreeInstrumentsTest : public ::testing::Test {
+protected:
+    ThreeInstrumentsTest()
+        : quick(3),
+          slow(5),
+          slowest(8),
+          server(quick),
+          record(std::make_shared<test::RecordingDevice::Record>()) {}
+
+    void SetUp() override {
+        sim::Faults faults;
+        faults.turnaroundMs = 150;
+        slow.SetFaults(faults);
+        faults.turnaroundMs = 1000;
+        slowest.SetFaults(faults);
+        server.Attach(slow);
+        server.Attach(slowest);
+        ASSERT_TRUE(server.Start({})) << server.Error();
+        app = std::make_unique<Configurator>(
+            instrument, controls, controls,
+            std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
+        std::vector<std::string> addresses;
+        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
+        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
+        controls.setItems("DevAdr", addresses);
+        app->Start({{server.Path(), "линия"}});
+        ASSERT_TRUE(app->OpenScan());
+        controls.setChecked(ScanSpeedBox(Index19200), true);
+        controls.setText("ScanFrom", "1");
+        controls.setText("ScanTo", "10");
+    }
+
+    void TearDown() override {
+        app.reset();
+        server.Stop();
+    }
+
+    // Ticks until the scan has made this many requests in all, or has ended.
+    void TicksUntilRequests(std::size_t requests) {
+        while (controls.timerActive("ScanTimer") && record->frames.size() < requests) app->ScanStep();
+    }
+    void RunToEnd() {
+        while (controls.timerActive("ScanTimer")) app->ScanStep();
+    }
+    std::vector<int> Addresses() const {
+        std::vector<int> found;
+        for (const auto& f : app->scan.FoundList()) found.push_back(f.address);
+        return found;
+    }
+    static bool StartsWith(const std::string& text, std::string_view prefix) {
+        return text.rfind(prefix, 0) == 0;
+    }
+
+    sim::Simulator quick;
+    sim::Simulator slow;
+    sim::Simulator slowest;
+    sim::SimulatorServer server;
+    std::shared_ptr<test::RecordingDevice::Record> record;
+    TInstrument instrument;
+    test::FakeControls controls;
+    std::unique_ptr<Configurator> app;
+};
+
+TEST_F(ThreeInstrumentsTest, ListsAllThreeWithTheSlowOnesAtTheirOwnAddressesAndConnectsToTheSecond) {
+    app->StartScan(test::ScanPlanOf(controls));
+    RunToEnd();
+    // Every address asked once, to the end of the range, and each answer counted for its sender.
+    ASSERT_EQ(record->frames.size(), 10u);
+    EXPECT_EQ(Addresses(), (std::vector<int>{3, 5, 8}));
+    EXPECT_EQ(controls.text("ScanState"), "Поиск окончен: найдено приборов: 3");
+    const auto& found = app->scan.FoundList();
+    EXPECT_FALSE(found[0].slow);
+    EXPECT_TRUE(found[1].slow);
+    EXPECT_GE(found[1].delayMs, 150);
+    EXPECT_LT(found[1].delayMs, 1000);
+    EXPECT_TRUE(found[2].slow);
+    EXPECT_GE(found[2].delayMs, 1000);
+    const std::vector<std::string>& rows = controls.items["ScanFound"];
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "Адрес 3, 19200 бит/с, v.00.03.0191");
+    EXPECT_EQ(rows[1],
+              FormatLine("Адрес 5, 19200 бит/с, v.00.03.0191, отвечает медленно: %d мс", found[1].delayMs));
+    EXPECT_TRUE(StartsWith(rows[2], "Адрес 8, 19200 бит/с, v.00.03.0191, отвечает медленно: ")) << rows[2];
+    EXPECT_EQ(slowest.Stats().requests, 1u);  // heard late, not asked again
+    EXPECT_TRUE(controls.enabled("ScanConnect"));
+
+    // The second row: the one at 5.
+    controls.setIndex("ScanFound", 1);
+    const std::size_t sent = record->frames.size();
+    app->ConnectFound(controls.index("ScanFound"));
+    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    EXPECT_EQ(controls.text("DevAdr"), "5");
+    EXPECT_EQ(app->master.DeviceAddress, 5);
+    for (std::size_t i = sent; i < record->frames.size(); ++i) EXPECT_EQ(record->frames[i][0], 5) << i;
+    EXPECT_EQ(slow.Stats().configReads, 8u);
+}
+
+TEST_F(ThreeInstrumentsTest, StartAfterStopGoesOnAndRestartBeginsAgain) {
+    app->StartScan(test::ScanPlanOf(controls));
+    TicksUntilRequests(4);
+    app->StopScan();
+    EXPECT_EQ(controls.text("ScanState"), "Поиск остановлен: адрес 4, 19200 бит/с");
+    EXPECT_EQ(Addresses(), std::vector<int>{3});
+    EXPECT_TRUE(controls.enabled("ScanRestart"));
+    EXPECT_TRUE(controls.enabled("ScanConnect"));
+
+    // "Пуск": on from 5, the found one kept.
+    app->StartScan(test::ScanPlanOf(controls));
+    EXPECT_TRUE(controls.timerActive("ScanTimer"));
+    EXPECT_FALSE(controls.enabled("ScanRestart"));
+    TicksUntilRequests(5);
+    EXPECT_EQ(record->frames[4][0], 5);
+    RunToEnd();
+    EXPECT_EQ(record->frames.size(), 10u);
+    EXPECT_EQ(Addresses(), (std::vector<int>{3, 5, 8}));
+    EXPECT_EQ(controls.position("ScanProgress"), 100);
+
+    // "Сначала" after a stop: the list empties and address 1 is asked again.
+    app->StartScan(test::ScanPlanOf(controls));  // the scan had ended: "Пуск" begins too
+    TicksUntilRequests(12);
+    EXPECT_EQ(record->frames[10][0], 1);
+    EXPECT_EQ(Addresses(), std::vector<int>{});
+    app->StopScan();
+    app->RestartScan(test::ScanPlanOf(controls));
+    EXPECT_TRUE(controls.items["ScanFound"].empty());
+    TicksUntilRequests(13);
+    EXPECT_EQ(record->frames[12][0], 1);
+    app->StopScan();
+}
+
+// Stopped just after the slowest was asked: its answer is still to come when "Подключить" is
+// clicked for the first one, and must not be taken for an answer of the connection's.
+TEST_F(ThreeInstrumentsTest, ALateAnswerDoesNotShiftTheConnectionsReads) {
+    app->StartScan(test::ScanPlanOf(controls));
+    TicksUntilRequests(8);
+    app->StopScan();
+    ASSERT_EQ(Addresses(), (std::vector<int>{3, 5}));
+    const std::size_t sent = record->frames.size();
+    app->ConnectFound(0);
+    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    EXPECT_EQ(app->master.DeviceAddress, 3);
+    EXPECT_EQ(quick.Stats().configReads, 8u);
+    for (std::size_t i = sent; i < record->frames.size(); ++i) EXPECT_EQ(record->frames[i][0], 3) << i;
+    // Reads go on until the late answer has been sent (it was before the connection opened, when
+    // the line was left quiet): each answered by its own instrument, none one behind.
+    for (int reads = 0; reads < 100 && slowest.Stats().answersSent == 0; ++reads) {
+        app->ReadConfiguration();
+        ASSERT_TRUE(instrument.HasState(stConnected)) << controls.log.back();
+    }
+    EXPECT_EQ(slowest.Stats().answersSent, 1u);
+    const uint64_t reads = quick.Stats().configReads;
+    app->ReadConfiguration();
+    EXPECT_TRUE(instrument.HasState(stConnected)) << controls.log.back();
+    EXPECT_EQ(quick.Stats().configReads, reads + 8);
 }
 
 }  // namespace

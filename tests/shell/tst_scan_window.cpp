@@ -3,7 +3,9 @@
 
 // Finding the instrument through the real window: "Найти прибор…" and its dialog against the
 // simulator at address 37, 9600 bit/s on a pseudo-terminal that, like a wire, is heard only at
-// that speed; the window going on between the steps; "Стоп"; connecting with what was found.
+// that speed; the window going on between the steps; "Стоп"; connecting with what was found. Three
+// instruments on one line, two of them slow: all listed, "Пуск" after "Стоп" goes on, "Сначала"
+// begins again, and "Подключить" connects to the one selected.
 // And the port list as it changes: a pseudo-terminal made after start, a typed path, a typed
 // tcp:// port.
 #include <QAbstractButton>
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
@@ -103,12 +106,17 @@ private slots:
         QVERIFY(WaitForScanEnd());
         const qint64 elapsed = clock.elapsed();
 
-        QCOMPARE(r.text("ScanState"), Found37);
-        QCOMPARE(r.reports().last(), Found37);
-        // 11 addresses at 19200, then 30..37 at 9600: one request per tick, nothing but version reads.
+        QCOMPARE(r.text("ScanState"), QStringLiteral("Поиск окончен: найдено приборов: 1"));
+        QVERIFY(r.reports().contains(Found37));
+        auto* found = r.widget<QListWidget>("ScanFound");
+        QCOMPARE(found->count(), 1);
+        QCOMPARE(found->item(0)->text(), QStringLiteral("Адрес 37, 9600 бит/с, v.00.03.0191"));
+        QCOMPARE(found->currentRow(), 0);
+        // 11 addresses at 19200, then all 11 at 9600: one request per tick at most (none while
+        // the line is listened to after each speed), nothing but version reads.
         const std::size_t steps = r.written().size() - sentBefore;
-        QCOMPARE(steps, std::size_t{11 + 8});
-        QCOMPARE(ticks, static_cast<int>(steps));
+        QCOMPARE(steps, std::size_t{11 + 11});
+        QVERIFY2(ticks > static_cast<int>(steps), qPrintable(QString::number(ticks)));
         for (std::size_t i = sentBefore; i < r.written().size(); ++i)
             QCOMPARE(
                 vok::test::HexOf(vok::test::Bytes(r.written()[i].begin() + 1, r.written()[i].begin() + 6)),
@@ -117,8 +125,7 @@ private slots:
         QVERIFY2(elapsed < 2500 || clockTicks >= 1,
                  qPrintable(QStringLiteral("%1 ms, %2 ticks").arg(elapsed).arg(clockTicks)));
         QVERIFY(r.widget("ScanConnect")->isEnabled());
-        QCOMPARE(r.text("DevAdr"), QStringLiteral("37"));
-        QCOMPARE(r.text("DevSpd"), QStringLiteral("9600"));
+        QCOMPARE(r.text("DevAdr"), QStringLiteral("1"));  // picked only by "Подключить"
         QVERIFY(!r.core().port.IsOpen());
 
         QVERIFY(r.click("ScanConnect"));
@@ -155,6 +162,91 @@ private slots:
         QVERIFY(!r.widget<QTimer>("ScanTimer")->isActive());
         QVERIFY(!r.core().port.IsOpen());
         QCOMPARE(r.freeLookDifferences(), QStringList());
+    }
+
+    // Three instruments at 19200 bit/s on one line: 3 answers at once, 5 after 150 ms and 8 after
+    // 1000 ms, so their answers come while later addresses are asked.
+    void threeInstrumentsAreListedAndTheSecondConnects() {
+        vok::sim::Simulator quick(3), slow(5), slowest(8);
+        vok::sim::Faults faults;
+        faults.turnaroundMs = 150;
+        slow.SetFaults(faults);
+        faults.turnaroundMs = 1000;
+        slowest.SetFaults(faults);
+        vok::sim::SimulatorServer server(quick);
+        server.Attach(slow);
+        server.Attach(slowest);
+        QVERIFY(server.Start({}));
+        std::vector<vok::PortEntry> system{{server.Path(), "линия"}};
+        vok::TInstrument instrument;
+        auto window = std::make_unique<vok::TMs>(instrument, vok::PortSource([&] { return system; }));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const auto widget = [&](const char* name) {
+            return window->findChild<QWidget*>(QLatin1String(name));
+        };
+        const auto click = [&](const char* name) {
+            QWidget* button = widget(name);
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        auto* timer = window->findChild<QTimer*>(QStringLiteral("ScanTimer"));
+        const auto scanOver = [&] { return QTest::qWaitFor([&] { return !timer->isActive(); }, 60'000); };
+
+        click("ScanDevices");
+        auto* dialog = window->findChild<QDialog*>(QStringLiteral("ScanDialog"));
+        QVERIFY(QTest::qWaitFor([&] { return dialog->isVisible(); }, 5000));
+        timer = window->findChild<QTimer*>(QStringLiteral("ScanTimer"));
+        for (int index : vok::ScanSpeedOrder)
+            window->findChild<QCheckBox*>(QString::fromStdString(vok::ScanSpeedBox(index)))
+                ->setChecked(index == 3);
+        window->findChild<QSpinBox*>(QStringLiteral("ScanFrom"))->setValue(1);
+        window->findChild<QSpinBox*>(QStringLiteral("ScanTo"))->setValue(10);
+        auto* restart = window->findChild<QAbstractButton*>(QStringLiteral("ScanRestart"));
+        QVERIFY(restart);
+        QCOMPARE(restart->text(), QStringLiteral("Сначала"));
+        auto* found = window->findChild<QListWidget*>(QStringLiteral("ScanFound"));
+        auto* state = window->findChild<QLabel*>(QStringLiteral("ScanState"));
+
+        // Stopped after the first one was found: "Пуск" goes on from there and finds the others.
+        click("ScanStart");
+        QVERIFY(QTest::qWaitFor([&] { return found->count() == 1; }, 30'000));
+        click("ScanStop");
+        QVERIFY(!timer->isActive());
+        QCOMPARE(found->count(), 1);
+        const uint64_t quickAsked = quick.Stats().requests;
+        click("ScanStart");
+        QVERIFY(scanOver());
+        QCOMPARE(state->text(), QStringLiteral("Поиск окончен: найдено приборов: 3"));
+        QCOMPARE(found->count(), 3);
+        QCOMPARE(quick.Stats().requests, quickAsked);  // not asked again
+        QCOMPARE(found->item(0)->text(), QStringLiteral("Адрес 3, 19200 бит/с, v.00.03.0191"));
+        QVERIFY2(found->item(1)->text().startsWith(
+                     QStringLiteral("Адрес 5, 19200 бит/с, v.00.03.0191, отвечает медленно: ")),
+                 qPrintable(found->item(1)->text()));
+        QVERIFY2(found->item(2)->text().startsWith(
+                     QStringLiteral("Адрес 8, 19200 бит/с, v.00.03.0191, отвечает медленно: ")),
+                 qPrintable(found->item(2)->text()));
+
+        // "Сначала" empties the list and asks address 1 again.
+        click("ScanRestart");
+        QVERIFY(timer->isActive());
+        QCOMPARE(found->count(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return quick.Stats().requests == quickAsked + 1; }, 30'000));
+        QVERIFY(scanOver());
+        QCOMPARE(found->count(), 3);
+
+        // The second row, and "Подключить".
+        found->setCurrentRow(1);
+        click("ScanConnect");
+        QVERIFY(QTest::qWaitFor([&] { return instrument.HasState(vok::stConnected | vok::stConfigRead); },
+                                30'000));
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(window->findChild<QComboBox*>(QStringLiteral("DevAdr"))->currentText(), QStringLiteral("5"));
+        QCOMPARE(slow.Stats().configReads, 8u);
+        QCOMPARE(slowest.Stats().configReads, 0u);
+        click("ConnectCom");
+        window.reset();  // the port closes before the line goes
     }
 
     // A pseudo-terminal made after the window stands for an adapter plugged in: it is in the list
