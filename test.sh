@@ -31,6 +31,9 @@ cmake --preset test
 cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs"
 
+step "clang-tidy on the Qt-free layers and the simulator (scripts/tidy.sh --all for the rest)"
+scripts/tidy.sh
+
 step "sanitizer build and test"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"

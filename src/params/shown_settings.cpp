@@ -140,10 +140,10 @@ void MarkShown(const TInstrument& in, std::array<bool, 1024>& covered) {
         const NumericField& field = *FindNumericField(s.control);
         if (field.setPointEntry >= 0) {
             mark(MapSetPoint(in, FieldIndex(in, field)), width);
-        } else if (field.index == InRlinOffset || field.index == IcodOffset) {
+        } else if (field.index == InRlinOffset || field.index == IcodOffset ||
+                   // shown from the low half; the upper one counts as a limit
+                   ((field.index == DploSlot || field.index == DphiSlot) && in.IsLayout32())) {
             mark(field.index, 2);
-        } else if ((field.index == DploSlot || field.index == DphiSlot) && in.IsLayout32()) {
-            mark(field.index, 2);  // shown from the low half; the upper one counts as a limit
         } else {
             mark(field.index, 4);  // in the 16-bit layout the upper half is not interpreted
         }

@@ -111,8 +111,8 @@ TEST(ShownSettings, HandEditedValuesAreLimitedAsTypingLimitsThem) {
             if (!layout32) {
                 for (const ParamIndex slot : {DploSlot, DphiSlot, IoloSlot, IohiSlot}) {
                     for (const int half : {2, 3})
-                        expected[static_cast<std::size_t>(slot + half)] =
-                            byFile.instrument.ED[static_cast<std::size_t>(slot + half)];
+                        expected[static_cast<std::size_t>(slot) + half] =
+                            byFile.instrument.ED[static_cast<std::size_t>(slot) + half];
                 }
             }
             EXPECT_EQ(byFile.instrument.ED, expected);

@@ -264,7 +264,7 @@ private slots:
         for (int panel = 0; panel < 3; ++panel) {
             QVERIFY(std::abs(labels[panel]->width() - widths[panel] * scale) <= 1.0);
         }
-        QVERIFY(std::abs(labels[3]->minimumWidth() - widths[3] / 2 * scale) <= 1.0);
+        QVERIFY(std::abs(labels[3]->minimumWidth() - widths[3] / 2.0 * scale) <= 1.0);
         for (const int wider : {0, 350}) {
             window_->resize(window_->minimumSizeHint().width() + 400 + wider, window_->height());
             QApplication::processEvents();
