@@ -74,10 +74,7 @@ Outcome Connection::Identify() {
     outcome.port = port_.CurrentPort;
     outcome.device = port_.DeviceName(port_.CurrentPort);
     if (master_.ReadRegisters(master_.DeviceAddress, RegVersion, 2, LogRequest | LogReply) == E_noer) {
-        const auto& reply = master_.ReceiveBuffer();
-        const unsigned d0 = reply[3], d1 = reply[4], d2 = reply[5], d3 = reply[6];
-        // The second register carries major and minor, the first the build number.
-        const auto version = static_cast<int32_t>(d2 << 24 | d3 << 16 | d0 << 8 | d1);
+        const int32_t version = VersionOfRegisters(&master_.ReceiveBuffer()[3]);
         // The layout follows the version even when it is refused.
         instrument_.SelectLayout(version);
         if (version >= MinVersion) {
