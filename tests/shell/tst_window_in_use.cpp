@@ -391,4 +391,4 @@ int main(int argc, char** argv) {
     TestReviewWindow test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_review_window.moc"
+#include "tst_window_in_use.moc"
