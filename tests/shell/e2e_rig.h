@@ -37,6 +37,7 @@
 #include "params/instrument.h"
 #include "simulator.h"
 #include "simulator_server.h"
+#include "find_named.h"
 
 namespace vok::test {
 
@@ -158,10 +159,8 @@ public:
     }
 
     template <class T = QWidget>
-    T* widget(const char* name) const {
-        auto* found = window->findChild<T*>(QLatin1String(name));
-        if (!found) qFatal("no %s named %s", T::staticMetaObject.className(), name);
-        return found;
+    T* widget(const QString& name) const {
+        return vok::test::FindNamed<T>(*window, name);
     }
 
     TInstrument& rec() { return *instrument; }

@@ -32,6 +32,7 @@
 #include "params/input_types.h"
 #include "params/instrument.h"
 #include "qt_controls.h"
+#include "find_named.h"
 
 using vok::QtControls;
 using vok::test::ModalCloser;
@@ -56,11 +57,9 @@ private:
     QtControls* controls_ = nullptr;
     bool unknownExpected_ = false;
 
-    template <class T>
-    T* widget(const char* name) {
-        auto* found = window_->findChild<T*>(QLatin1String(name));
-        if (!found) qFatal("no widget %s", name);
-        return found;
+    template <class T = QWidget>
+    T* widget(const QString& name) {
+        return vok::test::FindNamed<T>(*window_, name);
     }
 
 private slots:

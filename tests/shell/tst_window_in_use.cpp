@@ -24,6 +24,7 @@
 #include "application.h"
 #include "main_window.h"
 #include "modal_closer.h"
+#include "find_named.h"
 
 using vok::TMs;
 
@@ -74,9 +75,7 @@ private:
 
     template <class T = QWidget>
     T* widget(const QString& name) {
-        auto* found = window_->findChild<T*>(name);
-        if (!found) qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-        return found;
+        return vok::test::FindNamed<T>(*window_, name);
     }
 
     void Pick(const char* list, int index) {
