@@ -23,7 +23,8 @@ public:
         return inner().open(device, baud, timeouts);
     }
     void setCancel(const LineCancel* cancel) override {
-        SerialDevice::setCancel(cancel);
+        // Both devices: the one not in use now may be the next opening's.
+        ForwardingDevice::setCancel(cancel);
         serial_->setCancel(cancel);
         if (network_) network_->setCancel(cancel);
     }
