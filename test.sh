@@ -22,6 +22,16 @@ setsid -w nice -n 19 scripts/build-qt-mingw.sh >build/qt-mingw.log 2>&1 &
 qt_build=$!
 trap 'kill -- -$qt_build 2>/dev/null || true' EXIT
 
+step "format (.clang-format)"
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'sim/*.cpp' 'sim/*.h' \
+                                    'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
+if ! clang-format-14 --dry-run -Werror "${sources[@]}" 2>/dev/null; then
+  clang-format-14 --dry-run "${sources[@]}" 2>&1 | grep -o '^[^:]*' | sort -u >&2 || true
+  echo "these files differ from .clang-format; mend them with:" >&2
+  echo "  git ls-files '*.cpp' '*.h' | grep -E '^(src|tests|sim|bench|fuzz)/' | xargs clang-format-14 -i" >&2
+  exit 1
+fi
+
 step "licences (reuse lint) and AppStream metadata"
 reuse lint
 appstreamcli validate --no-net --explain packaging/*.metainfo.xml
