@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     auto device = std::make_unique<QuietStamp>(vok::MakeLineDevice(vok::MakePlatformSerialDevice()));
     QuietStamp* stamp = device.get();
     vok::TInstrument instrument;
-    vok::TMs window(instrument, std::vector<vok::PortEntry>{{server.Path(), "демо-прибор"}}, std::move(device));
+    vok::TMs window(instrument, std::vector<vok::PortEntry>{{server.Path(), "демо-прибор"}},
+                    std::move(device));
     window.show();
     window.activateWindow();
     auto* pane = window.findChild<QPlainTextEdit*>(QStringLiteral("InforF"));
@@ -129,8 +130,11 @@ int main(int argc, char** argv) {
     QTimer activate;
     QObject::connect(&activate, &QTimer::timeout, &window, [&] { window.activateWindow(); });
     activate.start(250);
-    if (!until([&] { return window.windowHandle() && window.windowHandle()->isExposed() && window.isActiveWindow(); },
-               20000)) {
+    if (!until(
+            [&] {
+                return window.windowHandle() && window.windowHandle()->isExposed() && window.isActiveWindow();
+            },
+            20000)) {
         std::fprintf(stderr, "the window was not shown and activated\n");
         return 1;
     }

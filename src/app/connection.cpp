@@ -97,7 +97,8 @@ Outcome Connection::Identify() {
 void Connection::ShowConnected() {
     instrument_.SetState(stConnected | stIdentified);
     controls_.setText("ConnectCom", "Отключить");
-    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"}) controls_.setEnabled(control, false);
+    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"})
+        controls_.setEnabled(control, false);
     controls_.setVisible("Panel_wMode", true);
     controls_.setText("StaticTextDevSpd", refresh_.SpeedText());
     controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
@@ -112,7 +113,8 @@ void Connection::Disconnect() {
     controls_.setDown("ConnectCom", false);
     controls_.setDown("TstCom", false);  // a link test ends with the connection's flags
     controls_.setText("ConnectCom", "Подключить");
-    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"}) controls_.setEnabled(control, true);
+    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"})
+        controls_.setEnabled(control, true);
     controls_.setVisible("Panel_wMode", false);
     controls_.setText("StaticTextDevSpd", "0");
     controls_.setText("DevNum", "0");

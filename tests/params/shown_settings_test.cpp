@@ -258,7 +258,8 @@ TEST(ShownSettings, SettingsTakenFromTheImageAreChecked) {
          "«InRlin»: значение 600.00 из «image» вне пределов (окно допускает не больше 100.00)"},
         {"conditional scale", true, [](TInstrument& in) { in.WriteS32(IoloSlot, -200000); },
          "«Iolo»: значение -20000.0 из «image» вне пределов (окно допускает не меньше -999.9)"},
-        {"not shown: threshold device 4", true, [](TInstrument& in) { in.WriteSetPoint(13, 999990); }, nullptr},
+        {"not shown: threshold device 4", true, [](TInstrument& in) { in.WriteSetPoint(13, 999990); },
+         nullptr},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/recording_device.h"
+#include "find_named.h"
 #include "hot_keys.h"
 #include "link/com_port.h"
 #include "link/tcp_device.h"
@@ -37,7 +38,6 @@
 #include "params/instrument.h"
 #include "simulator.h"
 #include "simulator_server.h"
-#include "find_named.h"
 
 namespace vok::test {
 

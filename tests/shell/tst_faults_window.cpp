@@ -29,12 +29,12 @@
 #include <thread>
 
 #include "application.h"
+#include "find_named.h"
 #include "main_window.h"
 #include "modal_closer.h"
 #include "params/instrument.h"
 #include "simulator.h"
 #include "simulator_server.h"
-#include "find_named.h"
 
 using vok::test::ModalCloser;
 

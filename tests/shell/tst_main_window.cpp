@@ -24,11 +24,11 @@
 #include "about_window.h"
 #include "application.h"
 #include "build_settings.h"
+#include "find_named.h"
 #include "main_window.h"
 #include "modal_closer.h"
 #include "simulator.h"
 #include "simulator_server.h"
-#include "find_named.h"
 
 using vok::TMs;
 using vok::test::ModalCloser;

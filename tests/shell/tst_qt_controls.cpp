@@ -22,6 +22,7 @@
 
 #include "application.h"
 #include "eliding_widgets.h"
+#include "find_named.h"
 #include "fixed_pitch_font.h"
 #include "link/com_port.h"
 #include "main_form.h"
@@ -32,7 +33,6 @@
 #include "params/input_types.h"
 #include "params/instrument.h"
 #include "qt_controls.h"
-#include "find_named.h"
 
 using vok::QtControls;
 using vok::test::ModalCloser;

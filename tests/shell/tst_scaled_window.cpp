@@ -24,8 +24,8 @@
 #include <memory>
 
 #include "application.h"
-#include "main_window.h"
 #include "find_named.h"
+#include "main_window.h"
 
 using vok::TMs;
 

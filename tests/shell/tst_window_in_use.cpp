@@ -22,9 +22,9 @@
 #include <memory>
 
 #include "application.h"
+#include "find_named.h"
 #include "main_window.h"
 #include "modal_closer.h"
-#include "find_named.h"
 
 using vok::TMs;
 
@@ -225,7 +225,8 @@ private slots:
         QTest::newRow("DebugClb") << "DebugClb" << QStringList{"cSt", "cSp", "cu0", "cu1", "cr0",      "cr1",
                                                                "ci0", "ci1", "cio", "nrd", "ReadPort", "Ack"};
         QTest::newRow("WorkMode") << "WorkMode"
-                                  << QStringList{"SetCom", "ConnectCom", "Search", "ScanDevices", "Panel_wMode"};
+                                  << QStringList{"SetCom", "ConnectCom", "Search", "ScanDevices",
+                                                 "Panel_wMode"};
         QTest::newRow("Panel_wMode") << "Panel_wMode" << QStringList{"Read", "Write", "Source", "Reset"};
         QTest::newRow("Panel3") << "Panel3" << QStringList{"InforF", "ClearMemo", "ReadM",        "RealTime",
                                                            "TstCom", "Exit",      "PanelEEtoMemo"};
