@@ -8,6 +8,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh build test
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_BUILD_BENCH=ON >/dev/null
-cmake --build build/bench --target vok8150-bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target vok8150-bench
 exec build/bench/bench/vok8150-bench "$@"

@@ -11,11 +11,11 @@ cd "$(dirname "$0")"
 seconds=${FUZZ_SECONDS:-60}
 
 scripts/install-deps.sh build test
-cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+# fuzz/CMakePresets.json: clang++-14 into build/fuzz.
+(cd fuzz && cmake --preset fuzz >/dev/null)
 # The targets only: the seed recorder is run by hand.
 mapfile -t all < <(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
-cmake --build build/fuzz --target "${all[@]}"
+(cd fuzz && cmake --build --preset fuzz --target "${all[@]}")
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -6,6 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh build
-cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_BUILD_TESTS=OFF -DVOK_BUILD_BENCH=OFF
-cmake --build build/run
+cmake --preset run
+cmake --build --preset run
 exec build/run/src/shell/vok8150-config --demo "$@"

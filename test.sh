@@ -22,27 +22,40 @@ setsid -w nice -n 19 scripts/build-qt-mingw.sh >build/qt-mingw.log 2>&1 &
 qt_build=$!
 trap 'kill -- -$qt_build 2>/dev/null || true' EXIT
 
+step "format (.clang-format)"
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'sim/*.cpp' 'sim/*.h' \
+                                    'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
+if ! clang-format-14 --dry-run -Werror "${sources[@]}" 2>/dev/null; then
+  clang-format-14 --dry-run "${sources[@]}" 2>&1 | grep -o '^[^:]*' | sort -u >&2 || true
+  echo "these files differ from .clang-format; mend them with:" >&2
+  echo "  git ls-files '*.cpp' '*.h' | grep -E '^(src|tests|sim|bench|fuzz)/' | xargs clang-format-14 -i" >&2
+  exit 1
+fi
+
 step "licences (reuse lint) and AppStream metadata"
 reuse lint
 appstreamcli validate --no-net --explain packaging/*.metainfo.xml
 
 step "build and test"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+cmake --preset test
+cmake --build --preset test -j "$jobs"
+ctest --preset test -j "$jobs"
+
+step "clang-tidy on the Qt-free layers and the simulator (scripts/tidy.sh --all for the rest)"
+scripts/tidy.sh
 
 step "sanitizer build and test"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOK_SANITIZE=ON
-cmake --build build/asan -j "$jobs"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
 # A leak fails a test. tests/lsan.supp names the few allocations of Qt's own that tst_application
 # leaves behind when it throws through Qt on purpose; only full stacks show them, so that one
 # program runs with the slow unwinder.
 sanitizers=(UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
             "LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0")
 env "${sanitizers[@]}" ASAN_OPTIONS=detect_leaks=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -E '^tst_application$'
+  ctest --preset asan -j "$jobs" -E '^tst_application$'
 env "${sanitizers[@]}" ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
-  ctest --test-dir build/asan --output-on-failure -R '^tst_application$'
+  ctest --preset asan -R '^tst_application$'
 
 if command -v clang++-14 >/dev/null; then
   step "fuzzing: each target for 10 s from its corpus"

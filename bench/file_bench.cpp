@@ -39,7 +39,8 @@ std::string NormalFile() {
 
 // Short distinct keys ("k1": 0, "k2": 0, ...) until the text is nearly at the limit.
 std::string ManyKeys(std::string head, const std::string& tail, std::size_t size) {
-    for (std::size_t k = 0; head.size() + tail.size() + 16 < size; ++k) head += "\"k" + std::to_string(k) + "\":0,";
+    for (std::size_t k = 0; head.size() + tail.size() + 16 < size; ++k)
+        head += "\"k" + std::to_string(k) + "\":0,";
     head.pop_back();
     return head + tail;
 }
@@ -73,16 +74,18 @@ std::vector<Row> FileBench(int runs) {
     const std::string normal = NormalFile();
     const std::string prefix = "{\"format\":\"vok8150-config\",\"version\":1,";
     const std::vector<Hostile> hostile{
-        {"1 MiB of short keys at the top",
-         [&] { return ManyKeys(prefix, "}", Limit); }},
+        {"1 MiB of short keys at the top", [&] { return ManyKeys(prefix, "}", Limit); }},
         {"1 MiB of short keys among the values",
          [&] {
              return ManyKeys(prefix + "\"firmware\":\"v.01.91.0003\",\"layout\":32,\"values\":{",
                              "},\"image\":\"" + std::string(2048, '0') + "\"}", Limit);
          }},
-        {"70,000 short keys, cut short", [&] { return ManyKeys(prefix, "", 70000 * 9).substr(0, 70000 * 9 - 5); }},
+        {"70,000 short keys, cut short",
+         [&] { return ManyKeys(prefix, "", 70000 * 9).substr(0, 70000 * 9 - 5); }},
         {"a normal file padded with blanks to 1 MiB",
-         [&] { return normal.substr(0, normal.size() - 2) + std::string(Limit - normal.size() - 1, ' ') + "}"; }},
+         [&] {
+             return normal.substr(0, normal.size() - 2) + std::string(Limit - normal.size() - 1, ' ') + "}";
+         }},
         {"an image of 1 MiB",
          [&] {
              std::string text = normal;

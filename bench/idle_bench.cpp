@@ -18,8 +18,8 @@
 #include "benches.h"
 #include "link/com_port.h"
 #include "link/serial_device.h"
-#include "view/log_sink.h"
 #include "modbus/master.h"
+#include "view/log_sink.h"
 
 namespace vok::bench {
 namespace {

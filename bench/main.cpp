@@ -4,7 +4,8 @@
 // vok8150-bench: runs every comparison side by side and prints one table of medians and ratios.
 // Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0.
 //
-//   vok8150-bench [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... [--probe PATH]
+//   vok8150-bench [--quick] [--only
+//   wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... [--probe PATH]
 #include <sys/prctl.h>
 
 #include <cstdio>
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
             probe = argv[++i];
         else {
             std::fprintf(stderr,
-                         "usage: %s [--quick] [--only wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... "
+                         "usage: %s [--quick] [--only "
+                         "wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... "
                          "[--probe PATH]\n",
                          argv[0]);
             return 2;

@@ -15,27 +15,21 @@
 #include <string>
 #include <utility>
 
-#include "link/serial_device.h"
+#include "link/forwarding_device.h"
 #include "simulator_server.h"
 
 namespace vok::bench {
 
-class PacedWrites : public SerialDevice {
+class PacedWrites : public ForwardingDevice {
 public:
     // baud 0: the speed of each opening, as the line would run at it.
     PacedWrites(std::unique_ptr<SerialDevice> inner, uint32_t baud)
-        : inner_(std::move(inner)), fixed_(baud), baud_(baud) {}
+        : ForwardingDevice(std::move(inner)), fixed_(baud), baud_(baud) {}
 
     bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) override {
         if (fixed_ == 0) baud_ = baud;
-        return inner_->open(device, baud, timeouts);
+        return inner().open(device, baud, timeouts);
     }
-    bool isOpen() const override { return inner_->isOpen(); }
-    void close() override { inner_->close(); }
-    void purgeInput() override { inner_->purgeInput(); }
-    void purgeOutput() override { inner_->purgeOutput(); }
-    void setDtr(bool raised) override { inner_->setDtr(raised); }
-    void setRts(bool raised) override { inner_->setRts(raised); }
     uint32_t write(const uint8_t* bytes, uint32_t count) override {
         timespec until{};
         clock_gettime(CLOCK_MONOTONIC, &until);
@@ -45,26 +39,12 @@ public:
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
         pacedNs_ += sim::WireTimeNs(count, baud_);
-        return inner_->write(bytes, count);
+        return inner().write(bytes, count);
     }
     // The wire time the writes have taken so far.
     double PacedMs() const { return static_cast<double>(pacedNs_) / 1e6; }
-    uint32_t read(uint8_t* buffer, uint32_t count) override { return inner_->read(buffer, count); }
-    uint32_t discardPending() override { return inner_->discardPending(); }
-    void setCancel(const LineCancel* cancel) override {
-        SerialDevice::setCancel(cancel);
-        inner_->setCancel(cancel);
-    }
-    uint32_t readUntil(uint8_t* buffer, uint32_t count,
-                       std::chrono::steady_clock::time_point deadline) override {
-        return inner_->readUntil(buffer, count, deadline);
-    }
-    bool gone() const override { return inner_->gone(); }
-    OpenFailure lastFailure() const override { return inner_->lastFailure(); }
-    std::string lastFailureText() const override { return inner_->lastFailureText(); }
 
 private:
-    std::unique_ptr<SerialDevice> inner_;
     uint32_t fixed_;
     uint32_t baud_;
     int64_t pacedNs_ = 0;

@@ -54,15 +54,16 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);
         std::string number;
         pollfd wait{ready[0], POLLIN, 0};
         char c = 0;
-        while (server_ > 0 && poll(&wait, 1, 30000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        while (server_ > 0 && poll(&wait, 1, 30000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(ready[0]);
         if (number.empty()) return;
         display_ = ":" + number;
@@ -82,11 +83,13 @@ public:
 
 private:
     bool ManagerReady() const {
-        const std::string command = "DISPLAY=" + display_ + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
+        const std::string command =
+            "DISPLAY=" + display_ + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
         FILE* out = popen(command.c_str(), "r");
         if (out == nullptr) return false;
         char line[256] = {};
-        const bool ready = std::fgets(line, sizeof line, out) != nullptr && std::strstr(line, "window id") != nullptr;
+        const bool ready =
+            std::fgets(line, sizeof line, out) != nullptr && std::strstr(line, "window id") != nullptr;
         pclose(out);
         return ready;
     }
@@ -124,7 +127,8 @@ std::string RunProbe(const std::string& probe, const std::string& display, int r
     }
     std::string text;
     char chunk[512];
-    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(n));
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -159,8 +163,8 @@ Row Against(const char* what, const Summary& wait, const Summary& idle, double a
     row.target = target;
     row.met = wait.max < aimMs;
     char note[160];
-    std::snprintf(note, sizeof note, "%zu during the wait, median %.2f ms (idle %.2f ms, %zu)", wait.count, wait.median,
-                  idle.median, idle.count);
+    std::snprintf(note, sizeof note, "%zu during the wait, median %.2f ms (idle %.2f ms, %zu)", wait.count,
+                  wait.median, idle.median, idle.count);
     row.note = note;
     return row;
 }
@@ -183,7 +187,7 @@ std::vector<Row> ResponsiveBench(const std::string& probe, int rounds) {
                            Summarise(Values(out, "key wait")), Summarise(Values(out, "key idle")), 50));
     const Summary idle = Summarise(Values(out, "cancel", 0)), quiet = Summarise(Values(out, "cancel", 1));
     for (const auto& [what, s] : {std::pair{"Esc during the wait to the window idle", idle},
-                                   std::pair{"Esc during the wait to the line quiet", quiet}}) {
+                                  std::pair{"Esc during the wait to the line quiet", quiet}}) {
         Row row;
         row.comparison = what;
         row.measured = FormatMs(s.median);

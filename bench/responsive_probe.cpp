@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "application.h"
+#include "link/forwarding_device.h"
 #include "link/tcp_device.h"
 #include "main_window.h"
 #include "params/instrument.h"
@@ -39,36 +40,15 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // The platform device, noting when the line was last made quiet (the settling after a request
 // ends with discarding what waits) from the line's thread.
-class QuietStamp final : public vok::SerialDevice {
+class QuietStamp final : public vok::ForwardingDevice {
 public:
-    explicit QuietStamp(std::unique_ptr<vok::SerialDevice> inner) : inner_(std::move(inner)) {}
-    bool open(const std::string& d, uint32_t b, const vok::CommTimeouts& t) override { return inner_->open(d, b, t); }
-    bool isOpen() const override { return inner_->isOpen(); }
-    void close() override { inner_->close(); }
-    void purgeInput() override { inner_->purgeInput(); }
-    void purgeOutput() override { inner_->purgeOutput(); }
-    void setDtr(bool r) override { inner_->setDtr(r); }
-    void setRts(bool r) override { inner_->setRts(r); }
-    uint32_t write(const uint8_t* b, uint32_t c) override { return inner_->write(b, c); }
-    uint32_t read(uint8_t* b, uint32_t c) override { return inner_->read(b, c); }
+    explicit QuietStamp(std::unique_ptr<vok::SerialDevice> inner) : ForwardingDevice(std::move(inner)) {}
     uint32_t discardPending() override {
-        const uint32_t n = inner_->discardPending();
+        const uint32_t n = inner().discardPending();
         quiet = Clock::now().time_since_epoch().count();
         return n;
     }
-    uint32_t readUntil(uint8_t* b, uint32_t c, Clock::time_point d) override { return inner_->readUntil(b, c, d); }
-#if __has_include("link/line_cancel.h")
-    void setCancel(const vok::LineCancel* cancel) override {
-        SerialDevice::setCancel(cancel);
-        inner_->setCancel(cancel);
-    }
-#endif
-    vok::OpenFailure lastFailure() const override { return inner_->lastFailure(); }
-    std::string lastFailureText() const override { return inner_->lastFailureText(); }
     std::atomic<Clock::rep> quiet{0};
-
-private:
-    std::unique_ptr<vok::SerialDevice> inner_;
 };
 
 // Paint events of the log pane after a key reached it.
@@ -134,7 +114,8 @@ int main(int argc, char** argv) {
     auto device = std::make_unique<QuietStamp>(vok::MakeLineDevice(vok::MakePlatformSerialDevice()));
     QuietStamp* stamp = device.get();
     vok::TInstrument instrument;
-    vok::TMs window(instrument, std::vector<vok::PortEntry>{{server.Path(), "демо-прибор"}}, std::move(device));
+    vok::TMs window(instrument, std::vector<vok::PortEntry>{{server.Path(), "демо-прибор"}},
+                    std::move(device));
     window.show();
     window.activateWindow();
     auto* pane = window.findChild<QPlainTextEdit*>(QStringLiteral("InforF"));
@@ -149,8 +130,11 @@ int main(int argc, char** argv) {
     QTimer activate;
     QObject::connect(&activate, &QTimer::timeout, &window, [&] { window.activateWindow(); });
     activate.start(250);
-    if (!until([&] { return window.windowHandle() && window.windowHandle()->isExposed() && window.isActiveWindow(); },
-               20000)) {
+    if (!until(
+            [&] {
+                return window.windowHandle() && window.windowHandle()->isExposed() && window.isActiveWindow();
+            },
+            20000)) {
         std::fprintf(stderr, "the window was not shown and activated\n");
         return 1;
     }

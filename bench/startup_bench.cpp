@@ -29,7 +29,7 @@ namespace vok::bench {
 namespace {
 
 struct Start {
-    double ms = 0;     // exec to the probe's "shown", seen from outside
+    double ms = 0;       // exec to the probe's "shown", seen from outside
     double rssKb = 0;    // VmRSS the probe read then
     double shmemKb = 0;  // of it, shared memory: the window's pixels
 };
@@ -46,8 +46,8 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);
@@ -119,8 +119,8 @@ Start RunProbe(const std::string& probe, bool bare, const std::string& display) 
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!seen || std::sscanf(out.c_str(), "shown %lf %lf", &result.rssKb, &result.shmemKb) != 2 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    if (!seen || std::sscanf(out.c_str(), "shown %lf %lf", &result.rssKb, &result.shmemKb) != 2 ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("the start-up probe did not report its window: " + out);
     }
     return result;
@@ -147,8 +147,8 @@ std::vector<Row> StartupBench(const std::string& probe, int runs) {
     }
     const Summary t = Summarise(ours), tb = Summarise(bare), m = Summarise(oursRss), mb = Summarise(bareRss);
     std::vector<Row> rows(2);
-    rows[0].comparison = display.empty() ? "start-up to first frame (offscreen, no Xvfb)"
-                                         : "start-up to first frame (Xvfb)";
+    rows[0].comparison =
+        display.empty() ? "start-up to first frame (offscreen, no Xvfb)" : "start-up to first frame (Xvfb)";
     rows[0].measured = FormatMs(t.median);
     rows[0].reference = FormatMs(tb.median) + " bare Qt window";
     rows[0].ratio = t.median / tb.median;
@@ -168,7 +168,8 @@ std::vector<Row> StartupBench(const std::string& probe, int runs) {
     rows[1].target = "<= 1.2";
     rows[1].met = rows[1].ratio <= 1.2;
     char memNote[128];
-    std::snprintf(memNote, sizeof memNote, "once the first frame is out; without the window's pixels (shmem) %.3f",
+    std::snprintf(memNote, sizeof memNote,
+                  "once the first frame is out; without the window's pixels (shmem) %.3f",
                   Summarise(oursPrivate).median / Summarise(barePrivate).median);
     rows[1].note = memNote;
     return rows;

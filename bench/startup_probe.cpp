@@ -5,8 +5,8 @@
 // font warm-up, the application, then the program's own start-up: port list, main window, shown)
 // and, once the main window's first frame has been painted and sent to the display, prints
 // "shown <VmRSS> <RssShmem>" (kB; the shared memory is mostly the window's pixels, which the X
-// server shows from there) and ends. With --bare it shows a bare QMainWindow with a label and a status bar instead, the
-// yardstick of what Qt itself costs on this machine.
+// server shows from there) and ends. With --bare it shows a bare QMainWindow with a label and a status bar
+// instead, the yardstick of what Qt itself costs on this machine.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>

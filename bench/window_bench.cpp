@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "benches.h"
-#include "probe_process.h"
 #include "params/instrument.h"
+#include "probe_process.h"
 #include "simulator.h"
 #include "simulator_server.h"
 
@@ -127,7 +127,8 @@ std::vector<Row> PollCpuBench(const std::string& probe, int rounds) {
     rows[0].target = "<= 1.05";
     rows[0].met = rows[0].ratio <= 1.05;
     char fine[96];
-    std::snprintf(fine, sizeof fine, " (%.0f / %.0f / %.0f us fed / shown / hidden)", f.median, i.median, h.median);
+    std::snprintf(fine, sizeof fine, " (%.0f / %.0f / %.0f us fed / shown / hidden)", f.median, i.median,
+                  h.median);
     rows[0].note = std::to_string(f.count) + " rounds of 60 polls, process CPU, a new value each poll" + fine;
     rows[1].comparison = "the same against the page without the panel";
     rows[1].measured = Us(f.median);

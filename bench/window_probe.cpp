@@ -145,7 +145,8 @@ enum class Side { Recorded, Idle, Hidden };
 // the instrumentation toggles of valgrind's callgrind (instructions, where the CPU time of a
 // loaded machine says little).
 int PollCpu(int rounds, const std::string& device) {
-    const auto csv = std::filesystem::temp_directory_path() / ("vok-bench-" + std::to_string(::getpid()) + ".csv");
+    const auto csv =
+        std::filesystem::temp_directory_path() / ("vok-bench-" + std::to_string(::getpid()) + ".csv");
     int result = 0;
     {
         // The points half a second apart, as the timer makes them, so that the time axis moves on

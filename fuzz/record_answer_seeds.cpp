@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "answer_sequence.h"
+#include "link/forwarding_device.h"
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
@@ -23,37 +24,18 @@ namespace {
 
 using namespace vok;
 
-class RecordingReads : public SerialDevice {
+class RecordingReads : public ForwardingDevice {
 public:
     RecordingReads(std::unique_ptr<SerialDevice> inner, std::vector<uint8_t>& script)
-        : inner_(std::move(inner)), script_(script) {}
-    bool open(const std::string& d, uint32_t b, const CommTimeouts& t) override {
-        return inner_->open(d, b, t);
-    }
-    bool isOpen() const override { return inner_->isOpen(); }
-    void close() override { inner_->close(); }
-    void purgeInput() override { inner_->purgeInput(); }
-    void purgeOutput() override { inner_->purgeOutput(); }
-    void setDtr(bool raised) override { inner_->setDtr(raised); }
-    void setRts(bool raised) override { inner_->setRts(raised); }
-    uint32_t write(const uint8_t* bytes, uint32_t count) override { return inner_->write(bytes, count); }
+        : ForwardingDevice(std::move(inner)), script_(script) {}
     uint32_t read(uint8_t* buffer, uint32_t count) override {
-        const uint32_t n = inner_->read(buffer, count);
+        const uint32_t n = inner().read(buffer, count);
         script_.push_back(static_cast<uint8_t>(n));
         script_.insert(script_.end(), buffer, buffer + n);
         return n;
     }
-    uint32_t discardPending() override { return inner_->discardPending(); }
-    uint32_t readUntil(uint8_t* buffer, uint32_t count,
-                       std::chrono::steady_clock::time_point deadline) override {
-        return inner_->readUntil(buffer, count, deadline);
-    }
-    bool gone() const override { return inner_->gone(); }
-    OpenFailure lastFailure() const override { return inner_->lastFailure(); }
-    std::string lastFailureText() const override { return inner_->lastFailureText(); }
 
 private:
-    std::unique_ptr<SerialDevice> inner_;
     std::vector<uint8_t>& script_;
 };
 

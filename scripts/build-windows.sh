@@ -45,10 +45,8 @@ say "building the program in $build"
 mkdir -p "$(dirname "$build")"  # its configure log goes beside it, before cmake makes the folder
 # Optimised for size: nothing in the program is hot, and GCC 12 at -O3 warns falsely inside
 # libstdc++.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" >"$build.configure.log" 2>&1 ||
+# The windows-gui preset takes Qt and libjpeg from these two.
+VOK_QT_MINGW=$qt VOK_JPEG_MINGW=$jpeg cmake --preset windows-gui -B "$build" >"$build.configure.log" 2>&1 ||
   { tail -30 "$build.configure.log" >&2; exit 1; }
 targets=(vok8150-config)
 grep -q '^build sim/vok8150-sim.exe' "$build/build.ninja" && targets+=(vok8150-sim)

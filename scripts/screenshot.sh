@@ -42,7 +42,7 @@ if [ "${1:-}" != --inside-session ]; then
     if [ -z "${VOK_CONFIG_BIN:-}" ]; then
         # The same build as ./run.sh.
         scripts/install-deps.sh build
-        cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_BUILD_TESTS=OFF -DVOK_BUILD_BENCH=OFF >/dev/null
+        cmake --preset run >/dev/null
         cmake --build build/run
         VOK_CONFIG_BIN=$PWD/build/run/src/shell/vok8150-config
     fi

@@ -16,8 +16,8 @@ ok() { echo "test-package: ok: $*"; }
 
 scripts/install-deps.sh build test
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_BUILD_TESTS=OFF -DVOK_BUILD_BENCH=OFF
-cmake --build "$build" -j "$jobs"
+cmake --preset package
+cmake --build --preset package -j "$jobs"
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB)
 

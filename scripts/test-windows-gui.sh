@@ -70,7 +70,7 @@ done
 
 if [ ! -x "$sim" ]; then
   say "building the simulator"
-  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --preset test >/dev/null
   cmake --build build/test -j 4 --target vok8150-sim >/dev/null
 fi
 
@@ -383,7 +383,7 @@ saved_values() { tr -d '\r' <"$1" | sed -n '/"values"/,$p'; }
 
 say "the Windows simulator over TCP answers the Linux configurator's --save"
 if [ ! -x "$linux_program" ]; then
-  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --preset test >/dev/null
   cmake --build build/test -j 4 --target vok8150-config >/dev/null
 fi
 start_windows_simulator "$build/windows-sim-tcp.log" --tcp 0

@@ -47,13 +47,12 @@ cleanup() {
 trap cleanup EXIT
 
 say "cross build in $build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVOK_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
 
 if [ ! -x "$sim" ]; then
   say "building the simulator"
-  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --preset test >/dev/null
   cmake --build build/test -j "$jobs" --target vok8150-sim
 fi
 

@@ -3,8 +3,6 @@
 
 #include "sim_port.h"
 
-#include "link/serial_line_posix.h"
-
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -14,6 +12,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "link/serial_line_posix.h"
 
 namespace vok::sim {
 

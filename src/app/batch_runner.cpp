@@ -193,7 +193,7 @@ BatchResult BatchRunner::Compare(const std::filesystem::path& file) {
         // The instrument holds what the file would write; where that is not what the file says,
         // the lines say so.
         result.output = opened.limited;
-        result.output.push_back("Конфигурации совпадают");
+        result.output.emplace_back("Конфигурации совпадают");
     } else {
         result.status = exit_status::Different;
         result.output = DifferenceLines(differences, "в файле", opened.limitedFrom);

@@ -43,7 +43,7 @@ std::string FirmwareRefused(const std::string& where, int32_t version);
 struct BatchLink {
     std::string device;  // the serial device, as for --port
     uint8_t address = 1;
-    int speedIndex = 3;  // index into SpeedTable: 19200 bit/s
+    int speedIndex = 3;          // index into SpeedTable: 19200 bit/s
     bool shortTimeouts = false;  // the COM port's test time-outs: a silent line is given up at once
 };
 

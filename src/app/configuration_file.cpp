@@ -305,11 +305,13 @@ ParsedConfiguration ParseConfigurationText(std::string_view text) {
     if (!file.format.seen)
         return refuse("нет ключа " + Quoted("format") + ": это не файл конфигурации ВОК-8150");
     if (!file.format.isString || file.format.text != ConfigFormat)
-        return refuse("это не файл конфигурации ВОК-8150 (" + Quoted("format") + ": " + file.format.Shown() + ")");
+        return refuse("это не файл конфигурации ВОК-8150 (" + Quoted("format") + ": " + file.format.Shown() +
+                      ")");
     if (!file.version.seen) return refuse("нет ключа " + Quoted("version"));
     if (!file.version.isInteger || !file.version.fits || file.version.integer != ConfigFormatVersion) {
-        return refuse("версия формата " + file.version.Shown() + " не поддерживается (программа читает версию " +
-                      std::to_string(ConfigFormatVersion) + ")");
+        return refuse("версия формата " + file.version.Shown() +
+                      " не поддерживается (программа читает версию " + std::to_string(ConfigFormatVersion) +
+                      ")");
     }
     const std::pair<const char*, bool> present[] = {{"firmware", file.firmware.seen},
                                                     {"layout", file.layout.seen},
@@ -321,13 +323,15 @@ ParsedConfiguration ParseConfigurationText(std::string_view text) {
     if (!file.firmware.isString)
         return refuse(Quoted("firmware") + ": нужна строка, например \"v.01.91.0003\"");
     result.firmware = file.firmware.text;
-    if (!file.layout.isInteger || !file.layout.fits || (file.layout.integer != 16 && file.layout.integer != 32)) {
+    if (!file.layout.isInteger || !file.layout.fits ||
+        (file.layout.integer != 16 && file.layout.integer != 32)) {
         return refuse(Quoted("layout") + ": раскладка памяти " + file.layout.Shown() +
                       " неизвестна (бывает 16 или 32)");
     }
     result.layout = static_cast<int>(file.layout.integer);
     if (!file.image.isString) return refuse(Quoted("image") + ": нужна строка шестнадцатеричных цифр");
-    if (std::string problem = ReadImage(file.image.text, result.image); !problem.empty()) return refuse(problem);
+    if (std::string problem = ReadImage(file.image.text, result.image); !problem.empty())
+        return refuse(problem);
     if (!file.valuesIsObject) return refuse(Quoted("values") + ": нужен объект с параметрами окна");
     if (!file.problem.empty()) return refuse(file.problem);
     result.values = std::move(file.values);
@@ -354,7 +358,8 @@ OpenedConfiguration ApplyConfiguration(const ParsedConfiguration& file, const TI
     }
     working.ED[AddressByte] = address;
     working.ED[SpeedByte] = speedIndex;
-    std::optional<std::string> problem = ApplySettings(working, file.values, &result.limited, &result.limitedFrom);
+    std::optional<std::string> problem =
+        ApplySettings(working, file.values, &result.limited, &result.limitedFrom);
     if (!problem) problem = CheckShownSettings(working, file.values);
     if (problem) {
         result.problem = *problem;

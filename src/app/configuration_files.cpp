@@ -122,7 +122,8 @@ void ConfigurationFiles::ReportWaitingRecovery() {
     const std::vector<std::filesystem::path> waiting = WaitingRecoveryFiles();
     if (waiting.empty()) return;
     const std::string more =
-        waiting.size() == 1 ? std::string() : FormatLine(" (и ещё %d в той же папке)", static_cast<int>(waiting.size() - 1));
+        waiting.size() == 1 ? std::string()
+                            : FormatLine(" (и ещё %d в той же папке)", static_cast<int>(waiting.size() - 1));
     // The log pane only: the status bar is too narrow for a path.
     controls_.appendLog("Есть изменения, не записанные в прибор: файл " + PathText(waiting.front()) + more +
                         ". Чтобы записать их, откройте его через «Файл» → «Открыть…»");
@@ -133,7 +134,8 @@ bool ConfigurationFiles::WriteEdited() {
     if (!transfer_.EditedWritable()) return false;
     const std::filesystem::path recovery = NewRecoveryFile(LocalCalendarNow());
     std::string problem;
-    const bool kept = !recovery.empty() && WriteWholeFile(recovery, ConfigurationText(instrument_), problem, true);
+    const bool kept =
+        !recovery.empty() && WriteWholeFile(recovery, ConfigurationText(instrument_), problem, true);
     const std::filesystem::path opened = openedRecovery_;
     if (transfer_.WriteConfiguration(SourceEdited)) {
         // The instrument holds these edits now: nothing is left to recover.

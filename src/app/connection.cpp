@@ -74,10 +74,7 @@ Outcome Connection::Identify() {
     outcome.port = port_.CurrentPort;
     outcome.device = port_.DeviceName(port_.CurrentPort);
     if (master_.ReadRegisters(master_.DeviceAddress, RegVersion, 2, LogRequest | LogReply) == E_noer) {
-        const auto& reply = master_.ReceiveBuffer();
-        const unsigned d0 = reply[3], d1 = reply[4], d2 = reply[5], d3 = reply[6];
-        // The second register carries major and minor, the first the build number.
-        const auto version = static_cast<int32_t>(d2 << 24 | d3 << 16 | d0 << 8 | d1);
+        const int32_t version = VersionOfRegisters(&master_.ReceiveBuffer()[3]);
         // The layout follows the version even when it is refused.
         instrument_.SelectLayout(version);
         if (version >= MinVersion) {
@@ -100,7 +97,8 @@ Outcome Connection::Identify() {
 void Connection::ShowConnected() {
     instrument_.SetState(stConnected | stIdentified);
     controls_.setText("ConnectCom", "Отключить");
-    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"}) controls_.setEnabled(control, false);
+    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"})
+        controls_.setEnabled(control, false);
     controls_.setVisible("Panel_wMode", true);
     controls_.setText("StaticTextDevSpd", refresh_.SpeedText());
     controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
@@ -115,7 +113,8 @@ void Connection::Disconnect() {
     controls_.setDown("ConnectCom", false);
     controls_.setDown("TstCom", false);  // a link test ends with the connection's flags
     controls_.setText("ConnectCom", "Подключить");
-    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"}) controls_.setEnabled(control, true);
+    for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"})
+        controls_.setEnabled(control, true);
     controls_.setVisible("Panel_wMode", false);
     controls_.setText("StaticTextDevSpd", "0");
     controls_.setText("DevNum", "0");

@@ -118,7 +118,8 @@ struct Identity {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
-    struct timespec modified {}, changed{};
+    struct timespec modified {
+    }, changed{};
 
     static Identity Of(const struct stat& st) {
         Identity id;
@@ -131,11 +132,10 @@ struct Identity {
         return id;
     }
     bool operator==(const Identity& o) const {
-        return exists == o.exists && (!exists || (device == o.device && inode == o.inode && size == o.size &&
-                                                  modified.tv_sec == o.modified.tv_sec &&
-                                                  modified.tv_nsec == o.modified.tv_nsec &&
-                                                  changed.tv_sec == o.changed.tv_sec &&
-                                                  changed.tv_nsec == o.changed.tv_nsec));
+        return exists == o.exists &&
+               (!exists || (device == o.device && inode == o.inode && size == o.size &&
+                            modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+                            changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec));
     }
 };
 
@@ -270,8 +270,8 @@ bool WriteWholeFile(const fs::path& file, std::string_view text, std::string& pr
     int made = -1;
     for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
         temporary = TemporaryName();
-        made = ::openat(directory.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        privateFile ? 0600 : 0666);
+        made = ::openat(directory.get(), temporary.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFile ? 0600 : 0666);
         if (made < 0 && errno != EEXIST) break;
     }
     if (made < 0) {
@@ -299,8 +299,9 @@ bool WriteWholeFile(const fs::path& file, std::string_view text, std::string& pr
     // it, and this one says so.
     const bool locked = ::flock(directory.get(), LOCK_EX) == 0;
     struct stat now {};
-    const Identity current =
-        ::fstatat(directory.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 ? Identity::Of(now) : Identity{};
+    const Identity current = ::fstatat(directory.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
+                                 ? Identity::Of(now)
+                                 : Identity{};
     if (!(current == before)) {
         if (locked) ::flock(directory.get(), LOCK_UN);
         return fail("файл тем временем сохранила другая программа; он оставлен таким, как она его записала");
@@ -378,7 +379,8 @@ bool WriteWholeFile(const fs::path& file, std::string_view text, std::string& pr
     }
     bool written = true;
     for (std::string_view rest = text; written && !rest.empty();) {
-        const int n = _write(fd, rest.data(), static_cast<unsigned>(std::min<std::size_t>(rest.size(), 1 << 20)));
+        const int n =
+            _write(fd, rest.data(), static_cast<unsigned>(std::min<std::size_t>(rest.size(), 1 << 20)));
         written = n > 0;
         if (written) rest.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -426,8 +428,8 @@ fs::path NewRecoveryFile(const std::tm& when) {
     std::snprintf(stamp, sizeof stamp, "%s%04d-%02d-%02d-%02d%02d%02d", RecoveryPrefix, when.tm_year + 1900,
                   when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
     for (int n = 1; n < 1000; ++n) {
-        const std::string name = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) +
-                                 std::string(RecoverySuffix);
+        const std::string name =
+            std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) + std::string(RecoverySuffix);
         if (ClaimNewFile(folder / name)) return folder / name;
         if (!fs::exists(folder / name, error)) return {};  // not taken, yet not made: no access
     }

@@ -32,7 +32,8 @@ void LinkTest::ToggleLinkTest(uint8_t port) {
         controls_.setEnabled("ConnectCom", false);
         instrument_.SetState(stLinkTest);
         // TstCom stays enabled: its next click stops the test.
-        for (const char* control : {"SetCom", "DevSpd", "DevAdr", "ScanDevices"}) controls_.setEnabled(control, false);
+        for (const char* control : {"SetCom", "DevSpd", "DevAdr", "ScanDevices"})
+            controls_.setEnabled(control, false);
         controls_.setText("StaticTextDevSpd", refresh_.SpeedText());
         controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
         controls_.startTimer("TimerTestConnect", 100);

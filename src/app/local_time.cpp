@@ -21,7 +21,8 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
 }
 
 int64_t SecondsOf(const std::tm& t) {
-    return DaysFromCivil(t.tm_year + 1900, static_cast<unsigned>(t.tm_mon + 1), static_cast<unsigned>(t.tm_mday)) *
+    return DaysFromCivil(t.tm_year + 1900, static_cast<unsigned>(t.tm_mon + 1),
+                         static_cast<unsigned>(t.tm_mday)) *
                86400 +
            t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
 }
@@ -60,8 +61,8 @@ LocalTime LocalTimeOf(std::chrono::system_clock::time_point moment) {
     // The offset from the two calendars of the same second: %z is not portable (Windows writes the
     // zone's name there).
     const int64_t offset = SecondsOf(local) - SecondsOf(utc);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-            static_cast<int>(ms), static_cast<int>(offset / 60)};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,        local.tm_hour,
+            local.tm_min,         local.tm_sec,     static_cast<int>(ms), static_cast<int>(offset / 60)};
 }
 
 std::string IsoTime(const LocalTime& t) {

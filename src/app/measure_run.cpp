@@ -24,7 +24,8 @@ int SpeedIndexOf(uint32_t speed) {
 
 PollOutcome Poll(Session& app, std::string& display) {
     PollOutcome outcome;
-    outcome.status = app.master.ReadRegisters(app.master.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
+    outcome.status =
+        app.master.ReadRegisters(app.master.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
     if (outcome.status == E_noer) {
         outcome.value = MeasuredValueOf(app.master.ReceiveBuffer());
         display = FormatMeasured(outcome.value, app.instrument).display;

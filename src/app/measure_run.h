@@ -44,7 +44,7 @@ enum class MeasureRunResult {
 
 struct MeasureRunSummary {
     MeasureRunResult result = MeasureRunResult::NoInstrument;
-    int32_t version = 0;  // the firmware read from the instrument, when it answered
+    int32_t version = 0;   // the firmware read from the instrument, when it answered
     std::string csvError;  // when CsvFailed: why
     uint64_t polls = 0;
     uint64_t failed = 0;

@@ -14,7 +14,6 @@ namespace vok {
 
 namespace {
 
-
 // Decimals by the whole part q = v / 1000, first row whose bound q reaches.
 struct DecimalsRow {
     int32_t fromWholeUnits;
@@ -72,8 +71,8 @@ MeasuredView FormatMeasured(int32_t v, const TInstrument& instrument) {
 
 // The first register is the high half, each register most significant byte first.
 int32_t MeasuredValueOf(const std::array<uint8_t, 512>& reply) {
-    return static_cast<int32_t>(uint32_t{reply[3]} << 24 | uint32_t{reply[4]} << 16 | uint32_t{reply[5]} << 8 |
-                                uint32_t{reply[6]});
+    return static_cast<int32_t>(uint32_t{reply[3]} << 24 | uint32_t{reply[4]} << 16 |
+                                uint32_t{reply[5]} << 8 | uint32_t{reply[6]});
 }
 
 Measurement::Measurement(ModbusMaster& master, TInstrument& instrument, Controls& controls,
@@ -122,7 +121,8 @@ bool Measurement::PollMeasurement(bool read) {
         controls_.setPosition("MeasureLine", 0);
         return true;
     }
-    const uint8_t status = master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
+    const uint8_t status =
+        master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
     if (status != E_noer) {
         ++failedInRow_;
         if (observer_ != nullptr) observer_->MeasurementPolled({status, 0, {}});

@@ -37,9 +37,9 @@ int32_t MeasuredValueOf(const std::array<uint8_t, 512>& reply);
 
 // What one poll brought, for those who keep a record of the measurement.
 struct PollOutcome {
-    uint8_t status = E_nrpl;    // the request status; 0 success
-    int32_t value = 0;          // thousandths of the unit, with status 0
-    std::string_view display;   // as Display shows it, with status 0
+    uint8_t status = E_nrpl;   // the request status; 0 success
+    int32_t value = 0;         // thousandths of the unit, with status 0
+    std::string_view display;  // as Display shows it, with status 0
 };
 
 // Told of every start, poll and stop, in that order; the trend, the statistics and the CSV

@@ -181,7 +181,8 @@ std::string MeasurementRecord::Unit() const { return Trimmed(MeasuredUnit(instru
 void MeasurementRecord::ShowStatistics(std::string_view unit) {
     StatisticsLines lines = LinesOf(statistics_, instrument_, unit);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!shown_ || (*shown_)[i].value != lines[i].value) controls_.setText(lines[i].control, lines[i].value);
+        if (!shown_ || (*shown_)[i].value != lines[i].value)
+            controls_.setText(lines[i].control, lines[i].value);
     }
     shown_ = std::move(lines);
 }

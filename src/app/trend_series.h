@@ -18,8 +18,8 @@
 namespace vok {
 
 struct TrendPoint {
-    int64_t ms = 0;      // local milliseconds (LocalMilliseconds) of the poll
-    double value = 0;    // in the unit of the display; meaningless for a gap
+    int64_t ms = 0;    // local milliseconds (LocalMilliseconds) of the poll
+    double value = 0;  // in the unit of the display; meaningless for a gap
     bool gap = false;
 };
 
@@ -60,7 +60,7 @@ struct AxisTicks {
     double low = 0;   // first tick, at or below the interval
     double high = 1;  // last tick, at or above it
     double step = 1;
-    int decimals = 0;  // enough to tell neighbouring ticks apart
+    int decimals = 0;   // enough to tell neighbouring ticks apart
     int Count() const;  // ticks from low to high inclusive
     double At(int i) const { return low + step * i; }
 };

@@ -4,8 +4,9 @@
 // The one COM port of the program: opening by port number with the instrument's line settings,
 // the blocking send and receive with their time-outs, and the CRC check of every reply.
 //
-// Which device a port number stands for is the port table's business (port_table.h on POSIX;
-// "Com%d" / "\\.\Com%d" on Windows). The speed comes from the selected index of DevSpd.
+// Which device a port number stands for is the port table's business (SetPortTable, filled from
+// the listed ports; on Windows "Com%d" / "\\.\Com%d" where the table has none). The speed comes
+// from the selected index of DevSpd.
 #pragma once
 
 #include <array>

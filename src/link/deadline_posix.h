@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// Deadlines of the POSIX back-ends (serial and TCP): the total time-out of one exchange and the
-// time-out poll() is given until it.
+// Deadlines of the POSIX back-ends (serial and TCP): the total time-out of one exchange, the
+// time-out poll() is given until it, and the one wait on a descriptor both back-ends use.
 #pragma once
 
+#include <poll.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 
@@ -29,6 +32,27 @@ inline int PollTimeout(Clock::time_point deadline, Clock::time_point now = Clock
     if (deadline <= now) return 0;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     return left > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left);
+}
+
+enum class Wait { Ready, TimedOut, Broken, Cancelled };
+// What a hang-up or error on the descriptor, without the events waited for, comes to.
+enum class OnHangUp { Ready, Broken };
+
+// Waits for events on fd until deadline, or until the cancel descriptor (when there is one)
+// becomes readable; EINTR is retried against the same deadline.
+inline Wait WaitFor(int fd, short events, Clock::time_point deadline, int cancelFd, OnHangUp hangUp) {
+    for (;;) {
+        pollfd entries[2]{{fd, events, 0}, {cancelFd, POLLIN, 0}};
+        const int result = ::poll(entries, cancelFd >= 0 ? 2 : 1, PollTimeout(deadline));
+        if (result < 0) {
+            if (errno == EINTR) continue;
+            return Wait::Broken;
+        }
+        if (result == 0) return Wait::TimedOut;
+        if ((entries[1].revents & POLLIN) != 0) return Wait::Cancelled;
+        if ((entries[0].revents & events) != 0 || hangUp == OnHangUp::Ready) return Wait::Ready;
+        return Wait::Broken;
+    }
 }
 
 }  // namespace vok

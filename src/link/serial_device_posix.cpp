@@ -108,25 +108,9 @@ constexpr std::array<ReasonRow, 10> ReasonRows{{
     {EIO, "ошибка ввода-вывода: устройство отключено"},
 }};
 
-enum class Wait { Ready, TimedOut, Broken, Cancelled };
-
-// Waits for events on fd until deadline, or until the cancel descriptor (when there is one)
-// becomes readable; EINTR is retried against the same deadline.
-Wait WaitFor(int fd, short events, Clock::time_point deadline, int cancelFd) {
-    for (;;) {
-        pollfd entries[2]{{fd, events, 0}, {cancelFd, POLLIN, 0}};
-        const int result = ::poll(entries, cancelFd >= 0 ? 2 : 1, PollTimeout(deadline));
-        if (result < 0) {
-            if (errno == EINTR) continue;
-            return Wait::Broken;
-        }
-        if (result == 0) return Wait::TimedOut;
-        if ((entries[1].revents & POLLIN) != 0) return Wait::Cancelled;
-        // With POLLHUP there may still be bytes to take; the read that follows tells.
-        if ((entries[0].revents & events) != 0) return Wait::Ready;
-        return Wait::Broken;
-    }
-}
+// A hang-up or error without the events waited for ends the transfer (with POLLHUP and POLLIN
+// there may still be bytes to take, and the read that follows tells).
+constexpr OnHangUp HangUp = OnHangUp::Broken;
 
 timespec TimespecOf(Clock::duration left) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
@@ -207,7 +191,7 @@ public:
                 noteError(errno);
                 break;
             }
-            const Wait wait = WaitFor(fd_, POLLOUT, deadline, cancelFd());
+            const Wait wait = WaitFor(fd_, POLLOUT, deadline, cancelFd(), HangUp);
             if (wait == Wait::Broken) noteError(EIO);
             if (wait != Wait::Ready) break;
         }
@@ -248,7 +232,7 @@ public:
                 until = lastByte + interval;
             }
             if (until != Never && Clock::now() >= until) break;
-            const Wait wait = WaitFor(fd_, POLLIN, until, cancelFd());
+            const Wait wait = WaitFor(fd_, POLLIN, until, cancelFd(), HangUp);
             if (wait == Wait::Cancelled) break;
             if (wait == Wait::Broken) {
                 noteError(EIO);

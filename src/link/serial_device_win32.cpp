@@ -217,9 +217,9 @@ public:
                 until = lastByte + interval;
             const Clock::time_point now = Clock::now();
             if (now >= until) break;
-            const Clock::time_point sliceEnd =
-                until - now > std::chrono::milliseconds(CancelSliceMs) ? now + std::chrono::milliseconds(CancelSliceMs)
-                                                                        : until;
+            const Clock::time_point sliceEnd = until - now > std::chrono::milliseconds(CancelSliceMs)
+                                                   ? now + std::chrono::milliseconds(CancelSliceMs)
+                                                   : until;
             const DWORD ms = MsUntil(sliceEnd);
             if (!UseReadTimeouts(MAXDWORD, ms == 0 ? 0 : MAXDWORD, ms)) {
                 std::this_thread::sleep_until(sliceEnd);
@@ -268,9 +268,9 @@ public:
         for (;;) {
             if (cancelled()) return 0;
             const Clock::time_point now = Clock::now();
-            const Clock::time_point sliceEnd =
-                deadline - now > std::chrono::milliseconds(CancelSliceMs) ? now + std::chrono::milliseconds(CancelSliceMs)
-                                                                           : deadline;
+            const Clock::time_point sliceEnd = deadline - now > std::chrono::milliseconds(CancelSliceMs)
+                                                   ? now + std::chrono::milliseconds(CancelSliceMs)
+                                                   : deadline;
             const DWORD ms = MsUntil(sliceEnd);
             if (!UseReadTimeouts(MAXDWORD, ms == 0 ? 0 : MAXDWORD, ms)) {
                 std::this_thread::sleep_until(sliceEnd);

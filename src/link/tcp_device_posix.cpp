@@ -29,24 +29,8 @@ namespace vok {
 
 namespace {
 
-enum class Wait { Ready, TimedOut, Broken, Cancelled };
-
-// Waits for events on fd until deadline, or until the cancel descriptor (when there is one)
-// becomes readable.
-Wait WaitFor(int fd, short events, Clock::time_point deadline, int cancelFd) {
-    for (;;) {
-        pollfd entries[2]{{fd, events, 0}, {cancelFd, POLLIN, 0}};
-        const int result = ::poll(entries, cancelFd >= 0 ? 2 : 1, PollTimeout(deadline));
-        if (result < 0) {
-            if (errno == EINTR) continue;
-            return Wait::Broken;
-        }
-        if (result == 0) return Wait::TimedOut;
-        if ((entries[1].revents & POLLIN) != 0) return Wait::Cancelled;
-        // A closed or reset connection shows as readable too; the recv() that follows tells which.
-        return Wait::Ready;
-    }
-}
+// A closed or reset connection counts as ready; the recv() or send() that follows tells which.
+constexpr OnHangUp HangUp = OnHangUp::Ready;
 
 template <class... Args>
 std::string Format(const char* format, Args... args) {
@@ -96,7 +80,7 @@ public:
             }
             int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
             if (error == EINPROGRESS) {
-                const Wait wait = WaitFor(fd, POLLOUT, deadline, cancelFd());
+                const Wait wait = WaitFor(fd, POLLOUT, deadline, cancelFd(), HangUp);
                 socklen_t size = sizeof error;
                 if (wait == Wait::Cancelled) {
                     error = ECANCELED;
@@ -162,7 +146,7 @@ public:
                 lose(errno == ECONNRESET ? "Соединение с %s сброшено" : "Соединение с %s прервано");
                 break;
             }
-            if (WaitFor(fd_, POLLOUT, deadline, cancelFd()) != Wait::Ready) break;
+            if (WaitFor(fd_, POLLOUT, deadline, cancelFd(), HangUp) != Wait::Ready) break;
         }
         return done;
     }
@@ -194,7 +178,7 @@ public:
             if (got > 0 && timeouts_.readInterval != 0 && lastSegment + interval < until)
                 until = lastSegment + interval;
             if (until != Never && Clock::now() >= until) break;
-            const Wait wait = WaitFor(fd_, POLLIN, until, cancelFd());
+            const Wait wait = WaitFor(fd_, POLLIN, until, cancelFd(), HangUp);
             if (wait == Wait::Broken || wait == Wait::Cancelled) break;
         }
         // A whole answer with more behind it: the far end sends what no request asked for.

@@ -230,7 +230,8 @@ uint8_t ModbusMaster::WriteRegisters(uint8_t address, uint16_t start, uint16_t q
     return JudgeEcho(received, FunctionWriteMany);
 }
 
-void ModbusMaster::SendServiceFrame(uint8_t options, const std::array<uint8_t, 11>& body, ServiceCheck check) {
+void ModbusMaster::SendServiceFrame(uint8_t options, const std::array<uint8_t, 11>& body,
+                                    ServiceCheck check) {
     uint8_t sum = 0xFF;
     for (std::size_t i = 0; i < body.size(); ++i) {
         send_[i] = body[i];

@@ -4,8 +4,8 @@
 // Hexadecimal dumps of a parameter image for the service panel.
 #pragma once
 
-#include "view/log_sink.h"
 #include "params/instrument.h"
+#include "view/log_sink.h"
 
 namespace vok {
 

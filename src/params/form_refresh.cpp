@@ -42,7 +42,9 @@ FormRefresh::FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& d
 
 namespace {
 
-bool Conditional(const TInstrument& instrument) { return (instrument.ED[RangeModeByte] & ConditionalUnits) != 0; }
+bool Conditional(const TInstrument& instrument) {
+    return (instrument.ED[RangeModeByte] & ConditionalUnits) != 0;
+}
 
 // The item a list shows for a stored value: -1 for a value with no item.
 int ItemOf(std::string_view list, int value) {

@@ -24,11 +24,20 @@ inline constexpr uint8_t stConfigRead = 0x02;
 inline constexpr uint8_t stIdentified = 0x04;
 inline constexpr uint8_t stMeasuring = 0x08;
 inline constexpr uint8_t stLinkTest = 0x10;
-inline constexpr uint8_t stDisconnectMask = 0x17;
+// The flags a disconnection clears: all but stMeasuring, which belongs to the measurement and is
+// cleared when that is stopped (a disconnection stops it first).
+inline constexpr uint8_t stDisconnectMask = stConnected | stConfigRead | stIdentified | stLinkTest;
 
 // Versions are major << 24 | minor << 16 | build.
 inline constexpr int32_t InitialVersion = 0x015B0000;   // 1.91.0000
 inline constexpr int32_t Layout32Version = 0x015B0002;  // layout32 from this version on
+
+// The version from the two registers at RegVersion as a reply carries them (each high byte
+// first): the second register holds major and minor, the first the build number.
+inline int32_t VersionOfRegisters(const uint8_t* data) {
+    const unsigned d0 = data[0], d1 = data[1], d2 = data[2], d3 = data[3];
+    return static_cast<int32_t>(d2 << 24 | d3 << 16 | d0 << 8 | d1);
+}
 
 // Where the parameters that the window shows or limits stand in an image.
 inline constexpr ParamIndex RangeModeByte = 6;  // bit 0: range set by hand, bit 1: conditional units

@@ -66,7 +66,8 @@ std::string ItemRange(std::string_view list) {
 std::optional<std::string> ApplyList(TInstrument& in, const ShownSetting& s, int index) {
     const int items = static_cast<int>(ListItems(s.control).size());
     if (index < 0 || index >= items)
-        return Quoted(s.control) + ": в списке нет пункта " + std::to_string(index) + " " + ItemRange(s.control);
+        return Quoted(s.control) + ": в списке нет пункта " + std::to_string(index) + " " +
+               ItemRange(s.control);
     const ParamIndex at = *ListBinding(s.control);
     in.ED[static_cast<std::size_t>(at)] = static_cast<uint8_t>(at == MedtByte ? index + 1 : index);
     in.RangeType = in.ED[0];
@@ -140,10 +141,10 @@ void MarkShown(const TInstrument& in, std::array<bool, 1024>& covered) {
         const NumericField& field = *FindNumericField(s.control);
         if (field.setPointEntry >= 0) {
             mark(MapSetPoint(in, FieldIndex(in, field)), width);
-        } else if (field.index == InRlinOffset || field.index == IcodOffset) {
+        } else if (field.index == InRlinOffset || field.index == IcodOffset ||
+                   // shown from the low half; the upper one counts as a limit
+                   ((field.index == DploSlot || field.index == DphiSlot) && in.IsLayout32())) {
             mark(field.index, 2);
-        } else if ((field.index == DploSlot || field.index == DphiSlot) && in.IsLayout32()) {
-            mark(field.index, 2);  // shown from the low half; the upper one counts as a limit
         } else {
             mark(field.index, 4);  // in the 16-bit layout the upper half is not interpreted
         }
@@ -232,14 +233,16 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
         const NumericField& field = *FindNumericField(control);
         if (RequestedRaw(field, value.text) != ShownRaw(in, field)) {
             if (limited != nullptr)
-                limited->push_back(Quoted(control) + ": " + value.text + " ограничено до " + ReadSetting(in, s).text);
+                limited->push_back(Quoted(control) + ": " + value.text + " ограничено до " +
+                                   ReadSetting(in, s).text);
             if (limitedFrom != nullptr) (*limitedFrom)[control] = value.text;
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::string> CheckShownSettings(TInstrument in, const std::map<std::string, SettingValue>& values) {
+std::optional<std::string> CheckShownSettings(TInstrument in,
+                                              const std::map<std::string, SettingValue>& values) {
     in.RangeType = in.ED[0];
     for (const ShownSetting& s : Shown()) {
         const std::string where = values.count(Text(s.control)) != 0 ? "" : " из «image»";
@@ -253,7 +256,8 @@ std::optional<std::string> CheckShownSettings(TInstrument in, const std::map<std
             }
         } else if (s.kind == SettingKind::Check) {
             if (in.ED[1] > 1)
-                return Quoted(s.control) + ": байт 1 = " + std::to_string(in.ED[1]) + where + ", а бывает 0 или 1";
+                return Quoted(s.control) + ": байт 1 = " + std::to_string(in.ED[1]) + where +
+                       ", а бывает 0 или 1";
         } else {
             const NumericField& field = *FindNumericField(s.control);
             const ParamIndex p = FieldIndex(in, field);
@@ -278,8 +282,8 @@ std::vector<Difference> CompareImages(const TInstrument& in, const Image& instru
     for (const ShownSetting& s : Shown()) {
         std::string left = SettingText(a, s, separator), right = SettingText(b, s, separator);
         if (left != right) {
-            differences.push_back({Text(s.caption) + " (" + Text(s.control) + ")", std::move(left), std::move(right),
-                                   Text(s.control)});
+            differences.push_back({Text(s.caption) + " (" + Text(s.control) + ")", std::move(left),
+                                   std::move(right), Text(s.control)});
         }
     }
     if (instrument[AddressByte] != window[AddressByte]) {

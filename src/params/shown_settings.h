@@ -50,12 +50,12 @@ std::string SettingText(const TInstrument& in, const ShownSetting& setting, char
 // Puts values into ED as the operator's picks and typing would, limits included: a number beyond
 // its limits is limited, a text that is no number, a list index without an item or a control that
 // is not a shown setting is refused. Every value replaces its bytes in ED, so that ED then holds
-// what values say, value for value (in the 16-bit layout a range word is its low half). After the lists, and again after the measuring range, the range follows the
-// input type when it is not set by hand, as the window's refresh makes it. limited receives a line
-// for every number that did not go in as given ("«sCh1»: 2500.0 ограничено до 800.0"). On a
-// refusal the message names the control and in is left half done: callers work on a copy.
-// limitedFrom, when given, receives the text the values gave for each of those numbers, under its
-// control's name.
+// what values say, value for value (in the 16-bit layout a range word is its low half). After the lists, and
+// again after the measuring range, the range follows the input type when it is not set by hand, as the
+// window's refresh makes it. limited receives a line for every number that did not go in as given ("«sCh1»:
+// 2500.0 ограничено до 800.0"). On a refusal the message names the control and in is left half done: callers
+// work on a copy. limitedFrom, when given, receives the text the values gave for each of those numbers, under
+// its control's name.
 std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::string, SettingValue>& values,
                                          std::vector<std::string>* limited = nullptr,
                                          std::map<std::string, std::string>* limitedFrom = nullptr);
@@ -65,7 +65,8 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
 // named, with "из «image»" when values (the settings a file gave) does not hold it. A file's
 // image must pass this after ApplySettings, so that nothing the window would not let through
 // reaches the instrument.
-std::optional<std::string> CheckShownSettings(TInstrument in, const std::map<std::string, SettingValue>& values);
+std::optional<std::string> CheckShownSettings(TInstrument in,
+                                              const std::map<std::string, SettingValue>& values);
 
 // One difference between an instrument's image and the window's, as the comparison shows it.
 struct Difference {

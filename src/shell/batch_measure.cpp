@@ -37,14 +37,15 @@ int RunMeasureAction(const CommandLine& line) {
         case MeasureRunResult::AllPollsGood:
             return exit_status::Ok;
         case MeasureRunResult::PollsFailed:
-            return BatchFailure(exit_status::NotTaken,
-                                QStringLiteral("опросов без ответа: %1 из %2").arg(summary.failed).arg(summary.polls));
+            return BatchFailure(
+                exit_status::NotTaken,
+                QStringLiteral("опросов без ответа: %1 из %2").arg(summary.failed).arg(summary.polls));
         case MeasureRunResult::NoInstrument:
             return BatchFailure(exit_status::NoAnswer,
                                 QStringLiteral("прибор на %1 не обнаружен").arg(line.ports.first()));
         case MeasureRunResult::OldFirmware:
-            return BatchFailure(exit_status::OldFirmware,
-                                QString::fromStdString(FirmwareRefused(where.toStdString(), summary.version)));
+            return BatchFailure(exit_status::OldFirmware, QString::fromStdString(FirmwareRefused(
+                                                              where.toStdString(), summary.version)));
         case MeasureRunResult::ReadFailed:
             return BatchFailure(exit_status::LineFailed,
                                 QStringLiteral("чтение конфигурации с прибора %1 прервалось: прибор перестал "
@@ -52,7 +53,9 @@ int RunMeasureAction(const CommandLine& line) {
                                     .arg(where));
         case MeasureRunResult::CsvFailed:
             if (line.csv == QLatin1String("-"))
-                return BatchFailure(exit_status::CannotSave, QStringLiteral("стандартный вывод не принимает строк CSV (закрыт?): измерение прервано"));
+                return BatchFailure(
+                    exit_status::CannotSave,
+                    QStringLiteral("стандартный вывод не принимает строк CSV (закрыт?): измерение прервано"));
             return BatchFailure(exit_status::CannotSave,
                                 summary.csvError.empty()
                                     ? QStringLiteral("файл %1 не записан").arg(line.csv)

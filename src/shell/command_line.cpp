@@ -40,7 +40,8 @@ QString Action(CommandLine& line, const QString& action, const QString& option) 
 // place: saved under it, the file would get another name than the one given, so it is refused.
 QString NotUtf8(const QString& option, const QString& name) {
     if (!name.contains(QChar::ReplacementCharacter)) return {};
-    return QStringLiteral("имя файла у параметра --%1 не в кодировке UTF-8: такие имена не поддерживаются").arg(option);
+    return QStringLiteral("имя файла у параметра --%1 не в кодировке UTF-8: такие имена не поддерживаются")
+        .arg(option);
 }
 
 QString TakeFile(CommandLine& line, const QString& option, const QStringList& values, QString& out,
@@ -146,8 +147,9 @@ const std::vector<OptionRow> Options{
                     "poll twice a second and write every poll into the --csv FILE"),
      [](CommandLine& line, const QStringList& values) {
          qlonglong seconds = 0;
-         const QString error = Number(values, 1, LongestMeasureSeconds, seconds,
-                                      QStringLiteral("--measure: число секунд от 1 до %1").arg(LongestMeasureSeconds));
+         const QString error =
+             Number(values, 1, LongestMeasureSeconds, seconds,
+                    QStringLiteral("--measure: число секунд от 1 до %1").arg(LongestMeasureSeconds));
          line.measureSeconds = static_cast<int>(seconds);
          if (!error.isEmpty()) return error;
          return Action(line, QStringLiteral("measure"), QStringLiteral("measure"));

@@ -36,7 +36,8 @@ QRect ElidingLabel::textRect() const {
 bool ElidingLabel::elided() const { return fontMetrics().horizontalAdvance(text()) > textRect().width(); }
 
 void ElidingLabel::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);  // the sunken frame
+    // The sunken frame only: QLabel would paint the whole text, which is elided below instead.
+    QFrame::paintEvent(event);  // NOLINT(bugprone-parent-virtual-call)
     QPainter painter(this);
     const QRect rect = textRect();
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, rect.width());

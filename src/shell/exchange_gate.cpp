@@ -182,7 +182,8 @@ ExchangeGate::ExchangeGate(QMainWindow* window, Configurator& core)
     : QObject(window), window_(window), core_(core) {
     setObjectName(QStringLiteral("ExchangeGate"));
     core_.port.SetRunner(&line_);
-    held_ = std::make_unique<HeldInput>(*this, window, [this](const QWidget* widget) { return Gated(widget); });
+    held_ =
+        std::make_unique<HeldInput>(*this, window, [this](const QWidget* widget) { return Gated(widget); });
     line_.Waiting = [this] { held_->Start(); };
     line_.LongWait = [this] {
         held_->Stop(false);
@@ -220,8 +221,10 @@ bool ExchangeGate::Gated(const QWidget* widget) const {
         for (const char* container : BusyContainers) {
             if (name == QLatin1String(container)) return true;
         }
-        if (auto* pages = qobject_cast<const QTabWidget*>(at->parentWidget() ? at->parentWidget()->parentWidget() : nullptr);
-            pages && pages->objectName() == QLatin1String("PageControl1") && pages->indexOf(const_cast<QWidget*>(at)) >= 0)
+        if (auto* pages = qobject_cast<const QTabWidget*>(
+                at->parentWidget() ? at->parentWidget()->parentWidget() : nullptr);
+            pages && pages->objectName() == QLatin1String("PageControl1") &&
+            pages->indexOf(const_cast<QWidget*>(at)) >= 0)
             return true;
     }
     return false;
@@ -249,7 +252,8 @@ void ExchangeGate::Tick(QTimer* timer, const std::function<void()>& handler) {
 }
 
 void ExchangeGate::TimerChanged(QTimer* timer) {
-    late_.erase(std::remove_if(late_.begin(), late_.end(), [timer](const LateTick& tick) { return tick.timer == timer; }),
+    late_.erase(std::remove_if(late_.begin(), late_.end(),
+                               [timer](const LateTick& tick) { return tick.timer == timer; }),
                 late_.end());
 }
 

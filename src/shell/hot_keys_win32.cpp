@@ -3,6 +3,8 @@
 
 // Hot keys on Windows: RegisterHotKey on the main window, whose WM_HOTKEY messages Qt hands to a
 // native event filter before its own handling.
+#include <windows.h>
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -12,14 +14,12 @@
 
 #include "hot_keys.h"
 
-#include <windows.h>
-
 namespace vok {
 
 namespace {
 
 class Win32HotKeys : public HotKeys, public QAbstractNativeEventFilter {
-  public:
+public:
     Win32HotKeys(QWidget* window, Handler handler)
         : window_(reinterpret_cast<HWND>(window->winId())), handler_(std::move(handler)) {
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -74,7 +74,7 @@ class Win32HotKeys : public HotKeys, public QAbstractNativeEventFilter {
         return true;
     }
 
-  private:
+private:
     HWND window_;
     Handler handler_;
     std::vector<int> held_;

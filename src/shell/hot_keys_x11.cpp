@@ -158,9 +158,9 @@ public:
         }
         XSync(display_, False);
         for (const Attempt& attempt : attempts) {
-            const bool refused = std::any_of(failedRequests.begin(), failedRequests.end(), [&](unsigned long r) {
-                return r >= attempt.firstRequest && r < attempt.endRequest;
-            });
+            const bool refused = std::any_of(
+                failedRequests.begin(), failedRequests.end(),
+                [&](unsigned long r) { return r >= attempt.firstRequest && r < attempt.endRequest; });
             // Held elsewhere on one of its keys: the combination is not ours at all, and the
             // variants that did succeed go back.
             if (refused) {

@@ -5,8 +5,8 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QEvent>
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QFrame>
 #include <QLayout>
@@ -21,10 +21,9 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "build_settings.h"
-
 #include "app/log_recording.h"
 #include "application.h"
+#include "build_settings.h"
 #include "log_follow.h"
 #include "qt_controls.h"
 #include "trend_panel.h"
@@ -92,7 +91,8 @@ LogPaneTools::LogPaneTools(QMainWindow* window, QtControls& controls, LogRecordi
 
 bool LogPaneTools::eventFilter(QObject* watched, QEvent* event) {
     // Shown and hidden with the service panel by the hot keys, not with the window.
-    if (watched == servicePanel_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    if (watched == servicePanel_ &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         record_->setVisible(event->type() == QEvent::ShowToParent);
     return false;
 }

@@ -300,9 +300,9 @@ QGroupBox* RangeGroup(QWidget* parent, const QString& name, const QString& title
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setHorizontalSpacing(4);
     for (int row = 0; row < rows.size() / 3; ++row) {
-        const QString caption = rows[row * 3];
-        const QString value = rows[row * 3 + 1];
-        const QString unit = rows[row * 3 + 2];
+        const QString& caption = rows[row * 3];
+        const QString& value = rows[row * 3 + 1];
+        const QString& unit = rows[row * 3 + 2];
         grid->addWidget(Label(group, caption), row, 0);
         if (value.startsWith(QLatin1String("Iout"))) {
             grid->addWidget(Label(group, QString(), value), row, 1);

@@ -27,19 +27,19 @@
 #include <exception>
 
 #include "about_window.h"
+#include "app/local_time.h"
+#include "app/service_mode.h"
 #include "application.h"
 #include "exchange_gate.h"
 #include "file_menu.h"
 #include "keyboard_access.h"
 #include "log_pane.h"
-#include "trend_panel.h"
-#include "app/local_time.h"
-#include "app/service_mode.h"
 #include "main_form.h"
 #include "params/input_types.h"
 #include "params/numeric_entry.h"
 #include "port_combo_box.h"
 #include "scan_dialog.h"
+#include "trend_panel.h"
 
 namespace vok {
 
@@ -94,7 +94,8 @@ TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::uniq
          QWidget* parent)
     : TMs(instrument, PortSource([ports] { return ports; }), std::move(device), parent) {}
 
-TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device, QWidget* parent)
+TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device,
+         QWidget* parent)
     : QMainWindow(parent) {
     BuildMainForm(this);
     controls_ = std::make_unique<QtControls>(this);
@@ -307,7 +308,8 @@ void TMs::closeEvent(QCloseEvent* event) {
     if (gate_->Exchanging() || gate_->OperationRunning()) {
         event->ignore();
         gate_->Cancel();
-        gate_->AfterOperation([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+        gate_->AfterOperation(
+            [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
         return;
     }
     if (!core_->MayClose()) {
@@ -324,7 +326,8 @@ bool TMs::eventFilter(QObject* watched, QEvent* event) {
     // left when the focus next moves on.
     if (gate_ == nullptr || gate_->Exchanging()) return false;
     bool taken = true;
-    Guarded([&] { taken = watched == password_ ? PswValueKeyPress(event) : NumericFieldEvent(watched, event); });
+    Guarded(
+        [&] { taken = watched == password_ ? PswValueKeyPress(event) : NumericFieldEvent(watched, event); });
     return taken;
 }
 

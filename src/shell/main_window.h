@@ -83,8 +83,8 @@ private:
     bool leaving_ = false;  // a commit is under way (its error box moves the focus about)
     ClickGuard* clickGuard_ = nullptr;
     QMetaObject::Connection focusWatch_;  // let go first: the base's end moves the focus
-    QSize natural_;        // the size the form asks for: every page whole
-    bool framed_ = false;  // the window manager's frame has been allowed for
+    QSize natural_;                       // the size the form asks for: every page whole
+    bool framed_ = false;                 // the window manager's frame has been allowed for
     int frameChecks_ = 0;
 };
 

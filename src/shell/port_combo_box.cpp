@@ -24,7 +24,8 @@ void PortComboBox::showPopup() {
 
 void PortComboBox::paintEvent(QPaintEvent* event) {
     if (isEditable()) {
-        QComboBox::paintEvent(event);
+        // Typed text is shown whole, not elided.
+        QComboBox::paintEvent(event);  // NOLINT(bugprone-parent-virtual-call)
     } else {
         ElidingComboBox::paintEvent(event);
     }

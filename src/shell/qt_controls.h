@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "view/log_sink.h"
 #include "view/controls.h"
+#include "view/log_sink.h"
 
 class QTimer;
 class QLabel;

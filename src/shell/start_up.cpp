@@ -21,7 +21,8 @@ StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
 StartedProgram& StartedProgram::operator=(StartedProgram&&) noexcept = default;
 StartedProgram::~StartedProgram() = default;
 
-StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool demo, const QStringList& extraPorts) {
+StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool demo,
+                            const QStringList& extraPorts) {
     StartedProgram program;
     std::vector<PortEntry> first;
     std::unique_ptr<SerialDevice> device;
@@ -37,12 +38,15 @@ StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool dem
     fonts.Wait();
     // The window's start takes the list enumerated meanwhile; each later call (the operator opening
     // the list) enumerates anew.
-    program.window = std::make_unique<TMs>(instrument, [first, system, extraPorts] {
-        std::vector<PortEntry> ports = first;
-        for (PortEntry& port : system->valid() ? system->get() : ListSerialDevices(extraPorts))
-            ports.push_back(std::move(port));
-        return ports;
-    }, std::move(device));
+    program.window = std::make_unique<TMs>(
+        instrument,
+        [first, system, extraPorts] {
+            std::vector<PortEntry> ports = first;
+            for (PortEntry& port : system->valid() ? system->get() : ListSerialDevices(extraPorts))
+                ports.push_back(std::move(port));
+            return ports;
+        },
+        std::move(device));
     const QString demoDevice = program.demo ? QString::fromStdString(first.front().device) : QString();
     (new RememberedConnection(*program.window, demoDevice))->Restore(extraPorts);
     program.window->show();

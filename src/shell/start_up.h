@@ -32,6 +32,7 @@ struct StartedProgram {
 // before the application, is waited for before the window's first text is measured. The window
 // then takes the port given first in extraPorts, and the connection kept from the last run
 // (remembered_connection.h).
-StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool demo, const QStringList& extraPorts);
+StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool demo,
+                            const QStringList& extraPorts);
 
 }  // namespace vok

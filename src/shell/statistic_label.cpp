@@ -43,7 +43,8 @@ const StatisticLabel::Glyphs* StatisticLabel::Words(const QString& text) {
     if (it == words_.end()) {
         Glyphs glyphs;
         glyphs.indexes = raw_.glyphIndexesForString(text);
-        for (const QPointF& advance : raw_.advancesForGlyphIndexes(glyphs.indexes)) glyphs.advances.append(advance.x());
+        for (const QPointF& advance : raw_.advancesForGlyphIndexes(glyphs.indexes))
+            glyphs.advances.append(advance.x());
         // A character the font lacks (index 0) would show as a box; the plain label falls back.
         if (glyphs.indexes.size() != text.size() || glyphs.indexes.contains(0u)) glyphs.indexes.clear();
         it = words_.insert(text, glyphs);

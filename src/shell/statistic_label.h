@@ -36,8 +36,8 @@ private:
 
     QRawFont raw_;
     QHash<char16_t, std::pair<quint32, qreal>> digits_;  // character: glyph index, advance
-    QHash<QString, Glyphs> words_;  // units
-    QGlyphRun run_;  // reused from paint to paint
+    QHash<QString, Glyphs> words_;                       // units
+    QGlyphRun run_;                                      // reused from paint to paint
 };
 
 }  // namespace vok

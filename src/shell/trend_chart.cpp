@@ -95,8 +95,9 @@ void TrendChart::PointAdded() {
     const int margin = DotRadius + 2;
     const double top = before.gap ? is.y() : std::min(was.y(), is.y());
     const double bottom = before.gap ? is.y() : std::max(was.y(), is.y());
-    const QRect piece(QPoint(static_cast<int>(std::floor(was.x())) - margin, static_cast<int>(std::floor(top)) - margin),
-                      QPoint(static_cast<int>(std::ceil(is.x())) + margin, static_cast<int>(std::ceil(bottom)) + margin));
+    const QRect piece(
+        QPoint(static_cast<int>(std::floor(was.x())) - margin, static_cast<int>(std::floor(top)) - margin),
+        QPoint(static_cast<int>(std::ceil(is.x())) + margin, static_cast<int>(std::ceil(bottom)) + margin));
     update(piece.intersected(frame.plot.toAlignedRect()));
 }
 
@@ -132,7 +133,8 @@ TrendChart::Frame TrendChart::Layout() const {
     const int maxTicks = std::clamp(plotHeight / (metrics.height() * 2), 2, 8);
     frame.values = ValueAxisFor(series, series.FirstAtOrAfter(frame.time.startMs), Low(), High(), maxTicks);
     qsizetype longest = 0;
-    for (int i = 0; i < frame.values.Count(); ++i) longest = std::max(longest, TickText(frame.values, i).size());
+    for (int i = 0; i < frame.values.Count(); ++i)
+        longest = std::max(longest, TickText(frame.values, i).size());
     const QString unit = UnitCaption();
     if (unit != unitMeasured_) {
         unitMeasured_ = unit;
@@ -145,7 +147,8 @@ TrendChart::Frame TrendChart::Layout() const {
 
 QPointF TrendChart::Place(const Frame& frame, int64_t ms, double value) const {
     const double span = static_cast<double>(frame.time.endMs - frame.time.startMs);
-    const double x = frame.plot.left() + static_cast<double>(ms - frame.time.startMs) / span * frame.plot.width();
+    const double x =
+        frame.plot.left() + static_cast<double>(ms - frame.time.startMs) / span * frame.plot.width();
     const double range = frame.values.high - frame.values.low;
     const double y = frame.plot.bottom() - (value - frame.values.low) / range * frame.plot.height();
     return {x, y};
@@ -207,7 +210,8 @@ void TrendChart::PaintAxes(QPainter& painter, const Frame& frame, const QRect& a
         const QRectF label(x - half, plot.bottom() + 2, 2 * half, metrics.height());
         if (label.intersects(area)) {
             painter.setPen(text);
-            painter.drawText(label, Qt::AlignCenter, QString::fromStdString(ClockTimeOfLocalMilliseconds(tick)));
+            painter.drawText(label, Qt::AlignCenter,
+                             QString::fromStdString(ClockTimeOfLocalMilliseconds(tick)));
         }
     }
     const QRectF caption(0, 0, plot.left() - 4, metrics.height());
@@ -221,7 +225,8 @@ void TrendChart::PaintAxes(QPainter& painter, const Frame& frame, const QRect& a
         QPen limit(StandingOut(palette().color(QPalette::Highlight), base, text, 80), 0, Qt::DashLine);
         limit.setDashOffset(strip.left() - plot.left());
         painter.setPen(limit);
-        for (const std::optional<double>& value : {Low(), High()}) across(Place(frame, frame.time.startMs, *value).y());
+        for (const std::optional<double>& value : {Low(), High()})
+            across(Place(frame, frame.time.startMs, *value).y());
     }
     painter.setPen(QPen(Between(base, text, 0.5), 0));
     painter.drawRect(plot);

@@ -4,19 +4,19 @@
 #include "trend_panel.h"
 
 #include <QComboBox>
-#include <QEvent>
-#include <QImage>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
-#include <QTabWidget>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>

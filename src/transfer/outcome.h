@@ -66,7 +66,8 @@ inline std::string OutcomeText(Result result) { return OutcomeText(OutcomeOf(res
 // instrument sent whole (nor one opened from a file): the text of Result::NotRead.
 extern const char* const NotRead;
 
-// The lowest firmware version the program works with.
+// The lowest firmware version the program works with: 1.80.0082 (major << 24 | minor << 16 |
+// build); an older one is refused with OldFirmwareBox.
 inline constexpr int32_t MinVersion = 0x01500052;
 
 // The message box of a refused version.

@@ -35,7 +35,7 @@ public:
     virtual void setItems(std::string_view control, const std::vector<std::string>& items) = 0;
 
     virtual void setChecked(std::string_view control, bool checked) = 0;  // check box
-    virtual void setDown(std::string_view control, bool down) = 0;  // latching button
+    virtual void setDown(std::string_view control, bool down) = 0;        // latching button
 
     virtual void setVisible(std::string_view control, bool visible) = 0;
     virtual void setEnabled(std::string_view control, bool enabled) = 0;

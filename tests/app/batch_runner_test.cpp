@@ -45,9 +45,7 @@ class BatchTest : public ::testing::Test {
 protected:
     explicit BatchTest(int32_t version = sim::DefaultVersion) : simulator(1, version), server(simulator) {}
 
-    void SetUp() override {
-        ASSERT_TRUE(server.Start({})) << server.Error();
-    }
+    void SetUp() override { ASSERT_TRUE(server.Start({})) << server.Error(); }
     void TearDown() override { server.Stop(); }
 
     BatchLink Link(const std::string& device = {}) const {
@@ -221,7 +219,7 @@ std::vector<std::pair<std::size_t, uint8_t>> Word(std::size_t offset, int32_t va
 struct ReachCase {
     const char* name;
     FileEdit edit;
-    const char* refusal;  // nullptr: written
+    const char* refusal;                            // nullptr: written
     std::function<void(const sim::Memory&)> check;  // of the instrument's memory after a write
 };
 
@@ -231,29 +229,50 @@ struct ReachCase {
 TEST_F(BatchTest, NothingUncheckedReachesTheInstrument) {
     const std::string good = ReadText(Saved());
     const auto s32 = [](const sim::Memory& m, std::size_t at) {
-        return static_cast<int32_t>(m[at] | m[at + 1] << 8 | m[at + 2] << 16 | static_cast<uint32_t>(m[at + 3]) << 24);
+        return static_cast<int32_t>(m[at] | m[at + 1] << 8 | m[at + 2] << 16 |
+                                    static_cast<uint32_t>(m[at + 3]) << 24);
     };
     const std::vector<ReachCase> cases{
-        {"no values, a set point of 99999.0 in the image", {Word(216, 999990), {"*"}, {}},
-         "«sCh1»: значение 99999.0 из «image» вне пределов (окно допускает не больше 800.0)", {}},
-        {"a set point of -5000.0 in the image, left out of values", {Word(216, -50000), {"sCh1"}, {}},
-         "«sCh1»: значение -5000.0 из «image» вне пределов (окно допускает не меньше 0.0)", {}},
-        {"input type 200 in the image, left out", {{{0, 200}}, {"SelMd"}, {}},
-         "«SelMd»: байт 0 = 200 из «image»: такого пункта в списке нет (пункты 0..22)", {}},
-        {"input type 200 in the image and in values", {{{0, 200}}, {}, {{"SelMd", 200}}},
-         "«SelMd»: в списке нет пункта 200 (пункты 0..22)", {}},
-        {"a list index beyond any integer", {{}, {}, {{"SelMd", 18446744073709551615ULL}}},
-         "«SelMd»: в списке нет пункта 18446744073709551615 (пункты 0..22)", {}},
-        {"a range of 30000.0 in the image, left out", {Word(36, 300000), {"Dphi"}, {}},
-         "«Dphi»: значение 30000.0 из «image» вне пределов (окно допускает не больше 1300.0)", {}},
-        {"averaging byte 0, left out", {{{8, 0}}, {"Medt"}, {}},
-         "«Medt»: байт 8 = 0 из «image»: такого пункта в списке нет (пункты 0..29)", {}},
+        {"no values, a set point of 99999.0 in the image",
+         {Word(216, 999990), {"*"}, {}},
+         "«sCh1»: значение 99999.0 из «image» вне пределов (окно допускает не больше 800.0)",
+         {}},
+        {"a set point of -5000.0 in the image, left out of values",
+         {Word(216, -50000), {"sCh1"}, {}},
+         "«sCh1»: значение -5000.0 из «image» вне пределов (окно допускает не меньше 0.0)",
+         {}},
+        {"input type 200 in the image, left out",
+         {{{0, 200}}, {"SelMd"}, {}},
+         "«SelMd»: байт 0 = 200 из «image»: такого пункта в списке нет (пункты 0..22)",
+         {}},
+        {"input type 200 in the image and in values",
+         {{{0, 200}}, {}, {{"SelMd", 200}}},
+         "«SelMd»: в списке нет пункта 200 (пункты 0..22)",
+         {}},
+        {"a list index beyond any integer",
+         {{}, {}, {{"SelMd", 18446744073709551615ULL}}},
+         "«SelMd»: в списке нет пункта 18446744073709551615 (пункты 0..22)",
+         {}},
+        {"a range of 30000.0 in the image, left out",
+         {Word(36, 300000), {"Dphi"}, {}},
+         "«Dphi»: значение 30000.0 из «image» вне пределов (окно допускает не больше 1300.0)",
+         {}},
+        {"averaging byte 0, left out",
+         {{{8, 0}}, {"Medt"}, {}},
+         "«Medt»: байт 8 = 0 из «image»: такого пункта в списке нет (пункты 0..29)",
+         {}},
         {"a key nobody knows", {{}, {}, {}, {"extra"}}, "«extra»: такого ключа в файле конфигурации нет", {}},
-        {"a set point of 9999.0 in values is limited", {{}, {}, {{"sCh1", "9999.0"}}}, nullptr,
+        {"a set point of 9999.0 in values is limited",
+         {{}, {}, {{"sCh1", "9999.0"}}},
+         nullptr,
          [&](const sim::Memory& m) { EXPECT_EQ(s32(m, 216), 8000); }},
-        {"a range word whose text is right replaces its whole slot", {Word(32, 0x10000), {}, {{"Dplo", "0.0"}}},
-         nullptr, [&](const sim::Memory& m) { EXPECT_EQ(s32(m, 32), 0); }},
-        {"no values and a good image", {{}, {"*"}, {}}, nullptr,
+        {"a range word whose text is right replaces its whole slot",
+         {Word(32, 0x10000), {}, {{"Dplo", "0.0"}}},
+         nullptr,
+         [&](const sim::Memory& m) { EXPECT_EQ(s32(m, 32), 0); }},
+        {"no values and a good image",
+         {{}, {"*"}, {}},
+         nullptr,
          [&](const sim::Memory& m) { EXPECT_EQ(s32(m, 216), 2500); }},
     };
     for (const ReachCase& c : cases) {

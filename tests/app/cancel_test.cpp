@@ -37,7 +37,8 @@ protected:
     void RunCancelled(const std::function<void()>& operation) {
         {
             WhenWaiting canceller(
-                test::ThreadId(), [this] { return written.load() > target; }, [this] { app->CancelExchange(); });
+                test::ThreadId(), [this] { return written.load() > target; },
+                [this] { app->CancelExchange(); });
             operation();
             ASSERT_TRUE(canceller.Acted()) << "the operation never waited for the chosen answer";
         }
@@ -65,9 +66,10 @@ TEST_F(CancelTest, AConnectionAttemptEndsAsNotFound) {
         app->ToggleConnection();
     });
     EXPECT_EQ(FramesSent(), 1u) << "no read follows a cancelled attempt";
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"Поиск на Com1. Ждите!", "Прибор на Com1 не обнаружен",
-                                                   "Проверьте адрес, скорость, подключение линий A и B и питание прибора",
-                                                   "Отменено оператором"}));
+    EXPECT_EQ(Reports(), (std::vector<std::string>{
+                             "Поиск на Com1. Ждите!", "Прибор на Com1 не обнаружен",
+                             "Проверьте адрес, скорость, подключение линий A и B и питание прибора",
+                             "Отменено оператором"}));
     EXPECT_EQ(controls.status(4), "Отменено оператором");
     EXPECT_FALSE(instrument.HasState(stConnected));
     EXPECT_EQ(instrument.GetPort(), 0);
@@ -86,8 +88,9 @@ TEST_F(CancelTest, AReadStopsAtTheBlockItWaitedFor) {
     RunCancelled([this] { app->ReadConfiguration(); });
     EXPECT_EQ(FramesSent(), sentBeforeEnd);
     EXPECT_EQ(controls.readM, (std::vector<int>{0, 12, 25, 37}));
-    EXPECT_EQ(ReportsSince(reports), (std::vector<std::string>{"Чтение конфигурации в компьютер!!!",
-                                                               "Прибор не подключен", "Отменено оператором"}));
+    EXPECT_EQ(ReportsSince(reports),
+              (std::vector<std::string>{"Чтение конфигурации в компьютер!!!", "Прибор не подключен",
+                                        "Отменено оператором"}));
     EXPECT_FALSE(instrument.HasState(stConfigRead));
     EXPECT_TRUE(instrument.HasState(stConnected)) << "a failed read does not disconnect";
     EXPECT_EQ(instrument.ED, before) << "ED and the window stay as they were";
@@ -131,7 +134,8 @@ TEST_F(CancelTest, EveryLaterExchangeOfTheOperationFailsWithoutSending) {
     const std::vector<std::string> reports = Reports();
     ASSERT_GE(reports.size(), 3u);
     EXPECT_EQ(reports[reports.size() - 3], "Ошибка записи конфигурации!");
-    EXPECT_EQ(reports[reports.size() - 2].rfind("Заводские установки не записаны", 0), 0u) << reports[reports.size() - 2];
+    EXPECT_EQ(reports[reports.size() - 2].rfind("Заводские установки не записаны", 0), 0u)
+        << reports[reports.size() - 2];
     EXPECT_EQ(reports.back(), "Отменено оператором");
 }
 

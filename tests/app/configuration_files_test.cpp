@@ -261,9 +261,10 @@ TEST_P(FilesTest, BadFilesAreRefusedAndChangeNothing) {
         EXPECT_FALSE(app->files.Open(file));
         ASSERT_EQ(controls.messages.size(), 1u);
         // Text after the end is named where it starts: the character after the good file.
-        const std::string problem = c.problem != nullptr ? std::string(c.problem)
-                                                         : "это не JSON: ошибка у символа " +
-                                                               std::to_string(good.size() + 1) + " (файл повреждён)";
+        const std::string problem =
+            c.problem != nullptr
+                ? std::string(c.problem)
+                : "это не JSON: ошибка у символа " + std::to_string(good.size() + 1) + " (файл повреждён)";
         EXPECT_EQ(controls.messages[0], "Файл " + PathText(file) + " не открыт: " + problem);
         EXPECT_EQ(instrument.EE, ee);
         EXPECT_EQ(instrument.ED, ed);
@@ -308,9 +309,9 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
     EXPECT_TRUE(app->files.HasUnwrittenEdits());
 
     SetFaults([](sim::Faults& f) { f.dropEvery = 0; });
-    ChangeInstrument();      // whatever the cut-off write left in it
+    ChangeInstrument();       // whatever the cut-off write left in it
     app->ToggleConnection();  // releases
-    Connect();               // and the read replaces the edits with what the instrument holds
+    Connect();                // and the read replaces the edits with what the instrument holds
     ASSERT_NE(instrument.ED, edited);
     ASSERT_TRUE(app->files.Open(kept[0]));
     EXPECT_EQ(instrument.ED, edited);

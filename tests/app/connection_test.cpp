@@ -115,8 +115,9 @@ TEST_F(ConnectionTest, NoAnswerFindsNoInstrument) {
     const auto start = std::chrono::steady_clock::now();
     app->ToggleConnection();
     const auto waited = std::chrono::steady_clock::now() - start;
-    const std::vector<std::string> expected{"Поиск на Com1. Ждите!", "Прибор на Com1 не обнаружен",
-                                            "Проверьте адрес, скорость, подключение линий A и B и питание прибора"};
+    const std::vector<std::string> expected{
+        "Поиск на Com1. Ждите!", "Прибор на Com1 не обнаружен",
+        "Проверьте адрес, скорость, подключение линий A и B и питание прибора"};
     EXPECT_EQ(Reports(), expected);
     EXPECT_EQ(FramesSent(), 1u);
     EXPECT_TRUE(controls.messages.empty());

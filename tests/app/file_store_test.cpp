@@ -143,8 +143,7 @@ fs::path DeviceNode(const fs::path& folder) {
 
 TEST_F(FileStoreTest, SavingReplacesOnlyARegularFileAndKeepsWhatItWas) {
     const std::vector<SaveCase> cases{
-        {"a new file",
-         [](const fs::path& f) { return f / "new.vokcfg.json"; }, Saved(),
+        {"a new file", [](const fs::path& f) { return f / "new.vokcfg.json"; }, Saved(),
          [](const fs::path&, const fs::path& file) {
              const mode_t mask = ::umask(0);
              ::umask(mask);
@@ -205,8 +204,8 @@ TEST_F(FileStoreTest, SavingReplacesOnlyARegularFileAndKeepsWhatItWas) {
              return f / "a";
          },
          Refused("символические ссылки на пути ведут по кругу"), [](const fs::path&, const fs::path&) {}},
-        {"a name too long", [](const fs::path& f) { return f / std::string(256, 'n'); }, Refused("имя файла слишком длинное"),
-         [](const fs::path&, const fs::path&) {}},
+        {"a name too long", [](const fs::path& f) { return f / std::string(256, 'n'); },
+         Refused("имя файла слишком длинное"), [](const fs::path&, const fs::path&) {}},
         {"no folder", [](const fs::path& f) { return f / "missing" / "x.vokcfg.json"; },
          [](const fs::path& f) { return "нет папки " + PathText(f / "missing"); },
          [](const fs::path&, const fs::path&) {}},
@@ -268,8 +267,9 @@ TEST_F(FileStoreTest, TwoSavesIntoOneFileLeaveOneWholeSave) {
         const int winner = kept == texts[0] ? 0 : 1;
         EXPECT_TRUE(saved[winner]) << "the save that stayed failed: " << problems[winner];
         if (!saved[1 - winner]) {
-            EXPECT_EQ(problems[1 - winner],
-                      "файл тем временем сохранила другая программа; он оставлен таким, как она его записала");
+            EXPECT_EQ(
+                problems[1 - winner],
+                "файл тем временем сохранила другая программа; он оставлен таким, как она его записала");
         } else {
             ++bothSaved;  // one after the other: the later one replaced the earlier
         }
@@ -291,8 +291,9 @@ TEST_F(FileStoreTest, WaitingRecoveryFilesAreTheNewestFirst) {
     make("unwritten-2024-01-07-100000.vokcfg.json", "new", 1);
     make("unwritten-2024-01-07-110000.vokcfg.json", "", 0);  // a write under way: its name claimed
     make("notes.txt", "not ours", 0);
-    EXPECT_EQ(WaitingRecoveryFiles(), (std::vector<fs::path>{recovery / "unwritten-2024-01-07-100000.vokcfg.json",
-                                                             recovery / "unwritten-2024-01-07-090000.vokcfg.json"}));
+    EXPECT_EQ(WaitingRecoveryFiles(),
+              (std::vector<fs::path>{recovery / "unwritten-2024-01-07-100000.vokcfg.json",
+                                     recovery / "unwritten-2024-01-07-090000.vokcfg.json"}));
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 // The time-stamped copy of the log pane, with a clock of its own.
+#include "app/log_recording.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "app/log_recording.h"
 #include "support/fake_controls.h"
 
 namespace vok {
@@ -20,8 +21,8 @@ TEST(LogRecording, EveryLineBehindItsMillisecondStamp) {
     const auto path = std::filesystem::temp_directory_path() / ("log-" + std::to_string(::getpid()) + ".log");
     test::FakeControls controls;
     int64_t ms = 1'704'607'503'123;  // 09:05:03.123 local
-    LogRecording recording(controls,
-                           [&] { return std::chrono::system_clock::time_point{std::chrono::milliseconds(ms)}; });
+    LogRecording recording(
+        controls, [&] { return std::chrono::system_clock::time_point{std::chrono::milliseconds(ms)}; });
 
     recording.LineAppended("before: not written");
     ASSERT_TRUE(recording.Start(path.string()));

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 // The measurement run of the command line against the simulated instrument on a pseudo-terminal.
+#include "app/measure_run.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/measure_run.h"
 #include "app/recording_device.h"
 #include "params/instrument.h"
 #include "simulator.h"
@@ -34,8 +35,9 @@ protected:
         std::filesystem::remove(csv);
     }
     MeasureRunSummary Run() {
-        return RunMeasure(run, [this](std::string_view line) { said.emplace_back(line); },
-                          std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
+        return RunMeasure(
+            run, [this](std::string_view line) { said.emplace_back(line); },
+            std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
     }
     std::vector<std::string> CsvLines() const {
         std::ifstream in(csv, std::ios::binary);
@@ -132,7 +134,8 @@ TEST_F(MeasureRunTest, AFailedConfigurationReadEndsTheRunBeforeAnyPoll) {
 // A CSV path that cannot be written is known before the instrument is looked for.
 TEST_F(MeasureRunTest, AnUnwritableCsvIsFoundBeforeThePortIsOpened) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vok-no-such-folder";
-    for (const std::string& path : {(folder / "x.csv").string(), std::filesystem::temp_directory_path().string()}) {
+    for (const std::string& path :
+         {(folder / "x.csv").string(), std::filesystem::temp_directory_path().string()}) {
         SCOPED_TRACE(path);
         run.csv = path;
         const MeasureRunSummary summary = Run();
@@ -160,7 +163,8 @@ TEST(MeasureRunOldFirmware, IsRefusedWithItsVersion) {
     ASSERT_TRUE(server.Start({})) << server.Error();
     MeasureRun run;
     run.port = server.Path();
-    run.csv = (std::filesystem::temp_directory_path() / ("old-" + std::to_string(::getpid()) + ".csv")).string();
+    run.csv =
+        (std::filesystem::temp_directory_path() / ("old-" + std::to_string(::getpid()) + ".csv")).string();
     const MeasureRunSummary summary = RunMeasure(run, [](std::string_view) {});
     server.Stop();
     EXPECT_EQ(summary.result, MeasureRunResult::OldFirmware);

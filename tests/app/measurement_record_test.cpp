@@ -199,11 +199,13 @@ protected:
         tzset();
     }
     std::chrono::system_clock::time_point Now() {
-        return std::chrono::system_clock::time_point{std::chrono::milliseconds(1'704'607'503'123 + 500 * ticks++)};
+        return std::chrono::system_clock::time_point{
+            std::chrono::milliseconds(1'704'607'503'123 + 500 * ticks++)};
     }
     void Poll(uint8_t status, int32_t v = 0) {
         const std::string display = FormatMeasured(v, instrument).display;
-        record.MeasurementPolled({status, v, status == E_noer ? std::string_view(display) : std::string_view()});
+        record.MeasurementPolled(
+            {status, v, status == E_noer ? std::string_view(display) : std::string_view()});
     }
 
     test::FakeControls controls;
@@ -217,7 +219,7 @@ TEST_F(RecordByHand, TheCsvLinesAndTheTimeOfTheLastGoodReading) {
     ASSERT_TRUE(record.StartRecording(csv.str()));  // chosen before Start: kept through it
     record.MeasurementStarted();
     Poll(E_noer, 250500);
-    Poll(E_noer, 999000);   // " 999" on the display
+    Poll(E_noer, 999000);  // " 999" on the display
     Poll(E_noer, -12345);
     Poll(E_noer, 10000000);  // no number
     Poll(E_nrpl);
@@ -271,7 +273,8 @@ TEST_F(RecordByHand, ConditionalUnitsHaveNoUnitAndTheirOwnLimits) {
     EXPECT_EQ(record.Unit(), "");
     EXPECT_EQ(controls.text("StatMax"), "50.00");
     EXPECT_EQ(record.RangeLimits(), std::make_pair(-10.0, 150.0));
-    EXPECT_EQ(CsvLine(SampleOf({E_noer, 50000, "50.00"}, {}, "  ")), "1970-01-01T00:00:00.000+00:00,50.00,,OK");
+    EXPECT_EQ(CsvLine(SampleOf({E_noer, 50000, "50.00"}, {}, "  ")),
+              "1970-01-01T00:00:00.000+00:00,50.00,,OK");
 }
 
 TEST(CsvLine, FieldsAreQuotedOnlyWhereTheyMustBe) {
@@ -279,7 +282,10 @@ TEST(CsvLine, FieldsAreQuotedOnlyWhereTheyMustBe) {
         const char* unit;
         const char* field;
     } cases[] = {
-        {"°C", "°C"}, {"a,b", "\"a,b\""}, {"say \"x\"", "\"say \"\"x\"\"\""}, {"two\nlines", "\"two\nlines\""},
+        {"°C", "°C"},
+        {"a,b", "\"a,b\""},
+        {"say \"x\"", "\"say \"\"x\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
     };
     for (const auto& c : cases) {
         const PollSample sample = SampleOf({E_noer, 1000, "1.000"}, {}, c.unit);

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "link/serial_device.h"
+#include "link/forwarding_device.h"
 
 namespace vok::test {
 
-class RecordingDevice : public SerialDevice {
+class RecordingDevice : public ForwardingDevice {
 public:
     struct Opening {
         std::string device;
@@ -37,46 +37,27 @@ public:
     };
 
     RecordingDevice(std::unique_ptr<SerialDevice> inner, std::shared_ptr<Record> record)
-        : inner_(std::move(inner)), record_(std::move(record)) {}
+        : ForwardingDevice(std::move(inner)), record_(std::move(record)) {}
 
     bool open(const std::string& device, uint32_t baud, const CommTimeouts& timeouts) override {
         record_->openings.push_back({device, baud, timeouts});
         if (record_->refuse != OpenFailure::None) return false;
-        return inner_->open(device, baud, timeouts);
+        return inner().open(device, baud, timeouts);
     }
-    bool isOpen() const override { return inner_->isOpen(); }
-    void close() override { inner_->close(); }
-    void purgeInput() override { inner_->purgeInput(); }
-    void purgeOutput() override { inner_->purgeOutput(); }
-    void setDtr(bool raised) override { inner_->setDtr(raised); }
-    void setRts(bool raised) override { inner_->setRts(raised); }
     uint32_t write(const uint8_t* bytes, uint32_t count) override {
         std::vector<uint8_t> frame(bytes, bytes + count);
         if (record_->beforeWrite) record_->beforeWrite(record_->frames.size(), frame);
         record_->frames.push_back(std::move(frame));
-        return inner_->write(bytes, count);
+        return inner().write(bytes, count);
     }
-    uint32_t read(uint8_t* buffer, uint32_t count) override { return inner_->read(buffer, count); }
-    uint32_t discardPending() override { return inner_->discardPending(); }
-    void setCancel(const LineCancel* cancel) override {
-        SerialDevice::setCancel(cancel);
-        inner_->setCancel(cancel);
-    }
-    uint32_t readUntil(uint8_t* buffer, uint32_t count,
-                       std::chrono::steady_clock::time_point deadline) override {
-        return inner_->readUntil(buffer, count, deadline);
-    }
-    bool gone() const override { return inner_->gone(); }
     OpenFailure lastFailure() const override {
-        return record_->refuse != OpenFailure::None ? record_->refuse : inner_->lastFailure();
+        return record_->refuse != OpenFailure::None ? record_->refuse : inner().lastFailure();
     }
     std::string lastFailureText() const override {
-        return record_->refuse != OpenFailure::None ? record_->refuseText : inner_->lastFailureText();
+        return record_->refuse != OpenFailure::None ? record_->refuseText : inner().lastFailureText();
     }
-    std::string lineFault() const override { return inner_->lineFault(); }
 
 private:
-    std::unique_ptr<SerialDevice> inner_;
     std::shared_ptr<Record> record_;
 };
 

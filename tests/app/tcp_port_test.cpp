@@ -149,10 +149,10 @@ TEST_F(TcpPortTest, AFarEndThatFailsEndsTheExchangeWithAReport) {
         app->ToggleConnection();
         const auto waited = std::chrono::steady_clock::now() - start;
         std::vector<std::string> expected{"Поиск на Com1. Ждите!"};
-        if (c.lost) expected.push_back("Связь с прибором потеряна");
-        expected.push_back(FormatLine(c.format, peer.name().c_str()));
-        expected.push_back("Прибор на Com1 не обнаружен");
-        expected.push_back(Advice);
+        if (c.lost) expected.emplace_back("Связь с прибором потеряна");
+        expected.emplace_back(FormatLine(c.format, peer.name().c_str()));
+        expected.emplace_back("Прибор на Com1 не обнаружен");
+        expected.emplace_back(Advice);
         EXPECT_EQ(Reports(), expected);
         EXPECT_FALSE(instrument.HasState(stConnected));
         EXPECT_FALSE(app->port.IsOpen());

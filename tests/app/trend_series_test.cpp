@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 // The trend's ring buffer of points and the round ticks of its axes.
+#include "app/trend_series.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "app/trend_series.h"
 
 namespace vok {
 namespace {
@@ -15,7 +15,8 @@ TEST(TrendSeries, TheOldestPointsLeaveTheFullRing) {
     TrendSeries series;
     const std::size_t extra = 5;
     for (std::size_t i = 0; i < TrendSeries::Capacity + extra; ++i) {
-        series.Add(static_cast<int64_t>(i) * 500, i % 7 == 3 ? std::nullopt : std::optional<double>(static_cast<double>(i) * 0.5));
+        series.Add(static_cast<int64_t>(i) * 500,
+                   i % 7 == 3 ? std::nullopt : std::optional<double>(static_cast<double>(i) * 0.5));
     }
     ASSERT_EQ(series.Size(), TrendSeries::Capacity);
     EXPECT_EQ(series.At(0).ms, static_cast<int64_t>(extra) * 500);
@@ -56,15 +57,15 @@ TEST(TrendTicks, RoundStepsCoverTheValues) {
         double first, last, step;
         int decimals;
     } cases[] = {
-        {0, 320, 6, 0, 400, 100, 0},         // the factory range 0.0..320.0 Ом
+        {0, 320, 6, 0, 400, 100, 0},  // the factory range 0.0..320.0 Ом
         {0, 320, 8, 0, 350, 50, 0},
         {-5, 8.999, 5, -5, 10, 5, 0},
         {159.9, 160.1, 5, 159.9, 160.1, 0.05, 2},
-        {160, 160, 5, 158, 162, 1, 0},       // one value: an interval around it
+        {160, 160, 5, 158, 162, 1, 0},  // one value: an interval around it
         {0, 0, 5, -0.01, 0.01, 0.005, 3},
         {-1300.5, -1299.5, 4, -1300.5, -1299.5, 0.5, 1},
         {0, 17000, 5, 0, 20000, 5000, 0},
-        {320, 0, 6, 0, 400, 100, 0},         // reversed
+        {320, 0, 6, 0, 400, 100, 0},  // reversed
     };
     for (const auto& c : cases) {
         const AxisTicks ticks = RoundTicks(c.low, c.high, c.maxTicks);

@@ -6,6 +6,8 @@
 // the end of time), so only the cancel can end it: a wait that does not wake hangs the test
 // instead of passing late. The cancel is given once the waiting thread sleeps in poll().
 #ifndef _WIN32
+#include "link/line_cancel.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,7 +15,6 @@
 #include <memory>
 
 #include "link/com_port.h"
-#include "link/line_cancel.h"
 #include "link/serial_device.h"
 #include "link/tcp_device.h"
 #include "support/pty_pair.h"
@@ -50,7 +51,8 @@ TEST_P(CancelledWait, EndsAtTheCancelWithWhatCameBefore) {
     std::unique_ptr<SerialDevice> device = c.tcp ? MakeTcpDevice() : MakePlatformSerialDevice();
     LineCancel cancel;
     device->setCancel(&cancel);
-    ASSERT_TRUE(device->open(c.tcp ? peer.name() : pty.slavePath(), 19200, Endless)) << device->lastFailureText();
+    ASSERT_TRUE(device->open(c.tcp ? peer.name() : pty.slavePath(), 19200, Endless))
+        << device->lastFailureText();
     const Bytes request{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
     ASSERT_EQ(device->write(request.data(), 8), 8u);
     if (!c.tcp) {
@@ -86,12 +88,11 @@ TEST_P(CancelledWait, EndsAtTheCancelWithWhatCameBefore) {
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 2), (Bytes{0x02, 0x03}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, CancelledWait,
-                         ::testing::Values(Case{"SerialRead", Wait::Read, false},
-                                           Case{"SerialReadUntil", Wait::ReadUntil, false},
-                                           Case{"TcpRead", Wait::Read, true},
-                                           Case{"TcpReadUntil", Wait::ReadUntil, true}),
-                         [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Waits, CancelledWait,
+    ::testing::Values(Case{"SerialRead", Wait::Read, false}, Case{"SerialReadUntil", Wait::ReadUntil, false},
+                      Case{"TcpRead", Wait::Read, true}, Case{"TcpReadUntil", Wait::ReadUntil, true}),
+    [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 // The COM port after a cancel leaves the line quiet: what was still coming is thrown away, and the
 // next exchange (once the operation is over) takes no byte of the abandoned one.

@@ -369,3 +369,18 @@ TEST(Instrument, AccessOutsideTheImageIsIgnored) {
 
 }  // namespace
 }  // namespace vok
+
+// The two version registers as a reply carries them: the build number first, then major and
+// minor; every byte lands in its own place.
+TEST(VersionOfRegisters, PutsMajorMinorAboveTheBuild) {
+    struct Case {
+        std::array<uint8_t, 4> registers;
+        int32_t version;
+    };
+    const Case cases[] = {
+        {{0x00, 0x52, 0x01, 0x50}, 0x01500052},  // 1.80.0082, the lowest accepted
+        {{0x00, 0x00, 0x01, 0x5B}, vok::InitialVersion}, {{0x00, 0x02, 0x01, 0x5B}, vok::Layout32Version},
+        {{0x12, 0x34, 0x56, 0x78}, 0x56781234},          {{0xFF, 0xFE, 0x7F, 0xFD}, 0x7FFDFFFE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vok::VersionOfRegisters(c.registers.data()), c.version);
+}

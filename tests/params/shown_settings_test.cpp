@@ -111,8 +111,8 @@ TEST(ShownSettings, HandEditedValuesAreLimitedAsTypingLimitsThem) {
             if (!layout32) {
                 for (const ParamIndex slot : {DploSlot, DphiSlot, IoloSlot, IohiSlot}) {
                     for (const int half : {2, 3})
-                        expected[static_cast<std::size_t>(slot + half)] =
-                            byFile.instrument.ED[static_cast<std::size_t>(slot + half)];
+                        expected[static_cast<std::size_t>(slot) + half] =
+                            byFile.instrument.ED[static_cast<std::size_t>(slot) + half];
                 }
             }
             EXPECT_EQ(byFile.instrument.ED, expected);
@@ -258,7 +258,8 @@ TEST(ShownSettings, SettingsTakenFromTheImageAreChecked) {
          "«InRlin»: значение 600.00 из «image» вне пределов (окно допускает не больше 100.00)"},
         {"conditional scale", true, [](TInstrument& in) { in.WriteS32(IoloSlot, -200000); },
          "«Iolo»: значение -20000.0 из «image» вне пределов (окно допускает не меньше -999.9)"},
-        {"not shown: threshold device 4", true, [](TInstrument& in) { in.WriteSetPoint(13, 999990); }, nullptr},
+        {"not shown: threshold device 4", true, [](TInstrument& in) { in.WriteSetPoint(13, 999990); },
+         nullptr},
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/recording_device.h"
+#include "find_named.h"
 #include "hot_keys.h"
 #include "link/com_port.h"
 #include "link/tcp_device.h"
@@ -158,10 +159,8 @@ public:
     }
 
     template <class T = QWidget>
-    T* widget(const char* name) const {
-        auto* found = window->findChild<T*>(QLatin1String(name));
-        if (!found) qFatal("no %s named %s", T::staticMetaObject.className(), name);
-        return found;
+    T* widget(const QString& name) const {
+        return vok::test::FindNamed<T>(*window, name);
     }
 
     TInstrument& rec() { return *instrument; }

@@ -198,14 +198,19 @@ private slots:
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         shell.setProcessEnvironment(environment);
         shell.setWorkingDirectory(folder.path());
-        shell.start(QStringLiteral("/bin/sh"),
-                    {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --port \"$1\" --save \"$(printf 'a\\377b')\""),
-                     QStringLiteral(VOK_CONFIG_PROGRAM), port});
+        shell.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --port \"$1\" --save \"$(printf 'a\\377b')\""),
+             QStringLiteral(VOK_CONFIG_PROGRAM), port});
         QVERIFY(shell.waitForFinished(20000));
         QCOMPARE(shell.exitCode(), 64);
-        QVERIFY2(QString::fromUtf8(shell.readAllStandardError()).contains(QStringLiteral("не в кодировке UTF-8")),
-                 "the refusal names the reason");
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral("a")).filter(QStringLiteral("b")),
+        QVERIFY2(
+            QString::fromUtf8(shell.readAllStandardError()).contains(QStringLiteral("не в кодировке UTF-8")),
+            "the refusal names the reason");
+        QCOMPARE(QDir(folder.path())
+                     .entryList(QDir::Files)
+                     .filter(QStringLiteral("a"))
+                     .filter(QStringLiteral("b")),
                  QStringList{});
     }
 

@@ -284,7 +284,8 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(panelWhileWaiting, QStringLiteral("Поиск на Com1. Ждите!"));
         QCOMPARE(logWhileWaiting, QStringLiteral("Поиск на Com1. Ждите!"));
-        const QString advice = QStringLiteral("Проверьте адрес, скорость, подключение линий A и B и питание прибора");
+        const QString advice =
+            QStringLiteral("Проверьте адрес, скорость, подключение линий A и B и питание прибора");
         QCOMPARE(r.reports(), (QStringList{QStringLiteral("Поиск на Com1. Ждите!"),
                                            QStringLiteral("Прибор на Com1 не обнаружен"), advice}));
         QCOMPARE(r.panel(4), advice);

@@ -27,7 +27,6 @@ using vok::test::ReadRequest;
 
 namespace {
 
-constexpr uint16_t RegWindow = 0x0048;
 constexpr uint16_t RegLinkCheck = 0x0029;
 
 Bytes StartFrame() {

@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "application.h"
+#include "find_named.h"
 #include "main_window.h"
 #include "modal_closer.h"
 #include "params/instrument.h"
@@ -108,11 +109,9 @@ private:
 
     vok::TInstrument& instrument() { return *record_; }
 
-    template <class T>
-    T* widget(const char* name) {
-        auto* found = window_->findChild<T*>(QLatin1String(name));
-        if (!found) qFatal("no widget %s", name);
-        return found;
+    template <class T = QWidget>
+    T* widget(const QString& name) {
+        return vok::test::FindNamed<T>(*window_, name);
     }
     QString panel(int n) {
         return widget<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(n)))->text();

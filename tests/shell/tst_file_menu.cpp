@@ -69,9 +69,7 @@ private:
     QTemporaryDir folder_;
 
     E2eRig& rig() { return *rig_; }
-    QAction* action(const char* name) {
-        return rig().window->findChild<QAction*>(QLatin1String(name));
-    }
+    QAction* action(const char* name) { return rig().window->findChild<QAction*>(QLatin1String(name)); }
     QMenu* fileMenu() { return rig().widget<QMenu>("File1"); }
 
     bool Connect() {

@@ -8,13 +8,13 @@
 // from the event loop the waiting window runs, each once its condition holds.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QCheckBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -86,15 +86,14 @@ private:
     void Silence(bool silent) {
         rig().line.ChangeFaults([silent](vok::sim::Faults& f) { f.noAnswer = silent; });
     }
-    bool Busy() {
-        return rig().window->gate().Exchanging() && rig().widget("CancelExchange")->isVisible();
-    }
+    bool Busy() { return rig().window->gate().Exchanging() && rig().widget("CancelExchange")->isVisible(); }
     // The busy look as a list of what differs from it, or from the idle look.
     QStringList LookDifferences(bool busy) {
         QStringList wrong;
         if (rig().widget("CancelExchange")->isVisible() != busy) wrong << QStringLiteral("CancelExchange");
         const QCursor* cursor = QApplication::overrideCursor();
-        if ((cursor != nullptr && cursor->shape() == Qt::BusyCursor) != busy) wrong << QStringLiteral("cursor");
+        if ((cursor != nullptr && cursor->shape() == Qt::BusyCursor) != busy)
+            wrong << QStringLiteral("cursor");
         auto* pages = rig().widget<QTabWidget>("PageControl1");
         for (int i = 0; i < pages->count(); ++i) {
             if (pages->widget(i)->isEnabled() == busy) wrong << pages->widget(i)->objectName();
@@ -206,8 +205,9 @@ private slots:
                 return true;
             },
         });
-        QVERIFY(QTest::qWaitFor([&] { return during.Done() && r.panel(4) == QStringLiteral("Чтение конфигурации завершено"); },
-                                20000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return during.Done() && r.panel(4) == QStringLiteral("Чтение конфигурации завершено"); },
+            20000));
         QVERIFY(heldInAPoll);
         QVERIFY(QTest::qWaitFor([&] { return !Busy(); }, 10000));
         QVERIFY(r.click("Stop"));
@@ -316,7 +316,8 @@ private slots:
                 QCOMPARE(reports.size(), 4);
                 QCOMPARE(reports[0], QStringLiteral("Запись конфигурации в прибор!!!"));
                 QCOMPARE(reports[1], QStringLiteral("Ошибка записи конфигурации!"));
-                QVERIFY2(reports[2].startsWith(QStringLiteral("Изменения сохранены в файле ")), qPrintable(reports[2]));
+                QVERIFY2(reports[2].startsWith(QStringLiteral("Изменения сохранены в файле ")),
+                         qPrintable(reports[2]));
                 QCOMPARE(reports[3], Cancelled);
                 QCOMPARE(Commits(), 0);
                 QVERIFY(r.rec().EE == held);
@@ -334,7 +335,8 @@ private slots:
         } else {
             // The cancelled write left its edit unwritten: "Чтение" asks before it replaces it.
             vok::test::ModalCloser replace([](QWidget* modal) {
-                if (auto* yes = modal->findChild<QAbstractButton*>(QStringLiteral("QuestionYes"))) yes->click();
+                if (auto* yes = modal->findChild<QAbstractButton*>(QStringLiteral("QuestionYes")))
+                    yes->click();
             });
             QVERIFY(r.click("Read"));
             QCOMPARE(r.panel(4), QStringLiteral("Чтение конфигурации завершено"));
@@ -377,7 +379,8 @@ private slots:
         QVERIFY(stoppedInAStep);
         QVERIFY(!r.widget<QTimer>("ScanTimer")->isActive());
         const QStringList reports = r.reports();
-        QCOMPARE(reports.mid(reports.size() - 2), (QStringList{QStringLiteral("Поиск остановлен"), Cancelled}));
+        QCOMPARE(reports.mid(reports.size() - 2),
+                 (QStringList{QStringLiteral("Поиск остановлен"), Cancelled}));
         QVERIFY(r.text("ScanState").startsWith(QStringLiteral("Поиск остановлен")));
         QCOMPARE(dialog->isVisible(), !escape);
         const std::size_t sent = r.written().size();
@@ -399,7 +402,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !r.window->gate().Exchanging(); }, 10000));
         QVERIFY(r.click("Read"));
         QCOMPARE(r.panel(4), QStringLiteral("Чтение конфигурации завершено"));
-        const auto polls = [&] { return r.log().mid(from).count(QStringLiteral("PC > 08   01 03 00 31 00 02 95 c4 ")); };
+        const auto polls = [&] {
+            return r.log().mid(from).count(QStringLiteral("PC > 08   01 03 00 31 00 02 95 c4 "));
+        };
         const auto pollsAfterRead = polls();
         QVERIFY(QTest::qWaitFor([&] { return polls() > pollsAfterRead + 1; }, 20000));
         QVERIFY2(r.rec().HasState(vok::stMeasuring), qPrintable(r.panel(4)));
@@ -409,7 +414,8 @@ private slots:
         for (const QString& line : r.log().mid(from)) {
             if (!line.startsWith(QLatin1String("PC "))) continue;
             QVERIFY2(!(line.startsWith(QLatin1String("PC >")) && last.startsWith(QLatin1String("PC >"))),
-                     qPrintable(QStringLiteral("a request before the answer to ") + last + QStringLiteral(": ") + line));
+                     qPrintable(QStringLiteral("a request before the answer to ") + last +
+                                QStringLiteral(": ") + line));
             last = line;
         }
     }

@@ -81,11 +81,14 @@ private slots:
         std::unique_ptr<QWidget> cover;
         int paintsBefore = 0;
         std::size_t answeredWhenBusy = 0;
-        auto busy = [&] { return rig.window->gate().Exchanging() && rig.widget("CancelExchange")->isVisible(); };
+        auto busy = [&] {
+            return rig.window->gate().Exchanging() && rig.widget("CancelExchange")->isVisible();
+        };
         During during({
             [&] { return busy(); },
             [&] {
-                pinger = std::make_unique<vok::test::WmPinger>(rig.window->winId(), std::chrono::milliseconds(100));
+                pinger = std::make_unique<vok::test::WmPinger>(rig.window->winId(),
+                                                               std::chrono::milliseconds(100));
                 return true;
             },
             // Three pings answered while the exchange still waits.
@@ -93,7 +96,8 @@ private slots:
             [&] {
                 answeredWhenBusy = busy() ? pinger->Answered().size() : 0;
                 // A window over the log pane, then gone: the server asks for the picture again.
-                cover = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+                cover = std::make_unique<QWidget>(nullptr,
+                                                  Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
                 cover->setGeometry(QRect(log->mapToGlobal(QPoint(0, 0)), log->size()));
                 cover->show();
                 return true;
@@ -119,7 +123,8 @@ private slots:
 
 int main(int argc, char** argv) {
     XSession session;
-    toolsMissing = !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xprop")});
+    toolsMissing =
+        !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xprop")});
     QString error;
     if (!toolsMissing) {
         if (!session.Start(QStringLiteral("1024x768"), error)) qFatal("%s", qPrintable(error));

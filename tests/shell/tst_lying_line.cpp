@@ -60,9 +60,11 @@ private slots:
             const vok::Image edited = rig.rec().ED;
             Lying(rig, lie);
             QVERIFY(rig.click("ConnectCom"));
-            QCOMPARE(rig.reports().mid(rig.reports().size() - 2),
-                     (QStringList{QStringLiteral("Прибор на Com1 не обнаружен"),
-                                  QStringLiteral("Проверьте адрес, скорость, подключение линий A и B и питание прибора")}));
+            QCOMPARE(
+                rig.reports().mid(rig.reports().size() - 2),
+                (QStringList{
+                    QStringLiteral("Прибор на Com1 не обнаружен"),
+                    QStringLiteral("Проверьте адрес, скорость, подключение линий A и B и питание прибора")}));
             QVERIFY2(rig.freeLookDifferences().isEmpty(), qPrintable(rig.freeLookDifferences().join(',')));
             QVERIFY(rig.rec().ED == edited);
         }
@@ -78,7 +80,8 @@ private slots:
         // "Запись": stops after the first range, nothing committed.
         QVERIFY(rig.click("Write"));
         // The failure, then where the edits were kept.
-        QCOMPARE(rig.reports().value(rig.reports().size() - 2), QStringLiteral("Ошибка записи конфигурации!"));
+        QCOMPARE(rig.reports().value(rig.reports().size() - 2),
+                 QStringLiteral("Ошибка записи конфигурации!"));
         QVERIFY2(rig.panel(4).contains(QStringLiteral("«Файл» → «Открыть…»")), qPrintable(rig.panel(4)));
         QCOMPARE(rig.line.simulator.Stats().commits, commits);
         QVERIFY(rig.line.simulator.GetMemory() == memory);

@@ -24,6 +24,7 @@
 #include "about_window.h"
 #include "application.h"
 #include "build_settings.h"
+#include "find_named.h"
 #include "main_window.h"
 #include "modal_closer.h"
 #include "simulator.h"
@@ -55,9 +56,7 @@ private:
 
     template <class T = QWidget>
     T* widget(const QString& name) {
-        auto* found = window_->findChild<T*>(name);
-        if (!found) qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-        return found;
+        return vok::test::FindNamed<T>(*window_, name);
     }
 
     QString text(const char* name) { return QString::fromStdString(window_->controls().text(name)); }

@@ -75,30 +75,31 @@ private slots:
         QTest::addColumn<int>("seconds");
         QTest::addColumn<QString>("csv");
         const QStringList port{"--port", "/dev/pts/9"};
-        QTest::newRow("all of it") << port + QStringList{"--address", "17", "--speed", "9600", "--measure", "60",
-                                                         "--csv", "x.csv"}
+        QTest::newRow("all of it") << port + QStringList{"--address", "17", "--speed", "9600",
+                                                         "--measure", "60", "--csv",   "x.csv"}
                                    << false << 17 << 9600 << 60 << "x.csv";
         QTest::newRow("defaults, to standard output")
             << port + QStringList{"--measure=5", "--csv=-"} << false << 1 << 19200 << 5 << "-";
         QTest::newRow("no file") << port + QStringList{"--measure", "5"} << true << 1 << 19200 << 5 << "";
-        QTest::newRow("a file without --measure") << port + QStringList{"--csv", "x.csv"} << true << 1 << 19200 << 0
-                                                   << "x.csv";
-        QTest::newRow("no port") << QStringList{"--measure", "5", "--csv", "-"} << true << 1 << 19200 << 5 << "-";
-        QTest::newRow("two ports") << port + port + QStringList{"--measure", "5", "--csv", "-"} << true << 1 << 19200
-                                   << 5 << "-";
-        QTest::newRow("no seconds") << port + QStringList{"--measure", "0", "--csv", "-"} << true << 1 << 19200 << 0
-                                    << "-";
+        QTest::newRow("a file without --measure")
+            << port + QStringList{"--csv", "x.csv"} << true << 1 << 19200 << 0 << "x.csv";
+        QTest::newRow("no port") << QStringList{"--measure", "5", "--csv", "-"} << true << 1 << 19200 << 5
+                                 << "-";
+        QTest::newRow("two ports") << port + port + QStringList{"--measure", "5", "--csv", "-"} << true << 1
+                                   << 19200 << 5 << "-";
+        QTest::newRow("no seconds") << port + QStringList{"--measure", "0", "--csv", "-"} << true << 1
+                                    << 19200 << 0 << "-";
         QTest::newRow("seconds no number")
             << port + QStringList{"--measure", "1.5", "--csv", "-"} << true << 1 << 19200 << 0 << "-";
-        QTest::newRow("address 0") << port + QStringList{"--address", "0", "--measure", "1", "--csv", "-"} << true
-                                   << 0 << 19200 << 1 << "-";
+        QTest::newRow("address 0") << port + QStringList{"--address", "0", "--measure", "1", "--csv", "-"}
+                                   << true << 0 << 19200 << 1 << "-";
         QTest::newRow("address 256") << port + QStringList{"--address", "256", "--measure", "1", "--csv", "-"}
                                      << true << 256 << 19200 << 1 << "-";
         QTest::newRow("speed not in the list")
-            << port + QStringList{"--speed", "14400", "--measure", "1", "--csv", "-"} << true << 1 << 19200 << 1
-            << "-";
-        QTest::newRow("with the demo") << port + QStringList{"--demo", "--measure", "1", "--csv", "-"} << true << 1
-                                       << 19200 << 1 << "-";
+            << port + QStringList{"--speed", "14400", "--measure", "1", "--csv", "-"} << true << 1 << 19200
+            << 1 << "-";
+        QTest::newRow("with the demo")
+            << port + QStringList{"--demo", "--measure", "1", "--csv", "-"} << true << 1 << 19200 << 1 << "-";
     }
     void parse() {
         QFETCH(QStringList, arguments);
@@ -124,8 +125,8 @@ private slots:
         line.simulator.SetMemory(
             vok::sim::WithFirmwareVersion(vok::FactoryImage32, line.simulator.Version()));
         line.simulator.SetMeasuredValue(160000);
-        const Run run = Program({"--port", QString::fromStdString(line.server.Path()), "--measure", "2", "--csv",
-                                 "-"});
+        const Run run =
+            Program({"--port", QString::fromStdString(line.server.Path()), "--measure", "2", "--csv", "-"});
         QCOMPARE(run.status, 0);
         const QStringList lines = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);  // the header and two polls a second
@@ -167,9 +168,11 @@ private slots:
         const Run run = Program({"--port", port, "--measure", "1", "--csv", csv});
         QCOMPARE(run.status, status);
         if (fault == QLatin1String("exception")) {
-            const QStringList lines = QString::fromUtf8(FileBytes(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            const QStringList lines =
+                QString::fromUtf8(FileBytes(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), 3);
-            QVERIFY2(lines[1].endsWith(QStringLiteral(",,°C,прибор ответил ошибкой 4")), qPrintable(lines[1]));
+            QVERIFY2(lines[1].endsWith(QStringLiteral(",,°C,прибор ответил ошибкой 4")),
+                     qPrintable(lines[1]));
             QVERIFY2(run.err.contains(QStringLiteral("vok8150-config: опросов без ответа: 2 из 2")),
                      qPrintable(run.err));
         }
@@ -184,8 +187,9 @@ private slots:
             QCOMPARE(run.err.count(QStringLiteral("vok8150-config: ")), 1);
         }
         if (fault == QLatin1String("old firmware")) {
-            QVERIFY2(run.err.contains(QStringLiteral("с прошивкой v.01.80.0081 не поддерживается: программа работает с "
-                                                     "прошивкой v.01.80.0082 и новее")),
+            QVERIFY2(run.err.contains(
+                         QStringLiteral("с прошивкой v.01.80.0081 не поддерживается: программа работает с "
+                                        "прошивкой v.01.80.0082 и новее")),
                      qPrintable(run.err));
         }
     }
@@ -234,7 +238,8 @@ private slots:
         QVERIFY(line.Started());
         const QString csv = dir_.filePath(QStringLiteral("killed.csv"));
         QProcess process;
-        Start(process, {"--port", QString::fromStdString(line.server.Path()), "--measure", "60", "--csv", csv});
+        Start(process,
+              {"--port", QString::fromStdString(line.server.Path()), "--measure", "60", "--csv", csv});
         QVERIFY(process.waitForStarted());
         // Four polls written, and stopped at some moment after.
         QTRY_VERIFY_WITH_TIMEOUT(FileBytes(csv).count('\n') >= 5, 20000);
@@ -245,7 +250,8 @@ private slots:
         QVERIFY(bytes.endsWith("\r\n"));
         const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QVERIFY(lines.size() >= 5);
-        for (const QString& csvLine : lines.mid(1)) QVERIFY2(CsvLine.match(csvLine).hasMatch(), qPrintable(csvLine));
+        for (const QString& csvLine : lines.mid(1))
+            QVERIFY2(CsvLine.match(csvLine).hasMatch(), qPrintable(csvLine));
     }
 };
 

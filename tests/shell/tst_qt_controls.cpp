@@ -22,6 +22,7 @@
 
 #include "application.h"
 #include "eliding_widgets.h"
+#include "find_named.h"
 #include "fixed_pitch_font.h"
 #include "link/com_port.h"
 #include "main_form.h"
@@ -56,11 +57,9 @@ private:
     QtControls* controls_ = nullptr;
     bool unknownExpected_ = false;
 
-    template <class T>
-    T* widget(const char* name) {
-        auto* found = window_->findChild<T*>(QLatin1String(name));
-        if (!found) qFatal("no widget %s", name);
-        return found;
+    template <class T = QWidget>
+    T* widget(const QString& name) {
+        return vok::test::FindNamed<T>(*window_, name);
     }
 
 private slots:
@@ -264,7 +263,7 @@ private slots:
         for (int panel = 0; panel < 3; ++panel) {
             QVERIFY(std::abs(labels[panel]->width() - widths[panel] * scale) <= 1.0);
         }
-        QVERIFY(std::abs(labels[3]->minimumWidth() - widths[3] / 2 * scale) <= 1.0);
+        QVERIFY(std::abs(labels[3]->minimumWidth() - widths[3] / 2.0 * scale) <= 1.0);
         for (const int wider : {0, 350}) {
             window_->resize(window_->minimumSizeHint().width() + 400 + wider, window_->height());
             QApplication::processEvents();

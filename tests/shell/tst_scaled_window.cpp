@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "application.h"
+#include "find_named.h"
 #include "main_window.h"
 
 using vok::TMs;
@@ -55,10 +56,8 @@ private:
     std::unique_ptr<TMs> window_;
 
     template <class T = QWidget>
-    T* widget(const char* name) {
-        auto* found = window_->findChild<T*>(QLatin1String(name));
-        if (!found) qFatal("no widget %s", name);
-        return found;
+    T* widget(const QString& name) {
+        return vok::test::FindNamed<T>(*window_, name);
     }
 
     // The part of w that its ancestors up to the window leave in view, in the window's pixels.

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "application.h"
+#include "find_named.h"
 #include "main_window.h"
 
 using vok::TMs;
@@ -29,10 +30,8 @@ private:
     std::unique_ptr<TMs> window_;
 
     template <class T = QWidget>
-    T* widget(const char* name) {
-        auto* found = window_->findChild<T*>(QLatin1String(name));
-        if (!found) qFatal("no widget %s", name);
-        return found;
+    T* widget(const QString& name) {
+        return vok::test::FindNamed<T>(*window_, name);
     }
 
     QRect OnScreen(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }

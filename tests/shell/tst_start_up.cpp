@@ -7,11 +7,11 @@
 // instrument first, which the window connects to and reads.
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -51,7 +51,8 @@ private slots:
         vok::TMs window(instrument, ports);
         QCOMPARE(calls, 1);
         QVERIFY(!shownFirst);
-        QCOMPARE(Items(window), (QStringList{QStringLiteral("COM1 (ttyUSB3)"), QStringLiteral("COM2 (ttyS0)")}));
+        QCOMPARE(Items(window),
+                 (QStringList{QStringLiteral("COM1 (ttyUSB3)"), QStringLiteral("COM2 (ttyS0)")}));
         QCOMPARE(window.findChild<QComboBox*>(QStringLiteral("SetCom"))->currentIndex(), 0);
         QCOMPARE(window.core().connection.SelectedPort, 1);
         window.show();
@@ -94,8 +95,10 @@ private slots:
         qputenv("XDG_STATE_HOME", state.path().toUtf8());
         const QString recovery = state.filePath(QStringLiteral("vok8150-config"));
         const auto paneLines = [](const vok::StartedProgram& program) {
-            const QString text = program.window->findChild<QPlainTextEdit*>(QStringLiteral("InforF"))->toPlainText();
-            return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("не записанные в прибор"));
+            const QString text =
+                program.window->findChild<QPlainTextEdit*>(QStringLiteral("InforF"))->toPlainText();
+            return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .filter(QStringLiteral("не записанные в прибор"));
         };
         vok::FontWarmUp fonts;
         {
@@ -114,10 +117,11 @@ private slots:
             file.close();
         }
         const vok::StartedProgram program = vok::StartProgram(vok::CreateInstrument(), fonts, false, {});
-        QCOMPARE(paneLines(program),
-                 QStringList{QStringLiteral("Есть изменения, не записанные в прибор: файл %1/%2 (и ещё 1 в той же "
-                                            "папке). Чтобы записать их, откройте его через «Файл» → «Открыть…»")
-                                 .arg(recovery, names[1])});
+        QCOMPARE(
+            paneLines(program),
+            QStringList{QStringLiteral("Есть изменения, не записанные в прибор: файл %1/%2 (и ещё 1 в той же "
+                                       "папке). Чтобы записать их, откройте его через «Файл» → «Открыть…»")
+                            .arg(recovery, names[1])});
     }
 };
 

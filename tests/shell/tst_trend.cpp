@@ -105,7 +105,8 @@ private slots:
             vok::sim::WithFirmwareVersion(vok::FactoryImage32, rig().line.simulator.Version()));
     }
     void cleanup() {
-        QVERIFY2(rig().window->controls().unknownNames().empty(), "the core asked for a control the form lacks");
+        QVERIFY2(rig().window->controls().unknownNames().empty(),
+                 "the core asked for a control the form lacks");
         rig_.reset();
     }
 
@@ -126,9 +127,8 @@ private slots:
         QCOMPARE(label("StatMean"), QStringLiteral("118.0 Ом"));
         QCOMPARE(label("StatPolls"), QStringLiteral("6"));
         QCOMPARE(label("StatFailed"), QStringLiteral("0"));
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
-                    .match(label("StatLast"))
-                    .hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(label("StatLast")).hasMatch());
 
         const vok::TrendSeries& series = rig().core().measurementRecord.Series();
         QCOMPARE(series.Size(), std::size_t{6});
@@ -145,9 +145,11 @@ private slots:
         const QColor bar = trend->palette().color(QPalette::Highlight);
         int inBarColour = 0;
         for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) inBarColour += image.pixelColor(newest + QPoint(dx, dy)) == bar ? 1 : 0;
-        QVERIFY2(inBarColour >= 4, qPrintable(QStringLiteral("%1 pixels of the bar's colour at the newest point")
-                                                  .arg(inBarColour)));
+            for (int dx = -2; dx <= 2; ++dx)
+                inBarColour += image.pixelColor(newest + QPoint(dx, dy)) == bar ? 1 : 0;
+        QVERIFY2(
+            inBarColour >= 4,
+            qPrintable(QStringLiteral("%1 pixels of the bar's colour at the newest point").arg(inBarColour)));
         // At the gap's time no line crosses the plot, at no height: no spike to 0.000 or 9999.
         const int gapX = qRound(trend->Place(frame, series.At(2).ms, 0).x());
         const QRect plot = frame.plot.toRect();
@@ -287,8 +289,8 @@ private slots:
 
     void controlsOnTheirPages() {
         QWidget* work = rig().widget("Work");
-        for (const char* name : {"TrendPanel", "TrendChart", "TrendSpan", "RecordCsv", "TrendStats", "StatMin",
-                                 "StatMax", "StatMean", "StatPolls", "StatFailed", "StatLast"})
+        for (const char* name : {"TrendPanel", "TrendChart", "TrendSpan", "RecordCsv", "TrendStats",
+                                 "StatMin", "StatMax", "StatMean", "StatPolls", "StatFailed", "StatLast"})
             QVERIFY2(work->isAncestorOf(rig().widget(name)), name);
         QVERIFY(rig().widget("Panel3")->isAncestorOf(rig().widget("RecordTraffic")));
         // The copy of the log is a service tool: hidden until the service panels open.

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "link/com_port.h"
-#include "view/log_sink.h"
 #include "modbus/master.h"
+#include "view/log_sink.h"
 
 namespace vok {
 namespace {

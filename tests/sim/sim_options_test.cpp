@@ -122,10 +122,10 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
 TEST(SimOptions, HelpDocumentsEveryOption) {
     const std::string help = SimUsage();
     for (const char* name :
-         {"--pty",        "--link PATH",  "--device PATH",  "--baud N",    "--address N",
-          "--version V",  "--no-answer",  "--drop-every N", "--bad-crc",   "--exception REG:CODE",
-          "--truncate",   "--garbage N",  "--late MS",      "--pace",      "--turnaround MS",
-          "--value N",    "--silence MS", "--verbose",      "--help",      "--crc-of-nothing",
+         {"--pty",        "--link PATH",  "--device PATH",  "--baud N",     "--address N",
+          "--version V",  "--no-answer",  "--drop-every N", "--bad-crc",    "--exception REG:CODE",
+          "--truncate",   "--garbage N",  "--late MS",      "--pace",       "--turnaround MS",
+          "--value N",    "--silence MS", "--verbose",      "--help",       "--crc-of-nothing",
           "--function F", "--short N",    "--long N",       "--trailing N", "--tcp [HOST:]PORT",
           "--match-speed"}) {
         EXPECT_NE(help.find(std::string("  ") + name), std::string::npos) << name;

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "view/log_sink.h"
 #include "view/controls.h"
+#include "view/log_sink.h"
 
 namespace vok::test {
 

@@ -94,7 +94,8 @@ private:
                 std::lock_guard lock(mutex_);
                 const auto found = waiting_.find(event.xclient.data.l[1]);
                 if (found == waiting_.end()) continue;
-                answered_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - found->second).count());
+                answered_.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - found->second).count());
                 waiting_.erase(found);
             }
         }

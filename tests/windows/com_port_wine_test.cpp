@@ -48,7 +48,7 @@ struct Exchange {
 };
 
 class WineComPort : public ::testing::Test {
-  protected:
+protected:
     ComPort port{MakePlatformSerialDevice(), [] { return 6; }, [this] { ++beeps; }};
     std::array<uint8_t, 512> buffer{};
     int beeps = 0;

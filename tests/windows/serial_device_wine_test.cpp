@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "link/com_port.h"
-#include "link/line_cancel.h"
 #include "link/dos_device_names.h"
+#include "link/line_cancel.h"
 
 namespace vok {
 namespace {

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "app/configurator.h"
+#include "configured_image.h"
 #include "link/com_port.h"
 #include "link/tcp_device.h"
 #include "params/instrument.h"
-#include "configured_image.h"
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"

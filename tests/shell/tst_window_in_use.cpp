@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "application.h"
+#include "find_named.h"
 #include "main_window.h"
 #include "modal_closer.h"
 
@@ -74,9 +75,7 @@ private:
 
     template <class T = QWidget>
     T* widget(const QString& name) {
-        auto* found = window_->findChild<T*>(name);
-        if (!found) qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-        return found;
+        return vok::test::FindNamed<T>(*window_, name);
     }
 
     void Pick(const char* list, int index) {
@@ -226,7 +225,8 @@ private slots:
         QTest::newRow("DebugClb") << "DebugClb" << QStringList{"cSt", "cSp", "cu0", "cu1", "cr0",      "cr1",
                                                                "ci0", "ci1", "cio", "nrd", "ReadPort", "Ack"};
         QTest::newRow("WorkMode") << "WorkMode"
-                                  << QStringList{"SetCom", "ConnectCom", "Search", "ScanDevices", "Panel_wMode"};
+                                  << QStringList{"SetCom", "ConnectCom", "Search", "ScanDevices",
+                                                 "Panel_wMode"};
         QTest::newRow("Panel_wMode") << "Panel_wMode" << QStringList{"Read", "Write", "Source", "Reset"};
         QTest::newRow("Panel3") << "Panel3" << QStringList{"InforF", "ClearMemo", "ReadM",        "RealTime",
                                                            "TstCom", "Exit",      "PanelEEtoMemo"};
@@ -391,4 +391,4 @@ int main(int argc, char** argv) {
     TestReviewWindow test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_review_window.moc"
+#include "tst_window_in_use.moc"
