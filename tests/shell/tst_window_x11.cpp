@@ -6,14 +6,14 @@
 // fitting the screen with its frame, typing into the fields with boxes in between and a click
 // back from another window, each checked in ED, and a held service combination.
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QDialog>
-#include <QPointer>
 #include <QtTest>
 #include <memory>
 
