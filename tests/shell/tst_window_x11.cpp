@@ -268,10 +268,13 @@ private:
             const QRect global(bar->mapToGlobal(QPoint(0, 0)), bar->size());
             QVERIFY2(screen.contains(global), qPrintable(bar->objectName()));
         }
+        // The layout settles once the window manager's frame has been allowed for; until then
+        // the pages may still scroll for a moment.
         auto* pages = rig().widget<QTabWidget>("PageControl1");
-        QCOMPARE(pages->height(), pages->sizeHint().height());  // every row of every page shows
+        QTRY_COMPARE_WITH_TIMEOUT(pages->height(), pages->sizeHint().height(),
+                                  XServerWait);  // every row shows
         auto* scroll = rig().widget<QScrollArea>("PagesScroll");
-        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!scroll->verticalScrollBar()->isVisible(), XServerWait);
         QVERIFY(rig().widget("InforF")->height() >= 3 * rig().widget("InforF")->fontMetrics().lineSpacing());
     }
 };
