@@ -306,7 +306,7 @@ void DeviceScan::TakeAnswers() {
 
 void DeviceScan::Heard(uint8_t address, const std::array<uint8_t, 4>& v, int delayMs) {
     const unsigned d0 = v[0], d1 = v[1], d2 = v[2], d3 = v[3];
-    const auto version = static_cast<int32_t>(d2 << 24 | d3 << 16 | d0 << 8 | d1);
+    const int32_t version = VersionOfRegisters(v.data());
     const unsigned speed = SpeedOf(openSpeed_);
     if (version < MinVersion) {
         connection_.ReportLine(FormatLine("Адрес %d, %u бит/с: версия прибора v.%02d.%02d.%02d%02d устарела",
