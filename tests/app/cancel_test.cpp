@@ -27,7 +27,7 @@ protected:
     void CancelAtFrame(std::size_t silentFrom) {
         const std::size_t first = FramesSent();
         record->beforeWrite = [this, first, silentFrom](std::size_t index, const std::vector<uint8_t>&) {
-            if (index - first == silentFrom) SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+            if (index - first == silentFrom) ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
             written = index + 1 - first;
         };
         target = silentFrom;
@@ -46,7 +46,7 @@ protected:
         EXPECT_TRUE(app->OperationEnded());
         EXPECT_FALSE(app->port.Cancelled()) << "the cancel outlived its operation";
         record->beforeWrite = {};
-        SetFaults([](sim::Faults& f) { f.noAnswer = false; });
+        ChangeFaults([](sim::Faults& f) { f.noAnswer = false; });
     }
 
     std::vector<std::string> ReportsSince(std::size_t from) const {

@@ -48,7 +48,7 @@ public:
     using SimFixture::Connect;
     using SimFixture::controls;
     using SimFixture::instrument;
-    using SimFixture::SetFaults;
+    using SimFixture::ChangeFaults;
 
     FilesTest() : SimFixture(1, GetParam()) {}
 
@@ -297,7 +297,7 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
     Type("sCh1", "300");
     Type("gCh2", "7.5");
     const Image edited = instrument.ED;
-    SetFaults([](sim::Faults& f) { f.dropEvery = 2; });  // the first range answered, then silence
+    ChangeFaults([](sim::Faults& f) { f.dropEvery = 2; });  // the first range answered, then silence
     app->WriteEdited();
     const std::vector<fs::path> kept = Recovered();
     ASSERT_EQ(kept.size(), 1u);
@@ -308,7 +308,7 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
                                     ": чтобы записать их позже, откройте его через «Файл» → «Открыть…»");
     EXPECT_TRUE(app->files.HasUnwrittenEdits());
 
-    SetFaults([](sim::Faults& f) { f.dropEvery = 0; });
+    ChangeFaults([](sim::Faults& f) { f.dropEvery = 0; });
     ChangeInstrument();       // whatever the cut-off write left in it
     app->ToggleConnection();  // releases
     Connect();                // and the read replaces the edits with what the instrument holds
@@ -428,7 +428,7 @@ TEST_P(FilesTest, ComparingNeedsAConnection) {
     EXPECT_EQ(Reports().back(), "Прибор не подключен");
     EXPECT_EQ(FramesSent(), sent);
     Connect();
-    SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+    ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const Image ee = instrument.EE;
     EXPECT_FALSE(app->files.CompareWithInstrument().read);
     EXPECT_EQ(Reports().back(), "Сравнение не выполнено: Прибор не подключен");
@@ -465,9 +465,9 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
         {"after a write that failed",
          [](FilesTest& t) {
              t.Type("sCh1", "125");
-             t.SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+             t.ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
              t.app->WriteEdited();
-             t.SetFaults([](sim::Faults& f) { f.noAnswer = false; });
+             t.ChangeFaults([](sim::Faults& f) { f.noAnswer = false; });
          },
          true},
         // Connecting puts the factory image into the window: the edits are gone even when the
@@ -475,11 +475,11 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
         {"after connecting again with the read cut off",
          [](FilesTest& t) {
              t.app->ToggleConnection();  // releases
-             t.SetFaults([](sim::Faults& f) { f.exceptions[0x0048] = 4; });
+             t.ChangeFaults([](sim::Faults& f) { f.exceptions[0x0048] = 4; });
              t.app->ToggleConnection();
              ASSERT_TRUE(t.instrument.HasState(stConnected));
              ASSERT_FALSE(t.instrument.HasState(stConfigRead));
-             t.SetFaults([](sim::Faults& f) { f.exceptions.clear(); });
+             t.ChangeFaults([](sim::Faults& f) { f.exceptions.clear(); });
          },
          false},
         {"after reading again", [](FilesTest& t) { t.app->ReadConfiguration(); }, false},
@@ -541,10 +541,10 @@ TEST_P(FilesTest, ClosingWithWriteWritesFirst) {
     Connect();
     Type("sCh1", "111.1");
     controls.choice = 0;
-    SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+    ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     EXPECT_FALSE(app->MayClose());
     EXPECT_EQ(Recovered().size(), 1u);
-    SetFaults([](sim::Faults& f) { f.noAnswer = false; });
+    ChangeFaults([](sim::Faults& f) { f.noAnswer = false; });
     app->ToggleConnection();  // released, or connected again when the failed write ended it
     if (!instrument.HasState(stConnected)) app->ToggleConnection();
     ASSERT_TRUE(instrument.HasState(stConnected));

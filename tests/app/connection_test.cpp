@@ -15,14 +15,9 @@ using test::Hex;
 
 class ConnectionTest : public test::SimFixture {
 protected:
+    // The free look, and the port let go.
     void ExpectFreeLook() {
-        EXPECT_EQ(controls.text("ConnectCom"), "Подключить");
-        EXPECT_FALSE(controls.down("ConnectCom"));
-        for (const char* c : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) EXPECT_TRUE(controls.enabled(c)) << c;
-        EXPECT_FALSE(controls.visible("Panel_wMode"));
-        EXPECT_EQ(controls.text("StaticTextDevSpd"), "0");
-        EXPECT_EQ(controls.text("DevNum"), "0");
-        EXPECT_EQ(instrument.State & stDisconnectMask, 0);
+        SimRig::ExpectFreeLook();
         EXPECT_EQ(instrument.Port, 0);
         EXPECT_FALSE(app->port.IsOpen());
     }
@@ -110,7 +105,7 @@ TEST_F(ConnectionTest, NegativeVersionIsRefused) {
 }
 
 TEST_F(ConnectionTest, NoAnswerFindsNoInstrument) {
-    SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+    ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const Image edited = instrument.ED;
     const auto start = std::chrono::steady_clock::now();
     app->ToggleConnection();
@@ -129,7 +124,7 @@ TEST_F(ConnectionTest, NoAnswerFindsNoInstrument) {
 }
 
 TEST_F(ConnectionTest, ExceptionToTheVersionReadCountsAsNoAnswer) {
-    SetFaults([](sim::Faults& f) { f.exceptions[0x005E] = 2; });
+    ChangeFaults([](sim::Faults& f) { f.exceptions[0x005E] = 2; });
     app->ToggleConnection();
     ASSERT_EQ(Reports().size(), 3u);
     EXPECT_EQ(Reports()[1], "Прибор на Com1 не обнаружен");

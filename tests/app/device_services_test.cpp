@@ -62,7 +62,7 @@ TEST_F(DeviceServicesTest, TextThatIsNoNumberSendsNothing) {
 
 TEST_F(DeviceServicesTest, FailedPasswordWriteIsReported) {
     Connect();
-    SetFaults([](sim::Faults& f) { f.exceptions[0x0021] = 4; });
+    ChangeFaults([](sim::Faults& f) { f.exceptions[0x0021] = 4; });
     controls.setText("PswValue", "4321");
     app->WritePassword(controls.text("PswValue"));
     EXPECT_EQ(Reports().back(), "Пароль не записан: прибор ответил ошибкой 4");

@@ -61,7 +61,7 @@ TEST_F(LinkTestTest, AnsweringInstrumentCountsEveryExchange) {
 }
 
 TEST_F(LinkTestTest, DroppedAnswersCountOnlyAsSent) {
-    SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+    ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     app->ToggleLinkTest();
     const auto start = std::chrono::steady_clock::now();
     Steps(4);
@@ -72,7 +72,7 @@ TEST_F(LinkTestTest, DroppedAnswersCountOnlyAsSent) {
     // 95 ms per missing answer with the short time-outs, far from the 5.9 s of the normal ones.
     EXPECT_LT(took, std::chrono::seconds(4 * 2));
 
-    SetFaults([](sim::Faults& f) {
+    ChangeFaults([](sim::Faults& f) {
         f.noAnswer = false;
         f.dropEvery = 2;
     });

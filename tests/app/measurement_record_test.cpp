@@ -128,7 +128,7 @@ TEST_F(RecordOverTheLine, WhileRecordingFailedPollsAreGapsUntilFiveInARow) {
         SCOPED_TRACE(i);
         const bool fails = polls[i] == 'x';
         ASSERT_TRUE(instrument.HasState(stMeasuring));
-        SetFaults([fails](sim::Faults& f) {
+        ChangeFaults([fails](sim::Faults& f) {
             f.exceptions.clear();
             if (fails) f.exceptions[0x0031] = 4;
         });
@@ -173,7 +173,7 @@ TEST_F(RecordOverTheLine, WhileRecordingFailedPollsAreGapsUntilFiveInARow) {
 TEST_F(RecordOverTheLine, WithoutARecordingAFailedPollEndsMeasuring) {
     app->StartMeasurement();
     Poll(160000);
-    SetFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
+    ChangeFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
     app->PollMeasurement();
     EXPECT_FALSE(instrument.HasState(stMeasuring));
     EXPECT_FALSE(instrument.HasState(stConnected));

@@ -106,7 +106,7 @@ TEST_F(MeasurementTest, PollWithoutAnswerDisconnects) {
     app->port.ShortTimeouts = true;  // keeps the nine-byte wait short; the outcome is the same
     Connect();
     app->StartMeasurement();
-    SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+    ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const std::size_t logged = controls.log.size();
     app->PollMeasurement();
     ExpectIdle();
@@ -120,7 +120,7 @@ TEST_F(MeasurementTest, PollWithoutAnswerDisconnects) {
 TEST_F(MeasurementTest, ExceptionToThePollDisconnects) {
     Connect();
     app->StartMeasurement();
-    SetFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
+    ChangeFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
     app->PollMeasurement();
     ExpectIdle();
     EXPECT_EQ(controls.status(4), "Останов измерения");

@@ -27,10 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/configurator.h"
-#include "simulator.h"
-#include "simulator_server.h"
-#include "support/fake_controls.h"
+#include "support/sim_rig.h"
 
 namespace vok::test {
 
@@ -85,23 +82,21 @@ inline bool SameBytes(const Image& image, const sim::Memory& memory, std::size_t
 // A waiting receive blocks in poll(); spinning through a time-out would burn it all as CPU.
 inline constexpr double IdleCpuLimitMs = 150.0;
 
-class FaultLine : public ::testing::Test {
+class FaultLine : public ::testing::Test, protected SimOnPty, protected ConfiguratorRig {
 protected:
-    explicit FaultLine(int32_t version = sim::DefaultVersion) : simulator(1, version), server(simulator) {}
+    explicit FaultLine(int32_t version = sim::DefaultVersion) : SimOnPty(1, version) {}
 
     void SetUp() override {
         sim::ServeOptions options;
         options.trace = [this](std::string_view line) { OnTrace(line); };
-        ASSERT_TRUE(server.Start(options)) << server.Error();
-        path = server.Path();
+        ASSERT_TRUE(Serve(options)) << server.Error();
+        path = Path();
         // A second descriptor on the port's device, opened before the port takes it exclusively:
         // it only ever polls, to see when bytes wait in the port's input queue.
         watcher = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(watcher, 0);
-        app = std::make_unique<Configurator>(instrument, controls, controls, MakePlatformSerialDevice());
-        std::vector<std::string> speeds{"2400", "4800", "9600", "19200", "38400", "57600", "115200"};
-        controls.setItems("DevSpd", speeds);
-        app->Start({{path, "демо-прибор"}});
+        Build(RigSerialDevice(), false);
+        app->Start(Ports());
         controls.setIndex("DevSpd", 3);
     }
 
@@ -117,19 +112,6 @@ protected:
         app.reset();
         server.Stop();
         if (watcher >= 0) ::close(watcher);
-    }
-
-    // Connect with the button; the configuration read after it must have worked.
-    void Connect() {
-        app->ToggleConnection();
-        ASSERT_TRUE(instrument.HasState(stConnected)) << Log();
-        ASSERT_TRUE(instrument.HasState(stConfigRead)) << Log();
-    }
-
-    void OpenServiceMode() {
-        app->HotKey(13);
-        app->HotKey(12);
-        ASSERT_TRUE(app->service.trafficLog);
     }
 
     // The faults of every request not planned otherwise.
@@ -174,41 +156,8 @@ protected:
         return requests_;
     }
 
-    // The free look of the connection controls.
-    void ExpectFreeLook() const {
-        EXPECT_EQ(controls.text("ConnectCom"), "Подключить");
-        EXPECT_FALSE(controls.down("ConnectCom"));
-        for (const char* c : {"TstCom", "SetCom", "DevSpd", "DevAdr"}) EXPECT_TRUE(controls.enabled(c)) << c;
-        EXPECT_FALSE(controls.visible("Panel_wMode"));
-        EXPECT_EQ(controls.text("StaticTextDevSpd"), "0");
-        EXPECT_EQ(controls.text("DevNum"), "0");
-        EXPECT_EQ(instrument.State & stDisconnectMask, 0);
-    }
-
-    std::vector<std::string> Reports() const {
-        std::vector<std::string> lines;
-        for (const std::string& line : controls.log) {
-            if (line.rfind("PC ", 0) != 0) lines.push_back(line);
-        }
-        return lines;
-    }
-    std::string LastReport() const {
-        const auto r = Reports();
-        return r.empty() ? std::string() : r.back();
-    }
-    std::string Log() const {
-        std::string all;
-        for (const std::string& line : controls.log) all += line + "\n";
-        return all;
-    }
-
-    sim::Simulator simulator;
-    sim::SimulatorServer server;
     std::string path;
     int watcher = -1;
-    TInstrument instrument;
-    FakeControls controls;
-    std::unique_ptr<Configurator> app;
     std::thread saboteur;
 
 private:

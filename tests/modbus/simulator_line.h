@@ -2,33 +2,25 @@
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 // The master against the simulated instrument's server: both sides real, the line a
-// pseudo-terminal that the server creates.
+// pseudo-terminal that the server creates (support/sim_on_pty.h).
 #pragma once
-
-#include <array>
-#include <string>
 
 #include "link/com_port.h"
 #include "modbus/master.h"
-#include "simulator.h"
-#include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/sim_on_pty.h"
 
 namespace vok::test {
 
-struct SimulatorLine {
-    sim::Simulator simulator;
-    sim::SimulatorServer server{simulator};
+struct SimulatorLine : SimOnPty {
     FakeControls log;
     bool trafficLog = false;
-    ComPort port{MakePlatformSerialDevice(), [] { return 3; }, [] {}};
+    ComPort port{RigSerialDevice(), [] { return 3; }, [] {}};
     ModbusMaster master{port, log, trafficLog};
 
     bool open() {
-        if (!server.Start({})) return false;
-        std::array<std::string, 256> table{};
-        table[0] = server.Path();
-        port.SetPortTable(table);
+        if (!Serve()) return false;
+        port.SetPortTable(PortTable());
         return port.PrepareCom();
     }
 };

@@ -37,7 +37,7 @@
 #include "main_window.h"
 #include "params/instrument.h"
 #include "simulator.h"
-#include "simulator_server.h"
+#include "support/sim_on_pty.h"
 
 namespace vok::test {
 
@@ -79,17 +79,20 @@ struct SimConfig {
 };
 
 // The simulated instrument on its pseudo-terminal, with what it received and sent, in order.
-class SimLine {
+class SimLine : public SimOnPty {
 public:
     explicit SimLine(const SimConfig& config = {})
-        : simulator(config.address, config.version, config.speedIndex), server(simulator) {
+        : SimOnPty(config.address, config.version, config.speedIndex) {
         sim::ServeOptions options;
         options.trace = [this](std::string_view line) { Record(line); };
         options.baud = SpeedTable[config.speedIndex];
         options.matchSpeed = config.matchSpeed;
-        started_ = server.Start(options);
+        started_ = Serve(options);
     }
+    // The server's thread traces into this line's lists: it stops before they go.
     ~SimLine() { server.Stop(); }
+    SimLine(const SimLine&) = delete;
+    SimLine& operator=(const SimLine&) = delete;
 
     bool Started() const { return started_; }
 
@@ -117,15 +120,6 @@ public:
         answers_.clear();
     }
 
-    void ChangeFaults(const std::function<void(sim::Faults&)>& change) {
-        sim::Faults faults = simulator.GetFaults();
-        change(faults);
-        simulator.SetFaults(faults);
-    }
-
-    sim::Simulator simulator;
-    sim::SimulatorServer server;
-
 private:
     void Record(std::string_view line) {
         const QString hex =
@@ -148,8 +142,8 @@ public:
         : line(config), record(std::make_shared<RecordingDevice::Record>()) {
         if (!line.Started()) qFatal("the simulator did not start: %s", line.server.Error().c_str());
         window = std::make_unique<TMs>(
-            *instrument, std::vector<PortEntry>{{line.server.Path(), "демо-прибор"}},
-            std::make_unique<RecordingDevice>(MakeLineDevice(MakePlatformSerialDevice()), record));
+            *instrument, line.Ports(),
+            std::make_unique<RecordingDevice>(MakeLineDevice(RigSerialDevice()), record));
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the window was not shown");
         Activate();

@@ -137,7 +137,7 @@ TEST_F(TransferTest, ExceptionToBlockThreeStopsTheRead) {
     // The fourth window read (block 3) gets exception 2.
     const std::size_t from = FramesSent();
     record->beforeWrite = [&](std::size_t index, const std::vector<uint8_t>&) {
-        if (index == from + 3) SetFaults([](sim::Faults& f) { f.exceptions[0x0048] = 2; });
+        if (index == from + 3) ChangeFaults([](sim::Faults& f) { f.exceptions[0x0048] = 2; });
     };
     controls.setDown("ConnectCom", false);
     app->ReadConfiguration();
@@ -160,7 +160,7 @@ TEST_F(TransferTest, ReadWithoutAnswerSendsOneRequest) {
     app->port.ShortTimeouts = true;
     Connect();
     app->port.ShortTimeouts = false;
-    SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+    ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const std::size_t from = FramesSent();
     controls.readM.clear();
     app->ReadConfiguration();
@@ -183,7 +183,7 @@ TEST_F(TransferTest, FailedRangeIsNotCommittedNorReportedDone) {
         const std::size_t from = FramesSent();
         record->beforeWrite = [&](std::size_t index, const std::vector<uint8_t>&) {
             const bool fail = index == from + failing;
-            SetFaults([&](sim::Faults& f) {
+            ChangeFaults([&](sim::Faults& f) {
                 f.exceptions.clear();
                 if (fail) f.exceptions[failing < 2 ? 0x0048 : 0x0034] = 4;
             });
@@ -203,7 +203,7 @@ TEST_F(TransferTest, FailedRangeIsNotCommittedNorReportedDone) {
 TEST_F(TransferTest, WriteWithoutAnswerFailsAfterTheFirstRange) {
     app->port.ShortTimeouts = true;
     Connect();
-    SetFaults([](sim::Faults& f) { f.noAnswer = true; });
+    ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const std::size_t from = FramesSent();
     const Image stored = instrument.EE;
     app->WriteEdited();
@@ -255,7 +255,7 @@ TEST_F(TransferTest, FullImageStopsAtAFailedBlock) {
     instrument.ED[13] = static_cast<uint8_t>((instrument.ED[13] + 1) % 6);
     const std::size_t from = FramesSent();
     record->beforeWrite = [&](std::size_t index, const std::vector<uint8_t>&) {
-        if (index == from + 5) SetFaults([](sim::Faults& f) { f.exceptions[0x0048] = 3; });
+        if (index == from + 5) ChangeFaults([](sim::Faults& f) { f.exceptions[0x0048] = 3; });
     };
     EXPECT_FALSE(app->transfer.WriteFullImage(SourceBuffer));
     EXPECT_EQ(FramesSent(), from + 6);
