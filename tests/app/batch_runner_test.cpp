@@ -20,10 +20,9 @@
 #include "app/file_store.h"
 #include "app/recording_device.h"
 #include "configured_image.h"
-#include "simulator.h"
-#include "simulator_server.h"
 #include "support/pty_pair.h"
 #include "support/scoped_state.h"
+#include "support/sim_on_pty.h"
 #include "support/text_files.h"
 
 namespace vok {
@@ -41,11 +40,11 @@ std::string Joined(const std::vector<std::string>& lines) {
     return all;
 }
 
-class BatchTest : public ::testing::Test {
+class BatchTest : public ::testing::Test, protected test::SimOnPty {
 protected:
-    explicit BatchTest(int32_t version = sim::DefaultVersion) : simulator(1, version), server(simulator) {}
+    explicit BatchTest(int32_t version = sim::DefaultVersion) : SimOnPty(1, version) {}
 
-    void SetUp() override { ASSERT_TRUE(server.Start({})) << server.Error(); }
+    void SetUp() override { ASSERT_TRUE(Serve()) << server.Error(); }
     void TearDown() override { server.Stop(); }
 
     BatchLink Link(const std::string& device = {}) const {
@@ -57,7 +56,7 @@ protected:
     // A runner whose frames the test sees.
     BatchRunner Runner(const BatchLink& link) {
         record = std::make_shared<test::RecordingDevice::Record>();
-        return BatchRunner(link, std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
+        return BatchRunner(link, std::make_unique<test::RecordingDevice>(test::RigSerialDevice(), record));
     }
     BatchRunner Runner() { return Runner(Link()); }
     std::size_t FramesSent() const { return record ? record->frames.size() : 0; }
@@ -70,14 +69,6 @@ protected:
         EXPECT_EQ(r.status, exit_status::Ok) << r.error;
         return file;
     }
-    void SetFaults(const std::function<void(sim::Faults&)>& change) {
-        sim::Faults faults = simulator.GetFaults();
-        change(faults);
-        simulator.SetFaults(faults);
-    }
-
-    sim::Simulator simulator;
-    sim::SimulatorServer server;
     std::shared_ptr<test::RecordingDevice::Record> record;
     const test::TempFolder temp{"vok-batch"};
     const fs::path folder = temp.path();
@@ -314,8 +305,8 @@ TEST_F(BatchTest, CompareShowsTheFilesOwnValueAndTheLimitedOne) {
 
 class BatchFailureTest : public BatchTest {
 public:
+    using BatchTest::ChangeFaults;
     using BatchTest::server;
-    using BatchTest::SetFaults;
 };
 
 struct Failure {
@@ -330,7 +321,7 @@ TEST_F(BatchFailureTest, EachFailureHasItsStatusAndLine) {
     const fs::path saved = Saved();
     const std::vector<Failure> cases{
         {"no answer",
-         [](BatchFailureTest& t, BatchLink&) { t.SetFaults([](sim::Faults& f) { f.noAnswer = true; }); },
+         [](BatchFailureTest& t, BatchLink&) { t.ChangeFaults([](sim::Faults& f) { f.noAnswer = true; }); },
          false, exit_status::NoAnswer,
          [](const std::string& device) {
              return "прибор не отвечает на " + device + " (адрес 1, 19200 бит/с)";
@@ -348,7 +339,7 @@ TEST_F(BatchFailureTest, EachFailureHasItsStatusAndLine) {
          [](const std::string&) { return std::string("/tmp не является последовательным портом"); }},
         {"write refused",
          [](BatchFailureTest& t, BatchLink&) {
-             t.SetFaults([](sim::Faults& f) { f.exceptions[0x0034] = 4; });
+             t.ChangeFaults([](sim::Faults& f) { f.exceptions[0x0034] = 4; });
          },
          true, exit_status::LineFailed,
          [](const std::string& device) {
@@ -356,8 +347,8 @@ TEST_F(BatchFailureTest, EachFailureHasItsStatusAndLine) {
                     " (адрес 1, 19200 бит/с) не выполнена: прибор не принял её";
          }},
         {"read broken off",
-         [](BatchFailureTest& t, BatchLink&) { t.SetFaults([](sim::Faults& f) { f.dropEvery = 4; }); }, false,
-         exit_status::LineFailed,
+         [](BatchFailureTest& t, BatchLink&) { t.ChangeFaults([](sim::Faults& f) { f.dropEvery = 4; }); },
+         false, exit_status::LineFailed,
          [](const std::string& device) {
              return "чтение конфигурации с прибора на " + device +
                     " (адрес 1, 19200 бит/с) прервалось: прибор перестал отвечать";
@@ -365,7 +356,7 @@ TEST_F(BatchFailureTest, EachFailureHasItsStatusAndLine) {
     };
     for (const Failure& c : cases) {
         SCOPED_TRACE(c.name);
-        SetFaults([](sim::Faults& f) { f = sim::Faults{}; });
+        ChangeFaults([](sim::Faults& f) { f = sim::Faults{}; });
         BatchLink link = Link();
         c.arrange(*this, link);
         BatchRunner runner = Runner(link);
@@ -375,7 +366,7 @@ TEST_F(BatchFailureTest, EachFailureHasItsStatusAndLine) {
         EXPECT_EQ(r.error, c.line(link.device));
         EXPECT_FALSE(fs::exists(out));
     }
-    SetFaults([](sim::Faults& f) { f = sim::Faults{}; });
+    ChangeFaults([](sim::Faults& f) { f = sim::Faults{}; });
     const BatchResult r = Runner().Save("/vok-no-such-folder/x.vokcfg.json");
     EXPECT_EQ(r.status, exit_status::CannotSave);
     EXPECT_EQ(r.error, "файл /vok-no-such-folder/x.vokcfg.json не сохранён: нет папки /vok-no-such-folder");

@@ -16,13 +16,10 @@
 #include <vector>
 
 #include "app/configurator.h"
-#include "app/recording_device.h"
 #include "link/tcp_device.h"
-#include "simulator.h"
-#include "simulator_server.h"
-#include "support/fake_controls.h"
 #include "support/pty_pair.h"
 #include "support/scan_plan.h"
+#include "support/sim_rig.h"
 #include "support/tcp_peer.h"
 #include "view/report_line.h"
 
@@ -33,28 +30,18 @@ constexpr int Index9600 = 2;
 constexpr int Index19200 = 3;
 constexpr int32_t RefusedVersion = 0x01500051;  // shown as v.00.81.0180
 
-class DeviceScanTest : public ::testing::Test {
+class DeviceScanTest : public ::testing::Test, protected test::SimOnPty, protected test::ConfiguratorRig {
 protected:
-    DeviceScanTest()
-        : found(37, sim::DefaultVersion, Index9600),
-          refused(35, RefusedVersion, Index9600),
-          server(found),
-          record(std::make_shared<test::RecordingDevice::Record>()) {}
+    DeviceScanTest() : SimOnPty(37, sim::DefaultVersion, Index9600), refused(35, RefusedVersion, Index9600) {}
 
     void SetUp() override {
         server.Attach(refused);
         sim::ServeOptions options;
         options.baud = 9600;
         options.matchSpeed = true;
-        ASSERT_TRUE(server.Start(options)) << server.Error();
-        app = std::make_unique<Configurator>(
-            instrument, controls, controls,
-            std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
-        std::vector<std::string> addresses;
-        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
-        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
-        controls.setItems("DevAdr", addresses);
-        app->Start({{server.Path(), "линия"}, {"/nonexistent/ttyUSB7", ""}});
+        ASSERT_TRUE(Serve(options)) << server.Error();
+        Build(Recorded(test::RigSerialDevice()));
+        app->Start({{Path(), "линия"}, {"/nonexistent/ttyUSB7", ""}});
         // The dialog as it opens first: every speed ticked, addresses 1 to 255.
         for (int index : ScanSpeedOrder) controls.setChecked(ScanSpeedBox(index), true);
         controls.setText("ScanFrom", "1");
@@ -91,19 +78,8 @@ protected:
         return requests;
     }
 
-    bool Logged(std::string_view line) const {
-        for (const std::string& entry : controls.log)
-            if (entry == line) return true;
-        return false;
-    }
-
-    sim::Simulator found;
+    sim::Simulator& found = simulator;
     sim::Simulator refused;
-    sim::SimulatorServer server;
-    std::shared_ptr<test::RecordingDevice::Record> record;
-    TInstrument instrument;
-    test::FakeControls controls;
-    std::unique_ptr<Configurator> app;
 };
 
 TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem) {
@@ -321,14 +297,11 @@ TEST_F(DeviceScanTest, NoScanWhileThePortIsHeld) {
 // Three instruments on one line at 19200 bit/s: one that answers at once (address 3), one 150 ms
 // after a request (5) and one after 1000 ms (8), each answering at its own address. The slow ones'
 // answers come while later addresses are asked.
-class ThreeInstrumentsTest : public ::testing::Test {
+class ThreeInstrumentsTest : public ::testing::Test,
+                             protected test::SimOnPty,
+                             protected test::ConfiguratorRig {
 protected:
-    ThreeInstrumentsTest()
-        : quick(3),
-          slow(5),
-          slowest(8),
-          server(quick),
-          record(std::make_shared<test::RecordingDevice::Record>()) {}
+    ThreeInstrumentsTest() : SimOnPty(3), slow(5), slowest(8) {}
 
     void SetUp() override {
         sim::Faults faults;
@@ -338,15 +311,9 @@ protected:
         slowest.SetFaults(faults);
         server.Attach(slow);
         server.Attach(slowest);
-        ASSERT_TRUE(server.Start({})) << server.Error();
-        app = std::make_unique<Configurator>(
-            instrument, controls, controls,
-            std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
-        std::vector<std::string> addresses;
-        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
-        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
-        controls.setItems("DevAdr", addresses);
-        app->Start({{server.Path(), "линия"}});
+        ASSERT_TRUE(Serve()) << server.Error();
+        Build(Recorded(test::RigSerialDevice()));
+        app->Start(Ports("линия"));
         ASSERT_TRUE(app->OpenScan());
         controls.setChecked(ScanSpeedBox(Index19200), true);
         controls.setText("ScanFrom", "1");
@@ -374,14 +341,9 @@ protected:
         return text.rfind(prefix, 0) == 0;
     }
 
-    sim::Simulator quick;
+    sim::Simulator& quick = simulator;
     sim::Simulator slow;
     sim::Simulator slowest;
-    sim::SimulatorServer server;
-    std::shared_ptr<test::RecordingDevice::Record> record;
-    TInstrument instrument;
-    test::FakeControls controls;
-    std::unique_ptr<Configurator> app;
 };
 
 TEST_F(ThreeInstrumentsTest, ListsAllThreeWithTheSlowOnesAtTheirOwnAddressesAndConnectsToTheSecond) {

@@ -16,15 +16,15 @@
 #include "app/recording_device.h"
 #include "params/instrument.h"
 #include "simulator.h"
-#include "simulator_server.h"
+#include "support/sim_on_pty.h"
 
 namespace vok {
 namespace {
 
-class MeasureRunTest : public ::testing::Test {
+class MeasureRunTest : public ::testing::Test, protected test::SimOnPty {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.Start({})) << server.Error();
+        ASSERT_TRUE(Serve()) << server.Error();
         simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));  // 0.0..320.0 Ом
         run.port = server.Path();
         run.seconds = 1;
@@ -37,7 +37,7 @@ protected:
     MeasureRunSummary Run() {
         return RunMeasure(
             run, [this](std::string_view line) { said.emplace_back(line); },
-            std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
+            std::make_unique<test::RecordingDevice>(test::RigSerialDevice(), record));
     }
     std::vector<std::string> CsvLines() const {
         std::ifstream in(csv, std::ios::binary);
@@ -54,8 +54,6 @@ protected:
         return std::find(said.begin(), said.end(), line) != said.end();
     }
 
-    sim::Simulator simulator;
-    sim::SimulatorServer server{simulator};
     std::shared_ptr<test::RecordingDevice::Record> record = std::make_shared<test::RecordingDevice::Record>();
     std::filesystem::path csv =
         std::filesystem::temp_directory_path() / ("measure-run-" + std::to_string(::getpid()) + ".csv");
@@ -158,15 +156,14 @@ TEST_F(MeasureRunTest, TheCheckOfAnExistingCsvLeavesItUntilTheRunStarts) {
 }
 
 TEST(MeasureRunOldFirmware, IsRefusedWithItsVersion) {
-    sim::Simulator simulator(1, 0x01500051);
-    sim::SimulatorServer server{simulator};
-    ASSERT_TRUE(server.Start({})) << server.Error();
+    test::SimOnPty old(1, 0x01500051);
+    ASSERT_TRUE(old.Serve()) << old.server.Error();
     MeasureRun run;
-    run.port = server.Path();
+    run.port = old.Path();
     run.csv =
         (std::filesystem::temp_directory_path() / ("old-" + std::to_string(::getpid()) + ".csv")).string();
     const MeasureRunSummary summary = RunMeasure(run, [](std::string_view) {});
-    server.Stop();
+    old.server.Stop();
     EXPECT_EQ(summary.result, MeasureRunResult::OldFirmware);
     EXPECT_EQ(summary.version, 0x01500051);
     EXPECT_FALSE(std::filesystem::exists(run.csv));

@@ -13,25 +13,22 @@
 #include <vector>
 
 #include "app/recording_device.h"
-#include "simulator.h"
-#include "simulator_server.h"
+#include "support/sim_on_pty.h"
 #include "view/silent_view.h"
 
 namespace vok {
 namespace {
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public ::testing::Test, protected test::SimOnPty {
 protected:
     explicit SessionTest(int32_t version = sim::DefaultVersion)
-        : simulator(1, version),
-          server(simulator),
-          record(std::make_shared<test::RecordingDevice::Record>()) {}
+        : SimOnPty(1, version), record(std::make_shared<test::RecordingDevice::Record>()) {}
 
     void SetUp() override {
-        ASSERT_TRUE(server.Start({})) << server.Error();
+        ASSERT_TRUE(Serve()) << server.Error();
         session = std::make_unique<Session>(
-            instrument, view, view,
-            std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record), trafficLog);
+            instrument, view, view, std::make_unique<test::RecordingDevice>(test::RigSerialDevice(), record),
+            trafficLog);
         session->port.ShortTimeouts = true;  // a silent line is given up at once
         instrument.InitDefaults();
         session->portListing.ListPorts({{"/dev/vok-no-such-device", "нет"}, {server.Path(), "демо-прибор"}});
@@ -42,8 +39,6 @@ protected:
         server.Stop();
     }
 
-    sim::Simulator simulator;
-    sim::SimulatorServer server;
     std::shared_ptr<test::RecordingDevice::Record> record;
     TInstrument instrument;
     std::vector<std::string> said;

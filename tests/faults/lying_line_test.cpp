@@ -27,8 +27,8 @@
 #include "app/configurator.h"
 #include "app/measure_run.h"
 #include "lying_proxy.h"
-#include "support/fake_controls.h"
 #include "support/scoped_state.h"
+#include "support/sim_rig.h"
 
 namespace vok::test {
 namespace {
@@ -200,16 +200,12 @@ const Row Rows[] = {
      "Связь с прибором потеряна"},
 };
 
-class LyingLine : public ::testing::TestWithParam<Row> {
+class LyingLine : public ::testing::TestWithParam<Row>, protected ConfiguratorRig {
 protected:
     LyingLine() : simulator(Address, sim::DefaultVersion, SpeedIndex), line(simulator) {}
 
     void SetUp() override {
-        app = std::make_unique<Configurator>(instrument, controls, controls, MakePlatformSerialDevice());
-        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
-        std::vector<std::string> addresses;
-        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
-        controls.setItems("DevAdr", addresses);
+        Build(RigSerialDevice());
         app->Start({{line.Path(), "лживая линия"}});
         controls.setIndex("DevSpd", SpeedIndex);
         app->ChooseSpeed(controls.index("DevSpd"));
@@ -217,13 +213,10 @@ protected:
         app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     }
 
-    void Lie() { line.SetLiar(GetParam().lie()); }
+    // The configurator goes before the line and the state folder it uses.
+    void TearDown() override { app.reset(); }
 
-    void Connect() {
-        app->ToggleConnection();
-        ASSERT_TRUE(instrument.HasState(stConnected)) << Log();
-        ASSERT_TRUE(instrument.HasState(stConfigRead)) << Log();
-    }
+    void Lie() { line.SetLiar(GetParam().lie()); }
 
     // An edit in each range a write sends: the display precision and set point 1.
     void Edit() {
@@ -240,24 +233,12 @@ protected:
         return link;
     }
 
-    std::vector<std::string> Reports() const {
-        std::vector<std::string> lines;
-        for (const std::string& l : controls.log) {
-            if (l.rfind("PC ", 0) != 0) lines.push_back(l);
-        }
-        return lines;
-    }
     bool Told(const std::string& text, std::size_t from = 0) const {
         const auto reports = Reports();
         for (std::size_t i = from; i < reports.size(); ++i) {
             if (reports[i].find(text) != std::string::npos) return true;
         }
         return false;
-    }
-    std::string Log() const {
-        std::string all;
-        for (const std::string& l : controls.log) all += l + "\n";
-        return all;
     }
     std::size_t WritesSince(std::size_t from) const {
         const auto requests = line.Requests();
@@ -270,9 +251,6 @@ protected:
     ScopedEnv state{"XDG_STATE_HOME", folder.path().string()};
     sim::Simulator simulator;
     LyingProxy line;
-    TInstrument instrument;
-    FakeControls controls;
-    std::unique_ptr<Configurator> app;
 };
 
 TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
