@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/recording_device.h"
 #include "link/tcp_device.h"
 #include "params/instrument.h"
 #include "simulator.h"
 #include "simulator_server.h"
-#include "support/fake_controls.h"
+#include "support/sim_rig.h"
 #include "support/tcp_peer.h"
 
 namespace vok {
@@ -27,32 +25,15 @@ using test::TcpPeer;
 
 const std::string Advice = "Проверьте адрес, скорость, подключение линий A и B и питание прибора";
 
-class TcpPortTest : public ::testing::Test {
+class TcpPortTest : public ::testing::Test, protected test::ConfiguratorRig {
 protected:
     void Open(const std::string& name) {
         record = std::make_shared<test::RecordingDevice::Record>();
-        app = std::make_unique<Configurator>(
-            instrument, controls, controls,
-            std::make_unique<test::RecordingDevice>(MakeLineDevice(MakePlatformSerialDevice()), record));
-        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
-        std::vector<std::string> addresses;
-        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
-        controls.setItems("DevAdr", addresses);
+        Build(Recorded(MakeLineDevice(test::RigSerialDevice())));
         app->Start({});
         app->EnterPort(name);  // as the operator types it
         ASSERT_EQ(app->connection.SelectedPort, 1);
     }
-    std::vector<std::string> Reports() const {
-        std::vector<std::string> lines;
-        for (const std::string& line : controls.log)
-            if (line.rfind("PC ", 0) != 0) lines.push_back(line);
-        return lines;
-    }
-
-    TInstrument instrument;
-    test::FakeControls controls;
-    std::shared_ptr<test::RecordingDevice::Record> record;
-    std::unique_ptr<Configurator> app;
 };
 
 // Behind a serial device server the instrument's line runs at the server's speed, which the

@@ -14,16 +14,8 @@
 
 #include "support/pty_pair.h"
 
-namespace vok {
+namespace vok::test {
 namespace {
-
-using std::chrono::milliseconds;
-using test::Bytes;
-using test::Clock;
-using test::MsBetween;
-using test::PtyPair;
-using test::ScriptedPeer;
-using test::WithCrc;
 
 struct Rig {
     PtyPair pty;
@@ -306,5 +298,5 @@ TEST(ComPort, AwaitSilenceOnAClosedPortReturnsAtOnce) {
 }
 
 }  // namespace
-}  // namespace vok
+}  // namespace vok::test
 #endif  // _WIN32

@@ -20,15 +20,8 @@
 #include "link/serial_device.h"
 #include "support/pty_pair.h"
 
-namespace vok {
+namespace vok::test {
 namespace {
-
-using std::chrono::milliseconds;
-using test::Bytes;
-using test::Clock;
-using test::MsBetween;
-using test::PtyPair;
-using test::ScriptedPeer;
 
 struct Device {
     std::unique_ptr<SerialDevice> device = MakePlatformSerialDevice();
@@ -339,5 +332,5 @@ TEST(PosixSerialDevice, DiscardPendingThrowsAwayOnlyWhatWaits) {
 }
 
 }  // namespace
-}  // namespace vok
+}  // namespace vok::test
 #endif  // _WIN32

@@ -15,18 +15,8 @@
 
 #include "support/master_rig.h"
 
-namespace vok {
+namespace vok::test {
 namespace {
-
-using std::chrono::milliseconds;
-using test::Bytes;
-using test::Clock;
-using test::MasterRig;
-using test::MsBetween;
-using test::Received;
-using test::ScriptedPeer;
-using test::Sent;
-using test::WithCrc;
 
 // A function-3 answer of the given total length: address 1, byte count, data 0x10, 0x11, ...
 Bytes ReadAnswer(std::size_t length) {
@@ -598,5 +588,5 @@ TEST(Requests, PasswordValueIsMaskedInTheLogButNotOnTheWire) {
 }
 
 }  // namespace
-}  // namespace vok
+}  // namespace vok::test
 #endif  // _WIN32

@@ -24,6 +24,7 @@
 #include "params/instrument.h"
 #include "simulator.h"
 #include "support/fake_controls.h"
+#include "support/sim_rig.h"
 
 namespace vok {
 namespace {
@@ -40,25 +41,16 @@ double MsSince(Clock::time_point start) {
 // read 2 registers from 0x005e at address 1 (the version read): a nine-byte answer
 const Bytes VersionRequest = sim::WithCrc({0x01, 0x03, 0x00, 0x5E, 0x00, 0x02});
 
-class SimLineRoad : public ::testing::Test {
+class SimLineRoad : public ::testing::Test, protected test::ConfiguratorRig {
 protected:
     void SetUp() override {
         simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));
-        app = std::make_unique<Configurator>(
-            instrument, controls, controls,
-            std::make_unique<sim::SimLine>(simulator, LineName, MakeLineDevice(MakePlatformSerialDevice())));
-        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
-        std::vector<std::string> addresses;
-        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
-        controls.setItems("DevAdr", addresses);
+        Build(std::make_unique<sim::SimLine>(simulator, LineName, MakeLineDevice(test::RigSerialDevice())));
         app->Start({{LineName, "демо-прибор"}});
     }
-    std::vector<std::string> Reports() const {
-        std::vector<std::string> lines;
-        for (const std::string& line : controls.log)
-            if (line.rfind("PC ", 0) != 0) lines.push_back(line);
-        return lines;
-    }
+    // The configurator goes before the simulator its line serves.
+    void TearDown() override { app.reset(); }
+
     bool Reported(const std::string& line) const {
         const std::vector<std::string> lines = Reports();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -70,9 +62,6 @@ protected:
     }
 
     sim::Simulator simulator;
-    TInstrument instrument;
-    test::FakeControls controls;
-    std::unique_ptr<Configurator> app;
 };
 
 TEST_F(SimLineRoad, ConnectReadWriteMeasureAndServiceMode) {
