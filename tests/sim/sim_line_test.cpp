@@ -23,7 +23,6 @@
 #include "link/tcp_device.h"
 #include "params/instrument.h"
 #include "simulator.h"
-#include "support/fake_controls.h"
 #include "support/sim_rig.h"
 
 namespace vok {

@@ -27,7 +27,7 @@
 #include "params/instrument.h"
 #include "simulator.h"
 #include "simulator_server.h"
-#include "support/fake_controls.h"
+#include "support/sim_rig.h"
 
 namespace vok {
 namespace {
@@ -112,28 +112,15 @@ private:
     std::thread thread_;
 };
 
-class WineTcpRoad : public ::testing::Test {
+class WineTcpRoad : public ::testing::Test, protected test::ConfiguratorRig {
 protected:
     void Open(const std::string& name) {
-        app = std::make_unique<Configurator>(instrument, controls, controls, nullptr);
-        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
-        std::vector<std::string> addresses;
-        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
-        controls.setItems("DevAdr", addresses);
+        Build(nullptr);
         app->Start({});
         app->EnterPort(name);  // as the operator types it
         ASSERT_EQ(app->connection.SelectedPort, 1);
         ASSERT_EQ(controls.text("SetCom"), "COM1 (" + name + ")");
     }
-    std::string LastReport() const {
-        for (auto line = controls.log.rbegin(); line != controls.log.rend(); ++line)
-            if (line->rfind("PC ", 0) != 0) return *line;
-        return {};
-    }
-
-    TInstrument instrument;
-    test::FakeControls controls;
-    std::unique_ptr<Configurator> app;
 };
 
 TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheLinuxSimulator) {
