@@ -43,7 +43,7 @@ if [ "${1:-}" != --inside-session ]; then
         # The same build as ./run.sh.
         scripts/install-deps.sh build
         cmake --preset run >/dev/null
-        cmake --build build/run
+        cmake --build --preset run
         VOK_CONFIG_BIN=$PWD/build/run/src/shell/vok8150-config
     fi
     bin=$(realpath -- "$VOK_CONFIG_BIN")

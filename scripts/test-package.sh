@@ -88,7 +88,10 @@ cat "$work/lintian"
 if grep -E '^[EW]: [^ ]+: [^ ]*(copyright|changelog)' "$work/lintian"; then
     fail "lintian warns about the copyright or the changelog"
 fi
-ok "lintian: no error, no warning about the copyright or the changelog"
+if grep -E '^[EWIP]: [^ ]+: hardening-' "$work/lintian"; then
+    fail "lintian finds a program built without Debian's hardening flags"
+fi
+ok "lintian: no error, no hardening tag, no warning about the copyright or the changelog"
 
 # The shipped menu entry and man pages.
 dpkg-deb -x "$deb" "$work/root"

@@ -71,7 +71,7 @@ done
 if [ ! -x "$sim" ]; then
   say "building the simulator"
   cmake --preset test >/dev/null
-  cmake --build build/test -j 4 --target vok8150-sim >/dev/null
+  cmake --build --preset test -j 4 --target vok8150-sim >/dev/null
 fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -384,7 +384,7 @@ saved_values() { tr -d '\r' <"$1" | sed -n '/"values"/,$p'; }
 say "the Windows simulator over TCP answers the Linux configurator's --save"
 if [ ! -x "$linux_program" ]; then
   cmake --preset test >/dev/null
-  cmake --build build/test -j 4 --target vok8150-config >/dev/null
+  cmake --build --preset test -j 4 --target vok8150-config >/dev/null
 fi
 start_windows_simulator "$build/windows-sim-tcp.log" --tcp 0
 case $serving in tcp://127.0.0.1:[0-9]*) ;; *) fail "vok8150-sim.exe --tcp 0 serves \"$serving\"" ;; esac

@@ -53,7 +53,7 @@ cmake --build --preset windows -j "$jobs"
 if [ ! -x "$sim" ]; then
   say "building the simulator"
   cmake --preset test >/dev/null
-  cmake --build build/test -j "$jobs" --target vok8150-sim
+  cmake --build --preset test -j "$jobs" --target vok8150-sim
 fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -56,7 +56,9 @@ Outcome Connection::Connect(uint8_t port, bool reportSuccess, bool reportAbsence
     }
     outcome.result = identified.result;
     outcome.version = identified.version;
-    if (reportAbsence) {
+    // After the operator's cancel nothing is known of the instrument: "Отменено оператором"
+    // follows, and a hint to check the wiring would mislead.
+    if (reportAbsence && !port_.Cancelled()) {
         // A connection with a far end (tcp://) may say why the answer did not come.
         const std::string fault = port_.Device().lineFault();
         if (!fault.empty()) ReportLine(fault);

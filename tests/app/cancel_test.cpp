@@ -59,17 +59,15 @@ protected:
     std::size_t sentBeforeEnd = 0;
 };
 
-TEST_F(CancelTest, AConnectionAttemptEndsAsNotFound) {
+TEST_F(CancelTest, AConnectionAttemptEndsWithoutAVerdictOnTheInstrument) {
     CancelAtFrame(0);
     RunCancelled([this] {
         controls.setDown("ConnectCom", true);
         app->ToggleConnection();
     });
     EXPECT_EQ(FramesSent(), 1u) << "no read follows a cancelled attempt";
-    EXPECT_EQ(Reports(), (std::vector<std::string>{
-                             "Поиск на Com1. Ждите!", "Прибор на Com1 не обнаружен",
-                             "Проверьте адрес, скорость, подключение линий A и B и питание прибора",
-                             "Отменено оператором"}));
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"Поиск на Com1. Ждите!", "Отменено оператором"}))
+        << "nothing is said of an instrument that was not waited for";
     EXPECT_EQ(controls.status(4), "Отменено оператором");
     EXPECT_FALSE(instrument.HasState(stConnected));
     EXPECT_EQ(instrument.GetPort(), 0);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,49 +15,82 @@
 namespace vok {
 namespace {
 
-struct TypeRow {
-    std::string_view item;
-    int32_t low, high;
-    std::string_view unit;
-};
+// The short code in an item's last parentheses, in the order of the input-type byte's values:
+// a row out of place would configure another input than the one the operator chose.
+constexpr std::string_view CodesInByteOrder[] = {
+    "Cu65", "Cu63", "Cu61", "Cu85", "Cu83", "Cu81", "PtH5", "PtH1", "Ptb1", "FC",  "HE", "HA",
+    "PP",   "Pr",   "BP",   "U20",  "U50",  "U100", "U1V",  "I020", "I420", "I05", "R"};
 
-const TypeRow TypeTable[] = {
-    {"Термосопротивление 50M  R100/R0=1.4260 (Cu65)", -50, 200, "°C"},
-    {"Термосопротивление 53M  R100/R0=1.4260 (Cu63)", -50, 200, "°C"},
-    {"Термосопротивление 100M  R100/R0=1.4260 (Cu61)", -50, 200, "°C"},
-    {"Термосопротивление 50M  R100/R0=1.4280 (Cu85)", -50, 200, "°C"},
-    {"Термосопротивление 53M  R100/R0=1.4280 (Cu83)", -50, 200, "°C"},
-    {"Термосопротивление 100M  R100/R0=1.4280 (Cu81)", -50, 200, "°C"},
-    {"Термосопротивление 50П  R100/R0=1.3910  (PtH5)", -50, 600, "°C"},
-    {"Термосопротивление 100П  R100/R0=1.3910  (PtH1)", -50, 600, "°C"},
-    {"Термосопротивление Pt100  R100/R0=1.3850  (Ptb1)", -50, 600, "°C"},
-    {"Термопара ТЖК (J) (FC)", -50, 1100, "°C"},
-    {"Термопара ХК (L) (HE)", -50, 600, "°C"},
-    {"Термопара ХА (K) (HA)", -50, 1300, "°C"},
-    {"Термопара ТПП (S) (PP)", 0, 1700, "°C"},
-    {"Термопара ТПР (B) (Pr)", 300, 1800, "°C"},
-    {"Термопара ТПВ (A-1) (BP)", 0, 2500, "°C"},
-    {"Напряжение 0...20 мВ (U20)", 0, 20, "мВ"},
-    {"Напряжение 0...50 мВ (U50)", 0, 50, "мВ"},
-    {"Напряжение 0...100 мВ (U100)", 0, 100, "мВ"},
-    {"Напряжение 0...1000 мВ (U1V)", 0, 1000, "мВ"},
-    {"Входной ток 0...20 мА (I020)", 0, 20, "мА"},
-    {"Входной ток 4...20 мА (I420)", 4, 20, "мА"},
-    {"Входной ток 0...5 мА (I05)", 0, 5, "мА"},
-    {"Сопротивление 0...320 Ом (R)", 0, 320, "Ом"},
-};
+std::string_view LastParenthesis(std::string_view item) {
+    const auto open = item.rfind('(');
+    const auto close = item.rfind(')');
+    if (open == std::string_view::npos || close != item.size() - 1) return {};
+    return item.substr(open + 1, close - open - 1);
+}
 
-TEST(InputTypes, TableOfAllTwentyThreeTypes) {
-    ASSERT_EQ(ListItems("SelMd").size(), 23u);
-    for (int code = 0; code < 23; ++code) {
-        const TypeRow& row = TypeTable[code];
+TEST(InputTypes, EveryItemEndsWithItsCodeInTheOrderOfTheByte) {
+    ASSERT_EQ(std::size(CodesInByteOrder), std::size_t{InputTypeCount});
+    ASSERT_EQ(ListItems("SelMd").size(), std::size_t{InputTypeCount});
+    for (int code = 0; code < InputTypeCount; ++code) {
         SCOPED_TRACE(code);
-        EXPECT_EQ(InputTypeName(code), row.item);
-        EXPECT_EQ(ListItems("SelMd")[static_cast<std::size_t>(code)], row.item);
-        EXPECT_EQ(RangeLow(code), row.low);
-        EXPECT_EQ(RangeHigh(code), row.high);
-        EXPECT_EQ(UnitText(code), row.unit);
+        EXPECT_EQ(LastParenthesis(InputTypeName(code)), CodesInByteOrder[code]);
+        EXPECT_EQ(ListItems("SelMd")[static_cast<std::size_t>(code)], InputTypeName(code));
     }
+}
+
+// Voltage, current and resistance items state their range and unit ("0...20 мВ"); the limits the
+// program enforces must be the stated ones.
+TEST(InputTypes, RangeAndUnitAreTheOnesTheItemStates) {
+    const std::regex stated(R"((-?\d+)\.\.\.(-?\d+) (\S+) \()");
+    int checked = 0;
+    for (int code = 0; code < InputTypeCount; ++code) {
+        const std::string item(InputTypeName(code));
+        std::smatch m;
+        if (!std::regex_search(item, m, stated)) continue;
+        SCOPED_TRACE(item);
+        EXPECT_EQ(RangeLow(code), std::stoi(m[1]));
+        EXPECT_EQ(RangeHigh(code), std::stoi(m[2]));
+        EXPECT_EQ(UnitText(code), m[3].str());
+        ++checked;
+    }
+    EXPECT_EQ(checked, 8);  // U20 … U1V, the three currents, R
+}
+
+// Thermal inputs measure in degrees: copper resistors -50…200 °C, platinum -50…600 °C, and each
+// thermocouple over its type's range, its type given by the standard's letter in the item.
+TEST(InputTypes, ThermalInputsByMetalAndThermocoupleLetter) {
+    struct Range {
+        int32_t low, high;
+    };
+    const std::map<std::string, Range, std::less<>> byLetter{{"J", {-50, 1100}}, {"L", {-50, 600}},
+                                                             {"K", {-50, 1300}}, {"S", {0, 1700}},
+                                                             {"B", {300, 1800}}, {"A-1", {0, 2500}}};
+    const std::regex letter(R"(^Термопара \S+ \(([^)]+)\) \()");
+    int thermocouples = 0;
+    for (int code = 0; code < InputTypeCount; ++code) {
+        const std::string item(InputTypeName(code));
+        const std::string_view id = LastParenthesis(item);
+        SCOPED_TRACE(item);
+        std::smatch m;
+        Range expected{};
+        if (item.rfind("Термосопротивление ", 0) == 0 && id.substr(0, 2) == "Cu") {
+            expected = {-50, 200};
+        } else if (item.rfind("Термосопротивление ", 0) == 0 && id.substr(0, 2) == "Pt") {
+            expected = {-50, 600};
+        } else if (std::regex_search(item, m, letter)) {
+            const auto found = byLetter.find(m[1].str());
+            ASSERT_NE(found, byLetter.end());
+            expected = found->second;
+            ++thermocouples;
+        } else {
+            EXPECT_NE(GroupOf(code), InputGroup::Thermocouple);
+            continue;
+        }
+        EXPECT_EQ(RangeLow(code), expected.low);
+        EXPECT_EQ(RangeHigh(code), expected.high);
+        EXPECT_EQ(UnitText(code), "°C");
+    }
+    EXPECT_EQ(thermocouples, static_cast<int>(byLetter.size()));
 }
 
 TEST(InputTypes, LatinMCyrillicPeAndDoubleBlanksKept) {

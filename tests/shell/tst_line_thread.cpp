@@ -65,8 +65,6 @@ public:
 };
 
 const QString Searching = QStringLiteral("Поиск на Com1. Ждите!");
-const QString NotFound = QStringLiteral("Прибор на Com1 не обнаружен");
-const QString Check = QStringLiteral("Проверьте адрес, скорость, подключение линий A и B и питание прибора");
 const QString Cancelled = QStringLiteral("Отменено оператором");
 
 enum class Operation { Connect, Read, Write };
@@ -154,7 +152,7 @@ private slots:
         QVERIFY(rig().click("ConnectCom"));
         QVERIFY2(during.Done(), qPrintable(QStringLiteral("stopped at step %1").arg(during.At())));
         QCOMPARE(lookWhileBusy, QStringList());
-        QCOMPARE(rig().reports(), (QStringList{Searching, NotFound, Check, Cancelled}));
+        QCOMPARE(rig().reports(), (QStringList{Searching, Cancelled}));
         QCOMPARE(rig().panel(4), Cancelled);
         QCOMPARE(rig().freeLookDifferences(), QStringList());
         QCOMPARE(LookDifferences(false), QStringList());
@@ -264,7 +262,7 @@ private slots:
         QVERIFY(rig().click("ConnectCom"));
         QVERIFY(during.Done());
         QVERIFY(stillOpen);
-        QCOMPARE(rig().reports(), (QStringList{Searching, NotFound, Check, Cancelled}));
+        QCOMPARE(rig().reports(), (QStringList{Searching, Cancelled}));
         QVERIFY(QTest::qWaitFor([&] { return !rig().window->isVisible(); }, 10000));
         QCOMPARE(rig().freeLookDifferences(), QStringList());
     }
@@ -303,7 +301,7 @@ private slots:
         const QStringList reports = ReportsFrom(from);
         switch (operation) {
             case Operation::Connect:
-                QCOMPARE(reports, (QStringList{Searching, NotFound, Check, Cancelled}));
+                QCOMPARE(reports, (QStringList{Searching, Cancelled}));
                 QCOMPARE(r.freeLookDifferences(), QStringList());
                 break;
             case Operation::Read:
