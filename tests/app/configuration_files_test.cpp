@@ -45,10 +45,10 @@ class FilesTest : public test::SimFixture, public ::testing::WithParamInterface<
 public:
     // For the steps of a table, which act on the fixture from outside.
     using SimFixture::app;
+    using SimFixture::ChangeFaults;
     using SimFixture::Connect;
     using SimFixture::controls;
     using SimFixture::instrument;
-    using SimFixture::ChangeFaults;
 
     FilesTest() : SimFixture(1, GetParam()) {}
 
