@@ -63,27 +63,9 @@ TEST_F(TcpPortTest, ConnectReadWriteAndMeasureThroughTheLoopback) {
     Open(server.Path());
     EXPECT_EQ(controls.text("SetCom"), "COM1 (" + server.Path() + ")");
 
-    app->ToggleConnection();
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
-    EXPECT_EQ(instrument.EE, simulator.GetMemory());
-    EXPECT_EQ(simulator.Stats().configReads, 8u);
+    ASSERT_NO_FATAL_FAILURE(ConnectReadWriteAndMeasure(simulator));
     EXPECT_EQ(record->openings.at(0).device, server.Path());
-
-    app->WriteEdited();
-    EXPECT_EQ(Reports().back(), "Запись завершена!");
-    EXPECT_EQ(simulator.Stats().configWrites, 2u);
-    EXPECT_EQ(simulator.Stats().commits, 1u);
-
-    app->StartMeasurement();
-    simulator.SetMeasuredValue(160000);
-    app->PollMeasurement();
-    EXPECT_EQ(controls.text("Display"), "160.0");
-    app->StopMeasurement();
-    EXPECT_FALSE(controls.timerActive("TimReadMGR"));
-
-    app->ToggleConnection();  // released again
-    EXPECT_FALSE(instrument.HasState(stConnected));
-    EXPECT_FALSE(app->port.IsOpen());
+    ExpectReleased();
     server.Stop();
 }
 

@@ -67,29 +67,12 @@ TEST_F(SimLineRoad, ConnectReadWriteMeasureAndServiceMode) {
     EXPECT_EQ(controls.text("SetCom"), "COM1 (демо-прибор)");
     ASSERT_EQ(app->connection.SelectedPort, 1);
 
-    app->ToggleConnection();
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    ASSERT_NO_FATAL_FAILURE(ConnectReadWriteAndMeasure(simulator));
     EXPECT_TRUE(Reported("Прибор подключен Com1."));
     EXPECT_TRUE(Reported("Чтение конфигурации завершено"));
-    EXPECT_EQ(instrument.EE, simulator.GetMemory());
-    EXPECT_EQ(simulator.Stats().configReads, 8u);
-
-    app->WriteEdited();
-    EXPECT_EQ(Reports().back(), "Запись завершена!");
-    EXPECT_EQ(simulator.Stats().configWrites, 2u);
-    EXPECT_EQ(simulator.Stats().commits, 1u);
-
-    app->StartMeasurement();
-    simulator.SetMeasuredValue(160000);
-    app->PollMeasurement();
-    EXPECT_EQ(controls.text("Display"), "160.0");
-    app->StopMeasurement();
-    EXPECT_FALSE(controls.timerActive("TimReadMGR"));
 
     // The service panels: the traffic log of a read, and a calibration command with its reply.
-    app->HotKey(13);
-    app->HotKey(12);
-    ASSERT_TRUE(app->service.trafficLog);
+    ASSERT_NO_FATAL_FAILURE(OpenServiceMode());
     std::size_t from = controls.log.size();
     app->ReadConfiguration();
     EXPECT_EQ(TrafficLines(from), 8u * 3u);  // eight blocks: request, answer expected and received
@@ -100,9 +83,7 @@ TEST_F(SimLineRoad, ConnectReadWriteMeasureAndServiceMode) {
     ASSERT_EQ(controls.log.size() - from, 2u);  // what was sent, and the twelve bytes received
     EXPECT_EQ(controls.log[from].rfind("PC > ", 0), 0u) << controls.log[from];
 
-    app->ToggleConnection();  // released again
-    EXPECT_FALSE(instrument.HasState(stConnected));
-    EXPECT_FALSE(app->port.IsOpen());
+    ExpectReleased();
 }
 
 class SimLineRules : public ::testing::Test {

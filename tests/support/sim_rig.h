@@ -85,6 +85,35 @@ public:
         ASSERT_TRUE(app->service.trafficLog);
     }
 
+    // The road every line carries alike, to a simulator holding a configuration: "Подключить"
+    // reads all eight blocks of it, "Запись" writes it back in its two ranges and commits, one
+    // poll shows the measured value. Under ASSERT_NO_FATAL_FAILURE: it stops where it cannot go on.
+    void ConnectReadWriteAndMeasure(sim::Simulator& simulator) {
+        app->ToggleConnection();
+        ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << Log();
+        EXPECT_EQ(instrument.EE, simulator.GetMemory());
+        EXPECT_EQ(simulator.Stats().configReads, 8u);
+
+        app->WriteEdited();
+        EXPECT_EQ(LastReport(), "Запись завершена!");
+        EXPECT_EQ(simulator.Stats().configWrites, 2u);
+        EXPECT_EQ(simulator.Stats().commits, 1u);
+
+        app->StartMeasurement();
+        simulator.SetMeasuredValue(160000);
+        app->PollMeasurement();
+        EXPECT_EQ(controls.text("Display"), "160.0");
+        app->StopMeasurement();
+        EXPECT_FALSE(controls.timerActive("TimReadMGR"));
+    }
+
+    // "Отключить" once connected: the instrument let go and the port closed.
+    void ExpectReleased() {
+        app->ToggleConnection();
+        EXPECT_FALSE(instrument.HasState(stConnected));
+        EXPECT_FALSE(app->port.IsOpen());
+    }
+
     // The free look of the connection controls.
     void ExpectFreeLook() const {
         EXPECT_EQ(controls.text("ConnectCom"), "Подключить");

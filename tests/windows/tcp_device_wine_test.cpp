@@ -159,21 +159,8 @@ TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheWindowsSimulator) {
     ASSERT_EQ(server.Path(), "tcp://127.0.0.1:" + std::to_string(server.TcpPort()));
     Open(server.Path());
 
-    app->ToggleConnection();
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << LastReport();
-    EXPECT_EQ(instrument.EE, simulator.GetMemory());
-    EXPECT_EQ(simulator.Stats().configReads, 8u);
-    app->WriteEdited();
-    EXPECT_EQ(LastReport(), "Запись завершена!");
-    EXPECT_EQ(simulator.Stats().configWrites, 2u);
-    EXPECT_EQ(simulator.Stats().commits, 1u);
-    app->StartMeasurement();
-    simulator.SetMeasuredValue(160000);
-    app->PollMeasurement();
-    EXPECT_EQ(controls.text("Display"), "160.0");
-    app->StopMeasurement();
-    app->ToggleConnection();
-    EXPECT_FALSE(app->port.IsOpen());
+    ASSERT_NO_FATAL_FAILURE(ConnectReadWriteAndMeasure(simulator));
+    ExpectReleased();
     server.Stop();
 }
 
