@@ -20,8 +20,8 @@
 
 namespace vok::test {
 
-// The serial device the rigs' ports talk through, made here alone so that what every rig's device
-// is given is given in one place.
+// The serial device every rig's port talks through, made in this one place so that all the rigs'
+// devices are made alike.
 inline std::unique_ptr<SerialDevice> RigSerialDevice() { return MakePlatformSerialDevice(); }
 
 // The simulated instrument served on a pseudo-terminal of its own. Other instruments can be

@@ -63,8 +63,8 @@ public:
         return std::make_unique<RecordingDevice>(std::move(inner), record);
     }
 
-    // Builds the configurator on the device; the controls get the window's lists (DevAdr's only
-    // when asked: a fixture may want the address list left empty, as before the window fills it).
+    // Builds the configurator on the device; the controls get the window's lists (DevAdr's may be
+    // left empty, as the fault fixture has it).
     void Build(std::unique_ptr<SerialDevice> device, bool addressList = true) {
         app = std::make_unique<Configurator>(instrument, controls, controls, std::move(device));
         controls.setItems("DevSpd", SpeedItems());
