@@ -30,6 +30,12 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+void SetAtMost(Row& row, double ratio, double most, const char* target) {
+    row.ratio = ratio;
+    row.target = target;
+    row.met = ratio <= most;
+}
+
 std::string FormatMs(double ms) {
     char text[32];
     if (ms < 1.0)

@@ -39,6 +39,10 @@ struct Row {
     std::string note;  // p99, sample count, ...
 };
 
+// The row's ratio against the most it may be: met when it is no more; target shows the bound
+// ("<= 1.05").
+void SetAtMost(Row& row, double ratio, double most, const char* target);
+
 void PrintTable(const std::vector<Row>& rows);
 
 std::string FormatMs(double ms);
