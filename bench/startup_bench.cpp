@@ -60,11 +60,9 @@ std::vector<Row> StartupBench(const std::string& probe, int runs) {
     }
     const Summary t = Summarise(ours), tb = Summarise(bare), m = Summarise(oursRss), mb = Summarise(bareRss);
     std::vector<Row> rows(2);
-    rows[0].comparison =
-        display.empty() ? "start-up to first frame (offscreen, no Xvfb)" : "start-up to first frame (Xvfb)";
-    rows[0].measured = FormatMs(t.median);
-    rows[0].reference = FormatMs(tb.median) + " bare Qt window";
-    SetAtMost(rows[0], t.median / tb.median, 1.3, "<= 1.3");
+    rows[0] = AtMostRow(
+        display.empty() ? "start-up to first frame (offscreen, no Xvfb)" : "start-up to first frame (Xvfb)",
+        FormatMs(t.median), FormatMs(tb.median) + " bare Qt window", t.median / tb.median, 1.3, "<= 1.3");
     char note[96];
     std::snprintf(note, sizeof note, "%zu runs each, interleaved; max %.1f ms (bare %.1f ms)", t.count, t.max,
                   tb.max);
@@ -72,10 +70,8 @@ std::vector<Row> StartupBench(const std::string& probe, int runs) {
     char mem[32], memBare[48];
     std::snprintf(mem, sizeof mem, "%.1f MiB", m.median / 1024.0);
     std::snprintf(memBare, sizeof memBare, "%.1f MiB bare Qt window", mb.median / 1024.0);
-    rows[1].comparison = "resident memory after start (VmRSS)";
-    rows[1].measured = mem;
-    rows[1].reference = memBare;
-    SetAtMost(rows[1], m.median / mb.median, 1.2, "<= 1.2");
+    rows[1] =
+        AtMostRow("resident memory after start (VmRSS)", mem, memBare, m.median / mb.median, 1.2, "<= 1.2");
     char memNote[128];
     std::snprintf(memNote, sizeof memNote,
                   "once the first frame is out; without the window's pixels (shmem) %.3f",

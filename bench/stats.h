@@ -39,9 +39,10 @@ struct Row {
     std::string note;  // p99, sample count, ...
 };
 
-// The row's ratio against the most it may be: met when it is no more; target shows the bound
-// ("<= 1.05").
-void SetAtMost(Row& row, double ratio, double most, const char* target);
+// A row whose ratio may be at most `most`: met when it is no more; target shows the bound
+// ("<= 1.05"). The note is the caller's.
+Row AtMostRow(std::string comparison, std::string measured, std::string reference, double ratio, double most,
+              const char* target);
 
 void PrintTable(const std::vector<Row>& rows);
 
