@@ -17,6 +17,7 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/line_road.h"
 #include "support/tcp_peer.h"
 
 namespace vok {
@@ -75,30 +76,12 @@ TEST_F(TcpPortTest, ConnectReadWriteAndMeasureThroughTheLoopback) {
     sim::Simulator simulator;
     simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));
     sim::SimulatorServer server(simulator);
-    sim::ServeOptions options;
-    options.listen = "0";
-    ASSERT_TRUE(server.Start(options)) << server.Error();
-    ASSERT_EQ(server.Path(), "tcp://127.0.0.1:" + std::to_string(server.TcpPort()));
+    ASSERT_NO_FATAL_FAILURE(test::ServeOnTheLoopback(server));
     Open(server.Path());
     EXPECT_EQ(controls.text("SetCom"), "COM1 (" + server.Path() + ")");
 
-    app->ToggleConnection();
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
-    EXPECT_EQ(instrument.EE, simulator.GetMemory());
-    EXPECT_EQ(simulator.Stats().configReads, 8u);
+    ASSERT_NO_FATAL_FAILURE(test::ConnectReadWriteMeasure(*app, instrument, simulator, controls));
     EXPECT_EQ(record->openings.at(0).device, server.Path());
-
-    app->WriteEdited();
-    EXPECT_EQ(Reports().back(), "Запись завершена!");
-    EXPECT_EQ(simulator.Stats().configWrites, 2u);
-    EXPECT_EQ(simulator.Stats().commits, 1u);
-
-    app->StartMeasurement();
-    simulator.SetMeasuredValue(160000);
-    app->PollMeasurement();
-    EXPECT_EQ(controls.text("Display"), "160.0");
-    app->StopMeasurement();
-    EXPECT_FALSE(controls.timerActive("TimReadMGR"));
 
     app->ToggleConnection();  // released again
     EXPECT_FALSE(instrument.HasState(stConnected));

@@ -24,6 +24,7 @@
 #include "params/instrument.h"
 #include "simulator.h"
 #include "support/fake_controls.h"
+#include "support/line_road.h"
 
 namespace vok {
 namespace {
@@ -79,24 +80,9 @@ TEST_F(SimLineRoad, ConnectReadWriteMeasureAndServiceMode) {
     EXPECT_EQ(controls.text("SetCom"), "COM1 (демо-прибор)");
     ASSERT_EQ(app->connection.SelectedPort, 1);
 
-    app->ToggleConnection();
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    ASSERT_NO_FATAL_FAILURE(test::ConnectReadWriteMeasure(*app, instrument, simulator, controls));
     EXPECT_TRUE(Reported("Прибор подключен Com1."));
     EXPECT_TRUE(Reported("Чтение конфигурации завершено"));
-    EXPECT_EQ(instrument.EE, simulator.GetMemory());
-    EXPECT_EQ(simulator.Stats().configReads, 8u);
-
-    app->WriteEdited();
-    EXPECT_EQ(Reports().back(), "Запись завершена!");
-    EXPECT_EQ(simulator.Stats().configWrites, 2u);
-    EXPECT_EQ(simulator.Stats().commits, 1u);
-
-    app->StartMeasurement();
-    simulator.SetMeasuredValue(160000);
-    app->PollMeasurement();
-    EXPECT_EQ(controls.text("Display"), "160.0");
-    app->StopMeasurement();
-    EXPECT_FALSE(controls.timerActive("TimReadMGR"));
 
     // The service panels: the traffic log of a read, and a calibration command with its reply.
     app->HotKey(13);

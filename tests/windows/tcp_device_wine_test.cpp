@@ -28,6 +28,7 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/line_road.h"
 
 namespace vok {
 namespace {
@@ -125,11 +126,7 @@ protected:
         ASSERT_EQ(app->connection.SelectedPort, 1);
         ASSERT_EQ(controls.text("SetCom"), "COM1 (" + name + ")");
     }
-    std::string LastReport() const {
-        for (auto line = controls.log.rbegin(); line != controls.log.rend(); ++line)
-            if (line->rfind("PC ", 0) != 0) return *line;
-        return {};
-    }
+    std::string LastReport() const { return test::LastReport(controls); }
 
     TInstrument instrument;
     test::FakeControls controls;
@@ -166,25 +163,10 @@ TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheWindowsSimulator) {
     sim::Simulator simulator;
     simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));
     sim::SimulatorServer server(simulator);
-    sim::ServeOptions options;
-    options.listen = "0";
-    ASSERT_TRUE(server.Start(options)) << server.Error();
-    ASSERT_EQ(server.Path(), "tcp://127.0.0.1:" + std::to_string(server.TcpPort()));
+    ASSERT_NO_FATAL_FAILURE(test::ServeOnTheLoopback(server));
     Open(server.Path());
 
-    app->ToggleConnection();
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << LastReport();
-    EXPECT_EQ(instrument.EE, simulator.GetMemory());
-    EXPECT_EQ(simulator.Stats().configReads, 8u);
-    app->WriteEdited();
-    EXPECT_EQ(LastReport(), "Запись завершена!");
-    EXPECT_EQ(simulator.Stats().configWrites, 2u);
-    EXPECT_EQ(simulator.Stats().commits, 1u);
-    app->StartMeasurement();
-    simulator.SetMeasuredValue(160000);
-    app->PollMeasurement();
-    EXPECT_EQ(controls.text("Display"), "160.0");
-    app->StopMeasurement();
+    ASSERT_NO_FATAL_FAILURE(test::ConnectReadWriteMeasure(*app, instrument, simulator, controls));
     app->ToggleConnection();
     EXPECT_FALSE(app->port.IsOpen());
     server.Stop();
