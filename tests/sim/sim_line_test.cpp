@@ -48,10 +48,7 @@ protected:
         app = std::make_unique<Configurator>(
             instrument, controls, controls,
             std::make_unique<sim::SimLine>(simulator, LineName, MakeLineDevice(MakePlatformSerialDevice())));
-        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
-        std::vector<std::string> addresses;
-        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
-        controls.setItems("DevAdr", addresses);
+        test::OfferSpeedsAndAddresses(controls);
         app->Start({{LineName, "демо-прибор"}});
     }
     std::vector<std::string> Reports() const {

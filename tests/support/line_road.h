@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/configurator.h"
 #include "params/instrument.h"
@@ -16,6 +17,14 @@
 #include "support/fake_controls.h"
 
 namespace vok::test {
+
+// The speed and address lists as the window offers them: 2400 to 115200 bit/s, addresses 1 to 255.
+inline void OfferSpeedsAndAddresses(FakeControls& controls) {
+    controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
+    std::vector<std::string> addresses;
+    for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
+    controls.setItems("DevAdr", addresses);
+}
 
 // The last line of the log that is not traffic ("PC ..."); empty when there is none.
 inline std::string LastReport(const FakeControls& controls) {

@@ -117,10 +117,7 @@ class WineTcpRoad : public ::testing::Test {
 protected:
     void Open(const std::string& name) {
         app = std::make_unique<Configurator>(instrument, controls, controls, nullptr);
-        controls.setItems("DevSpd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
-        std::vector<std::string> addresses;
-        for (int a = 1; a <= 255; ++a) addresses.push_back(std::to_string(a));
-        controls.setItems("DevAdr", addresses);
+        test::OfferSpeedsAndAddresses(controls);
         app->Start({});
         app->EnterPort(name);  // as the operator types it
         ASSERT_EQ(app->connection.SelectedPort, 1);
