@@ -31,12 +31,7 @@ linux_program=build/test/src/shell/vok8150-config
 caption="Конфигуратор ВОК-8150"
 
 export WINEPREFIX="$root/$build/wine"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no prompts for Mono or Gecko
-
-say() { printf -- '-- %s\n' "$*"; }
-quiet() { "$@" </dev/null >/dev/null 2>&1; }  # Wine's services must not hold our output open
-. "$root/scripts/wine-ports.sh"
+. "$root/scripts/wine-test-common.sh"
 fail() {
   echo "test-windows-gui: FAILED: $*" >&2
   [ -s "$probe_dir/last" ] && { echo "last look at the window:" >&2; grep -v '^line' "$probe_dir/last" | head -80 >&2; }
@@ -47,17 +42,8 @@ probe_dir="$root/$build/probe"
 link="$root/$build/instrument-line"
 sim_com_link="$root/$build/sim-com-line" config_com_link="$root/$build/config-com-line"  # the socat pair
 sim_pid="" program_pid="" socat_pid="" win_sim_pid=""
-cleanup() {
-  local status=$?
-  set +e
-  for pid in $program_pid $win_sim_pid $sim_pid $socat_pid; do
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  quiet wineserver -k
-  rm -f "$link" "$sim_com_link" "$config_com_link"
-  exit $status
-}
+# shellcheck disable=SC2086  # the PIDs unquoted: an empty one is none
+cleanup() { end_wine_test $? $program_pid $win_sim_pid $sim_pid $socat_pid -- "$link" "$sim_com_link" "$config_com_link"; }
 trap cleanup EXIT
 
 say "building the Windows program"
