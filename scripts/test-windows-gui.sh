@@ -231,20 +231,25 @@ choose() {
   until_shown "the port list did not take $wanted" eval 'has_text SetCom "$wanted" && ! list_open SetCom'
 }
 
+# connect_and_read WHAT: "Подключить" clicked on COM1, the connection logged step by step and the
+# simulated instrument's own configuration shown, not the factory image the window starts with.
+connect_and_read() {
+  click ConnectCom
+  until_shown "no connection $1" logged "Чтение конфигурации завершено"
+  for line in "Поиск на Com1. Ждите!" "Прибор подключен Com1." "Чтение конфигурации в компьютер!!!"; do
+    logged "$line" || fail "the log lacks \"$line\""
+  done
+  expect ConnectCom "Отключить"
+  expect SelMd "Термопара ХА (K) (HA)"
+  expect sCh1 "250.0"
+  expect Dphi "800.0"
+  expect StatusPanel1 "v.01.91.0003"
+  expect ReadM 100
+}
+
 choose COM1
-click ConnectCom
-until_shown "no connection on COM1" logged "Чтение конфигурации завершено"
-for line in "Поиск на Com1. Ждите!" "Прибор подключен Com1." "Чтение конфигурации в компьютер!!!"; do
-  logged "$line" || fail "the log lacks \"$line\""
-done
-expect ConnectCom "Отключить"
-# The simulated instrument's own configuration, not the factory image the window starts with.
-expect SelMd "Термопара ХА (K) (HA)"
-expect sCh1 "250.0"
+connect_and_read "on COM1"
 expect sCh2 "600.0"
-expect Dphi "800.0"
-expect StatusPanel1 "v.01.91.0003"
-expect ReadM 100
 
 click ConnectCom
 until_shown "no disconnection" logged "Прибор отключен Com1 свободен."
@@ -324,17 +329,7 @@ mapfile -t ports < <(items SetCom)
 printf '   port list: %s\n' "${ports[*]}"
 [ "${ports[0]:-}" = "COM1 (демо-прибор)" ] || fail "the demo instrument is not first in the port list"
 expect SetCom "COM1 (демо-прибор)"
-click ConnectCom
-until_shown "no connection to the demo instrument" logged "Чтение конфигурации завершено"
-for line in "Поиск на Com1. Ждите!" "Прибор подключен Com1." "Чтение конфигурации в компьютер!!!"; do
-  logged "$line" || fail "the log lacks \"$line\""
-done
-expect ConnectCom "Отключить"
-expect SelMd "Термопара ХА (K) (HA)"
-expect sCh1 "250.0"
-expect Dphi "800.0"
-expect StatusPanel1 "v.01.91.0003"
-expect ReadM 100
+connect_and_read "to the demo instrument"
 click Write
 until_shown "the write to the demo instrument did not end" logged "Запись завершена!"
 click ConnectCom

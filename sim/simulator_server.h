@@ -97,6 +97,8 @@ private:
     void ChangeBaud();  // baud_ has changed: the line follows it
     bool Listen(const std::string& where, std::string& path, std::string& error);
     void CloseLine();
+    void Accept(RtuFramer& framer);  // TCP: a new connection replaces the one before
+    void DropClient(RtuFramer& framer);
     bool WriteAll(const uint8_t* bytes, std::size_t size);
     static void SleepUntil(int64_t deadlineNs);
 
@@ -111,9 +113,6 @@ private:
     // "PORT" or "HOST:PORT" (HOST may be a bracketed IPv6 address): the host, 127.0.0.1 by default.
     static void SplitListenAddress(const std::string& where, std::string& host, std::string& service);
     static std::string TcpPath(const char* host, const char* port, bool v6);
-
-    void Accept(RtuFramer& framer);  // TCP: a new connection replaces the one before
-    void DropClient(RtuFramer& framer);
 #ifdef _WIN32
     // Windows (simulator_server_win32.cpp): a COM port through the program's own serial device, or
     // Winsock sockets, the handles kept as integers so that this header needs no Windows headers.
