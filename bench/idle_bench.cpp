@@ -4,9 +4,7 @@
 // Waiting costs nothing: a request whose answer never comes blocks in poll() for the whole
 // time-out and uses next to no CPU. Measured on a pseudo-terminal whose other side stays silent,
 // with the normal time-outs (9-byte answer: 5900 ms) and with the link test's short ones (95 ms).
-#include <pty.h>
 #include <sys/resource.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -19,6 +17,7 @@
 #include "link/com_port.h"
 #include "link/serial_device.h"
 #include "modbus/master.h"
+#include "silent_pty.h"
 #include "view/log_sink.h"
 
 namespace vok::bench {
@@ -46,15 +45,8 @@ struct Outcome {
 
 // Requests of 2 registers (9-byte answer) at a line that never answers.
 Outcome SilentRequests(bool shortTimeouts, int count) {
-    int master = -1;
-    int slave = -1;
-    char name[128] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-    termios raw{};
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
-    close(slave);  // the port opens the device by name; the master side keeps it alive, silent
+    std::string name;
+    const int master = OpenSilentPty(name);
 
     ComPort port(
         MakePlatformSerialDevice(), [] { return 3; }, [] {});
@@ -63,7 +55,7 @@ Outcome SilentRequests(bool shortTimeouts, int count) {
     port.SetPortTable(table);
     port.CurrentPort = 1;
     port.ShortTimeouts = shortTimeouts;
-    if (!port.PrepareCom()) throw std::runtime_error("cannot open " + std::string(name));
+    if (!port.PrepareCom()) throw std::runtime_error("cannot open " + name);
     port.ShortTimeouts = false;
     NullLog log;
     const bool trafficLog = false;

@@ -6,9 +6,7 @@
 // manager's ping and a key's repaint during a connection attempt are each set against the same
 // idle; the cancel is set against the tenth of a second it must take at most.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +17,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "benches.h"
-
-extern char** environ;
+#include "probe_process.h"
 
 namespace vok::bench {
 namespace {
@@ -46,37 +44,18 @@ pid_t SpawnQuiet(const std::vector<std::string>& arguments, const std::string& d
 // Xvfb, and Openbox on it once it accepts clients.
 class Desktop {
 public:
-    Desktop() {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        server_ = fork();
-        if (server_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        pollfd wait{ready[0], POLLIN, 0};
-        char c = 0;
-        while (server_ > 0 && poll(&wait, 1, 30000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        if (number.empty()) return;
-        display_ = ":" + number;
+    Desktop() : display_(server_.display()) {
+        if (display_.empty()) return;
         manager_ = SpawnQuiet({"openbox", "--sm-disable"}, display_);
         // Openbox names itself on the root window once it has taken the screen.
         for (int i = 0; i < 200 && !ManagerReady(); ++i) usleep(50 * 1000);
     }
-    ~Desktop() {
-        for (const pid_t pid : {manager_, server_}) {
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    ~Desktop() {  // the window manager goes before its server
+        if (manager_ > 0) {
+            kill(manager_, SIGTERM);
+            waitpid(manager_, nullptr, 0);
         }
     }
     const std::string& display() const { return display_; }
@@ -94,47 +73,16 @@ private:
         return ready;
     }
 
-    pid_t server_ = -1;
-    pid_t manager_ = -1;
+    VirtualServer server_;
     std::string display_;
+    pid_t manager_ = -1;
 };
 
 std::string RunProbe(const std::string& probe, const std::string& display, int rounds) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> env{"QT_ACCESSIBILITY=0", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display};
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0)
-            env.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = probe, count = std::to_string(rounds);
-    char* args[] = {path.data(), count.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, args, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        throw std::runtime_error("cannot start " + probe);
-    }
-    std::string text;
-    char chunk[512];
-    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
-        text.append(chunk, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the responsiveness probe failed: " + text);
-    return text;
+    ProbeRun run = RunProbeProcess(probe, {std::to_string(rounds)},
+                                   {"QT_ACCESSIBILITY=0", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
+    if (!run.succeeded) throw std::runtime_error("the responsiveness probe failed: " + run.out);
+    return std::move(run.out);
 }
 
 // The numbers after a line's first words, for every line that starts with them.

@@ -9,8 +9,6 @@
 // answer and, as a wire, is heard only at its own speed. The scan is driven as the dialog's timer
 // drives it, one step per tick, and each step is timed: no step may hold the window long (the
 // request's wire time left out of that, as a real port's write does not wait for it).
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +22,7 @@
 #include "app/device_scan.h"
 #include "benches.h"
 #include "paced_writes.h"
+#include "silent_pty.h"
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
@@ -104,15 +103,8 @@ Row StepRow(const char* what, const ScanRun& run) {
 
 // A full scan of one speed where nothing answers: a pseudo-terminal whose other side stays silent.
 std::vector<Row> SilentScan(int speedIndex) {
-    int master = -1;
-    int slave = -1;
-    char name[128] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-    termios raw{};
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
-    close(slave);
+    std::string name;
+    const int master = OpenSilentPty(name);
     const ScanRun run = Scan(name, {speedIndex});
     close(master);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace vok::bench {
 
@@ -28,6 +29,18 @@ Summary Summarise(std::vector<double> samples) {
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+Row AtMostRow(std::string comparison, std::string measured, std::string reference, double ratio, double most,
+              const char* target) {
+    Row row;
+    row.comparison = std::move(comparison);
+    row.measured = std::move(measured);
+    row.reference = std::move(reference);
+    row.ratio = ratio;
+    row.target = target;
+    row.met = ratio <= most;
+    return row;
 }
 
 std::string FormatMs(double ms) {

@@ -39,6 +39,11 @@ struct Row {
     std::string note;  // p99, sample count, ...
 };
 
+// A row whose ratio may be at most `most`: met when it is no more; target shows the bound
+// ("<= 1.05"). The note is the caller's.
+Row AtMostRow(std::string comparison, std::string measured, std::string reference, double ratio, double most,
+              const char* target);
+
 void PrintTable(const std::vector<Row>& rows);
 
 std::string FormatMs(double ms);

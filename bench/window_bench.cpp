@@ -78,13 +78,8 @@ std::vector<Row> LogPaneBench(const std::string& probe, int rounds) {
     std::vector<double> empty, full;
     Pairs(RunProbe(probe, {"--log-append", std::to_string(rounds)}), "append", empty, full);
     const Summary e = Summarise(empty), f = Summarise(full);
-    Row append;
-    append.comparison = "log line appended and painted, pane full";
-    append.measured = Us(f.median);
-    append.reference = Us(e.median) + " pane nearly empty";
-    append.ratio = f.median / e.median;
-    append.target = "<= 1.2";
-    append.met = append.ratio <= 1.2;
+    Row append = AtMostRow("log line appended and painted, pane full", Us(f.median),
+                           Us(e.median) + " pane nearly empty", f.median / e.median, 1.2, "<= 1.2");
     append.note = std::to_string(e.count) + " rounds of 600 lines, thread CPU";
     rows.push_back(append);
 
@@ -120,22 +115,14 @@ std::vector<Row> PollCpuBench(const std::string& probe, int rounds) {
     }
     const Summary f = Summarise(fed), i = Summarise(idle), h = Summarise(hidden);
     std::vector<Row> rows(2);
-    rows[0].comparison = "poll with trend, statistics and CSV fed";
-    rows[0].measured = Us(f.median);
-    rows[0].reference = Us(i.median) + " panel shown, not fed";
-    rows[0].ratio = f.median / i.median;
-    rows[0].target = "<= 1.05";
-    rows[0].met = rows[0].ratio <= 1.05;
+    rows[0] = AtMostRow("poll with trend, statistics and CSV fed", Us(f.median),
+                        Us(i.median) + " panel shown, not fed", f.median / i.median, 1.05, "<= 1.05");
     char fine[96];
     std::snprintf(fine, sizeof fine, " (%.0f / %.0f / %.0f us fed / shown / hidden)", f.median, i.median,
                   h.median);
     rows[0].note = std::to_string(f.count) + " rounds of 60 polls, process CPU, a new value each poll" + fine;
-    rows[1].comparison = "the same against the page without the panel";
-    rows[1].measured = Us(f.median);
-    rows[1].reference = Us(h.median) + " panel hidden";
-    rows[1].ratio = f.median / h.median;
-    rows[1].target = "<= 1.05";
-    rows[1].met = rows[1].ratio <= 1.05;
+    rows[1] = AtMostRow("the same against the page without the panel", Us(f.median),
+                        Us(h.median) + " panel hidden", f.median / h.median, 1.05, "<= 1.05");
     rows[1].note = "the page is repainted whole at every poll (the value's width moves the layout)";
     return rows;
 }

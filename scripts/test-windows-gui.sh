@@ -31,12 +31,7 @@ linux_program=build/test/src/shell/vok8150-config
 caption="Конфигуратор ВОК-8150"
 
 export WINEPREFIX="$root/$build/wine"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no prompts for Mono or Gecko
-
-say() { printf -- '-- %s\n' "$*"; }
-quiet() { "$@" </dev/null >/dev/null 2>&1; }  # Wine's services must not hold our output open
-. "$root/scripts/wine-ports.sh"
+. "$root/scripts/wine-test-common.sh"
 fail() {
   echo "test-windows-gui: FAILED: $*" >&2
   [ -s "$probe_dir/last" ] && { echo "last look at the window:" >&2; grep -v '^line' "$probe_dir/last" | head -80 >&2; }
@@ -47,17 +42,8 @@ probe_dir="$root/$build/probe"
 link="$root/$build/instrument-line"
 sim_com_link="$root/$build/sim-com-line" config_com_link="$root/$build/config-com-line"  # the socat pair
 sim_pid="" program_pid="" socat_pid="" win_sim_pid=""
-cleanup() {
-  local status=$?
-  set +e
-  for pid in $program_pid $win_sim_pid $sim_pid $socat_pid; do
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  quiet wineserver -k
-  rm -f "$link" "$sim_com_link" "$config_com_link"
-  exit $status
-}
+# shellcheck disable=SC2086  # the PIDs unquoted: an empty one is none
+cleanup() { end_wine_test $? $program_pid $win_sim_pid $sim_pid $socat_pid -- "$link" "$sim_com_link" "$config_com_link"; }
 trap cleanup EXIT
 
 say "building the Windows program"
@@ -245,20 +231,25 @@ choose() {
   until_shown "the port list did not take $wanted" eval 'has_text SetCom "$wanted" && ! list_open SetCom'
 }
 
+# connect_and_read WHAT: "Подключить" clicked on COM1, the connection logged step by step and the
+# simulated instrument's own configuration shown, not the factory image the window starts with.
+connect_and_read() {
+  click ConnectCom
+  until_shown "no connection $1" logged "Чтение конфигурации завершено"
+  for line in "Поиск на Com1. Ждите!" "Прибор подключен Com1." "Чтение конфигурации в компьютер!!!"; do
+    logged "$line" || fail "the log lacks \"$line\""
+  done
+  expect ConnectCom "Отключить"
+  expect SelMd "Термопара ХА (K) (HA)"
+  expect sCh1 "250.0"
+  expect Dphi "800.0"
+  expect StatusPanel1 "v.01.91.0003"
+  expect ReadM 100
+}
+
 choose COM1
-click ConnectCom
-until_shown "no connection on COM1" logged "Чтение конфигурации завершено"
-for line in "Поиск на Com1. Ждите!" "Прибор подключен Com1." "Чтение конфигурации в компьютер!!!"; do
-  logged "$line" || fail "the log lacks \"$line\""
-done
-expect ConnectCom "Отключить"
-# The simulated instrument's own configuration, not the factory image the window starts with.
-expect SelMd "Термопара ХА (K) (HA)"
-expect sCh1 "250.0"
+connect_and_read "on COM1"
 expect sCh2 "600.0"
-expect Dphi "800.0"
-expect StatusPanel1 "v.01.91.0003"
-expect ReadM 100
 
 click ConnectCom
 until_shown "no disconnection" logged "Прибор отключен Com1 свободен."
@@ -338,17 +329,7 @@ mapfile -t ports < <(items SetCom)
 printf '   port list: %s\n' "${ports[*]}"
 [ "${ports[0]:-}" = "COM1 (демо-прибор)" ] || fail "the demo instrument is not first in the port list"
 expect SetCom "COM1 (демо-прибор)"
-click ConnectCom
-until_shown "no connection to the demo instrument" logged "Чтение конфигурации завершено"
-for line in "Поиск на Com1. Ждите!" "Прибор подключен Com1." "Чтение конфигурации в компьютер!!!"; do
-  logged "$line" || fail "the log lacks \"$line\""
-done
-expect ConnectCom "Отключить"
-expect SelMd "Термопара ХА (K) (HA)"
-expect sCh1 "250.0"
-expect Dphi "800.0"
-expect StatusPanel1 "v.01.91.0003"
-expect ReadM 100
+connect_and_read "to the demo instrument"
 click Write
 until_shown "the write to the demo instrument did not end" logged "Запись завершена!"
 click ConnectCom

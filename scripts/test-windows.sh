@@ -16,15 +16,7 @@ sim=${VOK_SIM:-build/test/sim/vok8150-sim}
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))  # a shared machine: at most 4
 
 export WINEPREFIX="$root/$build/wine"  # the toolchain's runner uses the same prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-say() { printf -- '-- %s\n' "$*"; }
-
-# Every Wine program started with our output attached may leave Wine's services holding it open;
-# all of them run with their output detached.
-quiet() { "$@" </dev/null >/dev/null 2>&1; }
-. "$root/scripts/wine-ports.sh"
+. "$root/scripts/wine-test-common.sh"
 
 link="$root/$build/instrument-line"  # the simulator's pseudo-terminal
 doomed_link="$root/$build/doomed-line"  # the second simulator's, stopped on request
@@ -33,16 +25,10 @@ sim_pid=""
 doomed_pid=""
 watcher_pid=""
 tcp_pid=""
+# shellcheck disable=SC2086  # the PIDs unquoted: an empty one is none
 cleanup() {
-  local status=$?
-  set +e
-  for pid in $watcher_pid $doomed_pid $sim_pid $tcp_pid; do
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  quiet wineserver -k
-  rm -f "$link" "$doomed_link" "$stop_request" "$stop_request.done"
-  exit $status
+  end_wine_test $? $watcher_pid $doomed_pid $sim_pid $tcp_pid -- "$link" "$doomed_link" "$stop_request" \
+    "$stop_request.done"
 }
 trap cleanup EXIT
 

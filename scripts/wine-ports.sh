@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-# Sourced by the Wine test scripts, which define quiet() and export WINEPREFIX.
+# Sourced by the Wine test scripts (through wine-test-common.sh, which defines quiet()) once they
+# have exported WINEPREFIX.
 #
 # map_wine_ports COM1=/dev/pts/3 COM12=/dev/pts/3 ...: points Wine's COM ports at the devices and
 # leaves the wineserver running, so that every start after it finds it ready. A server left by an

@@ -81,26 +81,46 @@ public:
     uint32_t Baud() const { return baud_; }
 
 private:
+    // The platform's part (simulator_server_posix.cpp, simulator_server_win32.cpp): opening the
+    // line (and the wake Stop sets), waiting, reading and writing. The rest, the same everywhere,
+    // is in simulator_server.cpp.
+    //
+    // Opens what options_ names and the wake, sets parityRefused_; on failure closes what it opened.
+    bool OpenLine(std::string& path, std::string& error);
+    void Wake();     // from Stop: wakes the serving thread, whatever it waits for
+    void Release();  // closes what OpenLine opened
     void Serve();
+    bool WaitForWake(int64_t ms);  // true when Stop's wake came within ms
+    // The speed the master has set on its side of the line, when an instrument hears only frames
+    // at its own speed; 0 when every frame is heard.
+    uint32_t HeardBaud() const;
+    void ChangeBaud();  // baud_ has changed: the line follows it
     bool Listen(const std::string& where, std::string& path, std::string& error);
     void CloseLine();
+    void Accept(RtuFramer& framer);  // TCP: a new connection replaces the one before
+    void DropClient(RtuFramer& framer);
+    bool WriteAll(const uint8_t* bytes, std::size_t size);
+    static void SleepUntil(int64_t deadlineNs);
+
+    // The shared part.
+    void HandleAll(RtuFramer::Frames& frames);
     void Handle(const std::vector<uint8_t>& frame);
     bool WaitUntil(int64_t deadlineNs);
     bool Send(const std::vector<uint8_t>& bytes, bool pace);
-    bool WriteAll(const uint8_t* bytes, std::size_t size);
     void Trace(const char* prefix, const std::vector<uint8_t>& bytes);
     void Fail(const std::string& error);
+    static int64_t NowNs();
+    // "PORT" or "HOST:PORT" (HOST may be a bracketed IPv6 address): the host, 127.0.0.1 by default.
+    static void SplitListenAddress(const std::string& where, std::string& host, std::string& service);
+    static std::string TcpPath(const char* host, const char* port, bool v6);
 #ifdef _WIN32
     // Windows (simulator_server_win32.cpp): a COM port through the program's own serial device, or
     // Winsock sockets, the handles kept as integers so that this header needs no Windows headers.
     void ServeTcp(RtuFramer& framer, RtuFramer::Frames& frames);
     void ServeDevice(RtuFramer& framer, RtuFramer::Frames& frames);
-    void Accept(RtuFramer& framer);
-    void DropClient(RtuFramer& framer);
     static constexpr uintptr_t NoSocket = ~uintptr_t{0};
 #else
-    void Accept(RtuFramer& framer);
-    void DropClient(RtuFramer& framer);
+    bool LineGone();  // false when serving ends
     int LineFd() const { return listen_ >= 0 ? client_ : port_.Fd(); }
     uint32_t MasterBaud() const;
     void RemoveLink();

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -30,30 +29,6 @@ constexpr uint32_t StopCheckMs = 50;
 // What the serial device waits for: the receives here use readUntil alone.
 constexpr CommTimeouts LineTimeouts{0, 0, 0, 10, 1000};
 
-int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void SleepUntil(int64_t deadlineNs) {
-    std::this_thread::sleep_until(
-        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs)));
-}
-
-uint32_t SilenceFor(uint32_t baud, uint32_t asked) {
-    if (asked != 0) return asked;
-    const uint64_t ms = (uint64_t{35} * BitsPerByte * 1000 / 10 + baud - 1) / baud;
-    return ms > MinSilenceMs ? static_cast<uint32_t>(ms) : MinSilenceMs;
-}
-
-int SpeedIndexOf(uint32_t baud) {
-    for (std::size_t i = 0; i < SpeedTable.size(); ++i) {
-        if (SpeedTable[i] == baud) return static_cast<int>(i);
-    }
-    return -1;
-}
-
 SOCKET AsSocket(uintptr_t s) { return static_cast<SOCKET>(s); }
 
 std::string SocketError(const std::string& what) {
@@ -62,71 +37,43 @@ std::string SocketError(const std::string& what) {
 
 }  // namespace
 
-int64_t WireTimeNs(std::size_t count, uint32_t baud) {
-    if (baud == 0) return 0;
-    return static_cast<int64_t>(count) * BitsPerByte * 1'000'000'000 / baud;
+void SimulatorServer::SleepUntil(int64_t deadlineNs) {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs)));
 }
 
-SimulatorServer::SimulatorServer(Simulator& simulator) : simulator_(simulator) {}
-
-void SimulatorServer::Attach(Simulator& another) { others_.push_back(&another); }
-
-SimulatorServer::~SimulatorServer() { Stop(); }
-
-bool SimulatorServer::Start(const ServeOptions& options) {
-    Stop();
-    options_ = options;
-    std::string error;
-    std::string path;
+bool SimulatorServer::OpenLine(std::string& path, std::string& error) {
     bool opened = false;
-    if (!options.listen.empty()) {
-        opened = Listen(options.listen, path, error);
-    } else if (options.device.empty()) {
+    if (!options_.listen.empty()) {
+        opened = Listen(options_.listen, path, error);
+    } else if (options_.device.empty()) {
         error = "Windows has no pseudo-terminals: serve a COM port (--device COM3) or TCP (--tcp PORT)";
     } else {
         device_ = MakePlatformSerialDevice();
-        opened = device_->open(options.device, options.baud, LineTimeouts);
-        if (!opened) error = options.device + ": " + device_->lastFailureText();
-        path = options.device;
+        opened = device_->open(options_.device, options_.baud, LineTimeouts);
+        if (!opened) error = options_.device + ": " + device_->lastFailureText();
+        path = options_.device;
     }
     if (!opened) {
-        Fail(error);
         CloseLine();
         return false;
     }
     wake_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (wake_ == nullptr) {
-        Fail("CreateEvent: system error " + std::to_string(GetLastError()));
+        error = "CreateEvent: system error " + std::to_string(GetLastError());
         CloseLine();
         return false;
     }
-    {
-        std::lock_guard lock(mutex_);
-        path_ = path;
-        error_.clear();
-    }
     parityRefused_ = false;
-    baud_ = options.baud;
-    silenceMs_ = SilenceFor(options.baud, options.silenceMs);
-    const int index = SpeedIndexOf(options.baud);
-    if (index >= 0 && simulator_.SpeedIndex() != index) simulator_.SetSpeedIndex(static_cast<uint8_t>(index));
-
-    stopping_ = false;
-    running_ = true;
-    thread_ = std::thread([this] { Serve(); });
     return true;
 }
 
-void SimulatorServer::Stop() {
-    if (thread_.joinable()) {
-        stopping_ = true;
-        SetEvent(wake_);
-        thread_.join();
-    }
+void SimulatorServer::Wake() { SetEvent(wake_); }
+
+void SimulatorServer::Release() {
     if (wake_ != nullptr) CloseHandle(wake_);
     wake_ = nullptr;
     CloseLine();
-    running_ = false;
 }
 
 void SimulatorServer::CloseLine() {
@@ -148,14 +95,9 @@ bool SimulatorServer::Listen(const std::string& where, std::string& path, std::s
         return false;
     }
     winsock_ = true;
-    std::string host = "127.0.0.1";
-    std::string service = where;
-    if (const std::size_t colon = where.rfind(':'); colon != std::string::npos) {
-        host = where.substr(0, colon);
-        service = where.substr(colon + 1);
-        if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-            host = host.substr(1, host.size() - 2);
-    }
+    std::string host;
+    std::string service;
+    SplitListenAddress(where, host, service);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -187,8 +129,7 @@ bool SimulatorServer::Listen(const std::string& where, std::string& path, std::s
                 NI_NUMERICHOST | NI_NUMERICSERV);
     listen_ = static_cast<uintptr_t>(s);
     tcpPort_ = static_cast<uint16_t>(std::atoi(number));
-    const bool v6 = bound.ss_family == AF_INET6;
-    path = std::string("tcp://") + (v6 ? "[" : "") + name + (v6 ? "]" : "") + ":" + number;
+    path = TcpPath(name, number, bound.ss_family == AF_INET6);
     return true;
 }
 
@@ -208,19 +149,11 @@ void SimulatorServer::DropClient(RtuFramer& framer) {
     framer = RtuFramer{};
 }
 
-std::string SimulatorServer::Path() const {
-    std::lock_guard lock(mutex_);
-    return path_;
-}
+uint32_t SimulatorServer::HeardBaud() const { return 0; }  // a COM port's master cannot be seen
 
-std::string SimulatorServer::Error() const {
-    std::lock_guard lock(mutex_);
-    return error_;
-}
-
-void SimulatorServer::Fail(const std::string& error) {
-    std::lock_guard lock(mutex_);
-    error_ = error;
+void SimulatorServer::ChangeBaud() {
+    if (device_ && !device_->open(options_.device, baud_, LineTimeouts))
+        Fail(options_.device + ": " + device_->lastFailureText());
 }
 
 void SimulatorServer::Serve() {
@@ -277,11 +210,7 @@ void SimulatorServer::ServeTcp(RtuFramer& framer, RtuFramer::Frames& frames) {
                 break;
             }
         }
-        for (const auto& frame : frames) {
-            if (stopping_) break;
-            Handle(frame);
-        }
-        frames.clear();
+        HandleAll(frames);
     }
     WSACloseEvent(accepting);
     WSACloseEvent(receiving);
@@ -303,70 +232,12 @@ void SimulatorServer::ServeDevice(RtuFramer& framer, RtuFramer::Frames& frames) 
         } else if (pending) {
             framer.Flush(frames);
         }
-        for (const auto& frame : frames) {
-            if (stopping_) break;
-            Handle(frame);
-        }
-        frames.clear();
+        HandleAll(frames);
     }
 }
 
-void SimulatorServer::Handle(const std::vector<uint8_t>& frame) {
-    const int64_t received = NowNs();
-    Trace("in  ", frame);
-    Simulator* answering = nullptr;
-    std::vector<uint8_t> answer;
-    for (std::size_t i = 0; i <= others_.size() && answering == nullptr; ++i) {
-        Simulator& instrument = i == 0 ? simulator_ : *others_[i - 1];
-        answer = instrument.Respond(frame.data(), frame.size());
-        if (!answer.empty()) answering = &instrument;
-    }
-    if (answering == nullptr) return;
-    const Faults faults = answering->GetFaults();
-    int64_t delayNs = (int64_t{faults.turnaroundMs} + faults.lateMs) * 1'000'000;
-    if (faults.paceRequests) delayNs += WireTimeNs(frame.size(), baud_);
-    if (delayNs > 0 && !WaitUntil(received + delayNs)) return;
-    Trace("out ", answer);
-    if (!Send(answer, faults.pace)) return;
-
-    // A commit may have moved the instrument to another speed; its answer went at the old one.
-    const uint8_t index = answering->SpeedIndex();
-    if (index < SpeedTable.size() && SpeedTable[index] != baud_) {
-        baud_ = SpeedTable[index];
-        silenceMs_ = SilenceFor(baud_, options_.silenceMs);
-        if (device_ && !device_->open(options_.device, baud_, LineTimeouts))
-            Fail(options_.device + ": " + device_->lastFailureText());
-    }
-}
-
-// Sleeps until the deadline or until Stop; false when stopped.
-bool SimulatorServer::WaitUntil(int64_t deadlineNs) {
-    for (;;) {
-        if (stopping_) return false;
-        const int64_t left = deadlineNs - NowNs();
-        if (left <= 0) return true;
-        if (left < 2'000'000) {
-            // The last stretch on the clock itself: the event wait only counts whole milliseconds.
-            SleepUntil(deadlineNs);
-            return !stopping_;
-        }
-        if (WaitForSingleObject(static_cast<HANDLE>(wake_),
-                                static_cast<DWORD>((left - 1'000'000) / 1'000'000)) == WAIT_OBJECT_0)
-            return false;
-    }
-}
-
-bool SimulatorServer::Send(const std::vector<uint8_t>& bytes, bool pace) {
-    if (!pace) return WriteAll(bytes.data(), bytes.size());
-    // Byte i leaves when its wire time is over, counted from the start of the answer.
-    const int64_t start = NowNs();
-    const uint32_t baud = baud_;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        SleepUntil(start + WireTimeNs(i + 1, baud));
-        if (stopping_) return false;
-        if (!WriteAll(&bytes[i], 1)) return false;
-    }
-    return true;
+bool SimulatorServer::WaitForWake(int64_t ms) {
+    return WaitForSingleObject(static_cast<HANDLE>(wake_), static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
 }
 
 bool SimulatorServer::WriteAll(const uint8_t* bytes, std::size_t size) {
@@ -385,23 +256,6 @@ bool SimulatorServer::WriteAll(const uint8_t* bytes, std::size_t size) {
         if (WaitForSingleObject(static_cast<HANDLE>(wake_), StopCheckMs) == WAIT_OBJECT_0) return false;
     }
     return true;
-}
-
-void SimulatorServer::Trace(const char* prefix, const std::vector<uint8_t>& bytes) {
-    if (!options_.trace) return;
-    const bool start = ClassifyServiceFrame(bytes.data(), bytes.size()) == ServiceFrame::Start;
-    std::string line = prefix;
-    char hex[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (start && i >= 1 && i <= 9) {
-            line += "** ";
-            continue;
-        }
-        std::snprintf(hex, sizeof hex, "%02x ", bytes[i]);
-        line += hex;
-    }
-    if (!bytes.empty()) line.pop_back();
-    options_.trace(line);
 }
 
 }  // namespace vok::sim

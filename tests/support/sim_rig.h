@@ -55,6 +55,14 @@ inline const std::vector<std::string>& AddressItems() {
     return addresses;
 }
 
+// Serves TCP on 127.0.0.1 at a free port; run under ASSERT_NO_FATAL_FAILURE.
+inline void ServeOnTheLoopback(sim::SimulatorServer& server) {
+    sim::ServeOptions options;
+    options.listen = "0";
+    ASSERT_TRUE(server.Start(options)) << server.Error();
+    ASSERT_EQ(server.Path(), "tcp://127.0.0.1:" + std::to_string(server.TcpPort()));
+}
+
 // The configurator over fake controls, on whatever line its ports name.
 class ConfiguratorRig {
 public:

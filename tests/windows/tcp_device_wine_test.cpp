@@ -153,10 +153,7 @@ TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheWindowsSimulator) {
     sim::Simulator simulator;
     simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));
     sim::SimulatorServer server(simulator);
-    sim::ServeOptions options;
-    options.listen = "0";
-    ASSERT_TRUE(server.Start(options)) << server.Error();
-    ASSERT_EQ(server.Path(), "tcp://127.0.0.1:" + std::to_string(server.TcpPort()));
+    ASSERT_NO_FATAL_FAILURE(test::ServeOnTheLoopback(server));
     Open(server.Path());
 
     ASSERT_NO_FATAL_FAILURE(ConnectReadWriteAndMeasure(simulator));
