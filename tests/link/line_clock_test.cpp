@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "link/com_port.h"
 #include "link/serial_device.h"
@@ -90,22 +91,21 @@ TEST_P(SkippingWait, ACancelWithinTheSliceWinsOverTheSkip) {
 }
 
 // A deadline of Never has no moment to skip to: the wait goes on in real slices, and the byte
-// that comes after many of them still ends it.
+// that comes after many of them still ends it. The peer is late on purpose, by twenty slices,
+// and sends whatever the wait does meanwhile, so that a wait that went wrong fails, not hangs.
 TEST_P(SkippingWait, AWaitWithoutEndIsWaitedInRealSlices) {
     SkippingClock clock(5ms);
     Open line(clock, Endless);
     std::array<uint8_t, 2> buffer{};
-    const auto start = std::chrono::steady_clock::now();
-    WhenWaiting peer(
-        test::ThreadId(), [&] { return std::chrono::steady_clock::now() - start > 100ms; },
-        [&] {
-            line.pty.send({0x5A, 0xA5});
-        });
+    std::thread peer([&] {
+        std::this_thread::sleep_for(100ms);
+        line.pty.send({0x5A, 0xA5});
+    });
     uint32_t got = line.receive(GetParam().wait, buffer.data(), Never);
     if (got == 1) got += line.receive(GetParam().wait, buffer.data() + 1, Never);
-    EXPECT_TRUE(peer.Acted());
+    peer.join();
     ASSERT_EQ(got, 2u);
-    EXPECT_EQ(clock.Skipped(), SkippingClock::Duration::zero());
+    EXPECT_EQ(clock.Skipped(), SkippingClock::Duration::zero()) << "skipped towards the end of time";
 }
 
 // Nothing comes: the wait ends at its deadline on the clock, not before it, and the clock has
