@@ -6,6 +6,7 @@
 // nothing came and the deadline lies further ahead, the clock's time moves on to the deadline and
 // the wait ends there, timed out at the very moment the real clock would have. A wait without end
 // (Never) has no moment to move to: it goes on in real slices until something comes or a cancel.
+// A skip moves the time of every device the clock is given to: one clock for one line.
 #pragma once
 
 #include <poll.h>
