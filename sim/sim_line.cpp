@@ -103,7 +103,7 @@ uint32_t SimLine::Take(uint8_t* buffer, uint32_t count) {
 uint32_t SimLine::read(uint8_t* buffer, uint32_t count) {
     if (!own()) return active_->read(buffer, count);
     if (!open_ || count == 0) return 0;
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point start = clock().Now();
     Silence();
     const uint32_t got = Take(buffer, count);
     if (got == count) return got;
@@ -149,6 +149,11 @@ std::string SimLine::lineFault() const { return own() ? std::string() : active_-
 void SimLine::setCancel(const LineCancel* cancel) {
     SerialDevice::setCancel(cancel);
     if (otherwise_) otherwise_->setCancel(cancel);
+}
+
+void SimLine::setClock(LineClock& clock) {
+    SerialDevice::setClock(clock);
+    if (otherwise_) otherwise_->setClock(clock);
 }
 
 }  // namespace vok::sim

@@ -51,6 +51,7 @@ public:
     bool gone() const override;
     std::string lineFault() const override;
     void setCancel(const LineCancel* cancel) override;
+    void setClock(LineClock& clock) override;
 
     // The answer bytes not yet received.
     std::size_t Waiting() const { return answers_.size(); }

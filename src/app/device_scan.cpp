@@ -4,7 +4,6 @@
 #include "app/device_scan.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "view/report_line.h"
 
@@ -174,7 +173,7 @@ void DeviceScan::TryNext() {
     port_.RunBlocking([&] {
         std::array<uint8_t, ReceiveBufferSize> bytes{};
         const auto keep = [&](uint32_t n) {
-            const auto now = Clock::now();
+            const auto now = port_.Now();
             heard_.insert(heard_.end(), bytes.begin(), bytes.begin() + n);
             heardAt_.insert(heardAt_.end(), n, now);
         };
@@ -183,13 +182,13 @@ void DeviceScan::TryNext() {
             // What came before the request is kept: it may be a late answer.
             keep(port_.AwaitSilence(bytes.data(), static_cast<uint32_t>(bytes.size())));
             if (port_.Cancelled()) return;
-            sentAt = Clock::now();
+            sentAt = port_.Now();
             port_.WriteCom(static_cast<uint32_t>(request.size()), request.data());
-            deadline = Clock::now() + ScanShortWait;
+            deadline = port_.Now() + ScanShortWait;
         } else {
-            deadline = std::min(Clock::now() + ScanShortWait, QuietAt());
+            deadline = std::min(port_.Now() + ScanShortWait, QuietAt());
         }
-        while (!port_.Cancelled() && Clock::now() < deadline) {
+        while (!port_.Cancelled() && port_.Now() < deadline) {
             const uint32_t n = port_.Listen(bytes.data(), static_cast<uint32_t>(bytes.size()), deadline);
             if (n == 0) break;
             keep(n);
@@ -235,7 +234,7 @@ void DeviceScan::TryNext() {
             settling_ = true;
         return;
     }
-    if (Clock::now() >= QuietAt()) NextSpeed();
+    if (port_.Now() >= QuietAt()) NextSpeed();
 }
 
 // Quiet for ScanQuiet since the last request and the last byte; a line that never goes quiet (a
@@ -345,11 +344,7 @@ bool DeviceScan::Pick(int row) {
     const Found f = found_[static_cast<std::size_t>(row)];
     // A late answer to the scan's last requests must be over before the connection asks.
     const auto quiet = QuietAt();
-    port_.RunBlocking([&] {
-        while (!port_.Cancelled() && Clock::now() < quiet)
-            std::this_thread::sleep_for(
-                std::min<Clock::duration>(quiet - Clock::now(), std::chrono::milliseconds(CancelSliceMs)));
-    });
+    port_.RunBlocking([&] { port_.SleepUntil(quiet); });
     if (port_.Cancelled()) return false;
     // As the operator's own picks of port, address and speed would.
     ports_.Select(portItem_);

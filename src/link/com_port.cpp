@@ -75,9 +75,9 @@ bool ComPort::Open(uint8_t port, uint32_t baud) {
 uint32_t ComPort::SettleAfterCancel() {
     // A request still on its way out is cut off (the instrument drops it by its CRC): the line is
     // quiet a frame gap after now, not after the whole frame at a slow speed.
-    if (device_->isOpen() && quietFrom_ > std::chrono::steady_clock::now()) {
+    if (device_->isOpen() && quietFrom_ > Now()) {
         device_->purgeOutput();
-        quietFrom_ = std::chrono::steady_clock::now();
+        quietFrom_ = Now();
     }
     device_->setCancel(nullptr);
     const uint32_t came = AwaitSilence() + DiscardPending();
@@ -89,7 +89,7 @@ uint32_t ComPort::WriteCom(uint32_t count, const uint8_t* bytes) {
     if (!device_->isOpen()) return 0;
     const uint32_t written = device_->write(bytes, count);
     // The call returns once the bytes are queued; they leave the wire only after their time.
-    quietFrom_ = std::chrono::steady_clock::now() + WireTime(written, baud_);
+    quietFrom_ = Now() + WireTime(written, baud_);
     return written;
 }
 
@@ -99,7 +99,7 @@ uint32_t ComPort::ReadCom(uint32_t count, uint8_t* buffer) {
     const uint32_t k = device_->isOpen() ? device_->read(buffer, count) : 0;
     // The receive returns with its last byte (or a time-out after it, which only makes the
     // silence counted from here longer than it is). A reply ends after the request it answers.
-    if (k > 0) quietFrom_ = std::chrono::steady_clock::now();
+    if (k > 0) quietFrom_ = Now();
     if (k < 2) return 0;
     const uint16_t crc = Crc16(buffer, static_cast<int16_t>(k - 2));
     const uint16_t carried = static_cast<uint16_t>(buffer[k - 2] | buffer[k - 1] << 8);
@@ -115,7 +115,7 @@ bool ComPort::IsOpen() const { return device_->isOpen(); }
 
 uint32_t ComPort::DiscardPending() {
     const uint32_t discarded = device_->discardPending();
-    if (discarded > 0) quietFrom_ = std::chrono::steady_clock::now();
+    if (discarded > 0) quietFrom_ = Now();
     return discarded;
 }
 
@@ -133,7 +133,7 @@ uint32_t ComPort::AwaitSilence(uint8_t* keep, uint32_t room) {
         if (n == 0) n = device_->discardPending();
         if (n == 0 || device_->gone()) return came;
         came += n;
-        quietFrom_ = std::chrono::steady_clock::now();
+        quietFrom_ = Now();
         // More than any frame without a pause is no reply but a line that does not stop: the
         // exchange ends here rather than waiting on it for ever.
         if (came >= ReceiveBufferSize) return came;
@@ -143,8 +143,12 @@ uint32_t ComPort::AwaitSilence(uint8_t* keep, uint32_t room) {
 uint32_t ComPort::Listen(uint8_t* buffer, uint32_t room, std::chrono::steady_clock::time_point deadline) {
     if (!device_->isOpen() || room == 0) return 0;
     uint32_t n = device_->readUntil(buffer, room, deadline);
-    if (n > 0) quietFrom_ = std::chrono::steady_clock::now();
+    if (n > 0) quietFrom_ = Now();
     return n;
+}
+
+void ComPort::SleepUntil(std::chrono::steady_clock::time_point deadline) {
+    device_->clock().SleepUntil(deadline, &cancel_);
 }
 
 bool ComPort::DeviceGone() const { return device_->gone(); }

@@ -68,7 +68,7 @@ public:
     bool IsOpen() const;
     uint32_t DiscardPending();  // late bytes of an earlier exchange
 
-    // Waits, on the monotonic clock, until the line has been silent for a frame gap since the
+    // Waits, on the device's clock, until the line has been silent for a frame gap since the
     // last byte on it: the last byte received, or the end on the wire of the last frame sent when
     // nothing came after it. Bytes that come meanwhile belong to what was on the line: each
     // starts the gap again, and they are kept in `keep` (up to room; the rest are dropped).
@@ -79,6 +79,11 @@ public:
     // 0 at the deadline (or a cancel) with none. A listener that hears answers of any address,
     // late ones too, where a request's receive would take only its own.
     uint32_t Listen(uint8_t* buffer, uint32_t room, std::chrono::steady_clock::time_point deadline);
+    // The time on the device's clock, which every deadline of the port is counted on (the
+    // monotonic clock unless a test gave the device another).
+    std::chrono::steady_clock::time_point Now() const { return device_->clock().Now(); }
+    // Sleeps to the deadline on the device's clock; the operator's cancel ends the sleep.
+    void SleepUntil(std::chrono::steady_clock::time_point deadline);
     // The open device has gone (hung up, pulled out); it stays so until the next opening.
     bool DeviceGone() const;
     uint32_t Baud() const { return baud_; }

@@ -3,7 +3,7 @@
 
 // A serial device in front of another one: every call goes through to the inner device, and a
 // wrapper overrides only what it adds (recording, pacing, choosing the device by name). The
-// cancel is kept here and passed on.
+// cancel and the clock are kept here and passed on.
 #pragma once
 
 #include <memory>
@@ -38,6 +38,10 @@ public:
     void setCancel(const LineCancel* cancel) override {
         SerialDevice::setCancel(cancel);
         target_->setCancel(cancel);
+    }
+    void setClock(LineClock& clock) override {
+        SerialDevice::setClock(clock);
+        target_->setClock(clock);
     }
     OpenFailure lastFailure() const override { return target_->lastFailure(); }
     std::string lastFailureText() const override { return target_->lastFailureText(); }

@@ -28,6 +28,11 @@ public:
         serial_->setCancel(cancel);
         if (network_) network_->setCancel(cancel);
     }
+    void setClock(LineClock& clock) override {
+        ForwardingDevice::setClock(clock);
+        serial_->setClock(clock);
+        if (network_) network_->setClock(clock);
+    }
 
 private:
     std::unique_ptr<SerialDevice> serial_;

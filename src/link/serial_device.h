@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "link/line_cancel.h"
+#include "link/line_clock.h"
 
 namespace vok {
 
@@ -61,7 +61,7 @@ public:
     // Throws away bytes that are already waiting without blocking; returns how many.
     virtual uint32_t discardPending() = 0;
 
-    // Takes the bytes that are waiting or arrive before the deadline (on the monotonic clock): it
+    // Takes the bytes that are waiting or arrive before the deadline (on the device's clock): it
     // returns as soon as any are in, up to count, and 0 when the deadline passes with none. The
     // frame silence between requests is kept with it, and a reply that runs on past its length is
     // seen by it. A back-end without a wait of its own only sleeps to the deadline; the bytes then
@@ -79,6 +79,12 @@ public:
     // front of another passes it on.
     virtual void setCancel(const LineCancel* cancel) { cancel_ = cancel; }
 
+    // The clock every deadline and wait of this device is counted on: the real one unless a test
+    // gives another, which must outlive the device's use of it. A device in front of another
+    // passes it on.
+    virtual void setClock(LineClock& clock) { clock_ = &clock; }
+    LineClock& clock() const { return *clock_; }
+
     virtual OpenFailure lastFailure() const = 0;
     // The reason of the last failed open in the operator's language (Russian), for the report line
     // of an Other failure; the other kinds have texts of their own. Never the C library's words.
@@ -95,17 +101,14 @@ public:
 protected:
     // Sleeps to the deadline in slices, so that a cancel ends the sleep too.
     void SleepUntil(std::chrono::steady_clock::time_point deadline) const {
-        const std::chrono::milliseconds slice(CancelSliceMs);
-        for (auto now = std::chrono::steady_clock::now(); now < deadline && !cancelled();
-             now = std::chrono::steady_clock::now()) {
-            std::this_thread::sleep_until(deadline - now > slice ? now + slice : deadline);
-        }
+        clock_->SleepUntil(deadline, cancel_);
     }
     bool cancelled() const { return cancel_ != nullptr && cancel_->Cancelled(); }
     // POSIX: the descriptor to poll beside the line; -1 for none.
     int cancelFd() const { return cancel_ != nullptr ? cancel_->WakeFd() : -1; }
 
     const LineCancel* cancel_ = nullptr;
+    LineClock* clock_ = &LineClock::Real();
 };
 
 // The back-end of the platform this program was built for.

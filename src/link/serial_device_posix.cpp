@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 // The POSIX serial back-end: a terminal device opened non-blocking and exclusively, set to raw
-// 8E1, with every wait done in poll() against the monotonic clock (std::chrono::steady_clock).
+// 8E1, with every wait done in ppoll() on the device's clock (line_clock.h: the monotonic one).
 //
 // Ownership of a device is the advisory lock (flock): the kernel drops it when its holder dies,
 // however it dies. The exclusive flag (TIOCEXCL) only keeps programs that do not lock off a
@@ -112,14 +112,6 @@ constexpr std::array<ReasonRow, 10> ReasonRows{{
 // there may still be bytes to take, and the read that follows tells).
 constexpr OnHangUp HangUp = OnHangUp::Broken;
 
-timespec TimespecOf(Clock::duration left) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    return ts;
-}
-
 class PosixSerialDevice final : public SerialDevice {
 public:
     ~PosixSerialDevice() override { close(); }
@@ -178,7 +170,7 @@ public:
     uint32_t write(const uint8_t* bytes, uint32_t count) override {
         if (!isOpen() || gone_ || count == 0) return 0;
         const Clock::time_point deadline =
-            TotalDeadline(Clock::now(), timeouts_.writeTotalMultiplier, timeouts_.writeTotalConstant, count);
+            TotalDeadline(clock().Now(), timeouts_.writeTotalMultiplier, timeouts_.writeTotalConstant, count);
         uint32_t done = 0;
         while (done < count && !cancelled()) {
             const ssize_t n = ::write(fd_, bytes + done, count - done);
@@ -191,7 +183,7 @@ public:
                 noteError(errno);
                 break;
             }
-            const Wait wait = WaitFor(fd_, POLLOUT, deadline, cancelFd(), HangUp);
+            const Wait wait = WaitFor(clock(), fd_, POLLOUT, deadline, cancelFd(), HangUp);
             if (wait == Wait::Broken) noteError(EIO);
             if (wait != Wait::Ready) break;
         }
@@ -201,7 +193,7 @@ public:
     uint32_t read(uint8_t* buffer, uint32_t count) override {
         if (!isOpen() || gone_ || count == 0) return 0;
         const Clock::time_point deadline =
-            TotalDeadline(Clock::now(), timeouts_.readTotalMultiplier, timeouts_.readTotalConstant, count);
+            TotalDeadline(clock().Now(), timeouts_.readTotalMultiplier, timeouts_.readTotalConstant, count);
         const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
         uint32_t got = 0;
         Clock::time_point lastByte{};
@@ -210,7 +202,7 @@ public:
             const ssize_t n = ::read(fd_, buffer + got, count - got);
             if (n > 0) {
                 got += static_cast<uint32_t>(n);
-                lastByte = Clock::now();
+                lastByte = clock().Now();
                 polledReady = false;
                 continue;
             }
@@ -231,8 +223,8 @@ public:
             if (got > 0 && timeouts_.readInterval != 0 && lastByte + interval < until) {
                 until = lastByte + interval;
             }
-            if (until != Never && Clock::now() >= until) break;
-            const Wait wait = WaitFor(fd_, POLLIN, until, cancelFd(), HangUp);
+            if (until != Never && clock().Now() >= until) break;
+            const Wait wait = WaitFor(clock(), fd_, POLLIN, until, cancelFd(), HangUp);
             if (wait == Wait::Cancelled) break;
             if (wait == Wait::Broken) {
                 noteError(EIO);
@@ -274,13 +266,11 @@ public:
                 noteError(n == 0 ? EIO : errno);
                 return 0;
             }
-            const Clock::time_point now = Clock::now();
-            if (now >= deadline) return 0;
-            // ppoll() waits to the nanosecond: a frame gap is under 2 ms at the higher speeds.
+            if (clock().Now() >= deadline) return 0;
+            // The clock's wait is to the nanosecond: a frame gap is under 2 ms at the higher speeds.
             const int wake = cancelFd();
             pollfd entries[2]{{fd_, POLLIN, 0}, {wake, POLLIN, 0}};
-            const timespec left = TimespecOf(deadline - now);
-            const int ready = ::ppoll(entries, wake >= 0 ? 2 : 1, &left, nullptr);
+            const int ready = clock().Poll(entries, wake >= 0 ? 2 : 1, deadline);
             if (ready < 0 && errno != EINTR) {
                 noteError(errno);
                 return 0;

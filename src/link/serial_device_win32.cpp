@@ -203,11 +203,8 @@ public:
             if (!ReadFile(handle_, buffer, count, &got, nullptr)) NoteIoError(GetLastError());
             return got;
         }
-        const Clock::time_point start = Clock::now();
-        const uint64_t totalMs =
-            uint64_t{timeouts_.ReadTotalTimeoutMultiplier} * count + timeouts_.ReadTotalTimeoutConstant;
-        const Clock::time_point deadline =
-            totalMs == 0 ? Clock::time_point::max() : start + std::chrono::milliseconds(totalMs);
+        const Clock::time_point deadline = TotalDeadline(Clock::now(), timeouts_.ReadTotalTimeoutMultiplier,
+                                                         timeouts_.ReadTotalTimeoutConstant, count);
         const auto interval = std::chrono::milliseconds(timeouts_.ReadIntervalTimeout);
         Clock::time_point lastByte{};
         bool sliced = false;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// The TCP device on POSIX sockets: a non-blocking stream socket, every wait done in poll()
-// against the monotonic clock, as the serial back-end does. The interval rule is applied to the
+// The TCP device on POSIX sockets: a non-blocking stream socket, every wait done in ppoll() on
+// the device's clock, as the serial back-end does. The interval rule is applied to the
 // segments as they arrive: once the first bytes are in, a pause longer than the interval ends the
 // receive.
 #include <netdb.h>
@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -67,7 +66,7 @@ public:
         }
 
         // The connection time-out covers every address the name has.
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs_);
+        const Clock::time_point deadline = clock().Now() + std::chrono::milliseconds(connectTimeoutMs_);
         int lastError = ECONNREFUSED;
         bool timedOut = false;
         bool cancelledHere = false;
@@ -80,7 +79,7 @@ public:
             }
             int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
             if (error == EINPROGRESS) {
-                const Wait wait = WaitFor(fd, POLLOUT, deadline, cancelFd(), HangUp);
+                const Wait wait = WaitFor(clock(), fd, POLLOUT, deadline, cancelFd(), HangUp);
                 socklen_t size = sizeof error;
                 if (wait == Wait::Cancelled) {
                     error = ECANCELED;
@@ -133,7 +132,7 @@ public:
         if (!usable() || count == 0) return 0;
         fault_.clear();
         const Clock::time_point deadline =
-            TotalDeadline(Clock::now(), timeouts_.writeTotalMultiplier, timeouts_.writeTotalConstant, count);
+            TotalDeadline(clock().Now(), timeouts_.writeTotalMultiplier, timeouts_.writeTotalConstant, count);
         uint32_t done = 0;
         while (done < count && !cancelled()) {
             const ssize_t n = ::send(fd_, bytes + done, count - done, MSG_NOSIGNAL);
@@ -146,7 +145,7 @@ public:
                 lose(errno == ECONNRESET ? "Соединение с %s сброшено" : "Соединение с %s прервано");
                 break;
             }
-            if (WaitFor(fd_, POLLOUT, deadline, cancelFd(), HangUp) != Wait::Ready) break;
+            if (WaitFor(clock(), fd_, POLLOUT, deadline, cancelFd(), HangUp) != Wait::Ready) break;
         }
         return done;
     }
@@ -154,7 +153,7 @@ public:
     uint32_t read(uint8_t* buffer, uint32_t count) override {
         if (!usable() || count == 0) return 0;
         const Clock::time_point deadline =
-            TotalDeadline(Clock::now(), timeouts_.readTotalMultiplier, timeouts_.readTotalConstant, count);
+            TotalDeadline(clock().Now(), timeouts_.readTotalMultiplier, timeouts_.readTotalConstant, count);
         const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
         uint32_t got = 0;
         Clock::time_point lastSegment{};
@@ -162,7 +161,7 @@ public:
             const ssize_t n = ::recv(fd_, buffer + got, count - got, MSG_DONTWAIT);
             if (n > 0) {
                 got += static_cast<uint32_t>(n);
-                lastSegment = Clock::now();
+                lastSegment = clock().Now();
                 continue;
             }
             if (n == 0) {
@@ -177,8 +176,8 @@ public:
             Clock::time_point until = deadline;
             if (got > 0 && timeouts_.readInterval != 0 && lastSegment + interval < until)
                 until = lastSegment + interval;
-            if (until != Never && Clock::now() >= until) break;
-            const Wait wait = WaitFor(fd_, POLLIN, until, cancelFd(), HangUp);
+            if (until != Never && clock().Now() >= until) break;
+            const Wait wait = WaitFor(clock(), fd_, POLLIN, until, cancelFd(), HangUp);
             if (wait == Wait::Broken || wait == Wait::Cancelled) break;
         }
         // A whole answer with more behind it: the far end sends what no request asked for.
@@ -219,15 +218,11 @@ public:
                 lose(errno == ECONNRESET ? "Соединение с %s сброшено" : "Соединение с %s прервано");
                 return 0;
             }
-            const Clock::time_point now = Clock::now();
-            if (now >= deadline) return 0;
-            // ppoll() waits to the nanosecond: a frame gap is under 2 ms at the higher speeds.
+            if (clock().Now() >= deadline) return 0;
+            // The clock's wait is to the nanosecond: a frame gap is under 2 ms at the higher speeds.
             const int wake = cancelFd();
             pollfd entries[2]{{fd_, POLLIN, 0}, {wake, POLLIN, 0}};
-            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
-            const timespec wait{static_cast<time_t>(left / 1'000'000'000),
-                                static_cast<long>(left % 1'000'000'000)};
-            if (::ppoll(entries, wake >= 0 ? 2 : 1, &wait, nullptr) < 0 && errno != EINTR) return 0;
+            if (clock().Poll(entries, wake >= 0 ? 2 : 1, deadline) < 0 && errno != EINTR) return 0;
         }
     }
 

@@ -23,16 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// No bound at all: Windows treats a total of 0 (multiplier and constant both 0) the same way.
-constexpr Clock::time_point Never = Clock::time_point::max();
-
-Clock::time_point TotalDeadline(Clock::time_point start, uint32_t multiplier, uint32_t constant,
-                                uint32_t count) {
-    const uint64_t ms = uint64_t{multiplier} * count + constant;
-    if (ms == 0) return Never;
-    return start + std::chrono::milliseconds(ms);
-}
-
 // Winsock is started once for the program and left running: the program ends it by exiting.
 bool WinsockStarted() {
     static const bool started = [] {

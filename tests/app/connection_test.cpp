@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/sim_fixture.h"
+#include "support/skipping_clock.h"
 
 namespace vok {
 namespace {
@@ -104,12 +105,15 @@ TEST_F(ConnectionTest, NegativeVersionIsRefused) {
     EXPECT_FALSE(instrument.HasState(stConnected));
 }
 
+// On the clock that skips the silence: the time-out comes at its own moment, in no time.
 TEST_F(ConnectionTest, NoAnswerFindsNoInstrument) {
+    test::SkippingClock clock;
+    app->port.Device().setClock(clock);
     ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const Image edited = instrument.ED;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = clock.Now();
     app->ToggleConnection();
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto waited = clock.Now() - start;
     const std::vector<std::string> expected{
         "Поиск на Com1. Ждите!", "Прибор на Com1 не обнаружен",
         "Проверьте адрес, скорость, подключение линий A и B и питание прибора"};
@@ -118,9 +122,10 @@ TEST_F(ConnectionTest, NoAnswerFindsNoInstrument) {
     EXPECT_TRUE(controls.messages.empty());
     EXPECT_EQ(instrument.ED, edited);
     ExpectFreeLook();
-    // 5900 ms for the nine-byte answer; generous bounds on a loaded machine.
-    EXPECT_GT(waited, std::chrono::milliseconds(5000));
+    // 5900 ms for the nine-byte answer, the whole of it; generous above on a loaded machine.
+    EXPECT_GE(waited, std::chrono::milliseconds(5900));
     EXPECT_LT(waited, std::chrono::seconds(30));
+    EXPECT_GT(clock.Skipped(), std::chrono::seconds(5)) << "waited in real time";
 }
 
 TEST_F(ConnectionTest, ExceptionToTheVersionReadCountsAsNoAnswer) {

@@ -20,6 +20,7 @@
 #include "support/pty_pair.h"
 #include "support/scan_plan.h"
 #include "support/sim_rig.h"
+#include "support/skipping_clock.h"
 #include "support/tcp_peer.h"
 #include "view/report_line.h"
 
@@ -29,6 +30,9 @@ namespace {
 constexpr int Index9600 = 2;
 constexpr int Index19200 = 3;
 constexpr int32_t RefusedVersion = 0x01500051;  // shown as v.00.81.0180
+// The real wait of a skipping clock in the scan's tests: below its 95 ms of listening, or no
+// wait of it would ever be skipped.
+constexpr std::chrono::milliseconds SkipSlice{10};
 
 class DeviceScanTest : public ::testing::Test, protected test::SimOnPty, protected test::ConfiguratorRig {
 protected:
@@ -223,12 +227,19 @@ TEST_F(DeviceScanTest, ALostDeviceEndsTheScan) {
     EXPECT_TRUE(controls.enabled("ScanDevices"));
 }
 
+// On a clock that skips the silence, in slices shorter than the scan's own listening.
 TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
+    test::SkippingClock clock(SkipSlice);
+    app->port.Device().setClock(clock);
     ASSERT_TRUE(app->OpenScan());
     OnlySpeeds({Index19200});
     Range(3, 1);  // either way round
+    const auto start = clock.Now();
     app->StartScan(test::ScanPlanOf(controls));
     EXPECT_EQ(RunScan(), 3);
+    // The line was left quiet for the whole reply time-out after the requests.
+    EXPECT_GE(clock.Now() - start, ScanQuiet);
+    EXPECT_GT(clock.Skipped(), ScanQuiet / 2) << "waited in real time";
     EXPECT_EQ(controls.text("ScanState"), "Прибор на Com1 не найден");
     EXPECT_EQ(controls.position("ScanProgress"), 100);
     EXPECT_FALSE(app->port.IsOpen());
@@ -237,8 +248,10 @@ TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
 }
 
 // A line that never goes quiet (a byte of noise every 20 ms) does not hold the scan for ever: it
-// is left twice the reply time-out after the last request.
+// is left twice the reply time-out after the last request. On a clock that skips what the noise
+// leaves silent.
 TEST_F(DeviceScanTest, ALineThatNeverGoesQuietEndsTheScan) {
+    test::SkippingClock clock(SkipSlice);
     test::PtyPair noisy;
     std::atomic<bool> stop{false};
     std::thread noise([&] {
@@ -249,13 +262,16 @@ TEST_F(DeviceScanTest, ALineThatNeverGoesQuietEndsTheScan) {
     });
     app.reset();  // this scan has a core of its own, on the noisy line
     auto line = std::make_unique<Configurator>(instrument, controls, controls, MakePlatformSerialDevice());
+    line->port.Device().setClock(clock);
     line->Start({{noisy.slavePath(), ""}});
     ASSERT_TRUE(line->OpenScan());
     OnlySpeeds({Index19200});
     Range(1, 2);
+    const auto start = clock.Now();
     line->StartScan(test::ScanPlanOf(controls));
     for (int ticks = 0; ticks < 400 && controls.timerActive("ScanTimer"); ++ticks) line->ScanStep();
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
+    EXPECT_GE(clock.Now() - start, 2 * ScanQuiet);
     EXPECT_EQ(controls.text("ScanState"), "Прибор на Com1 не найден");
     EXPECT_EQ(line->scan.Asked(), 2u);
     line.reset();

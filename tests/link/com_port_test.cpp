@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "support/pty_pair.h"
+#include "support/skipping_clock.h"
 
 namespace vok::test {
 namespace {
@@ -153,14 +154,19 @@ TEST(ComPort, NothingAtAllGivesZeroAndAClearedBuffer) {
     EXPECT_TRUE(rig.zerosFrom(0));
 }
 
+// On the clock that skips the silence: the time-out comes at its own moment, in no time.
 TEST(ComPort, NoAnswerWaitsTheWholeNormalTotal) {
     Rig rig;
+    test::SkippingClock clock;
+    rig.port.Device().setClock(clock);
     ASSERT_TRUE(rig.port.PrepareCom());
-    double elapsed = 0;
-    EXPECT_EQ(rig.readCom(9, &elapsed), 0u);
+    const Clock::time_point start = clock.Now();
+    EXPECT_EQ(rig.readCom(9), 0u);
+    const double elapsed = MsBetween(start, clock.Now());
     // 100 * 9 + 5000 ms; the interval rule must not cut it short with no byte in.
     EXPECT_GE(elapsed, 5900.0);
     EXPECT_LT(elapsed, 5900.0 + 2500.0);
+    EXPECT_GT(clock.Skipped(), std::chrono::seconds(5)) << "waited in real time";
 }
 
 TEST(ComPort, TestTimeoutsGiveUpAfterNinetyFiveMilliseconds) {

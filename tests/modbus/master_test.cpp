@@ -14,6 +14,7 @@
 #include <ostream>
 
 #include "support/master_rig.h"
+#include "support/skipping_clock.h"
 
 namespace vok::test {
 namespace {
@@ -297,14 +298,18 @@ TEST(NoAnswer, EveryRequestGives255AndOnlyReadsLogTheMissingAnswer) {
     EXPECT_EQ(rig.lines()[0].substr(0, 10), "PC > 0f   ");
 }
 
+// On the clock that skips the silence: the time-out comes at its own moment, in no time.
 TEST(NoAnswer, AReadWaitsTheWholeNormalTotal) {
     MasterRig rig;
+    test::SkippingClock clock;
+    rig.port.Device().setClock(clock);
     ASSERT_TRUE(rig.open());
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point start = clock.Now();
     EXPECT_EQ(rig.master.ReadRegisters(1, RegVersion, 2, 3), E_nrpl);
-    const double elapsed = MsBetween(start, Clock::now());
+    const double elapsed = MsBetween(start, clock.Now());
     EXPECT_GE(elapsed, 5900.0);
     EXPECT_LT(elapsed, 5900.0 + 2500.0);
+    EXPECT_GT(clock.Skipped(), std::chrono::seconds(5)) << "waited in real time";
 }
 
 TEST(NoAnswer, AClosedPortGives255AtOnceAndSendsNothing) {
