@@ -33,6 +33,7 @@
 #include "main_window.h"
 #include "modal_closer.h"
 #include "params/instrument.h"
+#include "settle.h"
 #include "simulator.h"
 #include "simulator_server.h"
 
@@ -191,7 +192,8 @@ private slots:
         verifyFreeLook();
         QVERIFY2(panel(4).endsWith(QStringLiteral("не найден")), qPrintable(panel(4)));
 
-        // The window stays idle afterwards: no spinning anywhere on its thread.
+        // The window stays idle afterwards: no spinning anywhere on its thread. A fixed span: a
+        // thread that spins shows only as time it takes from a span of the wall clock.
         const double idle = ThreadCpuMs();
         QTest::qWait(1000);
         QVERIFY2(ThreadCpuMs() - idle < 100.0, "the window's thread is busy after the loss");
@@ -223,7 +225,9 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(panel(4), QStringLiteral("Останов измерения"), 10000);
         if (line_->saboteur.joinable()) line_->saboteur.join();
-        QTest::qWait(1000);  // further ticks would come now if the timer were still running
+        // A tick kept during the loss runs now; the timer's own state says no further tick comes.
+        QVERIFY(vok::test::Settle());
+        QVERIFY(!widget<QTimer>("TimReadMGR")->isActive());
         const double used = ThreadCpuMs() - cpu;
 
         QCOMPARE(display->text(), QStringLiteral("    0.0"));
