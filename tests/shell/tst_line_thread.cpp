@@ -65,6 +65,18 @@ private:
         rig().line.ChangeFaults([turnaroundMs](vok::sim::Faults& f) { f.turnaroundMs = turnaroundMs; });
         return true;
     }
+    // The first request of the traffic log from line `from` on that went out before the answer to
+    // the request before it, with that one; empty when every request had its answer first.
+    QString RequestBeforeItsAnswer(int from) {
+        QString last;
+        for (const QString& line : rig().log().mid(from)) {
+            if (!line.startsWith(QLatin1String("PC "))) continue;
+            if (line.startsWith(QLatin1String("PC >")) && last.startsWith(QLatin1String("PC >")))
+                return line + QStringLiteral(" before the answer to ") + last;
+            last = line;
+        }
+        return {};
+    }
     void Silence(bool silent) {
         rig().line.ChangeFaults([silent](vok::sim::Faults& f) { f.noAnswer = silent; });
     }
@@ -190,13 +202,7 @@ private slots:
         QVERIFY(heldInAPoll);
         QVERIFY(QTest::qWaitFor([&] { return !Busy(); }, 10000));
         QVERIFY(r.click("Stop"));
-        QString last;
-        for (const QString& line : r.log().mid(from)) {
-            if (!line.startsWith(QLatin1String("PC "))) continue;
-            QVERIFY2(!(line.startsWith(QLatin1String("PC >")) && last.startsWith(QLatin1String("PC >"))),
-                     qPrintable(QStringLiteral("a request before the answer to ") + last));
-            last = line;
-        }
+        QCOMPARE(RequestBeforeItsAnswer(from), QString());
     }
 
     // A machine too loaded to look in before the busy look gets another attempt.
@@ -387,14 +393,7 @@ private slots:
         QVERIFY2(r.rec().HasState(vok::stMeasuring), qPrintable(r.panel(4)));
         QVERIFY(QTest::qWaitFor([&] { return !Busy(); }, 10000));
         QVERIFY(r.click("Stop"));
-        QString last;
-        for (const QString& line : r.log().mid(from)) {
-            if (!line.startsWith(QLatin1String("PC "))) continue;
-            QVERIFY2(!(line.startsWith(QLatin1String("PC >")) && last.startsWith(QLatin1String("PC >"))),
-                     qPrintable(QStringLiteral("a request before the answer to ") + last +
-                                QStringLiteral(": ") + line));
-            last = line;
-        }
+        QCOMPARE(RequestBeforeItsAnswer(from), QString());
     }
 };
 
