@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -58,6 +60,8 @@ struct Line {
     std::mutex mutex;
     std::condition_variable answered;
     int answers = 0;
+    std::atomic<int> pullAt{0};  // the answer the plug is pulled at; 0 none
+    bool pulling = false;        // the saboteur is on its way to pull it
     bool abandoned = false;
     std::thread saboteur;
 
@@ -65,9 +69,13 @@ struct Line {
         vok::sim::ServeOptions options;
         options.trace = [this](std::string_view line) {
             if (line.rfind("out", 0) != 0) return;
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             ++answers;
             answered.notify_all();
+            // That answer leaves only once the saboteur runs: on a loaded machine it would
+            // otherwise be whole on the wire before the saboteur's thread is woken.
+            if (answers == pullAt)
+                answered.wait_for(lock, std::chrono::seconds(20), [this] { return pulling || abandoned; });
         };
         server.Start(options);
     }
@@ -83,10 +91,13 @@ struct Line {
         server.Stop();
     }
     void PullPlugAtAnswer(int n) {  // 1: the first answer from the start of the line
+        pullAt = n;
         saboteur = std::thread([this, n] {
             std::unique_lock lock(mutex);
             answered.wait(lock, [&] { return answers >= n || abandoned; });
             if (abandoned) return;
+            pulling = true;
+            answered.notify_all();
             lock.unlock();
             server.Stop();
         });
