@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,7 @@
 #include "main_window.h"
 #include "modal_closer.h"
 #include "params/instrument.h"
+#include "settle.h"
 #include "simulator.h"
 #include "simulator_server.h"
 
@@ -57,6 +60,8 @@ struct Line {
     std::mutex mutex;
     std::condition_variable answered;
     int answers = 0;
+    std::atomic<int> pullAt{0};  // the answer the plug is pulled at; 0 none
+    bool pulling = false;        // the saboteur is on its way to pull it
     bool abandoned = false;
     std::thread saboteur;
 
@@ -64,9 +69,13 @@ struct Line {
         vok::sim::ServeOptions options;
         options.trace = [this](std::string_view line) {
             if (line.rfind("out", 0) != 0) return;
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             ++answers;
             answered.notify_all();
+            // That answer leaves only once the saboteur runs: on a loaded machine it would
+            // otherwise be whole on the wire before the saboteur's thread is woken.
+            if (answers == pullAt)
+                answered.wait_for(lock, std::chrono::seconds(20), [this] { return pulling || abandoned; });
         };
         server.Start(options);
     }
@@ -82,10 +91,13 @@ struct Line {
         server.Stop();
     }
     void PullPlugAtAnswer(int n) {  // 1: the first answer from the start of the line
+        pullAt = n;
         saboteur = std::thread([this, n] {
             std::unique_lock lock(mutex);
             answered.wait(lock, [&] { return answers >= n || abandoned; });
             if (abandoned) return;
+            pulling = true;
+            answered.notify_all();
             lock.unlock();
             server.Stop();
         });
@@ -191,7 +203,8 @@ private slots:
         verifyFreeLook();
         QVERIFY2(panel(4).endsWith(QStringLiteral("не найден")), qPrintable(panel(4)));
 
-        // The window stays idle afterwards: no spinning anywhere on its thread.
+        // The window stays idle afterwards: no spinning anywhere on its thread. A fixed span: a
+        // thread that spins shows only as time it takes from a span of the wall clock.
         const double idle = ThreadCpuMs();
         QTest::qWait(1000);
         QVERIFY2(ThreadCpuMs() - idle < 100.0, "the window's thread is busy after the loss");
@@ -223,7 +236,9 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(panel(4), QStringLiteral("Останов измерения"), 10000);
         if (line_->saboteur.joinable()) line_->saboteur.join();
-        QTest::qWait(1000);  // further ticks would come now if the timer were still running
+        // A tick kept during the loss runs now; the timer's own state says no further tick comes.
+        QVERIFY(vok::test::Settle());
+        QVERIFY(!widget<QTimer>("TimReadMGR")->isActive());
         const double used = ThreadCpuMs() - cpu;
 
         QCOMPARE(display->text(), QStringLiteral("    0.0"));

@@ -9,6 +9,7 @@
 #include "application.h"
 #include "build_settings.h"
 #include "hot_keys.h"
+#include "x_key_log.h"
 #include "x_session.h"
 
 // clang-format off
@@ -170,14 +171,16 @@ private slots:
         Make();
         keys_->registerAll();
         const QString keys = Combination(true, vok::settings::HotKey12);
+        vok::test::XKeyLog log;
         QVERIFY(XSession::Xdotool({QStringLiteral("keydown"), keys}));
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(log.Repeated(), XServerWait);  // held until the server repeats it
         QVERIFY(XSession::Xdotool({QStringLiteral("keyup"), keys}));
-        QTRY_COMPARE_WITH_TIMEOUT(ids_, std::vector<int>{12}, XServerWait);
-        QTest::qWait(200);
-        QCOMPARE(ids_, std::vector<int>{12});
+        // The server delivers in order: the id of a combination pressed next comes after every
+        // repeat of the held one.
+        QVERIFY(Press({Combination(false, vok::settings::HotKey11)}));
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, (std::vector<int>{12, 11}), XServerWait);
         QVERIFY(Press({keys}));  // released, the next press counts again
-        QTRY_COMPARE_WITH_TIMEOUT(ids_, (std::vector<int>{12, 12}), XServerWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, (std::vector<int>{12, 11, 12}), XServerWait);
     }
 
     // The keyboard map switched while the program runs, to Russian or back to Latin: the keys at
@@ -230,8 +233,11 @@ private slots:
             other.Ungrab(letter);
         }
         QVERIFY(Press({Combination(false, vok::settings::HotKey14)}));
-        QTest::qWait(200);
-        QVERIFY(ids_.empty());
+        // Taken again, a combination pressed next comes alone: the server delivers in order, so
+        // the released one, had it counted, would have come first.
+        keys_->registerAll();
+        QVERIFY(Press({Combination(false, vok::settings::HotKey11)}));
+        QTRY_COMPARE_WITH_TIMEOUT(ids_, std::vector<int>{11}, XServerWait);
     }
 };
 

@@ -25,44 +25,17 @@
 
 #include "app/device_scan.h"
 #include "application.h"
+#include "during.h"
 #include "e2e_rig.h"
 #include "exchange_gate.h"
 #include "modal_closer.h"
+#include "settle.h"
 
+using vok::test::During;
 using vok::test::E2eRig;
+using vok::test::PaintCounter;
 
 namespace {
-
-// Steps taken one after another from the event loop (a step returns true once it is done),
-// whether the window is idle or waits on the line; Done() tells whether all were taken.
-class During : public QObject {
-public:
-    explicit During(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            while (at_ < steps_.size() && steps_[at_]()) ++at_;
-            if (Done()) timer_.stop();
-        });
-        timer_.start(5);
-    }
-    bool Done() const { return at_ == steps_.size(); }
-    std::size_t At() const { return at_; }
-
-private:
-    std::vector<std::function<bool()>> steps_;
-    std::size_t at_ = 0;
-    QTimer timer_;
-};
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 const QString Searching = QStringLiteral("Поиск на Com1. Ждите!");
 const QString Cancelled = QStringLiteral("Отменено оператором");
@@ -81,6 +54,27 @@ private:
     std::unique_ptr<E2eRig> rig_;
     E2eRig& rig() { return *rig_; }
 
+    // Connected and measuring in the service mode (its traffic log shows every exchange), on a
+    // line whose answers come turnaroundMs late.
+    bool MeasureOnASlowLine(int turnaroundMs) {
+        rig_ = std::make_unique<E2eRig>();
+        rig().openServiceMode();
+        if (!rig().click("ConnectCom") || !rig().click("Start")) return false;
+        rig().line.ChangeFaults([turnaroundMs](vok::sim::Faults& f) { f.turnaroundMs = turnaroundMs; });
+        return true;
+    }
+    // The first request of the traffic log from line `from` on that went out before the answer to
+    // the request before it, with that one; empty when every request had its answer first.
+    QString RequestBeforeItsAnswer(int from) {
+        QString last;
+        for (const QString& line : rig().log().mid(from)) {
+            if (!line.startsWith(QLatin1String("PC "))) continue;
+            if (line.startsWith(QLatin1String("PC >")) && last.startsWith(QLatin1String("PC >")))
+                return line + QStringLiteral(" before the answer to ") + last;
+            last = line;
+        }
+        return {};
+    }
     void Silence(bool silent) {
         rig().line.ChangeFaults([silent](vok::sim::Faults& f) { f.noAnswer = silent; });
     }
@@ -177,7 +171,8 @@ private slots:
         QCOMPARE(rig().reports().count(Searching), 1);
         QCOMPARE(rig().freeLookDifferences(), QStringList());
         // Nothing left queued either.
-        QTest::qWait(50);
+        QVERIFY(vok::test::Settle());
+        QVERIFY(!rig().window->gate().Exchanging());
         QCOMPARE(rig().written().size(), std::size_t{1});
     }
 
@@ -185,12 +180,8 @@ private slots:
     // for the exchange; a short one (a poll) lets it act afterwards, in order, a long one (the
     // silent attempt) drops it.
     void aClickDuringAShortExchangeActsAfterIt() {
-        rig_ = std::make_unique<E2eRig>();
+        QVERIFY(MeasureOnASlowLine(120));
         E2eRig& r = rig();
-        r.openServiceMode();
-        QVERIFY(r.click("ConnectCom"));
-        QVERIFY(r.click("Start"));
-        r.line.ChangeFaults([](vok::sim::Faults& f) { f.turnaroundMs = 120; });
         const int from = static_cast<int>(r.log().size());
         bool heldInAPoll = false;
         During during({
@@ -209,13 +200,7 @@ private slots:
         QVERIFY(heldInAPoll);
         QVERIFY(QTest::qWaitFor([&] { return !Busy(); }, 10000));
         QVERIFY(r.click("Stop"));
-        QString last;
-        for (const QString& line : r.log().mid(from)) {
-            if (!line.startsWith(QLatin1String("PC "))) continue;
-            QVERIFY2(!(line.startsWith(QLatin1String("PC >")) && last.startsWith(QLatin1String("PC >"))),
-                     qPrintable(QStringLiteral("a request before the answer to ") + last));
-            last = line;
-        }
+        QCOMPARE(RequestBeforeItsAnswer(from), QString());
     }
 
     // A machine too loaded to look in before the busy look gets another attempt.
@@ -240,7 +225,8 @@ private slots:
             QVERIFY(during.Done());
         }
         QVERIFY(held);
-        QTest::qWait(50);
+        QVERIFY(vok::test::Settle());
+        QVERIFY(!rig().window->gate().Exchanging());
         QCOMPARE(rig().written().size(), std::size_t(attempts));
         QCOMPARE(rig().reports().count(Searching), attempts);
     }
@@ -382,7 +368,8 @@ private slots:
         QVERIFY(r.text("ScanState").startsWith(QStringLiteral("Поиск остановлен")));
         QCOMPARE(dialog->isVisible(), !escape);
         const std::size_t sent = r.written().size();
-        QTest::qWait(200);
+        QVERIFY(vok::test::Settle());
+        QVERIFY(!r.window->gate().Exchanging());
         QCOMPARE(r.written().size(), sent);
     }
 
@@ -390,12 +377,8 @@ private slots:
     // its exchanges wait for it and come once after it, never a poll in the middle of it. The
     // traffic log shows each request with its answer before the next request.
     void measurementPollsNeverOverlapAnotherExchange() {
-        rig_ = std::make_unique<E2eRig>();
+        QVERIFY(MeasureOnASlowLine(200));
         E2eRig& r = rig();
-        r.openServiceMode();
-        QVERIFY(r.click("ConnectCom"));
-        QVERIFY(r.click("Start"));
-        r.line.ChangeFaults([](vok::sim::Faults& f) { f.turnaroundMs = 200; });
         const int from = static_cast<int>(r.log().size());
         QVERIFY(QTest::qWaitFor([&] { return !r.window->gate().Exchanging(); }, 10000));
         QVERIFY(r.click("Read"));
@@ -408,14 +391,7 @@ private slots:
         QVERIFY2(r.rec().HasState(vok::stMeasuring), qPrintable(r.panel(4)));
         QVERIFY(QTest::qWaitFor([&] { return !Busy(); }, 10000));
         QVERIFY(r.click("Stop"));
-        QString last;
-        for (const QString& line : r.log().mid(from)) {
-            if (!line.startsWith(QLatin1String("PC "))) continue;
-            QVERIFY2(!(line.startsWith(QLatin1String("PC >")) && last.startsWith(QLatin1String("PC >"))),
-                     qPrintable(QStringLiteral("a request before the answer to ") + last +
-                                QStringLiteral(": ") + line));
-            last = line;
-        }
+        QCOMPARE(RequestBeforeItsAnswer(from), QString());
     }
 };
 

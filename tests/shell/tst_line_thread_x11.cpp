@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "application.h"
+#include "during.h"
 #include "e2e_rig.h"
 #include "exchange_gate.h"
 #include "x_session.h"
@@ -24,42 +25,15 @@
 #include "support/wm_ping.h"
 // clang-format on
 
+using vok::test::During;
 using vok::test::E2eRig;
+using vok::test::PaintCounter;
 using vok::test::XServerWait;
 using vok::test::XSession;
 
 namespace {
 
 bool toolsMissing = false;
-
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-// Steps taken one after another from the event loop, each once it returns true.
-class During : public QObject {
-public:
-    explicit During(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            while (at_ < steps_.size() && steps_[at_]()) ++at_;
-            if (at_ == steps_.size()) timer_.stop();
-        });
-        timer_.start(5);
-    }
-    bool Done() const { return at_ == steps_.size(); }
-    std::size_t At() const { return at_; }
-
-private:
-    std::vector<std::function<bool()>> steps_;
-    std::size_t at_ = 0;
-    QTimer timer_;
-};
 
 }  // namespace
 
@@ -124,14 +98,8 @@ private slots:
 int main(int argc, char** argv) {
     XSession session;
     toolsMissing =
-        !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xprop")});
-    QString error;
-    if (!toolsMissing) {
-        if (!session.Start(QStringLiteral("1024x768"), error)) qFatal("%s", qPrintable(error));
-        if (!session.StartWindowManager()) qFatal("openbox did not take the screen");
-    }
-    qputenv("QT_QPA_PLATFORM", toolsMissing ? "offscreen" : "xcb");
-    qputenv("LC_ALL", "C.UTF-8");
+        !vok::test::OpenDesktop(session, QStringLiteral("1024x768"),
+                                {QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xprop")});
     int status = 0;
     {
         vok::Application application(argc, argv);

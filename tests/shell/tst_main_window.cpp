@@ -24,9 +24,10 @@
 #include "about_window.h"
 #include "application.h"
 #include "build_settings.h"
-#include "find_named.h"
 #include "main_window.h"
 #include "modal_closer.h"
+#include "own_window.h"
+#include "settle.h"
 #include "simulator.h"
 #include "simulator_server.h"
 
@@ -48,26 +49,11 @@ QStringList Numbers(int first, int last) {
 
 }  // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public QObject, vok::test::OwnWindow {
     Q_OBJECT
 private:
-    std::unique_ptr<vok::TInstrument> instrument_;
-    std::unique_ptr<TMs> window_;
-
-    template <class T = QWidget>
-    T* widget(const QString& name) {
-        return vok::test::FindNamed<T>(*window_, name);
-    }
-
     QString text(const char* name) { return QString::fromStdString(window_->controls().text(name)); }
     bool visible(const char* name) { return window_->controls().visible(name); }
-
-    void Open(const std::vector<vok::PortEntry>& ports = {{"/dev/null", "ttyS0"}, {"/dev/zero", "ttyUSB0"}}) {
-        instrument_ = std::make_unique<vok::TInstrument>();
-        window_ = std::make_unique<TMs>(*instrument_, ports);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
 
     void HotKey(int id) {
         for (const vok::HotKeyCombination& key : vok::HotKeyTable()) {
@@ -85,13 +71,12 @@ private:
     }
 
 private slots:
-    void init() { Open(); }
+    void init() { QVERIFY(Open({{"/dev/null", "ttyS0"}, {"/dev/zero", "ttyUSB0"}})); }
 
     void cleanup() {
         QVERIFY2(!window_ || window_->controls().unknownNames().empty(),
                  "the core asked for a control the form lacks");
-        window_.reset();
-        instrument_.reset();
+        Close();
     }
 
     void startUpState() {
@@ -159,7 +144,7 @@ private slots:
     }
 
     void withoutPortsTheListIsEmpty() {
-        Open({});
+        QVERIFY(Open({}));
         QCOMPARE(widget<QComboBox>(QStringLiteral("SetCom"))->count(), 0);
         QCOMPARE(window_->core().connection.SelectedPort, 0);
         QTest::mouseClick(widget<QPushButton>(QStringLiteral("ConnectCom")), Qt::LeftButton);
@@ -638,19 +623,19 @@ private slots:
         QTest::keyClicks(upper, QStringLiteral("abc"));
         QTest::keyClick(upper, Qt::Key_Return);
         QTRY_COMPARE(closer.texts, QStringList{QStringLiteral("Неверный формат числа")});
-        QTest::qWait(300);
+        QVERIFY(vok::test::Settle());
         QCOMPARE(closer.texts.size(), 1);
         QCOMPARE(upper->text(), QStringLiteral("abc"));  // kept for the operator to mend
         QCOMPARE(instrument_->ReadRangeWord(36), 3200);
 
         window_->activateWindow();  // as the desktop does when the box has gone
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        QTest::qWait(300);
+        QVERIFY(vok::test::Settle());
         QCOMPARE(closer.texts.size(), 1);
         QVERIFY(upper->hasFocus());
         lower->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(closer.texts.size(), 2);
-        QTest::qWait(300);
+        QVERIFY(vok::test::Settle());
         QCOMPARE(closer.texts.size(), 2);
         QCOMPARE(instrument_->ReadRangeWord(36), 3200);
     }
@@ -682,8 +667,8 @@ private slots:
             versions << about->findChild<QLabel*>(QStringLiteral("VersionAbout"))->text();
             // The main window's timers go on meanwhile.
             clockBefore << text("RealTime");
-            for (int waited = 0; waited < 5000 && text("RealTime") == clockBefore.last(); waited += 50)
-                QTest::qWait(50);
+            // Checked after the box: a failure inside its handler would leave the box open.
+            static_cast<void>(QTest::qWaitFor([&] { return text("RealTime") != clockBefore.last(); }, 20000));
             clockWhileOpen << text("RealTime");
             about->findChild<QLabel*>(QStringLiteral("VersionAbout"))->setText(QStringLiteral("changed"));
             QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("AboutOK")), Qt::LeftButton);
@@ -735,7 +720,7 @@ private slots:
         vok::sim::Simulator simulator;
         vok::sim::SimulatorServer server(simulator);
         QVERIFY2(server.Start(vok::sim::ServeOptions{}), server.Error().c_str());
-        Open({{server.Path(), "демо-прибор"}});
+        QVERIFY(Open({{server.Path(), "демо-прибор"}}));
         QCOMPARE(text("SetCom"), QStringLiteral("COM1 (демо-прибор)"));
         QTest::mouseClick(widget<QPushButton>(QStringLiteral("ConnectCom")), Qt::LeftButton);
         QCOMPARE(text("ConnectCom"), QStringLiteral("Отключить"));

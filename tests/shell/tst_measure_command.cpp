@@ -59,6 +59,17 @@ QByteArray FileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The program measuring for the given seconds into csv from the simulated instrument on line,
+// started and run until the file holds that many lines.
+bool RunUntilLines(QProcess& process, vok::test::SimLine& line, const char* seconds, const QString& csv,
+                   qsizetype lines) {
+    if (!line.Started()) return false;
+    Start(process, {"--port", QString::fromStdString(line.server.Path()), "--measure",
+                    QString::fromLatin1(seconds), "--csv", csv});
+    return process.waitForStarted() &&
+           QTest::qWaitFor([&] { return FileBytes(csv).count('\n') >= lines; }, 20000);
+}
+
 }  // namespace
 
 class TestMeasureCommand : public QObject {
@@ -216,13 +227,9 @@ private slots:
     // with status 74 and the window's words, instead of polling a closed port to its end.
     void theLineLostEndsTheRun() {
         vok::test::SimLine line;
-        QVERIFY(line.Started());
         const QString csv = dir_.filePath(QStringLiteral("lost.csv"));
         QProcess process;
-        Start(process,
-              {"--port", QString::fromStdString(line.server.Path()), "--measure", "600", "--csv", csv});
-        QVERIFY(process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(FileBytes(csv).count('\n') >= 3, 20000);
+        QVERIFY(RunUntilLines(process, line, "600", csv, 3));
         line.server.Stop();
         QVERIFY2(process.waitForFinished(60000), "still polling a closed port");
         QCOMPARE(process.exitCode(), 74);
@@ -235,15 +242,11 @@ private slots:
     // Killed in the middle of a run, the file ends on a whole line: every line is flushed whole.
     void killedTheFileEndsOnAWholeLine() {
         vok::test::SimLine line;
-        QVERIFY(line.Started());
         const QString csv = dir_.filePath(QStringLiteral("killed.csv"));
         QProcess process;
-        Start(process,
-              {"--port", QString::fromStdString(line.server.Path()), "--measure", "60", "--csv", csv});
-        QVERIFY(process.waitForStarted());
         // Four polls written, and stopped at some moment after.
-        QTRY_VERIFY_WITH_TIMEOUT(FileBytes(csv).count('\n') >= 5, 20000);
-        QTest::qWait(180);
+        QVERIFY(RunUntilLines(process, line, "60", csv, 5));
+        QTest::qWait(180);  // no condition: the kill is meant to fall at any moment of a poll
         ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
         QVERIFY(process.waitForFinished(5000));
         const QByteArray bytes = FileBytes(csv);

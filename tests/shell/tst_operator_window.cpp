@@ -29,6 +29,7 @@
 #include "eliding_widgets.h"
 #include "file_menu.h"
 #include "modal_closer.h"
+#include "offscreen_screen.h"
 #include "trend_panel.h"
 
 using vok::test::E2eRig;
@@ -242,14 +243,7 @@ private slots:
 int main(int argc, char** argv) {
     // A screen that leaves the window its own size, as on an operator's desktop.
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screens.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(config));
-    file.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 1024,
-                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
-    qputenv("LC_ALL", "C.UTF-8");
+    vok::test::UseOffscreenScreen(dir, "desk", 1280, 1024);
     vok::Application application(argc, argv);
     TestOperatorWindow test;
     return QTest::qExec(&test, argc, argv);

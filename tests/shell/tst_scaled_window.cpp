@@ -24,8 +24,9 @@
 #include <memory>
 
 #include "application.h"
-#include "find_named.h"
 #include "main_window.h"
+#include "offscreen_screen.h"
+#include "own_window.h"
 
 using vok::TMs;
 
@@ -45,20 +46,13 @@ constexpr Screen Screens[] = {
 
 }  // namespace
 
-class TestScaledWindow : public QObject {
+class TestScaledWindow : public QObject, vok::test::OwnWindow {
     Q_OBJECT
 public:
     explicit TestScaledWindow(const Screen& screen) : screen_(screen) {}
 
 private:
     const Screen& screen_;
-    std::unique_ptr<vok::TInstrument> instrument_;
-    std::unique_ptr<TMs> window_;
-
-    template <class T = QWidget>
-    T* widget(const QString& name) {
-        return vok::test::FindNamed<T>(*window_, name);
-    }
 
     // The part of w that its ancestors up to the window leave in view, in the window's pixels.
     QRect Shown(const QWidget* w) const {
@@ -95,17 +89,8 @@ private:
     }
 
 private slots:
-    void init() {
-        instrument_ = std::make_unique<vok::TInstrument>();
-        window_ = std::make_unique<TMs>(*instrument_, std::vector<vok::PortEntry>{{"/dev/null", "ttyS0"}});
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
-    void cleanup() {
-        window_.reset();
-        instrument_.reset();
-    }
+    void init() { QVERIFY(Open()); }
+    void cleanup() { Close(); }
 
     void opensWholeOnTheScreen() {
         const QRect screen = window_->screen()->availableGeometry();
@@ -151,19 +136,8 @@ int main(int argc, char** argv) {
         if (child < 0) qFatal("fork failed");
         if (child == 0) {
             QTemporaryDir dir;
-            const QString config = dir.filePath(QStringLiteral("screens.json"));
-            QFile file(config);
-            if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(config));
-            file.write(
-                QStringLiteral(R"({"screens": [{"name": "scaled", "x": 0, "y": 0, "width": %1, "height": %2,
-                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                    .arg(screen.width)
-                    .arg(screen.height)
-                    .toUtf8());
-            file.close();
-            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+            vok::test::UseOffscreenScreen(dir, "scaled", screen.width, screen.height);
             qputenv("QT_SCALE_FACTOR", screen.scale);
-            qputenv("LC_ALL", "C.UTF-8");
             std::printf("==== %s\n", screen.name);
             vok::Application application(argc, argv);
             TestScaledWindow test(screen);

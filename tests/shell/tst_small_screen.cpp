@@ -18,22 +18,15 @@
 #include <memory>
 
 #include "application.h"
-#include "find_named.h"
 #include "main_window.h"
+#include "offscreen_screen.h"
+#include "own_window.h"
 
 using vok::TMs;
 
-class TestSmallScreen : public QObject {
+class TestSmallScreen : public QObject, vok::test::OwnWindow {
     Q_OBJECT
 private:
-    std::unique_ptr<vok::TInstrument> instrument_;
-    std::unique_ptr<TMs> window_;
-
-    template <class T = QWidget>
-    T* widget(const QString& name) {
-        return vok::test::FindNamed<T>(*window_, name);
-    }
-
     QRect OnScreen(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
     // Named controls of the current page that cannot be brought whole into the pages' view.
@@ -57,17 +50,8 @@ private:
     }
 
 private slots:
-    void init() {
-        instrument_ = std::make_unique<vok::TInstrument>();
-        window_ = std::make_unique<TMs>(*instrument_, std::vector<vok::PortEntry>{{"/dev/null", "ttyS0"}});
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
-    void cleanup() {
-        window_.reset();
-        instrument_.reset();
-    }
+    void init() { QVERIFY(Open()); }
+    void cleanup() { Close(); }
 
     // Frame, menu bar and status bar on the screen, every page whole, the log pane below them.
     void opensWholeOnTheScreen() {
@@ -140,14 +124,7 @@ private slots:
 
 int main(int argc, char** argv) {
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screens.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(config));
-    file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 600,
-                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
-    qputenv("LC_ALL", "C.UTF-8");
+    vok::test::UseOffscreenScreen(dir, "small", 1024, 600);
     vok::Application application(argc, argv);
     TestSmallScreen test;
     return QTest::qExec(&test, argc, argv);

@@ -17,6 +17,7 @@
 #include "application.h"
 #include "e2e_rig.h"
 #include "modal_closer.h"
+#include "settle.h"
 
 using vok::test::E2eRig;
 using vok::test::ModalCloser;
@@ -230,7 +231,7 @@ private slots:
         ClickOn(target);
         AfterBox(closer, 1);
         QCOMPARE(closer.texts, QStringList{BadNumber});
-        QTest::qWait(100);
+        QVERIFY(vok::test::Settle());
         QCOMPARE(closer.texts.size(), 1);
         QCOMPARE(rig().written().size(), frames);
         QCOMPARE(rig().line.ReceivedCount(), 0);

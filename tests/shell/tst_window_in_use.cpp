@@ -22,9 +22,10 @@
 #include <memory>
 
 #include "application.h"
-#include "find_named.h"
 #include "main_window.h"
 #include "modal_closer.h"
+#include "own_window.h"
+#include "settle.h"
 
 using vok::TMs;
 
@@ -67,17 +68,9 @@ bool Shown(QWidget* widget, QWidget* window) { return widget->isVisibleTo(window
 
 }  // namespace
 
-class TestReviewWindow : public QObject {
+class TestReviewWindow : public QObject, vok::test::OwnWindow {
     Q_OBJECT
 private:
-    std::unique_ptr<vok::TInstrument> instrument_;
-    std::unique_ptr<TMs> window_;
-
-    template <class T = QWidget>
-    T* widget(const QString& name) {
-        return vok::test::FindNamed<T>(*window_, name);
-    }
-
     void Pick(const char* list, int index) {
         auto* combo = widget<QComboBox>(QLatin1String(list));
         combo->setCurrentIndex(index);
@@ -107,18 +100,21 @@ private:
         return faults;
     }
 
-private slots:
-    void init() {
-        instrument_ = std::make_unique<vok::TInstrument>();
-        window_ = std::make_unique<TMs>(*instrument_, std::vector<vok::PortEntry>{{"/dev/null", "ttyS0"}});
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    // Faults() of each page in turn, each fault with the page's name.
+    QStringList FaultsOnEveryPage() {
+        auto* pages = widget<QTabWidget>(QStringLiteral("PageControl1"));
+        QStringList faults;
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            for (const QString& fault : Faults())
+                faults << pages->tabText(page) + QStringLiteral(": ") + fault;
+        }
+        return faults;
     }
 
-    void cleanup() {
-        window_.reset();
-        instrument_.reset();
-    }
+private slots:
+    void init() { QVERIFY(Open()); }
+    void cleanup() { Close(); }
 
     // The units, the range captions and the output-range texts change with the input type, the
     // range mode and the output range; each look must still show every text whole.
@@ -143,13 +139,7 @@ private slots:
         Pick("sRng", rangeMode);
         Pick("OutLm", outputRange);
         if (type <= 8 || type == 22) Pick("SelSh", scheme);
-        auto* pages = widget<QTabWidget>(QStringLiteral("PageControl1"));
-        for (int page = 0; page < pages->count(); ++page) {
-            pages->setCurrentIndex(page);
-            const QStringList faults = Faults();
-            QVERIFY2(faults.isEmpty(), qPrintable(pages->tabText(page) + QStringLiteral(": ") +
-                                                  faults.join(QStringLiteral("; "))));
-        }
+        QCOMPARE(FaultsOnEveryPage(), QStringList());
     }
 
     // The widest numbers the limits let into the fields show whole.
@@ -171,13 +161,7 @@ private slots:
         QCOMPARE(window_->controls().text("Iohi"), std::string("9999.9"));
         QCOMPARE(window_->controls().text("Iolo"), std::string("-999.9"));
         QCOMPARE(window_->controls().text("sCh1"), std::string("-999.0"));  // whole units beyond -99.9
-        auto* pages = widget<QTabWidget>(QStringLiteral("PageControl1"));
-        for (int page = 0; page < pages->count(); ++page) {
-            pages->setCurrentIndex(page);
-            const QStringList faults = Faults();
-            QVERIFY2(faults.isEmpty(), qPrintable(pages->tabText(page) + QStringLiteral(": ") +
-                                                  faults.join(QStringLiteral("; "))));
-        }
+        QCOMPARE(FaultsOnEveryPage(), QStringList());
     }
 
     // The five pages in their order, the window opening on the last.
@@ -306,7 +290,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), window_->menuBar());
             QTest::keyClick(window_->menuBar(), Qt::Key_Escape);
             QCOMPARE(QApplication::focusWidget(), upper);
-            QTest::qWait(50);
+            QVERIFY(vok::test::Settle());
             QCOMPARE(closer.texts, QStringList());
             QCOMPARE(upper->text(), typed);
             QCOMPARE(instrument_->ReadRangeWord(36), 3200);

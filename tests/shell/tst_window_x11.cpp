@@ -21,6 +21,8 @@
 #include "build_settings.h"
 #include "e2e_rig.h"
 #include "modal_closer.h"
+#include "settle.h"
+#include "x_key_log.h"
 #include "x_session.h"
 
 // clang-format off
@@ -244,11 +246,17 @@ private slots:
             return QStringLiteral("ctrl+alt+shift+%1").arg(QChar(letter).toLower());
         };
         QVERIFY(Key(combination(vok::settings::HotKey13)));
+        QTRY_VERIFY_WITH_TIMEOUT((rig().core().service.ServiceState & vok::svArmed) != 0, XServerWait);
+        vok::test::XKeyLog log;
         QVERIFY(XSession::Xdotool({QStringLiteral("keydown"), combination(vok::settings::HotKey12)}));
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(log.Repeated(), XServerWait);  // held until the server repeats it
         QVERIFY(XSession::Xdotool({QStringLiteral("keyup"), combination(vok::settings::HotKey12)}));
-        QTRY_VERIFY_WITH_TIMEOUT(rig().widget("DebugClb")->isVisibleTo(rig().window.get()), XServerWait);
-        QTest::qWait(300);
+        // A key of its own pressed after it: the server delivers in order, so once that has come,
+        // so has every repeat, and the hot keys they gave have run.
+        const std::size_t keys = log.Keys();
+        QVERIFY(Key(QStringLiteral("Shift_R")));
+        QTRY_COMPARE_WITH_TIMEOUT(log.Keys(), keys + 1, XServerWait);
+        QVERIFY(vok::test::Settle());
         QVERIFY(rig().widget("DebugClb")->isVisibleTo(rig().window.get()));
         QVERIFY(rig().widget("PanelEEtoMemo")->isVisibleTo(rig().window.get()));
         QVERIFY(rig().core().service.trafficLog);
@@ -281,15 +289,9 @@ private:
 
 int main(int argc, char** argv) {
     XSession session;
-    toolsMissing = !XSession::Have({QStringLiteral("Xvfb"), QStringLiteral("xdotool"),
-                                    QStringLiteral("openbox"), QStringLiteral("xprop")});
-    QString error;
-    if (!toolsMissing) {
-        if (!session.Start(QStringLiteral("1024x600"), error)) qFatal("%s", qPrintable(error));
-        if (!session.StartWindowManager()) qFatal("openbox did not take the screen");
-    }
-    qputenv("QT_QPA_PLATFORM", toolsMissing ? "offscreen" : "xcb");
-    qputenv("LC_ALL", "C.UTF-8");
+    toolsMissing = !vok::test::OpenDesktop(session, QStringLiteral("1024x600"),
+                                           {QStringLiteral("Xvfb"), QStringLiteral("xdotool"),
+                                            QStringLiteral("openbox"), QStringLiteral("xprop")});
     int status = 0;
     {
         vok::Application application(argc, argv);

@@ -145,4 +145,19 @@ private:
     QString display_;
 };
 
+// A test program's own desktop, set up before its application starts: an Xvfb of the given size
+// with Openbox framing the windows, and the platform to match. False when one of the tools is
+// missing; the program then runs offscreen and its tests skip.
+inline bool OpenDesktop(XSession& session, const QString& screen, const QStringList& tools) {
+    const bool have = XSession::Have(tools);
+    QString error;
+    if (have) {
+        if (!session.Start(screen, error)) qFatal("%s", qPrintable(error));
+        if (!session.StartWindowManager()) qFatal("openbox did not take the screen");
+    }
+    qputenv("QT_QPA_PLATFORM", have ? "xcb" : "offscreen");
+    qputenv("LC_ALL", "C.UTF-8");
+    return have;
+}
+
 }  // namespace vok::test
