@@ -255,7 +255,8 @@ private slots:
         if (button == QLatin1String("cSt")) {
             traced = HexOf({bytes[0]}) + QStringLiteral(" ** ** ** ** ** ** ** ** ** ") +
                      HexOf({bytes[10], bytes[11]});
-            QVERIFY(r.line.simulator.CalibrationOpen());
+            // The instrument traces a frame before it acts on it.
+            QTRY_VERIFY(r.line.simulator.CalibrationOpen());
         }
         QCOMPARE(r.line.Received().last(), traced);
         QTRY_COMPARE(r.line.AnswerCount(), answered + 1);
