@@ -42,12 +42,10 @@ TEST(MasterAndSimulator, ConfigurationRangesReachTheInstrumentsMemoryAndComeBack
     EXPECT_EQ(answer[3 + 19], 0x01);
 }
 
-// On the clock that skips the silence: the answers come within its real slice, the silent
-// address times out at its own moment, in no time.
+// The silent address on the clock that skips the silence: it times out at its own moment, in no
+// time. The answers before it are waited for on the real clock, however loaded the machine.
 TEST(MasterAndSimulator, VersionAndExceptionReplies) {
     SimulatorLine line;
-    test::SkippingClock clock;
-    line.port.Device().setClock(clock);
     ASSERT_TRUE(line.open()) << line.server.Error();
     EXPECT_EQ(line.master.ReadRegisters(1, RegVersion, 2, 3), E_noer);
     const auto& answer = line.master.ReceiveBuffer();
@@ -56,6 +54,8 @@ TEST(MasterAndSimulator, VersionAndExceptionReplies) {
 
     EXPECT_EQ(line.master.ReadRegisters(1, 0x0100, 2, 3), E_addr) << "a register not in the map";
     EXPECT_EQ(line.master.WriteRegister(1, RegReset, 7, 3), E_data) << "restart takes only 1";
+    test::SkippingClock clock;
+    line.port.Device().setClock(clock);
     const auto start = clock.Now();
     EXPECT_EQ(line.master.ReadRegisters(2, RegVersion, 2, 3), E_nrpl) << "another address stays silent";
     EXPECT_GE(clock.Now() - start, std::chrono::milliseconds(5900)) << "the whole normal total";
