@@ -17,12 +17,14 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "application.h"
 #include "build_settings.h"
 #include "e2e_rig.h"
 #include "modal_closer.h"
+#include "support/skipping_clock.h"
 
 using vok::test::Bytes;
 using vok::test::E2eRig;
@@ -278,10 +280,13 @@ private slots:
             panelWhileWaiting = r.panel(4);
             logWhileWaiting = r.log().join(QLatin1Char('|'));
         };
-        QElapsedTimer clock;
-        clock.start();
+        // Nothing answers, so the silence is skipped: the line's own clock says how long it was.
+        vok::test::SkippingClock clock;
+        r.core().port.Device().setClock(clock);
+        const auto start = clock.Now();
         QVERIFY(r.click("ConnectCom"));
-        const qint64 elapsed = clock.elapsed();
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now() - start).count();
         QCOMPARE(panelWhileWaiting, QStringLiteral("Поиск на Com1. Ждите!"));
         QCOMPARE(logWhileWaiting, QStringLiteral("Поиск на Com1. Ждите!"));
         const QString advice =
@@ -297,8 +302,8 @@ private slots:
         const vok::CommTimeouts& t = r.openings()[0].timeouts;
         QCOMPARE(t.readTotalConstant, vok::NormalTimeouts.readTotalConstant);
         QCOMPARE(t.readTotalMultiplier, vok::NormalTimeouts.readTotalMultiplier);
-        qInfo("no answer after %lld ms", elapsed);
-        QVERIFY2(elapsed >= 5000 && elapsed < 30000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= 5900 && elapsed < 30000, qPrintable(QString::number(elapsed)));
+        QVERIFY(clock.Skipped() > std::chrono::seconds(5));
     }
 
     // The instrument refuses block 3 of the read that follows the connection.
