@@ -4,7 +4,6 @@
 // Waiting costs nothing: a request whose answer never comes blocks in poll() for the whole
 // time-out and uses next to no CPU. Measured on a pseudo-terminal whose other side stays silent,
 // with the normal time-outs (9-byte answer: 5900 ms) and with the link test's short ones (95 ms).
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +17,7 @@
 #include "link/serial_device.h"
 #include "modbus/master.h"
 #include "silent_pty.h"
+#include "support/cpu_time.h"
 #include "view/log_sink.h"
 
 namespace vok::bench {
@@ -28,15 +28,6 @@ public:
     void appendLine(std::string_view) override {}
     void clear() override {}
 };
-
-double CpuMilliseconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 struct Outcome {
     double wallMs = 0;
@@ -62,14 +53,14 @@ Outcome SilentRequests(bool shortTimeouts, int count) {
     ModbusMaster modbus(port, log, trafficLog);
 
     Outcome out;
-    const double cpu0 = CpuMilliseconds();
+    const double cpu0 = vok::test::ProcessCpuMs();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         if (modbus.ReadRegisters(1, RegLinkCheck, 2, 0) != E_nrpl)
             throw std::runtime_error("a silent line produced an answer");
     }
     out.wallMs = MillisecondsSince(start);
-    out.cpuMs = CpuMilliseconds() - cpu0;
+    out.cpuMs = vok::test::ProcessCpuMs() - cpu0;
     port.CloseCom();
     close(master);
     return out;

@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -27,19 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/cpu_time.h"
 #include "support/sim_rig.h"
 
 namespace vok::test {
-
-// CPU time of the calling thread in milliseconds (the simulator's thread not counted).
-inline double ThreadCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 // What a call cost: wall and CPU time of this thread.
 struct Cost {

@@ -18,6 +18,7 @@
 #include "link/com_port.h"
 #include "link/serial_device.h"
 #include "link/tcp_device.h"
+#include "support/endless_receive.h"
 #include "support/pty_pair.h"
 #include "support/skipping_clock.h"
 #include "support/tcp_peer.h"
@@ -32,10 +33,8 @@ using test::PtyPair;
 using test::SkippingClock;
 using test::WhenWaiting;
 
-// No total, no interval: a receive that only its count or a cancel can end.
-constexpr CommTimeouts Endless{0, 0, 0, 10, 10};
-
-enum class Wait { Read, ReadUntil };
+using test::Endless;
+using test::Wait;
 
 struct Open {
     PtyPair pty;

@@ -9,7 +9,6 @@
 //
 // Each case ends with the widgets themselves in the look the operator must see, and the event
 // loop idle: CPU time of the window's thread is measured across the waits.
-#include <sys/resource.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -38,19 +37,13 @@
 #include "settle.h"
 #include "simulator.h"
 #include "simulator_server.h"
+#include "support/cpu_time.h"
 
 using vok::test::ModalCloser;
 
 namespace {
 
-double ThreadCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using vok::test::ThreadCpuMs;
 
 // The simulator on its pseudo-terminal, with a plug that a second thread pulls as soon as the
 // n-th answer starts on the line.
