@@ -61,6 +61,28 @@ QString WindowProperty(unsigned long window, const char* name) {
     return text;
 }
 
+// Whether the X server gives the keyboard to this window (or to a window inside it): what the
+// window manager has done, not what Qt expects of its own activation request.
+bool HasXFocus(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    bool inside = false;
+    for (Window w = focus; w != 0 && !inside;) {
+        inside = w == window;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        w = parent == root ? 0 : parent;
+    }
+    XCloseDisplay(display);
+    return inside;
+}
+
 // A click of the mouse at the middle of a widget, through the X server.
 bool ClickAt(QWidget* widget) {
     const QPoint at = widget->mapToGlobal(QPoint(widget->width() / 2, widget->height() / 2));
@@ -87,7 +109,10 @@ private:
     // no active window, and no focus event comes to mend it: no hand can do that, only a test.
     static void AnswerOnceFocused(QWidget* modal) {
         const QPointer<QWidget> box(modal);
-        if (!QTest::qWaitFor([&] { return !box || box->isActiveWindow(); }, XServerWait))
+        // Qt counts the box active from its own request at once; the X server's focus says when
+        // the window manager has really given it the keyboard.
+        if (!QTest::qWaitFor([&] { return !box || (box->isActiveWindow() && HasXFocus(box->winId())); },
+                             XServerWait))
             qWarning("the window manager never focused the box; answered all the same");
         if (auto* dialog = qobject_cast<QDialog*>(box.data())) dialog->accept();
     }
