@@ -56,7 +56,7 @@ protected:
     // A runner whose frames the test sees.
     BatchRunner Runner(const BatchLink& link) {
         record = std::make_shared<test::RecordingDevice::Record>();
-        return BatchRunner(link, std::make_unique<test::RecordingDevice>(test::RigSerialDevice(), record));
+        return BatchRunner(link, std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
     }
     BatchRunner Runner() { return Runner(Link()); }
     std::size_t FramesSent() const { return record ? record->frames.size() : 0; }

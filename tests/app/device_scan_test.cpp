@@ -44,7 +44,7 @@ protected:
         options.baud = 9600;
         options.matchSpeed = true;
         ASSERT_TRUE(Serve(options)) << server.Error();
-        Build(Recorded(test::RigSerialDevice()));
+        Build(Recorded(MakePlatformSerialDevice()));
         app->Start({{Path(), "линия"}, {"/nonexistent/ttyUSB7", ""}});
         // The dialog as it opens first: every speed ticked, addresses 1 to 255.
         for (int index : ScanSpeedOrder) controls.setChecked(ScanSpeedBox(index), true);
@@ -328,7 +328,7 @@ protected:
         server.Attach(slow);
         server.Attach(slowest);
         ASSERT_TRUE(Serve()) << server.Error();
-        Build(Recorded(test::RigSerialDevice()));
+        Build(Recorded(MakePlatformSerialDevice()));
         app->Start(Ports("линия"));
         ASSERT_TRUE(app->OpenScan());
         controls.setChecked(ScanSpeedBox(Index19200), true);

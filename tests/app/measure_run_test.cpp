@@ -37,7 +37,7 @@ protected:
     MeasureRunSummary Run() {
         return RunMeasure(
             run, [this](std::string_view line) { said.emplace_back(line); },
-            std::make_unique<test::RecordingDevice>(test::RigSerialDevice(), record));
+            std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record));
     }
     std::vector<std::string> CsvLines() const {
         std::ifstream in(csv, std::ios::binary);

@@ -27,8 +27,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Serve()) << server.Error();
         session = std::make_unique<Session>(
-            instrument, view, view, std::make_unique<test::RecordingDevice>(test::RigSerialDevice(), record),
-            trafficLog);
+            instrument, view, view,
+            std::make_unique<test::RecordingDevice>(MakePlatformSerialDevice(), record), trafficLog);
         session->port.ShortTimeouts = true;  // a silent line is given up at once
         instrument.InitDefaults();
         session->portListing.ListPorts({{"/dev/vok-no-such-device", "нет"}, {server.Path(), "демо-прибор"}});

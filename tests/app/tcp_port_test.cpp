@@ -29,7 +29,7 @@ class TcpPortTest : public ::testing::Test, protected test::ConfiguratorRig {
 protected:
     void Open(const std::string& name) {
         record = std::make_shared<test::RecordingDevice::Record>();
-        Build(Recorded(MakeLineDevice(test::RigSerialDevice())));
+        Build(Recorded(MakeLineDevice(MakePlatformSerialDevice())));
         app->Start({});
         app->EnterPort(name);  // as the operator types it
         ASSERT_EQ(app->connection.SelectedPort, 1);

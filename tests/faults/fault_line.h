@@ -85,7 +85,7 @@ protected:
         // it only ever polls, to see when bytes wait in the port's input queue.
         watcher = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(watcher, 0);
-        Build(RigSerialDevice(), false);
+        Build(MakePlatformSerialDevice(), false);
         app->Start(Ports());
         controls.setIndex("DevSpd", 3);
     }

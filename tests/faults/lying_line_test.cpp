@@ -205,7 +205,7 @@ protected:
     LyingLine() : simulator(Address, sim::DefaultVersion, SpeedIndex), line(simulator) {}
 
     void SetUp() override {
-        Build(RigSerialDevice());
+        Build(MakePlatformSerialDevice());
         app->Start({{line.Path(), "лживая линия"}});
         controls.setIndex("DevSpd", SpeedIndex);
         app->ChooseSpeed(controls.index("DevSpd"));

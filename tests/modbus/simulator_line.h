@@ -15,7 +15,7 @@ namespace vok::test {
 struct SimulatorLine : SimOnPty {
     FakeControls log;
     bool trafficLog = false;
-    ComPort port{RigSerialDevice(), [] { return 3; }, [] {}};
+    ComPort port{MakePlatformSerialDevice(), [] { return 3; }, [] {}};
     ModbusMaster master{port, log, trafficLog};
 
     bool open() {

@@ -143,7 +143,7 @@ public:
         if (!line.Started()) qFatal("the simulator did not start: %s", line.server.Error().c_str());
         window = std::make_unique<TMs>(
             *instrument, line.Ports(),
-            std::make_unique<RecordingDevice>(MakeLineDevice(RigSerialDevice()), record));
+            std::make_unique<RecordingDevice>(MakeLineDevice(MakePlatformSerialDevice()), record));
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the window was not shown");
         Activate();

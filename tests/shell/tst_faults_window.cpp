@@ -35,9 +35,8 @@
 #include "modal_closer.h"
 #include "params/instrument.h"
 #include "settle.h"
-#include "simulator.h"
-#include "simulator_server.h"
 #include "support/cpu_time.h"
+#include "support/sim_on_pty.h"
 
 using vok::test::ModalCloser;
 
@@ -47,9 +46,7 @@ using vok::test::ThreadCpuMs;
 
 // The simulator on its pseudo-terminal, with a plug that a second thread pulls as soon as the
 // n-th answer starts on the line.
-struct Line {
-    vok::sim::Simulator simulator;
-    vok::sim::SimulatorServer server{simulator};
+struct Line : vok::test::SimOnPty {
     std::mutex mutex;
     std::condition_variable answered;
     int answers = 0;
@@ -70,7 +67,7 @@ struct Line {
             if (answers == pullAt)
                 answered.wait_for(lock, std::chrono::seconds(20), [this] { return pulling || abandoned; });
         };
-        server.Start(options);
+        Serve(options);
     }
     ~Line() {
         if (saboteur.joinable()) {
@@ -81,7 +78,7 @@ struct Line {
             answered.notify_all();
             saboteur.join();
         }
-        server.Stop();
+        server.Stop();  // before the members the trace hook writes into
     }
     void PullPlugAtAnswer(int n) {  // 1: the first answer from the start of the line
         pullAt = n;
@@ -96,9 +93,7 @@ struct Line {
         });
     }
     void Pace() {
-        vok::sim::Faults f = simulator.GetFaults();
-        f.pace = true;
-        simulator.SetFaults(f);
+        ChangeFaults([](vok::sim::Faults& f) { f.pace = true; });
     }
 };
 

@@ -28,8 +28,7 @@
 #include "modal_closer.h"
 #include "own_window.h"
 #include "settle.h"
-#include "simulator.h"
-#include "simulator_server.h"
+#include "support/sim_on_pty.h"
 
 using vok::TMs;
 using vok::test::ModalCloser;
@@ -717,10 +716,9 @@ private slots:
     // The whole road's first step through the real serial code: the simulated instrument answers
     // on a pseudo-terminal, the window takes its connected look and reads the configuration.
     void connectsToTheSimulatedInstrument() {
-        vok::sim::Simulator simulator;
-        vok::sim::SimulatorServer server(simulator);
-        QVERIFY2(server.Start(vok::sim::ServeOptions{}), server.Error().c_str());
-        QVERIFY(Open({{server.Path(), "демо-прибор"}}));
+        vok::test::SimOnPty line;
+        QVERIFY2(line.Serve(), line.server.Error().c_str());
+        QVERIFY(Open(line.Ports()));
         QCOMPARE(text("SetCom"), QStringLiteral("COM1 (демо-прибор)"));
         QTest::mouseClick(widget<QPushButton>(QStringLiteral("ConnectCom")), Qt::LeftButton);
         QCOMPARE(text("ConnectCom"), QStringLiteral("Отключить"));

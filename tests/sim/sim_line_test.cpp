@@ -44,7 +44,8 @@ class SimLineRoad : public ::testing::Test, protected test::ConfiguratorRig {
 protected:
     void SetUp() override {
         simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));
-        Build(std::make_unique<sim::SimLine>(simulator, LineName, MakeLineDevice(test::RigSerialDevice())));
+        Build(
+            std::make_unique<sim::SimLine>(simulator, LineName, MakeLineDevice(MakePlatformSerialDevice())));
         app->Start({{LineName, "демо-прибор"}});
     }
     // The configurator goes before the simulator its line serves.

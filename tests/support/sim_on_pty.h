@@ -9,20 +9,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "link/port_entry.h"
-#include "link/serial_device.h"
 #include "simulator.h"
 #include "simulator_server.h"
 
 namespace vok::test {
-
-// The serial device every rig's port talks through, made in this one place so that all the rigs'
-// devices are made alike.
-inline std::unique_ptr<SerialDevice> RigSerialDevice() { return MakePlatformSerialDevice(); }
 
 // The simulated instrument served on a pseudo-terminal of its own. Other instruments can be
 // attached to the server before Serve, as on a bus.

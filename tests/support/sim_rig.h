@@ -170,7 +170,7 @@ public:
     // Serves the line and starts the configurator on it, the line selected.
     void Open(const sim::ServeOptions& options = {}) {
         ASSERT_TRUE(Serve(options)) << server.Error();
-        Build(Recorded(RigSerialDevice()));
+        Build(Recorded(MakePlatformSerialDevice()));
         app->Start(Ports());
         ASSERT_EQ(app->connection.SelectedPort, 1);
     }
