@@ -28,7 +28,8 @@ prefix=$cache/qt-mingw-$qt_version
 # cores when the cache is empty) and keeps the exe small. The fonts come from Windows itself
 # (GDI); the window's Latin and Cyrillic text needs no HarfBuzz shaping; images other than PNG
 # are decoded by the program's own libjpeg. Widgets that other parts of the window may take up
-# (file dialog, spin boxes, splitters, item views) stay in. The code is optimised with -O1: the
+# (file dialog, spin boxes, splitters, item views) stay in, and so do PDF and printing, for the
+# commissioning report. The code is optimised with -O1: the
 # window draws little, and -O2 would cost about a third more compile time.
 configure_options=(
   -release -static -static-runtime -opensource -confirm-license
@@ -37,8 +38,8 @@ configure_options=(
   -qt-zlib -qt-libpng -qt-pcre -no-harfbuzz -no-freetype -no-libjpeg -no-gif -no-ico
   -no-opengl -no-dbus -no-icu
   -no-feature-network -no-feature-sql -no-feature-xml -no-feature-testlib -no-feature-concurrent
-  -no-feature-printsupport -no-feature-vulkan -no-feature-direct2d -no-feature-direct2d1_1
-  -no-feature-tabletevent -no-feature-pdf -no-feature-printer -no-feature-sessionmanager
+  -no-feature-vulkan -no-feature-direct2d -no-feature-direct2d1_1
+  -no-feature-tabletevent -no-feature-sessionmanager
   -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
   -no-feature-movie -no-feature-imageformatplugin -no-feature-undocommand
   -no-feature-graphicsview -no-feature-mdiarea -no-feature-calendarwidget -no-feature-lcdnumber
