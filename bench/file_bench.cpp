@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "app/configuration_file.h"
-#include "app/file_store.h"
 #include "benches.h"
 #include "configured_image.h"
 #include "simulator.h"
+#include "store/file_store.h"
 
 namespace vok::bench {
 namespace {

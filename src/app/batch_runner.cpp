@@ -4,8 +4,8 @@
 #include "app/batch_runner.h"
 
 #include "app/configuration_file.h"
-#include "app/file_store.h"
 #include "app/session.h"
+#include "store/file_store.h"
 #include "view/report_line.h"
 #include "view/silent_view.h"
 

@@ -4,8 +4,8 @@
 #include "app/configuration_files.h"
 
 #include "app/configuration_file.h"
-#include "app/file_store.h"
-#include "app/local_time.h"
+#include "store/file_store.h"
+#include "store/local_time.h"
 #include "view/report_line.h"
 #include "view/silent_view.h"
 

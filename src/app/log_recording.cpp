@@ -3,7 +3,7 @@
 
 #include "app/log_recording.h"
 
-#include "app/local_time.h"
+#include "store/local_time.h"
 #include "view/report_line.h"
 
 namespace vok {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/line_file.h"
+#include "store/line_file.h"
 #include "view/controls.h"
 
 namespace vok {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/line_file.h"
 #include "app/measurement_record.h"
 #include "app/session.h"
+#include "store/line_file.h"
 #include "view/silent_view.h"
 
 namespace vok {

@@ -20,11 +20,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/line_file.h"
-#include "app/local_time.h"
 #include "app/measurement.h"
 #include "app/trend_series.h"
 #include "params/instrument.h"
+#include "store/line_file.h"
+#include "store/local_time.h"
 #include "view/controls.h"
 
 namespace vok {

@@ -20,9 +20,9 @@
 #include <filesystem>
 
 #include "app/configuration_file.h"
-#include "app/file_store.h"
 #include "application.h"
 #include "exchange_gate.h"
+#include "store/file_store.h"
 
 namespace vok {
 namespace {

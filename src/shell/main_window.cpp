@@ -27,7 +27,6 @@
 #include <exception>
 
 #include "about_window.h"
-#include "app/local_time.h"
 #include "app/service_mode.h"
 #include "application.h"
 #include "exchange_gate.h"
@@ -39,6 +38,7 @@
 #include "params/numeric_entry.h"
 #include "port_combo_box.h"
 #include "scan_dialog.h"
+#include "store/local_time.h"
 #include "trend_panel.h"
 
 namespace vok {

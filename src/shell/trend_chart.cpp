@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/local_time.h"
 #include "app/measurement_record.h"
+#include "store/local_time.h"
 
 namespace vok {
 

@@ -17,9 +17,9 @@
 #include <sstream>
 
 #include "app/configuration_file.h"
-#include "app/file_store.h"
 #include "app/recording_device.h"
 #include "configured_image.h"
+#include "store/file_store.h"
 #include "support/pty_pair.h"
 #include "support/scoped_state.h"
 #include "support/sim_on_pty.h"

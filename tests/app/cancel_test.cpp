@@ -10,8 +10,8 @@
 #include <atomic>
 #include <filesystem>
 
-#include "app/file_store.h"
 #include "app/sim_fixture.h"
+#include "store/file_store.h"
 #include "support/scan_plan.h"
 #include "support/thread_waits.h"
 

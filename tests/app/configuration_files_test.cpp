@@ -16,8 +16,8 @@
 #include <sstream>
 
 #include "app/configuration_file.h"
-#include "app/file_store.h"
 #include "app/sim_fixture.h"
+#include "store/file_store.h"
 #include "support/scoped_state.h"
 #include "support/text_files.h"
 

@@ -4,7 +4,7 @@
 // Reading and saving whole files against what a path can really hold: devices, pipes, folders,
 // link loops, names at the length limit, links where a file was expected, and two saves into one
 // file at the same moment.
-#include "app/file_store.h"
+#include "store/file_store.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

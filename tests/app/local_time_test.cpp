@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 // Local times as the CSV lines, the log file and the trend's time axis write them.
-#include "app/local_time.h"
+#include "store/local_time.h"
 
 #include <gtest/gtest.h>
 

@@ -19,10 +19,10 @@
 #include <memory>
 
 #include "app/configuration_file.h"
-#include "app/file_store.h"
 #include "application.h"
 #include "e2e_rig.h"
 #include "modal_closer.h"
+#include "store/file_store.h"
 
 using vok::test::E2eRig;
 using vok::test::ModalCloser;

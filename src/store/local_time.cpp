@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-#include "app/local_time.h"
+#include "store/local_time.h"
 
 #include <cstdio>
 #include <ctime>

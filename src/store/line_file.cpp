@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-#include "app/line_file.h"
+#include "store/line_file.h"
 
 #include <cerrno>
 #include <cstring>
