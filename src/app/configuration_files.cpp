@@ -70,7 +70,9 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
     Settle();
     if (file == unwritten_) unwritten_.clear();
     std::error_code error;
-    if (std::filesystem::equivalent(file.parent_path(), RecoveryFolder(), error)) openedRecovery_ = file;
+    if (std::filesystem::equivalent(file.parent_path(), RecoveryFolder(), error) &&
+        RecoveryFolderProblem().empty())
+        openedRecovery_ = file;
     ReportLine(controls_, "Конфигурация открыта из файла " + name);
     for (const std::string& line : opened.limited) ReportLine(controls_, line);
     return true;
@@ -119,6 +121,11 @@ std::filesystem::path ConfigurationFiles::RecoveryToOffer() const {
 }
 
 void ConfigurationFiles::ReportWaitingRecovery() {
+    if (const std::string refused = RecoveryFolderProblem(); !refused.empty()) {
+        controls_.appendLog("Папка " + PathText(RecoveryFolder()) +
+                            " не используется для изменений, не записанных в прибор: " + refused);
+        return;
+    }
     const std::vector<std::filesystem::path> waiting = WaitingRecoveryFiles();
     if (waiting.empty()) return;
     const std::string more =
@@ -132,8 +139,8 @@ void ConfigurationFiles::ReportWaitingRecovery() {
 bool ConfigurationFiles::WriteEdited() {
     // Nothing to keep: what ED holds is no configuration the operator could mean to write.
     if (!transfer_.EditedWritable()) return false;
-    const std::filesystem::path recovery = NewRecoveryFile(LocalCalendarNow());
     std::string problem;
+    const std::filesystem::path recovery = NewRecoveryFile(LocalCalendarNow(), problem);
     const bool kept =
         !recovery.empty() && WriteWholeFile(recovery, ConfigurationText(instrument_), problem, true);
     const std::filesystem::path opened = openedRecovery_;

@@ -70,7 +70,7 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     if (!record.StartRecording(run.csv)) {
         app.connection.Disconnect();
         summary.result = MeasureRunResult::CsvFailed;
-        summary.csvError = record.RecordingRefusal();
+        summary.csvError = record.RecordingFailure();
         return summary;
     }
     record.MeasurementStarted();
@@ -99,6 +99,7 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     summary.failed = statistics.Failed();
     if (!written) {
         summary.result = MeasureRunResult::CsvFailed;
+        summary.csvError = record.RecordingFailure();
     } else if (lost) {
         summary.result = MeasureRunResult::LineLost;
     } else {

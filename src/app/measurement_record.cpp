@@ -130,10 +130,10 @@ void MeasurementRecord::MeasurementPolled(const PollOutcome& outcome) {
     series_.Add(ms, sample.value ? std::optional<double>(*sample.value * 0.001) : std::nullopt);
     if (csv_.IsOpen() && !csv_.WriteLine(CsvLine(sample))) {
         const std::string path = csv_.Path();
-        const std::string error = csv_.Error();
+        failure_ = csv_.Error();
         csv_.Close();
         controls_.setDown("RecordCsv", false);
-        ReportLine(controls_, "Запись в файл " + path + " прервана: " + error);
+        ReportLine(controls_, "Запись в файл " + path + " прервана: " + failure_);
     }
     ShowStatistics(sample.unit);
     if (changed) changed(false);
@@ -147,13 +147,12 @@ void MeasurementRecord::MeasurementStopped() {
 
 bool MeasurementRecord::StartRecording(const std::string& path) {
     StopRecording();
-    refusal_.clear();
+    failure_.clear();
     if (!csv_.Open(path, CsvLineEnd) || !csv_.WriteLine(CsvHeader)) {
-        const std::string error = csv_.Error();
+        failure_ = csv_.Error();
         csv_.Close();
         controls_.setDown("RecordCsv", false);
-        refusal_ = "Не удалось создать файл " + path + ": " + error;
-        controls_.messageBox(refusal_);
+        controls_.messageBox("Не удалось создать файл " + path + ": " + failure_);
         return false;
     }
     controls_.setDown("RecordCsv", true);

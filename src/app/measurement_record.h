@@ -96,8 +96,9 @@ public:
     // path UTF-8, "-" for standard output. Polls from now on are written to it until Stop (or
     // StopRecording). A file that cannot be created is reported in a message box; false then.
     bool StartRecording(const std::string& path);
-    // The message box of the last StartRecording that failed; empty after one that worked.
-    const std::string& RecordingRefusal() const { return refusal_; }
+    // Why the last recording could not start or broke off ("нет места на диске"); empty while
+    // none has failed since StartRecording.
+    const std::string& RecordingFailure() const { return failure_; }
     void StopRecording();
     bool Recording() const override { return csv_.IsOpen(); }
     const std::string& RecordingPath() const { return csv_.Path(); }
@@ -125,7 +126,7 @@ private:
     bool running_ = false;
     std::optional<StatisticsLines> shown_;  // what the labels hold: only changes are written
     std::string unitLine_;                  // reused from poll to poll
-    std::string refusal_;
+    std::string failure_;
 };
 
 }  // namespace vok

@@ -10,10 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
+
+#include "store/file_errors.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -34,19 +35,19 @@ constexpr const char* ProgramFolder = "vok8150-config";
 constexpr const char* RecoveryPrefix = "unwritten-";
 constexpr std::string_view RecoverySuffix = ".vokcfg.json";
 
-// Makes an empty file where none was. Two configurators writing in the same second would
-// otherwise pick the same name and one would replace the other's edits.
-bool ClaimNewFile(const fs::path& file) {
+// Makes an empty file where none was: 0, else the error. Two configurators writing in the same
+// second would otherwise pick the same name and one would replace the other's edits.
+int ClaimNewFile(const fs::path& file) {
 #ifdef _WIN32
     const int fd = _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     _close(fd);
 #else
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     ::close(fd);
 #endif
-    return true;
+    return 0;
 }
 
 std::string TooLarge(std::uintmax_t size) {
@@ -57,6 +58,10 @@ std::string TooLarge(std::uintmax_t size) {
 // What is not a regular file is never read nor replaced: a device may give without end, a pipe
 // may wait for a writer for ever.
 const char* NotARegularFile = "это не обычный файл (устройство, канал или сокет)";
+
+// A file its user made read-only (or may not write) is theirs to keep: a save never replaces it,
+// although the folder would let it.
+const char* ReadOnlyFile = "файл только для чтения: не перезаписывается";
 
 // A random name for the temporary file of a save, of fixed length, so that it fits in the
 // folder whatever the length of the name it stands in for.
@@ -85,7 +90,7 @@ std::string ReadProblem(int error) {
         case EPERM:
             return "файл не открывается: нет доступа";
         default:
-            return std::string("файл не открывается: ") + std::strerror(error);
+            return "файл не открывается: " + FileErrorText(error);
     }
 }
 
@@ -107,7 +112,7 @@ std::string FolderProblem(int error, const fs::path& folder) {
         case EDQUOT:
             return "файл не записан: нет места на диске";
         default:
-            return std::string("файл не записан: ") + std::strerror(error);
+            return "файл не записан: " + FileErrorText(error);
     }
 }
 
@@ -213,7 +218,7 @@ bool ReadWholeFile(const fs::path& file, std::string& text, std::string& problem
         const ssize_t n = ::read(fd.get(), read.data() + have, read.size() - have);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            problem = std::string("файл не читается: ") + std::strerror(errno);
+            problem = "файл не читается: " + FileErrorText(errno);
             return false;
         }
         if (n == 0) break;
@@ -254,6 +259,13 @@ bool WriteWholeFile(const fs::path& file, std::string_view text, std::string& pr
     }
     if (exists && !S_ISREG(st.st_mode)) {
         problem = std::string(NotARegularFile) + ": не перезаписывается";
+        return false;
+    }
+    // No write bit at all counts for root too, who may write anything.
+    if (exists &&
+        ((st.st_mode & 0222) == 0 || (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+                                      (errno == EACCES || errno == EPERM)))) {
+        problem = ReadOnlyFile;
         return false;
     }
     const Identity before = exists ? Identity::Of(st) : Identity{};
@@ -363,6 +375,10 @@ bool WriteWholeFile(const fs::path& file, std::string_view text, std::string& pr
         problem = std::string(NotARegularFile) + ": не перезаписывается";
         return false;
     }
+    if (fs::exists(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+        problem = ReadOnlyFile;
+        return false;
+    }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     fs::path part;
     int fd = -1;
@@ -407,6 +423,8 @@ fs::path RecoveryFolder() {
     if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local != nullptr && *local != 0) {
         return fs::path(local) / ProgramFolder;
     }
+    std::error_code error;
+    return fs::temp_directory_path(error) / ProgramFolder;  // the user's own temporary folder
 #else
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
         return fs::path(state) / ProgramFolder;
@@ -414,26 +432,84 @@ fs::path RecoveryFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != 0) {
         return fs::path(home) / ".local" / "state" / ProgramFolder;
     }
-#endif
+    // No home to keep it in: the temporary folder is shared by every user, so the folder there
+    // carries the user's number, and RecoveryFolderProblem refuses it when another made it.
     std::error_code error;
-    return fs::temp_directory_path(error) / ProgramFolder;
+    fs::path temporary = fs::temp_directory_path(error);
+    if (error || temporary.empty()) temporary = "/tmp";
+    return temporary / (std::string(ProgramFolder) + "-" + std::to_string(::geteuid()));
+#endif
 }
 
-fs::path NewRecoveryFile(const std::tm& when) {
+std::string RecoveryFolderProblem() {
+#ifdef _WIN32
+    return {};  // the user's own profile, which Windows keeps from other users
+#else
+    struct stat st {};
+    if (::stat(RecoveryFolder().c_str(), &st) != 0) return {};  // made when a write needs it
+    if (!S_ISDIR(st.st_mode)) return "это не папка";
+    if (st.st_uid != ::geteuid()) return "она принадлежит другому пользователю";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "в неё могут записывать другие пользователи";
+    return {};
+#endif
+}
+
+namespace {
+
+#ifndef _WIN32
+// Every folder missing on the way is made 0700, as the state folder's convention asks: the
+// names of the files say when whose instrument was being written.
+bool MakePrivateFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    if (errno != ENOENT || folder.parent_path() == folder || folder.parent_path().empty()) return false;
+    return MakePrivateFolder(folder.parent_path()) && (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
+}
+#endif
+
+}  // namespace
+
+fs::path NewRecoveryFile(const std::tm& when, std::string& problem) {
     const fs::path folder = RecoveryFolder();
+#ifdef _WIN32
     std::error_code error;
     fs::create_directories(folder, error);
-    if (!fs::is_directory(folder, error)) return {};
+    if (!fs::is_directory(folder, error)) {
+        problem = "нет папки " + PathText(folder);
+        return {};
+    }
+#else
+    if (!MakePrivateFolder(folder)) {
+        problem = FolderProblem(errno, folder);
+        return {};
+    }
+#endif
+    // Looked at once it is there: a folder found there may have been made by another.
+    problem = RecoveryFolderProblem();
+    if (!problem.empty()) return {};
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%s%04d-%02d-%02d-%02d%02d%02d", RecoveryPrefix, when.tm_year + 1900,
                   when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
     for (int n = 1; n < 1000; ++n) {
         const std::string name =
             std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) + std::string(RecoverySuffix);
-        if (ClaimNewFile(folder / name)) return folder / name;
-        if (!fs::exists(folder / name, error)) return {};  // not taken, yet not made: no access
+        const int claimed = ClaimNewFile(folder / name);
+        if (claimed == 0) return folder / name;
+        if (claimed != EEXIST) {
+#ifdef _WIN32
+            problem = "нет доступа к папке " + PathText(folder);
+#else
+            problem = FolderProblem(claimed, folder);
+#endif
+            return {};
+        }
     }
+    problem = "в папке нет свободного имени для файла";
     return {};
+}
+
+fs::path NewRecoveryFile(const std::tm& when) {
+    std::string problem;
+    return NewRecoveryFile(when, problem);
 }
 
 std::vector<fs::path> WaitingRecoveryFiles() {
@@ -442,6 +518,8 @@ std::vector<fs::path> WaitingRecoveryFiles() {
         fs::path path;
     };
     std::vector<Found> found;
+    // What lies in a folder another may write into was not necessarily written by this user.
+    if (!RecoveryFolderProblem().empty()) return {};
     std::error_code error;
     for (fs::directory_iterator it(RecoveryFolder(), error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();

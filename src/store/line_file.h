@@ -2,8 +2,9 @@
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 // A text file written one whole line at a time, each line handed to the operating system at once,
-// so that a killed program or a pulled plug loses at most the line being written. Used for the
-// CSV recording of a measurement and the time-stamped copy of the log pane.
+// so that a killed program or a pulled plug loses at most the line being written, and a line that
+// did not fit on the disk is cut off again. Used for the CSV recording of a measurement and the
+// time-stamped copy of the log pane. Errors are Russian texts (store/file_errors.h).
 #pragma once
 
 #include <cstdio>
@@ -26,7 +27,8 @@ public:
     // test is removed again. False with the reason in error.
     static bool CanCreate(const std::string& path, std::string& error);
     // The line and its line end in one write, then flushed. False (and Error()) once a write has failed;
-    // the file stays open so that a full disk that frees up is written again.
+    // the file, cut back to its whole lines, stays open so that a full disk that frees up is
+    // written again.
     bool WriteLine(std::string_view line);
     void Close();
 
@@ -43,6 +45,7 @@ private:
     std::string error_;
     std::string buffer_;
     long long lines_ = 0;
+    long long length_ = 0;  // bytes of the whole lines written
 };
 
 }  // namespace vok

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -301,6 +302,20 @@ TEST_F(BatchTest, CompareShowsTheFilesOwnValueAndTheLimitedOne) {
     EXPECT_EQ(r.status, exit_status::Ok);
     EXPECT_EQ(r.output,
               (std::vector<std::string>{"«sCh1»: 9999.0 ограничено до 800.0", "Конфигурации совпадают"}));
+}
+
+// A file the user made read-only stays as it was: the save fails with its status and says why.
+TEST_F(BatchTest, SaveLeavesAReadOnlyFileAsItWas) {
+    const fs::path file = File("reference.vokcfg.json");
+    WriteText(file, "reference");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const BatchResult r = Runner().Save(file);
+    EXPECT_EQ(r.status, exit_status::CannotSave);
+    EXPECT_EQ(r.error,
+              "файл " + PathText(file) + " не сохранён: файл только для чтения: не перезаписывается");
+    EXPECT_EQ(ReadText(file), "reference");
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 class BatchFailureTest : public BatchTest {

@@ -292,6 +292,20 @@ TEST_P(FilesTest, BadFilesAreRefusedAndChangeNothing) {
 // The write is cut off after the first range: the edits wait in the user's state folder, the
 // report line says where and how to open them; after reconnecting (the instrument half written)
 // they are opened and written, and then nothing is left to recover.
+// The window's save leaves a read-only file as it was and says why in its message box.
+TEST_P(FilesTest, SavingOverAReadOnlyFileIsRefused) {
+    Connect();
+    const fs::path file = File("reference.vokcfg.json");
+    WriteText(file, "reference");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    controls.messages.clear();
+    EXPECT_FALSE(app->files.Save(file));
+    EXPECT_EQ(controls.messages,
+              std::vector<std::string>{"Файл " + PathText(file) +
+                                       " не сохранён: файл только для чтения: не перезаписывается"});
+    EXPECT_EQ(ReadText(file), "reference");
+}
+
 TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
     Connect();
     Type("sCh1", "300");

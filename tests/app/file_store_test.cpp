@@ -178,6 +178,26 @@ TEST_F(FileStoreTest, SavingReplacesOnlyARegularFileAndKeepsWhatItWas) {
         {"a name of 255 bytes",
          [](const fs::path& f) { return f / (std::string(255 - 12, 'n') + ".vokcfg.json"); }, Saved(),
          [](const fs::path&, const fs::path&) {}},
+        {"a read-only file",
+         [](const fs::path& f) {
+             WriteText(f / "read-only.vokcfg.json", "old");
+             EXPECT_EQ(::chmod((f / "read-only.vokcfg.json").c_str(), 0444), 0);
+             return f / "read-only.vokcfg.json";
+         },
+         Refused("файл только для чтения: не перезаписывается"),
+         [](const fs::path&, const fs::path& file) {
+             EXPECT_EQ(ReadText(file), "old");
+             EXPECT_EQ(ModeOf(file) & 07777, 0444u);
+         }},
+        {"a link to a read-only file",
+         [](const fs::path& f) {
+             WriteText(f / "kept.vokcfg.json", "old");
+             EXPECT_EQ(::chmod((f / "kept.vokcfg.json").c_str(), 0400), 0);
+             fs::create_symlink(f / "kept.vokcfg.json", f / "link.vokcfg.json");
+             return f / "link.vokcfg.json";
+         },
+         Refused("файл только для чтения: не перезаписывается"),
+         [](const fs::path& f, const fs::path&) { EXPECT_EQ(ReadText(f / "kept.vokcfg.json"), "old"); }},
         {"a device node", [](const fs::path& f) { return DeviceNode(f); },
          Refused("это не обычный файл (устройство, канал или сокет): не перезаписывается"),
          [](const fs::path&, const fs::path& file) { EXPECT_TRUE(S_ISCHR(ModeOf(file))); }},

@@ -189,6 +189,24 @@ private slots:
         r = run({"--save", QStringLiteral("/vok-no-such-folder/x.vokcfg.json")});
         QCOMPARE(r.status, 73);
 
+        // A read-only file is left as it was, with the reason.
+        QVERIFY(QFile::setPermissions(
+            saved, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const QByteArray before = [&] {
+            QFile file(saved);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        r = run({"--save", saved});
+        QCOMPARE(r.status, 73);
+        QCOMPARE(r.err, QStringLiteral("vok8150-config: файл %1 не сохранён: файл только для чтения: не "
+                                       "перезаписывается\n")
+                            .arg(saved));
+        QFile kept(saved);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+        kept.close();
+        QVERIFY(QFile::setPermissions(saved, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
         r = run({"--save", saved, "--write"});
         QCOMPARE(r.status, 64);
 

@@ -157,6 +157,7 @@ private slots:
         QTest::newRow("polls refused") << "exception" << 75;
         QTest::newRow("no such port") << "no port" << 69;
         QTest::newRow("file cannot be created") << "no folder" << 73;
+        QTest::newRow("disk full") << "disk full" << 73;
         QTest::newRow("configuration read fails") << "read fails" << 74;
         QTest::newRow("old firmware") << "old firmware" << 76;
     }
@@ -175,7 +176,11 @@ private slots:
             line.ChangeFaults([](vok::sim::Faults& f) { f.exceptions[0x0031] = 4; });
         if (fault == QLatin1String("no port")) port = dir_.filePath(QStringLiteral("no-such-port"));
         if (fault == QLatin1String("no folder")) csv = dir_.filePath(QStringLiteral("no-folder/x.csv"));
-        QFile::remove(csv);
+        if (fault == QLatin1String("disk full")) {
+            csv = QStringLiteral("/dev/full");  // a device: never removed
+        } else {
+            QFile::remove(csv);
+        }
         const Run run = Program({"--port", port, "--measure", "1", "--csv", csv});
         QCOMPARE(run.status, status);
         if (fault == QLatin1String("exception")) {
@@ -192,6 +197,11 @@ private slots:
             // Found out before the instrument is looked for.
             QVERIFY2(!run.err.contains(QStringLiteral("Прибор подключен")), qPrintable(run.err));
             QCOMPARE(line.simulator.Stats().requests, uint64_t{0});
+        }
+        if (fault == QLatin1String("disk full")) {
+            QVERIFY2(run.err.endsWith(
+                         QStringLiteral("vok8150-config: файл /dev/full не записан: нет места на диске\n")),
+                     qPrintable(run.err));
         }
         if (fault == QLatin1String("read fails") || fault == QLatin1String("old firmware")) {
             QVERIFY(!QFile::exists(csv));
