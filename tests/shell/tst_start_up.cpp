@@ -15,12 +15,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "font_warm_up.h"
 #include "main_window.h"
 #include "params/instrument.h"
 #include "start_up.h"
+#include "store/file_store.h"
 
 namespace {
 
@@ -122,6 +124,57 @@ private slots:
             QStringList{QStringLiteral("Есть изменения, не записанные в прибор: файл %1/%2 (и ещё 1 в той же "
                                        "папке). Чтобы записать их, откройте его через «Файл» → «Открыть…»")
                             .arg(recovery, names[1])});
+    }
+
+    // Without HOME and XDG_STATE_HOME, in a temporary folder every user may write into: a file
+    // planted under the program's name is not named, and the user's own folder made writable by
+    // all is refused in so many words.
+    void aPlantedRecoveryFileIsNotNamedAtStart() {
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777)));
+        const QByteArray home = qgetenv("HOME"), state = qgetenv("XDG_STATE_HOME"),
+                         tmpdir = qgetenv("TMPDIR");
+        qunsetenv("HOME");
+        qunsetenv("XDG_STATE_HOME");
+        qputenv("TMPDIR", shared.path().toUtf8());
+        const QString own = QString::fromStdString(vok::PathText(vok::RecoveryFolder()));
+        const auto plant = [](const QString& folder) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+            QFile file(folder + QStringLiteral("/unwritten-2024-01-07-090000.vokcfg.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{}");
+        };
+        const auto paneLines = [](const vok::StartedProgram& program) {
+            const QString text =
+                program.window->findChild<QPlainTextEdit*>(QStringLiteral("InforF"))->toPlainText();
+            return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("не записанн"));
+        };
+        vok::FontWarmUp fonts;
+        plant(shared.filePath(QStringLiteral("vok8150-config")));
+        QVERIFY(own != shared.filePath(QStringLiteral("vok8150-config")));
+        {
+            const vok::StartedProgram program = vok::StartProgram(vok::CreateInstrument(), fonts, false, {});
+            QCOMPARE(paneLines(program), QStringList{});
+        }
+        plant(own);
+        {
+            const vok::StartedProgram program = vok::StartProgram(vok::CreateInstrument(), fonts, false, {});
+            QCOMPARE(
+                paneLines(program),
+                QStringList{QStringLiteral("Папка %1 не используется для изменений, не записанных в прибор: "
+                                           "в неё могут записывать другие пользователи")
+                                .arg(own)});
+            QVERIFY(program.window->core().files.RecoveryToOffer().empty());
+        }
+        for (const auto& [name, value] :
+             {std::pair{"HOME", home}, {"XDG_STATE_HOME", state}, {"TMPDIR", tmpdir}}) {
+            if (value.isEmpty()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        }
     }
 };
 
