@@ -18,8 +18,6 @@ namespace {
 // Ordered keys for writing: the file reads in the order of the window. Reading builds no tree.
 using Json = nlohmann::ordered_json;
 
-constexpr std::size_t AddressByte = 9;
-constexpr std::size_t SpeedByte = 10;
 constexpr std::size_t ImageHexDigits = 2 * std::tuple_size_v<Image>;
 
 std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }

@@ -82,7 +82,8 @@ void FormRefresh::ShowAll(bool reset) {
     ShowRangeAndOutput();
     ShowSetPoints();
     char version[40];
-    std::snprintf(version, sizeof version, "v.%02d.%02d.%04d", in.ED[679], in.ED[678], in.ReadU16(676));
+    std::snprintf(version, sizeof version, "v.%02d.%02d.%04d", in.ED[VersionMajorByte],
+                  in.ED[VersionMinorByte], in.ReadU16(VersionBytes));
     controls_.setStatus(1, version);
 }
 
@@ -192,9 +193,9 @@ void FormRefresh::ShowSetPoints() {
 
 void FormRefresh::ShowInterface() {
     const TInstrument& in = instrument_;
-    ShowSpeed(in.ED[10]);
-    SelectItem(controls_, "DevAdr", in.ED[9] - 1);
-    deviceAddress_ = in.ED[9];
+    ShowSpeed(in.ED[SpeedByte]);
+    SelectItem(controls_, "DevAdr", in.ED[AddressByte] - 1);
+    deviceAddress_ = in.ED[AddressByte];
 }
 
 void FormRefresh::ShowSpeed(int speedIndex) {

@@ -14,8 +14,6 @@
 namespace vok {
 namespace {
 
-constexpr ParamIndex AddressByte = 9;
-constexpr ParamIndex SpeedByte = 10;
 constexpr ParamIndex MedtByte = 8;
 
 // The controls of the one table that have a caption, in its order.
