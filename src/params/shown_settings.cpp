@@ -204,8 +204,10 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
 std::optional<std::string> CheckShownSettings(TInstrument in,
                                               const std::map<std::string, SettingValue>& values) {
     in.RangeType = in.ED[InputTypeByte];
+    // The hidden lists are held to their items as their shown siblings are; what the instrument
+    // keeps (FileGivenBytes) is not the file's to judge.
     for (const SettingControl& c : SettingControls()) {
-        if (c.caption.empty()) continue;
+        if (c.kept) continue;
         const std::string where = values.count(Text(c.name)) != 0 ? "" : " из «image»";
         if (c.kind == SettingKind::List) {
             const ParamIndex at = PlaceOf(in, c);
