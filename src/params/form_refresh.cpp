@@ -39,8 +39,6 @@ FormRefresh::FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& d
 
 namespace {
 
-bool Conditional(const TInstrument& instrument) { return InConditionalUnits(instrument); }
-
 // The item a list shows for a stored value: -1 for a value with no item.
 int ItemOf(std::string_view list, int value) {
     const auto size = static_cast<int>(ListItems(list).size());
@@ -129,7 +127,7 @@ void FormRefresh::ShowInput(bool resetRange) {
 
 void FormRefresh::ShowRangeAndOutput() {
     TInstrument& in = instrument_;
-    const bool u = Conditional(in);
+    const bool u = InConditionalUnits(in);
     const uint8_t mode = in.ED[RangeModeByte];
 
     if ((mode & RangeSetByHand) == 0) SetFullRange(in, in.RangeType);
@@ -240,7 +238,7 @@ void FormRefresh::CoolJunkClick(std::string_view sender, bool checked) {
 }
 
 std::string_view MeasuredUnit(const TInstrument& in) {
-    return Conditional(in) ? std::string_view("  ") : UnitText(in.ED[0]);
+    return InConditionalUnits(in) ? std::string_view("  ") : UnitText(in.ED[0]);
 }
 
 }  // namespace vok

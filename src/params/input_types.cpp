@@ -258,6 +258,15 @@ constexpr std::array<SettingControl, 57> Controls{{
 }};
 // clang-format on
 
+// A file applies every row in some phase: the choices first, every number after them.
+static_assert(std::all_of(Controls.begin(), Controls.end(), [](const SettingControl& c) {
+    return (c.kind == SettingKind::Number) == (c.phase != ApplyPhase::Choice);
+}));
+// Only a hidden number is the instrument's own.
+static_assert(std::all_of(Controls.begin(), Controls.end(), [](const SettingControl& c) {
+    return !c.kept || (c.kind == SettingKind::Number && c.caption.empty());
+}));
+
 template <class Row, class Make>
 std::vector<Row> RowsOf(SettingKind kind, Make make) {
     std::vector<Row> rows;

@@ -14,14 +14,17 @@ constexpr int ImageSize = static_cast<int>(std::tuple_size_v<Image>);
 uint32_t Load(const Image& image, ParamIndex at, int width) {
     if (at < 0 || at > ImageSize - width) return 0;
     uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = value << 8 | image[static_cast<std::size_t>(at + i)];
+    const auto first = static_cast<std::size_t>(at);
+    for (int i = width - 1; i >= 0; --i) value = value << 8 | image[first + static_cast<std::size_t>(i)];
     return value;
 }
 
 void Save(Image& image, ParamIndex at, int width, uint32_t value) {
     if (at < 0 || at > ImageSize - width) return;
-    for (int i = 0; i < width; ++i)
-        image[static_cast<std::size_t>(at + i)] = static_cast<uint8_t>(value >> (8 * i));
+    const auto first = static_cast<std::size_t>(at);
+    for (int i = 0; i < width; ++i) {
+        image[first + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    }
 }
 
 int32_t Widened(uint32_t value, int width, bool isSigned) {
