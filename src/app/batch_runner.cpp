@@ -146,10 +146,17 @@ BatchResult BatchRunner::Write(const std::filesystem::path& file) {
     if (BatchResult r = LoadFile(file, parsed); r.status != exit_status::Ok) return r;
     Run run(link_, std::move(device_));
     if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
-    // The connection has left the factory image of the instrument's layout in ED; only the two
-    // ranges a write sends matter here, and they come from the file.
-    const OpenedConfiguration opened = ApplyConfiguration(parsed, run.instrument, run.session.Address(),
-                                                          static_cast<uint8_t>(link_.speedIndex));
+    const auto apply = [&] {
+        return ApplyConfiguration(parsed, run.instrument, run.session.Address(),
+                                  static_cast<uint8_t>(link_.speedIndex));
+    };
+    // A file for the other layout is refused before anything more is sent. The bytes a file does
+    // not give stay the instrument's own: they are read first, as the window has before "Запись".
+    OpenedConfiguration opened = apply();
+    if (opened.ok) {
+        if (BatchResult r = run.Read("чтение конфигурации с прибора"); r.status != exit_status::Ok) return r;
+        opened = apply();
+    }
     if (!opened.ok)
         return run.Fail(exit_status::BadFile, "файл " + PathText(file) + " не годится: " + opened.problem);
     run.instrument.ED = opened.ED;

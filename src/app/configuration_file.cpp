@@ -18,8 +18,6 @@ namespace {
 // Ordered keys for writing: the file reads in the order of the window. Reading builds no tree.
 using Json = nlohmann::ordered_json;
 
-constexpr std::size_t AddressByte = 9;
-constexpr std::size_t SpeedByte = 10;
 constexpr std::size_t ImageHexDigits = 2 * std::tuple_size_v<Image>;
 
 std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
@@ -334,6 +332,11 @@ ParsedConfiguration ParseConfigurationText(std::string_view text) {
         return refuse(problem);
     if (!file.valuesIsObject) return refuse(Quoted("values") + ": нужен объект с параметрами окна");
     if (!file.problem.empty()) return refuse(file.problem);
+    // Every shown setting is there: one left out would otherwise be the image's, unseen.
+    for (const ShownSetting& setting : ShownSettings()) {
+        if (file.values.count(std::string(setting.control)) == 0)
+            return refuse("в " + Quoted("values") + " нет параметра " + Quoted(setting.control));
+    }
     result.values = std::move(file.values);
     result.ok = true;
     return result;
@@ -360,6 +363,12 @@ OpenedConfiguration ApplyConfiguration(const ParsedConfiguration& file, const TI
     working.ED[SpeedByte] = speedIndex;
     std::optional<std::string> problem =
         ApplySettings(working, file.values, &result.limited, &result.limitedFrom);
+    // What the file does not give, in the units it puts in force, stays what ED held: the
+    // instrument's own after a read.
+    const std::array<bool, 1024> given = FileGivenBytes(working);
+    for (std::size_t i = 0; i < working.ED.size(); ++i) {
+        if (InWrittenRanges(i) && !given[i] && i != AddressByte && i != SpeedByte) working.ED[i] = in.ED[i];
+    }
     if (!problem) problem = CheckShownSettings(working, file.values);
     if (problem) {
         result.problem = *problem;

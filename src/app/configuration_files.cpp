@@ -24,10 +24,6 @@ private:
     Controls& window_;
 };
 
-// The line's own settings in the image, which the window's lists "Адрес" and "Скорость" set.
-constexpr std::size_t LineAddressByte = 9;
-constexpr std::size_t LineSpeedByte = 10;
-
 }  // namespace
 
 ConfigurationFiles::ConfigurationFiles(TInstrument& instrument, Controls& controls, ModbusMaster& master,
@@ -36,7 +32,8 @@ ConfigurationFiles::ConfigurationFiles(TInstrument& instrument, Controls& contro
 
 bool ConfigurationFiles::HasUnwrittenEdits() const {
     for (std::size_t at = 0; at < instrument_.ED.size(); ++at) {
-        if (at == LineAddressByte || at == LineSpeedByte) continue;
+        // The line's own settings, which the window's lists "Адрес" and "Скорость" set.
+        if (at == AddressByte || at == SpeedByte) continue;
         if (instrument_.ED[at] != settled_[at]) return true;
     }
     return false;
@@ -59,7 +56,7 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
     const int speed = refresh_.SpeedIndex();
     const OpenedConfiguration opened =
         OpenConfigurationText(text, instrument_, master_.DeviceAddress,
-                              speed >= 0 ? static_cast<uint8_t>(speed) : instrument_.ED[10]);
+                              speed >= 0 ? static_cast<uint8_t>(speed) : instrument_.ED[SpeedByte]);
     if (!opened.ok) {
         controls_.messageBox("Файл " + name + " не открыт: " + opened.problem);
         return false;

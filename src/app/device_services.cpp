@@ -7,7 +7,6 @@ namespace vok {
 
 namespace {
 
-constexpr ParamIndex AddressByte = 9;
 constexpr unsigned HighestPassword = 9999;
 
 }  // namespace

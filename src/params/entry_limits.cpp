@@ -22,8 +22,6 @@ int64_t Grid(int64_t n) { return (n < -999 || n > 9999) ? (n / 10) * 10 : n; }
 
 }  // namespace
 
-int ScaleOf(EntryKind kind) { return (kind == EntryKind::InRlin || kind == EntryKind::Icod) ? 100 : 10; }
-
 int64_t ScaleToRaw(float v, int scale) {
     if (std::isnan(v)) return 0;
     const double scaled = static_cast<double>(v) * scale;
@@ -31,55 +29,50 @@ int64_t ScaleToRaw(float v, int scale) {
     return static_cast<int64_t>(std::clamp(nudged, -Saturation, Saturation));
 }
 
-int32_t LimitEntry(EntryKind kind, int64_t n, const LimitInputs& in) {
-    switch (kind) {
-        case EntryKind::SetPoint: {
-            const int64_t a = in.conditional ? in.iolo : in.dplo;
-            const int64_t b = in.conditional ? in.iohi : in.dphi;
-            if (n < a)
-                n = a;
-            else if (n > b)
-                n = b;
-            n = Grid(n);
-            break;
+namespace {
+
+int64_t TermValue(LimitTerm term, const LimitInputs& in) {
+    switch (term) {
+        case LimitTerm::None:
+            return 0;
+        case LimitTerm::Dplo:
+            return in.dplo;
+        case LimitTerm::Dphi:
+            return in.dphi;
+        case LimitTerm::Iolo:
+            return in.iolo;
+        case LimitTerm::Iohi:
+            return in.iohi;
+        case LimitTerm::TypeLow:
+            return in.lo;
+        case LimitTerm::TypeHigh:
+            return in.hi;
+        case LimitTerm::ScaleLow:
+            return in.conditional ? in.iolo : in.dplo;
+        case LimitTerm::ScaleHigh:
+            return in.conditional ? in.iohi : in.dphi;
+    }
+    return 0;
+}
+
+int64_t BoundValue(const LimitBound& bound, const LimitInputs& in) {
+    return TermValue(bound.plus, in) - TermValue(bound.minus, in) + bound.constant;
+}
+
+}  // namespace
+
+int32_t LimitEntry(const EntryRule& rule, int64_t n, const LimitInputs& in) {
+    if (rule.limited) {
+        const int64_t low = BoundValue(rule.low, in), high = BoundValue(rule.high, in);
+        if (rule.highLast) {
+            if (n < low) n = low;
+            if (n > high) n = high;
+        } else if (n < low) {
+            n = low;
+        } else if (n > high) {
+            n = high;
         }
-        case EntryKind::Hysteresis: {
-            const int64_t span = in.conditional ? in.iohi - in.iolo : in.dphi - in.dplo;
-            if (n < 0)
-                n = 0;
-            else if (n > span)
-                n = span;
-            n = Grid(n);
-            break;
-        }
-        case EntryKind::Dplo:
-            if (n < in.lo)
-                n = in.lo;
-            else if (n > in.dphi - 1)
-                n = in.dphi - 1;
-            break;
-        case EntryKind::Dphi:
-            if (n < in.dplo + 1)
-                n = in.dplo + 1;
-            else if (n > in.hi)
-                n = in.hi;
-            break;
-        case EntryKind::Iolo:
-            if (n < -9999) n = -9999;
-            if (n > in.iohi - 1) n = in.iohi - 1;
-            break;
-        case EntryKind::Iohi:
-            if (n < in.iolo + 1) n = in.iolo + 1;
-            if (n > 99999) n = 99999;
-            break;
-        case EntryKind::InRlin:
-            n = Clamp(n, 0, 10000);
-            break;
-        case EntryKind::Icod:
-            n = Clamp(n, 0, 2000);
-            break;
-        case EntryKind::Other:
-            break;
+        if (rule.grid) n = Grid(n);
     }
     // layout16 reads every one of these back as a signed 16-bit value.
     if (in.layout32) {

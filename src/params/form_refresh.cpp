@@ -9,16 +9,13 @@
 
 #include "params/input_types.h"
 #include "params/number_text.h"
+#include "params/setting_codec.h"
 
 namespace vok {
 namespace {
 
 constexpr ParamIndex LastIndex = 1023;
 constexpr int RngOutConditionalLeft = 296;
-
-constexpr std::array<std::string_view, 5> SetPointFields{"sCh1", "sCh2", "sCh3", "sCh4", "sCh5"};
-constexpr std::array<std::string_view, 5> HysteresisFields{"gCh1", "gCh2", "gCh3", "gCh4", "gCh5"};
-constexpr std::array<std::string_view, 6> RelayColumns{"1", "2", "3", "4", "5", "A"};
 
 // Shown once at start-up and never again: devices 4 and 5 and relay channels 4 and 5, that is
 // their group boxes and the controls of the settings table that have no caption.
@@ -42,10 +39,6 @@ FormRefresh::FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& d
 
 namespace {
 
-bool Conditional(const TInstrument& instrument) {
-    return (instrument.ED[RangeModeByte] & ConditionalUnits) != 0;
-}
-
 // The item a list shows for a stored value: -1 for a value with no item.
 int ItemOf(std::string_view list, int value) {
     const auto size = static_cast<int>(ListItems(list).size());
@@ -65,6 +58,20 @@ void SetFullRange(TInstrument& instrument, int type) {
     instrument.WriteS32(DphiSlot, RangeHigh(type) * 10);
 }
 
+// The plain rows one refresh shows, as the table declares them: a list selects its item, a
+// number shows its raw value with its decimals.
+void ShowRows(const TInstrument& in, Controls& controls, ShownOn page) {
+    const char sep = controls.decimalSeparator();
+    for (const SettingControl& c : SettingControls()) {
+        if (c.page != page) continue;
+        if (c.kind == SettingKind::List) {
+            SelectItem(controls, c.name, ItemIndex(in, c));
+        } else if (c.kind == SettingKind::Number) {
+            controls.setText(c.name, FormatRaw(ReadRaw(in, c, RawView::Shown), c.decimals, sep));
+        }
+    }
+}
+
 }  // namespace
 
 void FormRefresh::ShowAll(bool reset) {
@@ -82,19 +89,17 @@ void FormRefresh::ShowAll(bool reset) {
     ShowRangeAndOutput();
     ShowSetPoints();
     char version[40];
-    std::snprintf(version, sizeof version, "v.%02d.%02d.%04d", in.ED[679], in.ED[678], in.ReadU16(676));
+    std::snprintf(version, sizeof version, "v.%02d.%02d.%04d", in.ED[VersionMajorByte],
+                  in.ED[VersionMinorByte], in.ReadU16(VersionBytes));
     controls_.setStatus(1, version);
 }
 
 void FormRefresh::ShowInput(bool resetRange) {
     TInstrument& in = instrument_;
-    const int t = in.ED[0];
-    const char sep = controls_.decimalSeparator();
+    const int t = in.ED[InputTypeByte];
 
-    SelectItem(controls_, "SelMd", t);
-    in.ShownType = in.ED[0];
-    SelectItem(controls_, "SelSh", in.ED[2]);
-    controls_.setText("InRlin", FormatRaw(in.ReadU16(InRlinOffset), 2, sep));
+    ShowRows(in, controls_, ShownOn::Input);  // SelMd, SelSh, InRlin
+    in.ShownType = in.ED[InputTypeByte];
     if (GroupOf(t) == InputGroup::Resistance) {
         controls_.setVisible("PanelRlin", in.ED[2] == 1);
         controls_.setVisible("ParRin", true);
@@ -122,22 +127,19 @@ void FormRefresh::ShowInput(bool resetRange) {
 
 void FormRefresh::ShowRangeAndOutput() {
     TInstrument& in = instrument_;
-    const bool u = Conditional(in);
-    const char sep = controls_.decimalSeparator();
-    const uint8_t mode = in.ED[6];
+    const bool u = InConditionalUnits(in);
+    const uint8_t mode = in.ED[RangeModeByte];
 
-    if ((mode & 0x01) == 0) SetFullRange(in, in.RangeType);
+    if ((mode & RangeSetByHand) == 0) SetFullRange(in, in.RangeType);
+    // Dplo, Dphi, Iolo, Iohi, Icod and the lists of the page.
+    ShowRows(in, controls_, ShownOn::Output);
     const int16_t dplo = in.ReadLow16(DploSlot);
     const int16_t dphi = in.ReadLow16(DphiSlot);
-    controls_.setText("Dplo", FormatRaw(dplo, 1, sep));
-    controls_.setText("Dphi", FormatRaw(dphi, 1, sep));
-    const std::string_view unit = UnitText(in.ED[0]);
+    const std::string_view unit = UnitText(in.ED[InputTypeByte]);
     controls_.setText("UnitMin", unit);
     controls_.setText("UnitMax", unit);
     const int32_t iolo = in.ReadRangeWord(IoloSlot);
     const int32_t iohi = in.ReadRangeWord(IohiSlot);
-    controls_.setText("Iolo", FormatRaw(iolo, 1, sep));
-    controls_.setText("Iohi", FormatRaw(iohi, 1, sep));
 
     controls_.setVisible("RngUE", u);
     controls_.setLeft("RngOut", u ? RngOutConditionalLeft : rngUELeft_);
@@ -158,43 +160,20 @@ void FormRefresh::ShowRangeAndOutput() {
     controls_.setText("NameModeAll", all);
     controls_.setText("NameModeLim", u ? TwoNumbers(iolo / 10, iohi / 10) : all);
 
-    SelectItem(controls_, "Medt", in.ED[8] - 1);
-    SelectItem(controls_, "sRng", in.ED[6]);
-    SelectItem(controls_, "Uf", in.ED[12]);
-    SelectItem(controls_, "Ind", in.ED[13]);
-    SelectItem(controls_, "OutLm", in.ED[4]);
-    SelectItem(controls_, "MSqrt", in.ED[3]);
-    SelectItem(controls_, "AnMd", in.ED[7]);
-
     controls_.setEnabled("Icod", in.ED[7] != 0);
-    controls_.setText("Icod", FormatRaw(in.ReadLow16(IcodOffset), 2, sep));
 }
 
 void FormRefresh::ShowSetPoints() {
-    TInstrument& in = instrument_;
-    const int base = Conditional(in) ? 0 : 10;
-    const char sep = controls_.decimalSeparator();
-    for (int i = 0; i < 5; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        controls_.setText(SetPointFields[k], FormatRaw(in.ReadSetPoint(base + i), 1, sep));
-        controls_.setText(HysteresisFields[k], FormatRaw(in.ReadSetPoint(base + 5 + i), 1, sep));
-    }
-    SelectItem(controls_, "IndB", in.ED[5]);
-    // Rows 4 and 5 are hidden for good and not refreshed.
-    for (int channel = 1; channel <= 3; ++channel) {
-        for (std::size_t column = 0; column < RelayColumns.size(); ++column) {
-            const std::string name = "r" + std::to_string(channel) + "Ch" + std::string(RelayColumns[column]);
-            const auto at = static_cast<std::size_t>(144 + 6 * (channel - 1)) + column;
-            SelectItem(controls_, name, in.ED[at]);
-        }
-    }
+    // sCh1..sCh5 and gCh1..gCh5 of the units in force, IndB and the relay lists of channels 1..3;
+    // channels 4 and 5 are hidden for good and not refreshed.
+    ShowRows(instrument_, controls_, ShownOn::SetPoints);
 }
 
 void FormRefresh::ShowInterface() {
     const TInstrument& in = instrument_;
-    ShowSpeed(in.ED[10]);
-    SelectItem(controls_, "DevAdr", in.ED[9] - 1);
-    deviceAddress_ = in.ED[9];
+    ShowSpeed(in.ED[SpeedByte]);
+    SelectItem(controls_, "DevAdr", in.ED[AddressByte] - 1);
+    deviceAddress_ = in.ED[AddressByte];
 }
 
 void FormRefresh::ShowSpeed(int speedIndex) {
@@ -221,7 +200,8 @@ void FormRefresh::ResetSetPoints() {
 void FormRefresh::CommitChoice(ParamIndex pos, uint8_t value) {
     TInstrument& in = instrument_;
     if (pos < 0 || pos > LastIndex) return;
-    if (pos == 8) value = static_cast<uint8_t>(value + 1);
+    if (const SettingControl* list = ListAt(pos))
+        value = static_cast<uint8_t>(value + list->codec.itemOffset);
     if (pos == 0 && value != in.ShownType) ResetSetPoints();
     in.ED[static_cast<std::size_t>(pos)] = value;
     in.RangeType = in.ED[0];
@@ -246,10 +226,9 @@ void FormRefresh::SelMdChange(std::string_view sender, int index) {
 }
 
 void FormRefresh::ShowList(std::string_view list) {
-    const std::optional<ParamIndex> pos = ListBinding(list);
-    if (!pos) return;
-    const int value = instrument_.ED[static_cast<std::size_t>(*pos)];
-    SelectItem(controls_, list, *pos == 8 ? value - 1 : value);
+    const SettingControl* c = FindSettingControl(list);
+    if (c == nullptr || c->kind != SettingKind::List) return;
+    SelectItem(controls_, list, ItemIndex(instrument_, *c));
 }
 
 void FormRefresh::CoolJunkClick(std::string_view sender, bool checked) {
@@ -259,7 +238,7 @@ void FormRefresh::CoolJunkClick(std::string_view sender, bool checked) {
 }
 
 std::string_view MeasuredUnit(const TInstrument& in) {
-    return Conditional(in) ? std::string_view("  ") : UnitText(in.ED[0]);
+    return InConditionalUnits(in) ? std::string_view("  ") : UnitText(in.ED[0]);
 }
 
 }  // namespace vok

@@ -12,7 +12,8 @@
 // QCheckBox::clicked) and leaves this nested call to the core.
 //
 // The list items, the binding of each list to its byte and the captions are in
-// params/input_types.h.
+// params/input_types.h; the refresh of every list and numeric field is derived from its row there
+// (the page that shows it, its codec, its decimals), the rest of the refresh is written out here.
 //
 // The refresh keeps what the core shows and the window cannot be asked for: the mark of CoolJunk,
 // the speed index of DevSpd and the left edge of RngUE.

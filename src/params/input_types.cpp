@@ -97,77 +97,175 @@ const ListMap& Lists() {
     return lists;
 }
 
-// Every control of the settings pages bound to ED, declared once: its name, its kind, its place
-// in the image (the ParamIndex of a list's byte or of a fixed number, or the set-point entry whose
-// offset the layout gives), the number's decimals, scale, length and limits, and the caption of a shown
-// setting, which also makes it part of a configuration file and of the comparison. The lists,
-// fields and shown settings are views of it. The rows are in the order opening a file applies
-// them (params/shown_settings.h); the controls hidden for good (devices 4 and 5, relay channels 4
-// and 5) have no caption.
+// Every control of the settings pages bound to ED, declared once: its name, its kind, its codec
+// (where its value lies in each layout and how it is read and written), a number's decimals,
+// length and limits, the refresh that shows it, the phase in which a file applies it, and the
+// caption of a shown setting, which also makes it part of a configuration file and of the
+// comparison. The rows are in the order opening a file applies them (params/shown_settings.h);
+// the controls hidden for good (devices 4 and 5, relay channels 4 and 5) have no caption.
 //
+// A new shown setting is one row here and its widget in the window (shell/main_form.cpp).
+
+constexpr int Power10(int decimals) { return decimals <= 0 ? 1 : 10 * Power10(decimals - 1); }
+
+// A list or the check box: one byte, the same in both layouts.
+constexpr SettingControl Choice(std::string_view name, ParamIndex at, std::string_view caption, ShownOn page,
+                                int itemOffset = 0, SettingKind kind = SettingKind::List) {
+    ByteCodec codec;
+    codec.at16 = codec.at32 = at;
+    codec.itemOffset = itemOffset;
+    return {name, kind, at, -1, 0, 0, 0, EntryKind::Other, caption, codec, {}, ApplyPhase::Choice,
+            page, false};
+}
+
 // Relay channel c (1..5) follows source s (1..5 the threshold devices, 6 the break indication)
 // by byte 144 + 6 (c - 1) + (s - 1).
+constexpr SettingControl Relay(std::string_view name, int channel, int source, std::string_view caption) {
+    return Choice(name, 144 + 6 * (channel - 1) + (source - 1), caption,
+                  channel <= 3 ? ShownOn::SetPoints : ShownOn::None);
+}
+
+// A number at a fixed place: 16 bits, or a range word of a 4-byte slot, whose value is 16 bits
+// in layout16 and the whole slot in layout32.
+constexpr SettingControl Fixed(std::string_view name, ParamIndex at, bool rangeWord, int decimals,
+                               int maxLength, EntryKind limits, ApplyPhase phase, std::string_view caption,
+                               bool isSigned = true) {
+    ByteCodec codec;
+    codec.at16 = codec.at32 = at;
+    codec.width16 = 2;
+    codec.width32 = rangeWord ? 4 : 2;
+    codec.slot = rangeWord ? 4 : 0;
+    codec.isSigned = isSigned;
+    return {name,
+            SettingKind::Number,
+            at,
+            -1,
+            decimals,
+            Power10(decimals),
+            maxLength,
+            limits,
+            caption,
+            codec,
+            RuleOf(limits),
+            phase,
+            ShownOn::Output,
+            false};
+}
+
+// One end of the measuring range: shown and entered from its low half in both layouts.
+constexpr SettingControl RangeEnd(std::string_view name, ParamIndex at, EntryKind limits,
+                                  std::string_view caption) {
+    SettingControl row = Fixed(name, at, true, 1, 6, limits, ApplyPhase::Range, caption);
+    row.codec.shownWidth = 2;
+    return row;
+}
+
+// Set point or hysteresis entry 10..19 of SetPointOffset (input units); entry - 10 is the same
+// device's in conditional units.
+constexpr SettingControl SetPoint(std::string_view name, int entry, EntryKind limits,
+                                  std::string_view caption) {
+    ByteCodec codec;
+    codec.at16 = 176 + 2 * entry;
+    codec.at32 = 176 + 4 * entry;
+    codec.conditional16 = 176 + 2 * (entry - 10);
+    codec.conditional32 = 176 + 4 * (entry - 10);
+    codec.width16 = 2;
+    codec.width32 = 4;
+    const bool shown = !caption.empty();
+    return {name,
+            SettingKind::Number,
+            -1,
+            entry,
+            1,
+            10,
+            6,
+            limits,
+            caption,
+            codec,
+            RuleOf(limits),
+            ApplyPhase::Numbers,
+            ShownOn::SetPoints,
+            !shown};
+}
+
+constexpr SettingControl OnPage(SettingControl row, ShownOn page) {
+    row.page = page;
+    return row;
+}
+
+constexpr ShownOn In = ShownOn::Input, Out = ShownOn::Output;
+
 // clang-format off
 constexpr std::array<SettingControl, 57> Controls{{
-    {"SelMd", SettingKind::List, 0, -1, 0, 0, 0, EntryKind::Other, "Тип датчика"},
-    {"SelSh", SettingKind::List, 2, -1, 0, 0, 0, EntryKind::Other, SelShCaption},
-    {"MSqrt", SettingKind::List, 3, -1, 0, 0, 0, EntryKind::Other, "Корнеизвлечение"},
-    {"OutLm", SettingKind::List, 4, -1, 0, 0, 0, EntryKind::Other, "Токовый выход: диапазон"},
-    {"IndB", SettingKind::List, 5, -1, 0, 0, 0, EntryKind::Other, "Датчик обрыва"},
-    {"sRng", SettingKind::List, 6, -1, 0, 0, 0, EntryKind::Other, "Диапазон преобразования и отображения"},
-    {"AnMd", SettingKind::List, 7, -1, 0, 0, 0, EntryKind::Other, "Токовый выход: режим"},
-    {"Medt", SettingKind::List, 8, -1, 0, 0, 0, EntryKind::Other, "Усреднение"},
-    {"Uf", SettingKind::List, 12, -1, 0, 0, 0, EntryKind::Other, "Точность индикации"},
-    {"Ind", SettingKind::List, 13, -1, 0, 0, 0, EntryKind::Other, "Нижнее табло"},
-    {"r1Ch1", SettingKind::List, 144, -1, 0, 0, 0, EntryKind::Other, "Канал 1: ПУ 1"},
-    {"r1Ch2", SettingKind::List, 145, -1, 0, 0, 0, EntryKind::Other, "Канал 1: ПУ 2"},
-    {"r1Ch3", SettingKind::List, 146, -1, 0, 0, 0, EntryKind::Other, "Канал 1: ПУ 3"},
-    {"r1Ch4", SettingKind::List, 147, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r1Ch5", SettingKind::List, 148, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r1ChA", SettingKind::List, 149, -1, 0, 0, 0, EntryKind::Other, "Канал 1: датчик обрыва"},
-    {"r2Ch1", SettingKind::List, 150, -1, 0, 0, 0, EntryKind::Other, "Канал 2: ПУ 1"},
-    {"r2Ch2", SettingKind::List, 151, -1, 0, 0, 0, EntryKind::Other, "Канал 2: ПУ 2"},
-    {"r2Ch3", SettingKind::List, 152, -1, 0, 0, 0, EntryKind::Other, "Канал 2: ПУ 3"},
-    {"r2Ch4", SettingKind::List, 153, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r2Ch5", SettingKind::List, 154, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r2ChA", SettingKind::List, 155, -1, 0, 0, 0, EntryKind::Other, "Канал 2: датчик обрыва"},
-    {"r3Ch1", SettingKind::List, 156, -1, 0, 0, 0, EntryKind::Other, "Канал 3: ПУ 1"},
-    {"r3Ch2", SettingKind::List, 157, -1, 0, 0, 0, EntryKind::Other, "Канал 3: ПУ 2"},
-    {"r3Ch3", SettingKind::List, 158, -1, 0, 0, 0, EntryKind::Other, "Канал 3: ПУ 3"},
-    {"r3Ch4", SettingKind::List, 159, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r3Ch5", SettingKind::List, 160, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r3ChA", SettingKind::List, 161, -1, 0, 0, 0, EntryKind::Other, "Канал 3: датчик обрыва"},
-    {"r4Ch1", SettingKind::List, 162, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r4Ch2", SettingKind::List, 163, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r4Ch3", SettingKind::List, 164, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r4Ch4", SettingKind::List, 165, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r4Ch5", SettingKind::List, 166, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r4ChA", SettingKind::List, 167, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r5Ch1", SettingKind::List, 168, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r5Ch2", SettingKind::List, 169, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r5Ch3", SettingKind::List, 170, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r5Ch4", SettingKind::List, 171, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r5Ch5", SettingKind::List, 172, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"r5ChA", SettingKind::List, 173, -1, 0, 0, 0, EntryKind::Other, {}},
-    {"CoolJunk", SettingKind::Check, 1, -1, 0, 0, 0, EntryKind::Other, CoolJunkCaption},
-    {"Dplo", SettingKind::Number, 32, -1, 1, 10, 6, EntryKind::Dplo, "Диапазон измерения: минимум"},
-    {"Dphi", SettingKind::Number, 36, -1, 1, 10, 6, EntryKind::Dphi, "Диапазон измерения: максимум"},
-    {"Iolo", SettingKind::Number, 40, -1, 1, 10, 0, EntryKind::Iolo, "Условные единицы: минимум"},
-    {"Iohi", SettingKind::Number, 44, -1, 1, 10, 0, EntryKind::Iohi, "Условные единицы: максимум"},
-    {"sCh1", SettingKind::Number, -1, 10, 1, 10, 6, EntryKind::SetPoint, "ПУ 1: уставка"},
-    {"sCh2", SettingKind::Number, -1, 11, 1, 10, 6, EntryKind::SetPoint, "ПУ 2: уставка"},
-    {"sCh3", SettingKind::Number, -1, 12, 1, 10, 6, EntryKind::SetPoint, "ПУ 3: уставка"},
-    {"sCh4", SettingKind::Number, -1, 13, 1, 10, 6, EntryKind::SetPoint, {}},
-    {"sCh5", SettingKind::Number, -1, 14, 1, 10, 6, EntryKind::SetPoint, {}},
-    {"gCh1", SettingKind::Number, -1, 15, 1, 10, 6, EntryKind::Hysteresis, "ПУ 1: гистерезис"},
-    {"gCh2", SettingKind::Number, -1, 16, 1, 10, 6, EntryKind::Hysteresis, "ПУ 2: гистерезис"},
-    {"gCh3", SettingKind::Number, -1, 17, 1, 10, 6, EntryKind::Hysteresis, "ПУ 3: гистерезис"},
-    {"gCh4", SettingKind::Number, -1, 18, 1, 10, 6, EntryKind::Hysteresis, {}},
-    {"gCh5", SettingKind::Number, -1, 19, 1, 10, 6, EntryKind::Hysteresis, {}},
-    {"InRlin", SettingKind::Number, 52, -1, 2, 100, 6, EntryKind::InRlin, "Компенсирующее сопротивление"},
-    {"Icod", SettingKind::Number, 48, -1, 2, 100, 0, EntryKind::Icod, "Токовый выход: значение"},
+    Choice("SelMd", 0, "Тип датчика", In),
+    Choice("SelSh", 2, SelShCaption, In),
+    Choice("MSqrt", 3, "Корнеизвлечение", Out),
+    Choice("OutLm", 4, "Токовый выход: диапазон", Out),
+    Choice("IndB", 5, "Датчик обрыва", ShownOn::SetPoints),
+    Choice("sRng", 6, "Диапазон преобразования и отображения", Out),
+    Choice("AnMd", 7, "Токовый выход: режим", Out),
+    Choice("Medt", 8, "Усреднение", Out, 1),
+    Choice("Uf", 12, "Точность индикации", Out),
+    Choice("Ind", 13, "Нижнее табло", Out),
+    Relay("r1Ch1", 1, 1, "Канал 1: ПУ 1"),
+    Relay("r1Ch2", 1, 2, "Канал 1: ПУ 2"),
+    Relay("r1Ch3", 1, 3, "Канал 1: ПУ 3"),
+    Relay("r1Ch4", 1, 4, {}),
+    Relay("r1Ch5", 1, 5, {}),
+    Relay("r1ChA", 1, 6, "Канал 1: датчик обрыва"),
+    Relay("r2Ch1", 2, 1, "Канал 2: ПУ 1"),
+    Relay("r2Ch2", 2, 2, "Канал 2: ПУ 2"),
+    Relay("r2Ch3", 2, 3, "Канал 2: ПУ 3"),
+    Relay("r2Ch4", 2, 4, {}),
+    Relay("r2Ch5", 2, 5, {}),
+    Relay("r2ChA", 2, 6, "Канал 2: датчик обрыва"),
+    Relay("r3Ch1", 3, 1, "Канал 3: ПУ 1"),
+    Relay("r3Ch2", 3, 2, "Канал 3: ПУ 2"),
+    Relay("r3Ch3", 3, 3, "Канал 3: ПУ 3"),
+    Relay("r3Ch4", 3, 4, {}),
+    Relay("r3Ch5", 3, 5, {}),
+    Relay("r3ChA", 3, 6, "Канал 3: датчик обрыва"),
+    Relay("r4Ch1", 4, 1, {}),
+    Relay("r4Ch2", 4, 2, {}),
+    Relay("r4Ch3", 4, 3, {}),
+    Relay("r4Ch4", 4, 4, {}),
+    Relay("r4Ch5", 4, 5, {}),
+    Relay("r4ChA", 4, 6, {}),
+    Relay("r5Ch1", 5, 1, {}),
+    Relay("r5Ch2", 5, 2, {}),
+    Relay("r5Ch3", 5, 3, {}),
+    Relay("r5Ch4", 5, 4, {}),
+    Relay("r5Ch5", 5, 5, {}),
+    Relay("r5ChA", 5, 6, {}),
+    Choice("CoolJunk", 1, CoolJunkCaption, ShownOn::None, 0, SettingKind::Check),
+    RangeEnd("Dplo", DploSlot, EntryKind::Dplo, "Диапазон измерения: минимум"),
+    RangeEnd("Dphi", DphiSlot, EntryKind::Dphi, "Диапазон измерения: максимум"),
+    Fixed("Iolo", IoloSlot, true, 1, 0, EntryKind::Iolo, ApplyPhase::Scale, "Условные единицы: минимум"),
+    Fixed("Iohi", IohiSlot, true, 1, 0, EntryKind::Iohi, ApplyPhase::Scale, "Условные единицы: максимум"),
+    SetPoint("sCh1", 10, EntryKind::SetPoint, "ПУ 1: уставка"),
+    SetPoint("sCh2", 11, EntryKind::SetPoint, "ПУ 2: уставка"),
+    SetPoint("sCh3", 12, EntryKind::SetPoint, "ПУ 3: уставка"),
+    SetPoint("sCh4", 13, EntryKind::SetPoint, {}),
+    SetPoint("sCh5", 14, EntryKind::SetPoint, {}),
+    SetPoint("gCh1", 15, EntryKind::Hysteresis, "ПУ 1: гистерезис"),
+    SetPoint("gCh2", 16, EntryKind::Hysteresis, "ПУ 2: гистерезис"),
+    SetPoint("gCh3", 17, EntryKind::Hysteresis, "ПУ 3: гистерезис"),
+    SetPoint("gCh4", 18, EntryKind::Hysteresis, {}),
+    SetPoint("gCh5", 19, EntryKind::Hysteresis, {}),
+    OnPage(Fixed("InRlin", InRlinOffset, false, 2, 6, EntryKind::InRlin, ApplyPhase::Numbers,
+                 "Компенсирующее сопротивление", false), In),
+    Fixed("Icod", IcodOffset, false, 2, 0, EntryKind::Icod, ApplyPhase::Numbers, "Токовый выход: значение"),
 }};
 // clang-format on
+
+// A file applies every row in some phase: the choices first, every number after them.
+static_assert(std::all_of(Controls.begin(), Controls.end(), [](const SettingControl& c) {
+    return (c.kind == SettingKind::Number) == (c.phase != ApplyPhase::Choice);
+}));
+// Only a hidden number is the instrument's own.
+static_assert(std::all_of(Controls.begin(), Controls.end(), [](const SettingControl& c) {
+    return !c.kept || (c.kind == SettingKind::Number && c.caption.empty());
+}));
 
 template <class Row, class Make>
 std::vector<Row> RowsOf(SettingKind kind, Make make) {
@@ -231,6 +329,24 @@ const std::vector<std::string>& ListItems(std::string_view listName) {
 }
 
 std::span<const SettingControl> SettingControls() { return Controls; }
+
+const SettingControl* FindSettingControl(std::string_view name) {
+    auto it = std::find_if(Controls.begin(), Controls.end(),
+                           [&](const SettingControl& c) { return c.name == name; });
+    return it != Controls.end() ? &*it : nullptr;
+}
+
+const SettingControl* FindNumericControl(std::string_view name) {
+    const SettingControl* c = FindSettingControl(name);
+    return c != nullptr && c->kind == SettingKind::Number ? c : nullptr;
+}
+
+int ScaleOf(EntryKind kind) {
+    for (const SettingControl& c : Controls) {
+        if (c.kind == SettingKind::Number && c.limits == kind) return c.scale;
+    }
+    return 10;
+}
 
 std::span<const ListBindingEntry> ListBindings() { return Bindings(); }
 

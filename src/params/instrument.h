@@ -39,6 +39,16 @@ inline int32_t VersionOfRegisters(const uint8_t* data) {
     return static_cast<int32_t>(d2 << 24 | d3 << 16 | d0 << 8 | d1);
 }
 
+// The image's own map, the bytes that say what the image is and which line it answers on: the
+// input type every range depends on, the instrument's address and line speed (index of DevSpd),
+// and the firmware version: build (u16) at VersionBytes, then minor, then major (little-endian).
+inline constexpr ParamIndex InputTypeByte = 0;
+inline constexpr ParamIndex AddressByte = 9;
+inline constexpr ParamIndex SpeedByte = 10;
+inline constexpr ParamIndex VersionBytes = 676;
+inline constexpr ParamIndex VersionMinorByte = VersionBytes + 2;
+inline constexpr ParamIndex VersionMajorByte = VersionBytes + 3;
+
 // Where the parameters that the window shows or limits stand in an image.
 inline constexpr ParamIndex RangeModeByte = 6;  // bit 0: range set by hand, bit 1: conditional units
 inline constexpr uint8_t RangeSetByHand = 0x01;

@@ -9,13 +9,15 @@
 #include "params/entry_limits.h"
 #include "params/input_types.h"
 #include "params/number_text.h"
+#include "params/setting_codec.h"
 
 namespace vok {
 namespace {
 
 constexpr char BadNumber[] = "Неверный формат числа";
 
-// Which of the twenty set-point entries lives at offset p; -1 for none.
+// Which of the twenty set-point entries lives at offset p; -1 for none. Only for the places no
+// field names (a conditional-unit entry), which the commits still read and store as entries.
 int EntryAt(const TInstrument& in, ParamIndex p) {
     for (int i = 0; i < static_cast<int>(in.SetPointOffset.size()); ++i) {
         if (in.SetPointOffset[static_cast<std::size_t>(i)] == p) return i;
@@ -23,31 +25,24 @@ int EntryAt(const TInstrument& in, ParamIndex p) {
     return -1;
 }
 
-bool Hundredths(ParamIndex p) { return p == InRlinOffset || p == IcodOffset; }
-
 int DecimalsOf(const std::string& format) { return format == "0.00" ? 2 : 1; }
 
-// The parameter a field stands for now: set-point fields follow the layout's entry offsets.
-ParamIndex ParamOf(const TInstrument& in, const NumericField& f) {
-    return f.setPointEntry >= 0 ? in.SetPointOffset[static_cast<std::size_t>(f.setPointEntry)] : f.index;
+// Raw units per shown unit of the number at p, as its row declares them.
+int ScaleAt(const TInstrument& in, ParamIndex p) {
+    const SettingControl* c = NumberAt(in, p);
+    return c != nullptr ? c->scale : 10;
 }
 
 }  // namespace
 
-// The limits of the control at p, as the table of the settings controls declares them: a set-point
-// entry's control by its entry, any other by its fixed place; Other where no field is.
 EntryKind EntryKindOf(const TInstrument& in, ParamIndex p) {
-    const int entry = EntryAt(in, p);
-    for (const SettingControl& c : SettingControls()) {
-        if (c.kind != SettingKind::Number) continue;
-        if (entry >= 0 ? c.setPointEntry == entry : c.index >= 0 && c.index == p) return c.limits;
-    }
-    return EntryKind::Other;
+    const SettingControl* c = NumberAt(in, p);
+    return c != nullptr ? c->limits : EntryKind::Other;
 }
 
 LimitInputs EntryLimits(const TInstrument& in) {
     LimitInputs limits;
-    limits.conditional = (in.ED[RangeModeByte] & ConditionalUnits) != 0;
+    limits.conditional = InConditionalUnits(in);
     limits.layout32 = in.IsLayout32();
     limits.dplo = in.ReadRangeWord(DploSlot);
     limits.dphi = in.ReadRangeWord(DphiSlot);
@@ -59,28 +54,23 @@ LimitInputs EntryLimits(const TInstrument& in) {
 }
 
 ParamIndex MapSetPoint(const TInstrument& in, ParamIndex p) {
-    if ((in.ED[RangeModeByte] & ConditionalUnits) == 0) return p;
-    const int entry = EntryAt(in, p);
-    if (entry < 10) return p;
-    return in.SetPointOffset[static_cast<std::size_t>(entry - 10)];
+    const SettingControl* c = NumberAt(in, p);
+    return c != nullptr ? OffsetInForce(in, *c) : p;
 }
 
 int32_t ReadEntryRaw(const TInstrument& in, ParamIndex p) {
-    const ParamIndex d = MapSetPoint(in, p);
-    const bool layoutWidth = EntryAt(in, p) >= 0 || p == IoloSlot || p == IohiSlot;
-    return layoutWidth ? in.ReadRangeWord(d) : int32_t{in.ReadLow16(d)};
+    if (const SettingControl* c = NumberAt(in, p)) return ReadRaw(in, *c, RawView::Entered);
+    return EntryAt(in, p) >= 0 ? in.ReadRangeWord(p) : int32_t{in.ReadLow16(p)};
 }
 
 int32_t StoreEntry(TInstrument& in, ParamIndex p, int64_t raw) {
     in.RangeType = in.ED[0];
-    const int32_t n = LimitEntry(EntryKindOf(in, p), raw, EntryLimits(in));
-    const int entry = EntryAt(in, MapSetPoint(in, p));
-    if (EntryAt(in, p) >= 0 && entry >= 0) {
+    const SettingControl* c = NumberAt(in, p);
+    const int32_t n = LimitEntry(c != nullptr ? c->rule : EntryRule{}, raw, EntryLimits(in));
+    if (c != nullptr) {
+        StoreRaw(in, *c, n, StoreBy::Typing);
+    } else if (const int entry = EntryAt(in, p); entry >= 0) {
         in.WriteSetPoint(entry, n);
-    } else if (p == DploSlot || p == DphiSlot || p == IoloSlot || p == IohiSlot) {
-        in.WriteS32(p, n);
-    } else if (p == InRlinOffset || p == IcodOffset) {
-        in.WriteU16(p, static_cast<uint16_t>(n));
     }
     return n;
 }
@@ -90,8 +80,8 @@ NumericEntry::NumericEntry(TInstrument& instrument, Controls& controls, FormRefr
 
 void NumericEntry::InRlinEnter(std::string_view field) {
     EditFormat = "0.0";
-    if (const NumericField* f = FindNumericField(field)) {
-        EditParam = static_cast<int16_t>(ParamOf(instrument_, *f));
+    if (const SettingControl* f = FindNumericControl(field)) {
+        EditParam = static_cast<int16_t>(PlaceOf(instrument_, *f));
         if (f->decimals == 2) EditFormat = "0.00";
     }
     EditValue = ReadParam(EditParam);
@@ -106,8 +96,8 @@ void NumericEntry::InRlinKeyDown(std::string_view field, int key, std::string_vi
 void NumericEntry::InRlinExit(std::string_view field, std::string_view text) { Commit(field, text); }
 
 bool NumericEntry::Entered(std::string_view field) const {
-    const NumericField* f = FindNumericField(field);
-    return f != nullptr && ParamOf(instrument_, *f) == EditParam;
+    const SettingControl* f = FindNumericControl(field);
+    return f != nullptr && PlaceOf(instrument_, *f) == EditParam;
 }
 
 void NumericEntry::Commit(std::string_view field, std::string_view typed) {
@@ -126,7 +116,7 @@ void NumericEntry::Commit(std::string_view field, std::string_view typed) {
 ParamIndex NumericEntry::MapSetPoint(ParamIndex p) const { return vok::MapSetPoint(instrument_, p); }
 
 float NumericEntry::ReadParam(ParamIndex p) const {
-    return static_cast<float>(ReadEntryRaw(instrument_, p) * (Hundredths(p) ? 0.01 : 0.1));
+    return static_cast<float>(ReadEntryRaw(instrument_, p) * (1.0 / ScaleAt(instrument_, p)));
 }
 
 void NumericEntry::CommitValue(ParamIndex p, float v) {
@@ -134,7 +124,7 @@ void NumericEntry::CommitValue(ParamIndex p, float v) {
     in.RangeType = in.ED[0];
     // The handlers never pass a non-finite value; a direct caller's one stores nothing.
     if (!std::isfinite(v)) return;
-    StoreEntry(in, p, ScaleToRaw(v, Hundredths(p) ? 100 : 10));
+    StoreEntry(in, p, ScaleToRaw(v, ScaleAt(in, p)));
     refresh_.ShowInput(true);
     refresh_.ShowRangeAndOutput();
     refresh_.ShowSetPoints();

@@ -6,6 +6,7 @@
 #include "params/input_types.h"
 #include "params/number_text.h"
 #include "params/numeric_entry.h"
+#include "params/setting_codec.h"
 #include "params/shown_settings.h"
 
 namespace vok {
@@ -28,15 +29,13 @@ std::vector<std::string> SettingsOutsideLimits(const TInstrument& shown, char se
             continue;
         }
         if (s.kind != SettingKind::Number) continue;
-        const NumericField& field = *FindNumericField(s.control);
-        const ParamIndex p = field.setPointEntry >= 0
-                                 ? in.SetPointOffset[static_cast<std::size_t>(field.setPointEntry)]
-                                 : field.index;
-        const int64_t raw = field.index == InRlinOffset ? in.ReadU16(InRlinOffset) : ReadEntryRaw(in, p);
-        const int32_t limited = LimitEntry(EntryKindOf(in, p), raw, limits);
+        // As the window shows it: the range ends from their low half.
+        const SettingControl& c = *FindSettingControl(s.control);
+        const int64_t raw = ReadRaw(in, c, RawView::Shown);
+        const int32_t limited = LimitEntry(c.rule, raw, limits);
         if (limited != raw) {
-            lines.push_back("Вне пределов: " + name + " = " + FormatRaw(raw, field.decimals, separator) +
-                            ", ввод ограничил бы до " + FormatRaw(limited, field.decimals, separator));
+            lines.push_back("Вне пределов: " + name + " = " + FormatRaw(raw, c.decimals, separator) +
+                            ", ввод ограничил бы до " + FormatRaw(limited, c.decimals, separator));
         }
     }
     return lines;

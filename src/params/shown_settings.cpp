@@ -10,13 +10,10 @@
 #include "params/input_types.h"
 #include "params/number_text.h"
 #include "params/numeric_entry.h"
+#include "params/setting_codec.h"
 
 namespace vok {
 namespace {
-
-constexpr ParamIndex AddressByte = 9;
-constexpr ParamIndex SpeedByte = 10;
-constexpr ParamIndex MedtByte = 8;
 
 // The controls of the one table that have a caption, in its order.
 const std::vector<ShownSetting>& Shown() {
@@ -30,31 +27,11 @@ const std::vector<ShownSetting>& Shown() {
     return shown;
 }
 
-// The numbers in the order they are applied: the low end of a range again after the high one, so
-// that a consistent pair (low below high) gets through wherever it moved.
-constexpr std::array<std::string_view, 3> MeasuringRange{"Dplo", "Dphi", "Dplo"};
-constexpr std::array<std::string_view, 11> OtherNumbers{"Iolo", "Iohi", "Iolo", "sCh1",   "sCh2", "sCh3",
-                                                        "gCh1", "gCh2", "gCh3", "InRlin", "Icod"};
-
 std::string Text(std::string_view view) { return std::string(view); }
 
-// The ParamIndex a numeric field reads and commits at in this layout.
-ParamIndex FieldIndex(const TInstrument& in, const NumericField& field) {
-    return field.setPointEntry >= 0 ? in.SetPointOffset[static_cast<std::size_t>(field.setPointEntry)]
-                                    : field.index;
-}
+const SettingControl& RowOf(std::string_view control) { return *FindSettingControl(control); }
 
-// The raw value behind the field's text, as the refresh reads it.
-int32_t ShownRaw(const TInstrument& in, const NumericField& field) {
-    if (field.index == InRlinOffset) return in.ReadU16(InRlinOffset);
-    return ReadEntryRaw(in, FieldIndex(in, field));
-}
-
-int ListValue(const TInstrument& in, std::string_view list) {
-    const ParamIndex at = *ListBinding(list);
-    const int byte = in.ED[static_cast<std::size_t>(at)];
-    return at == MedtByte ? byte - 1 : byte;
-}
+int ListValue(const TInstrument& in, std::string_view list) { return ItemIndex(in, RowOf(list)); }
 
 std::string Quoted(std::string_view text) { return "«" + Text(text) + "»"; }
 
@@ -68,44 +45,31 @@ std::optional<std::string> ApplyList(TInstrument& in, const ShownSetting& s, int
     if (index < 0 || index >= items)
         return Quoted(s.control) + ": в списке нет пункта " + std::to_string(index) + " " +
                ItemRange(s.control);
-    const ParamIndex at = *ListBinding(s.control);
-    in.ED[static_cast<std::size_t>(at)] = static_cast<uint8_t>(at == MedtByte ? index + 1 : index);
-    in.RangeType = in.ED[0];
+    StoreItem(in, RowOf(s.control), index);
+    in.RangeType = in.ED[InputTypeByte];
     return std::nullopt;
 }
 
 // The raw value a number's text asks for; nullopt when it is no number.
-std::optional<int64_t> RequestedRaw(const NumericField& field, const std::string& text) {
+std::optional<int64_t> RequestedRaw(const SettingControl& c, const std::string& text) {
     const std::optional<float> value = ParseNumber(NormaliseSeparator(text, '.'), '.');
     if (!value) return std::nullopt;
-    return ScaleToRaw(*value, field.scale);
-}
-
-bool IsRangeWord(ParamIndex p) { return p == DploSlot || p == DphiSlot || p == IoloSlot || p == IohiSlot; }
-
-// The value as the limits see it: the layout width for the range words and set points, the
-// field's own 16 bits for the resistance and the current.
-int32_t LimitedRaw(const TInstrument& in, const NumericField& field) {
-    const ParamIndex p = FieldIndex(in, field);
-    if (field.index == InRlinOffset) return in.ReadU16(InRlinOffset);
-    if (IsRangeWord(p)) return in.ReadRangeWord(p);
-    return ReadEntryRaw(in, p);
+    return ScaleToRaw(*value, c.scale);
 }
 
 // The limited value always replaces the image's: its bytes are then the file's, whatever the
 // image held there. In the 16-bit layout a range word is its low half; the upper one, which
 // nobody interprets, stays the image's.
 std::optional<std::string> ApplyNumber(TInstrument& in, const ShownSetting& s, const std::string& text) {
-    const NumericField& field = *FindNumericField(s.control);
-    const std::optional<int64_t> requested = RequestedRaw(field, text);
+    const SettingControl& c = RowOf(s.control);
+    const std::optional<int64_t> requested = RequestedRaw(c, text);
     if (!requested) return Quoted(s.control) + ": " + Quoted(text) + " не число";
-    const ParamIndex p = FieldIndex(in, field);
-    in.RangeType = in.ED[0];
-    const int32_t n = LimitEntry(EntryKindOf(in, p), *requested, EntryLimits(in));
-    if (IsRangeWord(p) && !in.IsLayout32()) {
-        in.WriteU16(p, static_cast<uint16_t>(n));
+    in.RangeType = in.ED[InputTypeByte];
+    const int32_t n = LimitEntry(c.rule, *requested, EntryLimits(in));
+    if (c.codec.slot > ValueWidth(in, c)) {
+        StoreRaw(in, c, n, StoreBy::File);
     } else {
-        StoreEntry(in, p, n);
+        StoreEntry(in, PlaceOf(in, c), n);
     }
     return std::nullopt;
 }
@@ -130,27 +94,22 @@ std::string Hex(const Image& image, int from, int to) {
 
 // The bytes behind what the window shows of an image, and the halves nobody interprets.
 void MarkShown(const TInstrument& in, std::array<bool, 1024>& covered) {
-    const auto mark = [&covered](int from, int count) {
-        for (int i = from; i < from + count && i < 1024; ++i) covered[static_cast<std::size_t>(i)] = true;
-    };
-    const int width = in.IsLayout32() ? 4 : 2;
+    for (const ShownSetting& s : Shown()) MarkShownBytes(in, RowOf(s.control), covered);
+    covered[AddressByte] = true;
+    covered[SpeedByte] = true;
+}
+
+// The shown numbers of one phase in the table's order; a pair's first end again after the
+// other, so that a consistent pair (low below high) gets through wherever it moved.
+std::vector<std::string_view> NumbersOf(ApplyPhase phase) {
+    std::vector<std::string_view> order;
     for (const ShownSetting& s : Shown()) {
-        if (s.kind == SettingKind::List) mark(*ListBinding(s.control), 1);
-        if (s.kind == SettingKind::Check) mark(1, 1);
-        if (s.kind != SettingKind::Number) continue;
-        const NumericField& field = *FindNumericField(s.control);
-        if (field.setPointEntry >= 0) {
-            mark(MapSetPoint(in, FieldIndex(in, field)), width);
-        } else if (field.index == InRlinOffset || field.index == IcodOffset ||
-                   // shown from the low half; the upper one counts as a limit
-                   ((field.index == DploSlot || field.index == DphiSlot) && in.IsLayout32())) {
-            mark(field.index, 2);
-        } else {
-            mark(field.index, 4);  // in the 16-bit layout the upper half is not interpreted
-        }
+        const SettingControl& c = RowOf(s.control);
+        if (c.kind == SettingKind::Number && c.phase == phase) order.push_back(c.name);
     }
-    mark(AddressByte, 1);
-    mark(SpeedByte, 1);
+    if ((phase == ApplyPhase::Range || phase == ApplyPhase::Scale) && !order.empty())
+        order.push_back(order.front());
+    return order;
 }
 
 }  // namespace
@@ -174,8 +133,8 @@ SettingValue ReadSetting(const TInstrument& in, const ShownSetting& setting) {
             value.checked = in.ED[1] != 0;
             break;
         case SettingKind::Number: {
-            const NumericField& field = *FindNumericField(setting.control);
-            value.text = FormatRaw(ShownRaw(in, field), field.decimals, '.');
+            const SettingControl& c = RowOf(setting.control);
+            value.text = FormatRaw(ReadRaw(in, c, RawView::Shown), c.decimals, '.');
             break;
         }
     }
@@ -214,8 +173,8 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
             in.ED[1] = it->second.checked ? 1 : 0;
         }
     }
-    const auto apply = [&](std::span<const std::string_view> order) -> std::optional<std::string> {
-        for (std::string_view control : order) {
+    const auto apply = [&](ApplyPhase phase) -> std::optional<std::string> {
+        for (std::string_view control : NumbersOf(phase)) {
             auto it = values.find(Text(control));
             if (it == values.end()) continue;
             if (auto problem = ApplyNumber(in, *FindShownSetting(control), it->second.text)) return problem;
@@ -223,15 +182,16 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
         return std::nullopt;
     };
     FollowInputType(in);
-    if (auto problem = apply(MeasuringRange)) return problem;
+    if (auto problem = apply(ApplyPhase::Range)) return problem;
     FollowInputType(in);
-    if (auto problem = apply(OtherNumbers)) return problem;
+    if (auto problem = apply(ApplyPhase::Scale)) return problem;
+    if (auto problem = apply(ApplyPhase::Numbers)) return problem;
 
     for (const auto& [control, value] : values) {
         const ShownSetting& s = *FindShownSetting(control);
         if (s.kind != SettingKind::Number) continue;
-        const NumericField& field = *FindNumericField(control);
-        if (RequestedRaw(field, value.text) != ShownRaw(in, field)) {
+        const SettingControl& c = RowOf(control);
+        if (RequestedRaw(c, value.text) != ReadRaw(in, c, RawView::Shown)) {
             if (limited != nullptr)
                 limited->push_back(Quoted(control) + ": " + value.text + " ограничено до " +
                                    ReadSetting(in, s).text);
@@ -243,34 +203,43 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
 
 std::optional<std::string> CheckShownSettings(TInstrument in,
                                               const std::map<std::string, SettingValue>& values) {
-    in.RangeType = in.ED[0];
-    for (const ShownSetting& s : Shown()) {
-        const std::string where = values.count(Text(s.control)) != 0 ? "" : " из «image»";
-        if (s.kind == SettingKind::List) {
-            const ParamIndex at = *ListBinding(s.control);
-            const int index = ListValue(in, s.control);
-            if (index < 0 || index >= static_cast<int>(ListItems(s.control).size())) {
-                return Quoted(s.control) + ": байт " + std::to_string(at) + " = " +
+    in.RangeType = in.ED[InputTypeByte];
+    // The hidden lists are held to their items as their shown siblings are; what the instrument
+    // keeps (FileGivenBytes) is not the file's to judge.
+    for (const SettingControl& c : SettingControls()) {
+        if (c.kept) continue;
+        const std::string where = values.count(Text(c.name)) != 0 ? "" : " из «image»";
+        if (c.kind == SettingKind::List) {
+            const ParamIndex at = PlaceOf(in, c);
+            const int index = ItemIndex(in, c);
+            if (index < 0 || index >= static_cast<int>(ListItems(c.name).size())) {
+                return Quoted(c.name) + ": байт " + std::to_string(at) + " = " +
                        std::to_string(in.ED[static_cast<std::size_t>(at)]) + where +
-                       ": такого пункта в списке нет " + ItemRange(s.control);
+                       ": такого пункта в списке нет " + ItemRange(c.name);
             }
-        } else if (s.kind == SettingKind::Check) {
-            if (in.ED[1] > 1)
-                return Quoted(s.control) + ": байт 1 = " + std::to_string(in.ED[1]) + where +
-                       ", а бывает 0 или 1";
+        } else if (c.kind == SettingKind::Check) {
+            const ParamIndex at = PlaceOf(in, c);
+            const int byte = in.ED[static_cast<std::size_t>(at)];
+            if (byte > 1)
+                return Quoted(c.name) + ": байт " + std::to_string(at) + " = " + std::to_string(byte) +
+                       where + ", а бывает 0 или 1";
         } else {
-            const NumericField& field = *FindNumericField(s.control);
-            const ParamIndex p = FieldIndex(in, field);
-            const int32_t raw = LimitedRaw(in, field);
-            const int32_t limited = LimitEntry(EntryKindOf(in, p), raw, EntryLimits(in));
+            const int32_t raw = ReadRaw(in, c, RawView::Limited);
+            const int32_t limited = LimitEntry(c.rule, raw, EntryLimits(in));
             if (limited != raw) {
-                return Quoted(s.control) + ": значение " + FormatRaw(raw, field.decimals, '.') + where +
+                return Quoted(c.name) + ": значение " + FormatRaw(raw, c.decimals, '.') + where +
                        " вне пределов (окно допускает " + (limited < raw ? "не больше " : "не меньше ") +
-                       FormatRaw(limited, field.decimals, '.') + ")";
+                       FormatRaw(limited, c.decimals, '.') + ")";
             }
         }
     }
     return std::nullopt;
+}
+
+std::array<bool, 1024> FileGivenBytes(const TInstrument& in) {
+    std::array<bool, 1024> given{};
+    for (const SettingControl& c : SettingControls()) MarkFileBytes(in, c, given);
+    return given;
 }
 
 std::vector<Difference> CompareImages(const TInstrument& in, const Image& instrument, const Image& window,

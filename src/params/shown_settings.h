@@ -12,6 +12,7 @@
 // that a range moved past its old other end still gets through), then the numbers they limit.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <span>
@@ -61,12 +62,18 @@ std::optional<std::string> ApplySettings(TInstrument& in, const std::map<std::st
                                          std::map<std::string, std::string>* limitedFrom = nullptr);
 
 // Whether every shown setting of ED lies inside what the window can hold: a list's item, the
-// check box's 0 or 1, a number inside the limits typing puts it in. The first that does not is
-// named, with "из «image»" when values (the settings a file gave) does not hold it. A file's
-// image must pass this after ApplySettings, so that nothing the window would not let through
-// reaches the instrument.
+// check box's 0 or 1, a number inside the limits typing puts it in; the relay lists the window
+// hides are held to their items as the shown ones are. The first that does not is named, with "из «image»"
+// when values (the settings a file gave) does not hold it. A file's image must pass this after ApplySettings,
+// so that nothing the window would not let through reaches the instrument.
 std::optional<std::string> CheckShownSettings(TInstrument in,
                                               const std::map<std::string, SettingValue>& values);
+
+// The bytes of an image a file gives, in in's layout and units: those of every row of the settings
+// table but the set points of devices 4 and 5, a set point's entry in the units in force only, a
+// range word's whole slot. Every other byte of what a write sends (the set points the window
+// hides, those of the units not in force, the bytes no setting holds) stays the instrument's own.
+std::array<bool, 1024> FileGivenBytes(const TInstrument& in);
 
 // One difference between an instrument's image and the window's, as the comparison shows it.
 struct Difference {

@@ -11,9 +11,6 @@ namespace {
 
 constexpr std::size_t BlockBytes = 128;
 constexpr std::size_t Blocks = 8;
-constexpr std::size_t AddressByte = 9;
-constexpr std::size_t SpeedByte = 10;
-constexpr std::size_t VersionBytes = 676;  // build (u16), minor, major: the version little-endian
 
 int32_t VersionAt(const Image& image, std::size_t at) {
     return static_cast<int32_t>(static_cast<uint32_t>(image[at]) | static_cast<uint32_t>(image[at + 1]) << 8 |

@@ -97,7 +97,8 @@ TEST_F(BatchTest, WriteTakesTheFileIntoTheInstrumentAndChecksIt) {
     const sim::Memory original = simulator.GetMemory();
     sim::Memory changed = original;
     changed[0] = 22;      // another input type
-    changed[188] = 0x55;  // a set point
+    changed[216] = 0x55;  // the set point of ПУ 1
+    changed[188] = 0x55;  // that of ПУ 4 in conditional units, which a file never gives
     simulator.SetMemory(changed);
 
     BatchResult r = Runner().Compare(saved);
@@ -110,8 +111,11 @@ TEST_F(BatchTest, WriteTakesTheFileIntoTheInstrumentAndChecksIt) {
     ASSERT_EQ(r.status, exit_status::Ok) << r.error;
     EXPECT_EQ(r.output.back(), "Конфигурация из файла " + PathText(saved) + " записана в прибор на " +
                                    server.Path() + " (адрес 1, 19200 бит/с) и проверена чтением");
-    EXPECT_EQ(FramesSent(), 1u + 3u + 8u);  // version; two ranges and the commit; the read-back
-    EXPECT_EQ(simulator.GetMemory(), original);
+    // version; the instrument's own bytes; two ranges and the commit; the read-back
+    EXPECT_EQ(FramesSent(), 1u + 8u + 3u + 8u);
+    sim::Memory expected = original;
+    expected[188] = 0x55;
+    EXPECT_EQ(simulator.GetMemory(), expected);
 
     r = Runner().Compare(saved);
     EXPECT_EQ(r.status, exit_status::Ok);
@@ -199,6 +203,9 @@ std::string Edited(const std::string& text, const FileEdit& edit) {
     return file.dump(2);
 }
 
+// The simulator's configured instrument, which every case starts from.
+sim::Memory Configured() { return sim::ConfiguredImage(sim::DefaultVersion, 1, 3); }
+
 // A 32-bit little-endian value as image bytes at offset.
 std::vector<std::pair<std::size_t, uint8_t>> Word(std::size_t offset, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
@@ -227,15 +234,15 @@ TEST_F(BatchTest, NothingUncheckedReachesTheInstrument) {
     const std::vector<ReachCase> cases{
         {"no values, a set point of 99999.0 in the image",
          {Word(216, 999990), {"*"}, {}},
-         "«sCh1»: значение 99999.0 из «image» вне пределов (окно допускает не больше 800.0)",
+         "в «values» нет параметра «SelMd»",
          {}},
         {"a set point of -5000.0 in the image, left out of values",
          {Word(216, -50000), {"sCh1"}, {}},
-         "«sCh1»: значение -5000.0 из «image» вне пределов (окно допускает не меньше 0.0)",
+         "в «values» нет параметра «sCh1»",
          {}},
         {"input type 200 in the image, left out",
          {{{0, 200}}, {"SelMd"}, {}},
-         "«SelMd»: байт 0 = 200 из «image»: такого пункта в списке нет (пункты 0..22)",
+         "в «values» нет параметра «SelMd»",
          {}},
         {"input type 200 in the image and in values",
          {{{0, 200}}, {}, {{"SelMd", 200}}},
@@ -247,12 +254,39 @@ TEST_F(BatchTest, NothingUncheckedReachesTheInstrument) {
          {}},
         {"a range of 30000.0 in the image, left out",
          {Word(36, 300000), {"Dphi"}, {}},
-         "«Dphi»: значение 30000.0 из «image» вне пределов (окно допускает не больше 1300.0)",
+         "в «values» нет параметра «Dphi»",
          {}},
-        {"averaging byte 0, left out",
-         {{{8, 0}}, {"Medt"}, {}},
-         "«Medt»: байт 8 = 0 из «image»: такого пункта в списке нет (пункты 0..29)",
+        {"averaging byte 0, left out", {{{8, 0}}, {"Medt"}, {}}, "в «values» нет параметра «Medt»", {}},
+        {"relay channel 4 at 7",
+         {{{162, 7}}, {}, {}},
+         "«r4Ch1»: байт 162 = 7 из «image»: такого пункта в списке нет (пункты 0..2)",
          {}},
+        {"channel 1 from threshold device 4 at 9",
+         {{{147, 9}}, {}, {}},
+         "«r1Ch4»: байт 147 = 9 из «image»: такого пункта в списке нет (пункты 0..2)",
+         {}},
+        {"relay channel 5 at 0xFF",
+         {{{173, 0xFF}}, {}, {}},
+         "«r5ChA»: байт 173 = 255 из «image»: такого пункта в списке нет (пункты 0..2)",
+         {}},
+        {"ПУ 4's set point 0x7FFFFFFF is not written",
+         {Word(228, 0x7FFFFFFF), {}, {}},
+         nullptr,
+         [&](const sim::Memory& m) {
+             EXPECT_EQ(s32(m, 228), s32(Configured(), 228)) << "the instrument's own";
+         }},
+        {"the conditional set point of ПУ 1, not in force, is not written",
+         {Word(176, 0x7FFFFFFF), {}, {}},
+         nullptr,
+         [&](const sim::Memory& m) {
+             EXPECT_EQ(s32(m, 176), s32(Configured(), 176)) << "the instrument's own";
+         }},
+        {"bytes 11, 14..31, 56..63 are not written",
+         {{{11, 0x99}, {14, 0x99}, {31, 0x99}, {56, 0x99}, {63, 0x99}}, {}, {}},
+         nullptr,
+         [&](const sim::Memory& m) {
+             for (std::size_t at : {11u, 14u, 31u, 56u, 63u}) EXPECT_EQ(m[at], Configured()[at]) << at;
+         }},
         {"a key nobody knows", {{}, {}, {}, {"extra"}}, "«extra»: такого ключа в файле конфигурации нет", {}},
         {"a set point of 9999.0 in values is limited",
          {{}, {}, {{"sCh1", "9999.0"}}},
@@ -262,10 +296,7 @@ TEST_F(BatchTest, NothingUncheckedReachesTheInstrument) {
          {Word(32, 0x10000), {}, {{"Dplo", "0.0"}}},
          nullptr,
          [&](const sim::Memory& m) { EXPECT_EQ(s32(m, 32), 0); }},
-        {"no values and a good image",
-         {{}, {"*"}, {}},
-         nullptr,
-         [&](const sim::Memory& m) { EXPECT_EQ(s32(m, 216), 2500); }},
+        {"no values and a good image", {{}, {"*"}, {}}, "в «values» нет параметра «SelMd»", {}},
     };
     for (const ReachCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +310,9 @@ TEST_F(BatchTest, NothingUncheckedReachesTheInstrument) {
             EXPECT_EQ(r.error, "файл " + PathText(file) + " не годится: " + c.refusal);
             EXPECT_TRUE(record->openings.empty()) << "refused before the port is opened";
             EXPECT_EQ(simulator.GetMemory(), before);
+            r = Runner().Compare(file);  // which says the same
+            EXPECT_EQ(r.status, exit_status::BadFile);
+            EXPECT_EQ(r.error, "файл " + PathText(file) + " не годится: " + c.refusal);
             continue;
         }
         ASSERT_EQ(r.status, exit_status::Ok) << r.error << "\n" << Joined(r.output);
@@ -414,7 +448,7 @@ TEST(BatchReadBack, AnInstrumentThatKeepsSomethingElseIsFoundOut) {
 
     sim::Simulator liar(1, sim::DefaultVersion);
     sim::Memory kept = liar.GetMemory();
-    kept[188] = 0x11;  // entry 3, which the window does not show
+    kept[188] = 0x11;  // entry 3, which a file never gives: read first, it goes back as it was
     kept[216] = 0x10;  // entry 10: the set point of ПУ 1
     kept[217] = 0x27;
     liar.SetMemory(kept);
@@ -422,15 +456,17 @@ TEST(BatchReadBack, AnInstrumentThatKeepsSomethingElseIsFoundOut) {
         request = test::WithCrc(request);
         return liar.Answer(request.data(), request.size());
     };
-    std::vector<test::ScriptedPeer::Step> steps{
-        {8, answer({1, 3, 0x00, 0x5E, 0, 2})},
-        {73, test::WithCrc({1, 0x10, 0x00, 0x48, 0x00, 0x10})},
-        {117, test::WithCrc({1, 0x10, 0x00, 0x48, 0x24, 0x1B})},
-        {8, test::WithCrc({1, 0x06, 0x00, 0x34, 0x00, 0x01})},
+    std::vector<test::ScriptedPeer::Step> steps{{8, answer({1, 3, 0x00, 0x5E, 0, 2})}};
+    const auto readAll = [&] {
+        for (uint8_t block = 0; block < 8; ++block) {
+            steps.push_back({8, answer({1, 3, 0x00, 0x48, static_cast<uint8_t>(block * 0x20), 0x20})});
+        }
     };
-    for (uint8_t block = 0; block < 8; ++block) {
-        steps.push_back({8, answer({1, 3, 0x00, 0x48, static_cast<uint8_t>(block * 0x20), 0x20})});
-    }
+    readAll();  // the instrument's own bytes
+    steps.push_back({73, test::WithCrc({1, 0x10, 0x00, 0x48, 0x00, 0x10})});
+    steps.push_back({117, test::WithCrc({1, 0x10, 0x00, 0x48, 0x24, 0x1B})});
+    steps.push_back({8, test::WithCrc({1, 0x06, 0x00, 0x34, 0x00, 0x01})});
+    readAll();  // the read-back
     test::PtyPair pty;
     test::ScriptedPeer peer(pty, steps);
     BatchLink link;
@@ -441,9 +477,8 @@ TEST(BatchReadBack, AnInstrumentThatKeepsSomethingElseIsFoundOut) {
     EXPECT_EQ(r.status, exit_status::NotTaken);
     EXPECT_EQ(r.error,
               "запись в прибор на " + pty.slavePath() +
-                  " (адрес 1, 19200 бит/с) не подтвердилась: после неё в приборе иное (различий: 2)");
-    EXPECT_EQ(r.output, (std::vector<std::string>{"ПУ 1: уставка (sCh1): в приборе 1000.0, записано 250.0",
-                                                  "Байт 188: в приборе 11, записано 00"}));
+                  " (адрес 1, 19200 бит/с) не подтвердилась: после неё в приборе иное (различий: 1)");
+    EXPECT_EQ(r.output, (std::vector<std::string>{"ПУ 1: уставка (sCh1): в приборе 1000.0, записано 250.0"}));
 }
 
 }  // namespace

@@ -75,6 +75,18 @@ public:
         }
         simulator.SetMemory(memory);
     }
+    // What opening a file of image `file` over `own` gives: the file's bytes where a file gives
+    // them (in the units it puts in force), the instrument's own everywhere else.
+    Image Opened(const Image& file, const Image& own) const {
+        TInstrument shown = instrument;
+        shown.ED = file;
+        const std::array<bool, 1024> given = FileGivenBytes(shown);
+        Image result = own;
+        for (std::size_t i = 0; i < result.size(); ++i) {
+            if (InWrittenRanges(i) && given[i]) result[i] = file[i];
+        }
+        return result;
+    }
     void Type(const char* field, const char* text) {
         app->EnterField(field);
         controls.setText(field, text);
@@ -105,10 +117,15 @@ TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
     ChangeInstrument();
     app->ReadConfiguration();
     ASSERT_NE(instrument.ED, original);
+    const Image own = instrument.ED;
     const std::size_t sent = FramesSent();
     ASSERT_TRUE(app->files.Open(File("saved.vokcfg.json"))) << controls.messages.back();
     EXPECT_EQ(FramesSent(), sent) << "opening sends nothing";
-    EXPECT_EQ(instrument.ED, original);
+    // The bytes the file gives are the file's; the set points of devices 4 and 5, those of the
+    // units not in force and the bytes no setting holds stay the instrument's.
+    const Image opened = Opened(original, own);
+    EXPECT_EQ(instrument.ED, opened);
+    EXPECT_NE(opened, original);
     // The window shows it as after a read.
     EXPECT_EQ(controls.text("sCh1"), "250.0");
     EXPECT_EQ(controls.text("Dphi"), "800.0");
@@ -116,7 +133,7 @@ TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
     EXPECT_FALSE(app->files.HasUnwrittenEdits());
 
     app->WriteEdited();
-    EXPECT_EQ(simulator.GetMemory(), original);
+    EXPECT_EQ(simulator.GetMemory(), opened);
     EXPECT_TRUE(Recovered().empty()) << "a write the instrument took leaves no recovery file";
 }
 
@@ -327,14 +344,15 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
     app->ToggleConnection();  // releases
     Connect();                // and the read replaces the edits with what the instrument holds
     ASSERT_NE(instrument.ED, edited);
+    const Image opened = Opened(edited, instrument.ED);
     ASSERT_TRUE(app->files.Open(kept[0]));
-    EXPECT_EQ(instrument.ED, edited);
+    EXPECT_EQ(instrument.ED, opened);
     EXPECT_TRUE(app->files.UnwrittenFile().empty());
     app->WriteEdited();
     const sim::Memory memory = simulator.GetMemory();
     for (std::size_t i = 0; i < memory.size(); ++i) {
         if (Written(i)) {
-            ASSERT_EQ(memory[i], edited[i]) << i;
+            ASSERT_EQ(memory[i], opened[i]) << i;
         }
     }
     EXPECT_TRUE(Recovered().empty());

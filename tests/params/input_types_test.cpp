@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// The constant tables of the settings pages: input types, list items, bindings and fields.
+// The constant tables of the settings pages: input types, list items, and the table of the
+// controls bound to the image held to its invariants.
 #include "params/input_types.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "params/setting_codec.h"
 
 namespace vok {
 namespace {
@@ -158,25 +166,158 @@ TEST(ListTables, ItemsOfEveryList) {
     EXPECT_EQ(PanelTcCaption.back(), ' ');
 }
 
-TEST(ListTables, FortyBoundListsWithTheirBytes) {
-    const auto bindings = ListBindings();
-    ASSERT_EQ(bindings.size(), 40u);
-    std::set<std::string_view> names;
-    std::set<ParamIndex> indices;
-    for (const ListBindingEntry& b : bindings) {
-        names.insert(b.name);
-        indices.insert(b.index);
-        EXPECT_EQ(ListBinding(b.name), b.index);
-        EXPECT_FALSE(ListItems(b.name).empty()) << b.name;
-    }
-    EXPECT_EQ(names.size(), 40u);
-    EXPECT_EQ(indices.size(), 40u);
+// The table's own rules, whatever rows it has: each row is one control with its items or its
+// field, inside the image in both layouts, on bytes no other row and nothing of the image's own
+// map holds, with limits its bytes can hold.
+constexpr int32_t Layouts[] = {Layout32Version - 1, Layout32Version};
 
+TEST(SettingTable, EveryRowHasItsControl) {
+    std::size_t lists = 0, fields = 0, marks = 0;
+    for (const SettingControl& c : SettingControls()) {
+        SCOPED_TRACE(std::string(c.name));
+        EXPECT_EQ(FindSettingControl(c.name), &c);
+        switch (c.kind) {
+            case SettingKind::List:
+                ++lists;
+                EXPECT_FALSE(ListItems(c.name).empty());
+                EXPECT_EQ(ListBinding(c.name), c.index);
+                EXPECT_EQ(FindNumericField(c.name), nullptr);
+                break;
+            case SettingKind::Check:
+                ++marks;
+                EXPECT_TRUE(ListItems(c.name).empty());
+                EXPECT_EQ(ListBinding(c.name), std::nullopt);
+                break;
+            case SettingKind::Number: {
+                ++fields;
+                const NumericField* f = FindNumericField(c.name);
+                ASSERT_NE(f, nullptr);
+                EXPECT_EQ(f->index, c.index);
+                EXPECT_EQ(f->setPointEntry, c.setPointEntry);
+                EXPECT_EQ(f->decimals, c.decimals);
+                EXPECT_EQ(f->maxLength, c.maxLength);
+                EXPECT_EQ(f->scale, c.scale);
+                EXPECT_EQ(c.scale, c.decimals == 2 ? 100 : 10) << "the scale follows the decimals";
+                EXPECT_TRUE(ListItems(c.name).empty());
+                EXPECT_TRUE(c.rule.limited) << "every number keeps limits";
+                EXPECT_EQ(ScaleOf(c.limits), c.scale);
+                break;
+            }
+        }
+        // Only hidden numbers are the instrument's own; hidden lists are checked as shown ones.
+        EXPECT_EQ(c.kept, c.caption.empty() && c.kind == SettingKind::Number);
+    }
+    EXPECT_EQ(ListBindings().size(), lists);
+    EXPECT_EQ(NumericFields().size(), fields);
+    EXPECT_EQ(marks, 1u);
+    EXPECT_EQ(FindNumericField("PswValue"), nullptr);
+    EXPECT_EQ(ListBinding("DevAdr"), std::nullopt);
+    EXPECT_EQ(ListBinding("DevSpd"), std::nullopt);
+}
+
+// The bytes of a row in a layout: its value with a typed value's slot, and a set point's entry in
+// conditional units too.
+std::vector<std::pair<ParamIndex, int>> RowBytes(const TInstrument& in, const SettingControl& c) {
+    const int width = std::max(ValueWidth(in, c), int{c.codec.slot});
+    std::vector<std::pair<ParamIndex, int>> runs{{PlaceOf(in, c), width}};
+    const ParamIndex conditional = in.IsLayout32() ? c.codec.conditional32 : c.codec.conditional16;
+    if (conditional >= 0) runs.emplace_back(conditional, width);
+    return runs;
+}
+
+TEST(SettingTable, EveryOffsetLiesInsideTheImage) {
+    for (const int32_t version : Layouts) {
+        TInstrument in;
+        in.SelectLayout(version);
+        for (const SettingControl& c : SettingControls()) {
+            SCOPED_TRACE(std::string(c.name) + " in layout " + (in.IsLayout32() ? "32" : "16"));
+            for (const auto& [at, width] : RowBytes(in, c)) {
+                EXPECT_GE(at, 0);
+                EXPECT_LE(at + width, 1024);
+            }
+            // A set point stands where the record's table of entries says, in both units.
+            if (c.setPointEntry >= 0) {
+                const auto entry = static_cast<std::size_t>(c.setPointEntry);
+                EXPECT_EQ(PlaceOf(in, c), in.SetPointOffset[entry]);
+                ASSERT_GE(entry, 10u);
+                EXPECT_EQ(in.IsLayout32() ? c.codec.conditional32 : c.codec.conditional16,
+                          in.SetPointOffset[entry - 10]);
+            } else {
+                EXPECT_EQ(PlaceOf(in, c), c.index);
+            }
+        }
+    }
+}
+
+TEST(SettingTable, NoTwoRowsShareAByte) {
+    for (const int32_t version : Layouts) {
+        TInstrument in;
+        in.SelectLayout(version);
+        std::map<ParamIndex, std::string_view> owner{
+            {AddressByte, "address"},      {SpeedByte, "speed"},          {VersionBytes, "version"},
+            {VersionBytes + 1, "version"}, {VersionMinorByte, "version"}, {VersionMajorByte, "version"}};
+        for (const SettingControl& c : SettingControls()) {
+            for (const auto& [at, width] : RowBytes(in, c)) {
+                for (ParamIndex i = at; i < at + width; ++i) {
+                    const auto [it, fresh] = owner.emplace(i, c.name);
+                    EXPECT_TRUE(fresh) << "byte " << i << " of " << c.name << " is " << it->second << "'s";
+                }
+            }
+        }
+    }
+}
+
+TEST(SettingTable, EveryLimitFitsItsBytes) {
+    for (const SettingControl& c : SettingControls()) {
+        if (c.kind != SettingKind::List) continue;
+        const int highest = static_cast<int>(ListItems(c.name).size()) - 1 + c.codec.itemOffset;
+        EXPECT_GE(c.codec.itemOffset, 0) << c.name;
+        EXPECT_LE(highest, 255) << c.name << ": every item has a byte";
+    }
+    // Range words at the ends of what their bytes hold, both unit systems, every input type.
+    for (const int32_t version : Layouts) {
+        TInstrument in;
+        in.SelectLayout(version);
+        const bool wide = in.IsLayout32();
+        const int64_t low = wide ? INT32_MIN : INT16_MIN, high = wide ? INT32_MAX : INT16_MAX;
+        for (const int type : {0, 13, 20, 22, 200}) {
+            for (const bool conditional : {false, true}) {
+                for (const auto& [a, b] :
+                     {std::pair{low, high}, std::pair{high, low}, std::pair{int64_t{0}, int64_t{1}}}) {
+                    LimitInputs inputs;
+                    inputs.layout32 = wide;
+                    inputs.conditional = conditional;
+                    inputs.dplo = inputs.iolo = a;
+                    inputs.dphi = inputs.iohi = b;
+                    inputs.lo = int64_t{RangeLow(type)} * 10;
+                    inputs.hi = int64_t{RangeHigh(type)} * 10;
+                    for (const SettingControl& c : SettingControls()) {
+                        if (c.kind != SettingKind::Number) continue;
+                        const int bits = 8 * ValueWidth(in, c);
+                        const int64_t least = c.codec.isSigned ? -(int64_t{1} << (bits - 1)) : 0;
+                        const int64_t most =
+                            c.codec.isSigned ? (int64_t{1} << (bits - 1)) - 1 : (int64_t{1} << bits) - 1;
+                        for (const int64_t n : {int64_t{-1000000000000000}, int64_t{-70000}, int64_t{-1},
+                                                int64_t{0}, int64_t{70000}, int64_t{1000000000000000}}) {
+                            const int32_t limited = LimitEntry(c.rule, n, inputs);
+                            EXPECT_GE(limited, least) << c.name << " " << n;
+                            EXPECT_LE(limited, most) << c.name << " " << n;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Where the instrument keeps each setting, as its memory map gives it: the table must agree.
+TEST(SettingTable, TheInstrumentsMemoryMap) {
     const std::pair<std::string_view, ParamIndex> fixed[] = {
-        {"SelMd", 0}, {"SelSh", 2}, {"MSqrt", 3}, {"OutLm", 4}, {"IndB", 5},
-        {"sRng", 6},  {"AnMd", 7},  {"Medt", 8},  {"Uf", 12},   {"Ind", 13},
+        {"SelMd", 0}, {"SelSh", 2}, {"MSqrt", 3}, {"OutLm", 4}, {"IndB", 5},     {"sRng", 6},
+        {"AnMd", 7},  {"Medt", 8},  {"Uf", 12},   {"Ind", 13},  {"CoolJunk", 1},
     };
-    for (const auto& [name, index] : fixed) EXPECT_EQ(ListBinding(name), index) << name;
+    for (const auto& [name, index] : fixed) EXPECT_EQ(FindSettingControl(name)->index, index) << name;
+    EXPECT_EQ(FindSettingControl("Medt")->codec.itemOffset, 1);
     const std::string columns = "12345A";
     for (int channel = 1; channel <= 5; ++channel) {
         for (int source = 1; source <= 6; ++source) {
@@ -186,38 +327,32 @@ TEST(ListTables, FortyBoundListsWithTheirBytes) {
             EXPECT_EQ(ListItems(name), (std::vector<std::string>{"Выключен", "Прямая", "Инверсная"})) << name;
         }
     }
-    EXPECT_EQ(ListBinding("DevAdr"), std::nullopt);
-    EXPECT_EQ(ListBinding("DevSpd"), std::nullopt);
-    EXPECT_EQ(ListBinding("CoolJunk"), std::nullopt);
-}
-
-TEST(ListTables, SixteenNumericFields) {
-    struct Row {
+    struct Field {
         std::string_view name;
         ParamIndex index;
-        int entry, decimals, scale, maxLength;
+        int entry, decimals, maxLength;
     };
-    const Row rows[] = {
-        {"InRlin", 52, -1, 2, 100, 6}, {"sCh1", -1, 10, 1, 10, 6}, {"sCh5", -1, 14, 1, 10, 6},
-        {"gCh1", -1, 15, 1, 10, 6},    {"gCh5", -1, 19, 1, 10, 6}, {"Dplo", 32, -1, 1, 10, 6},
-        {"Dphi", 36, -1, 1, 10, 6},    {"Iolo", 40, -1, 1, 10, 0}, {"Iohi", 44, -1, 1, 10, 0},
-        {"Icod", 48, -1, 2, 100, 0},
+    const Field numbers[] = {
+        {"InRlin", 52, -1, 2, 6}, {"Dplo", 32, -1, 1, 6}, {"Dphi", 36, -1, 1, 6},
+        {"Iolo", 40, -1, 1, 0},   {"Iohi", 44, -1, 1, 0}, {"Icod", 48, -1, 2, 0},
     };
-    EXPECT_EQ(NumericFields().size(), 16u);
-    for (const Row& r : rows) {
-        const NumericField* f = FindNumericField(r.name);
-        ASSERT_NE(f, nullptr) << r.name;
-        EXPECT_EQ(f->index, r.index) << r.name;
-        EXPECT_EQ(f->setPointEntry, r.entry) << r.name;
-        EXPECT_EQ(f->decimals, r.decimals) << r.name;
-        EXPECT_EQ(f->scale, r.scale) << r.name;
-        EXPECT_EQ(f->maxLength, r.maxLength) << r.name;
+    for (const Field& f : numbers) {
+        const SettingControl& c = *FindNumericControl(f.name);
+        EXPECT_EQ(c.index, f.index) << f.name;
+        EXPECT_EQ(c.setPointEntry, f.entry) << f.name;
+        EXPECT_EQ(c.decimals, f.decimals) << f.name;
+        EXPECT_EQ(c.maxLength, f.maxLength) << f.name;
     }
     for (int i = 1; i <= 5; ++i) {
-        EXPECT_EQ(FindNumericField("sCh" + std::to_string(i))->setPointEntry, 9 + i);
-        EXPECT_EQ(FindNumericField("gCh" + std::to_string(i))->setPointEntry, 14 + i);
+        for (const auto& [prefix, first] : {std::pair{"sCh", 9}, std::pair{"gCh", 14}}) {
+            const SettingControl& c = *FindNumericControl(prefix + std::to_string(i));
+            EXPECT_EQ(c.setPointEntry, first + i) << c.name;
+            EXPECT_EQ(c.decimals, 1) << c.name;
+            EXPECT_EQ(c.maxLength, 6) << c.name;
+        }
     }
-    EXPECT_EQ(FindNumericField("PswValue"), nullptr);
+    EXPECT_EQ(ListBindings().size(), 40u);
+    EXPECT_EQ(NumericFields().size(), 16u);
 }
 
 }  // namespace

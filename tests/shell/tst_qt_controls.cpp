@@ -79,6 +79,31 @@ private slots:
         delete window_;
     }
 
+    // Every row of the settings table has its widget in the form, of its kind, a list with the
+    // row's items and a numeric field with its length.
+    void everyRowOfTheSettingsTableHasItsWidget() {
+        for (const vok::SettingControl& c : vok::SettingControls()) {
+            const QString name = QString::fromUtf8(c.name.data(), static_cast<qsizetype>(c.name.size()));
+            switch (c.kind) {
+                case vok::SettingKind::List: {
+                    auto* list = window_->findChild<QComboBox*>(name);
+                    QVERIFY2(list, qPrintable(name));
+                    QCOMPARE(list->count(), static_cast<int>(vok::ListItems(c.name).size()));
+                    break;
+                }
+                case vok::SettingKind::Check:
+                    QVERIFY2(window_->findChild<QCheckBox*>(name), qPrintable(name));
+                    break;
+                case vok::SettingKind::Number: {
+                    auto* field = window_->findChild<QLineEdit*>(name);
+                    QVERIFY2(field, qPrintable(name));
+                    QCOMPARE(field->validator() != nullptr, c.maxLength > 0);
+                    break;
+                }
+            }
+        }
+    }
+
     // A refresh's selection runs no change handler: the window listens to activated() and
     // clicked() only, which the controls never emit.
     void selectionsMadeByTheCoreRaiseNoOperatorSignal() {
