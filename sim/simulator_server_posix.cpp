@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -211,6 +212,7 @@ void SimulatorServer::Serve() {
         } else if (fds[0].fd >= 0 && (fds[0].revents & POLLIN) != 0) {
             const ssize_t n = read(fds[0].fd, chunk.data(), chunk.size());
             if (n > 0) {
+                dueNs_ = AtWork;
                 framer.Push(chunk.data(), static_cast<std::size_t>(n), frames);
             } else if (listen_ >= 0 && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
                 DropClient(framer);  // the master went away; the next one may connect
@@ -223,6 +225,8 @@ void SimulatorServer::Serve() {
             break;
         }
         HandleAll(frames);
+        // A frame begun is still to be answered once it is whole or silence ends it.
+        if (framer.Pending() != 0) dueNs_ = AtWork;
     }
     running_ = false;
 }
@@ -234,7 +238,13 @@ bool SimulatorServer::LineGone() {
         Fail(port_.Path() + ": the line is gone");
         return false;
     }
-    return WaitUntil(NowNs() + 50'000'000);
+    return WaitUntil(ClockNs() + 50'000'000);
+}
+
+bool SimulatorServer::LineHoldsInput() const {
+    if (!port_.IsPty()) return false;  // only a pseudo-terminal's descriptor stays while serving
+    int waiting = 0;
+    return ioctl(port_.Fd(), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 bool SimulatorServer::WaitForWake(int64_t ms) {

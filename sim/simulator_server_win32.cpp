@@ -236,6 +236,9 @@ void SimulatorServer::ServeDevice(RtuFramer& framer, RtuFramer::Frames& frames) 
     }
 }
 
+// A COM port's or socket's queue is not looked into: Due counts the frames in hand alone.
+bool SimulatorServer::LineHoldsInput() const { return false; }
+
 bool SimulatorServer::WaitForWake(int64_t ms) {
     return WaitForSingleObject(static_cast<HANDLE>(wake_), static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
 }

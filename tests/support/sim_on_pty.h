@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@
 namespace vok::test {
 
 // The simulated instrument served on a pseudo-terminal of its own. Other instruments can be
-// attached to the server before Serve, as on a bus.
+// attached to the server before Serve, as on a bus: the rig's own (AddInstrument), or a test's.
 class SimOnPty {
 public:
     explicit SimOnPty(uint8_t address = 1, int32_t version = sim::DefaultVersion,
@@ -43,6 +44,34 @@ public:
     // The port list the configurator starts with: the line alone.
     std::vector<PortEntry> Ports(const std::string& label = "демо-прибор") const { return {{Path(), label}}; }
 
+    // Another instrument on the line (before Serve), at its own address with its own memory and
+    // at the first one's speed; it lives as long as the rig.
+    sim::Simulator& AddInstrument(uint8_t address, int32_t version = sim::DefaultVersion) {
+        sim::Simulator& added = added_.emplace_back(address, version, simulator.SpeedIndex());
+        server.Attach(added);
+        return added;
+    }
+    // The rig's instruments, the first one first; the one at an address (null: none there).
+    std::vector<sim::Simulator*> Instruments() {
+        std::vector<sim::Simulator*> all{&simulator};
+        for (sim::Simulator& s : added_) all.push_back(&s);
+        return all;
+    }
+    sim::Simulator* InstrumentAt(uint8_t address) {
+        for (sim::Simulator* s : Instruments())
+            if (s->Address() == address) return s;
+        return nullptr;
+    }
+
+    // The instruments' timing on the clock the master's line runs on, a SkippingClock
+    // (skipping_clock.h; give it to the master's device too): the silences are skipped, a slow
+    // instrument's answer comes at its own time.
+    template <class Clock>
+    void PutOnClock(Clock& clock) {
+        server.SetClock(&clock);
+        clock.SetPeer([this] { return server.Due(); });
+    }
+
     // Changes the simulator's faults from what they are now.
     void ChangeFaults(const std::function<void(sim::Faults&)>& change) {
         sim::Faults faults = simulator.GetFaults();
@@ -52,6 +81,9 @@ public:
 
     sim::Simulator simulator;
     sim::SimulatorServer server;
+
+private:
+    std::deque<sim::Simulator> added_;  // stays in place as it grows; the server holds references
 };
 
 }  // namespace vok::test
