@@ -134,13 +134,14 @@ std::string SimulatorServer::TcpPath(const char* host, const char* port, bool v6
     return std::string("tcp://") + (v6 ? "[" : "") + host + (v6 ? "]" : "") + ":" + port;
 }
 
-void SimulatorServer::HandleAll(RtuFramer::Frames& frames) {
+void SimulatorServer::HandleAll(RtuFramer::Frames& frames, const RtuFramer& framer) {
     for (const auto& frame : frames) {
         if (stopping_) break;
         Handle(frame);
     }
     frames.clear();
-    dueNs_ = Waiting;
+    // A frame begun is still to be answered once it is whole or silence ends it.
+    dueNs_ = framer.Pending() != 0 ? AtWork : Waiting;
 }
 
 void SimulatorServer::Handle(const std::vector<uint8_t>& frame) {

@@ -118,7 +118,8 @@ private:
     static void SleepUntil(int64_t deadlineNs);
 
     // The shared part.
-    void HandleAll(RtuFramer::Frames& frames);
+    // Answers the frames cut so far; what the framer still holds is a frame begun.
+    void HandleAll(RtuFramer::Frames& frames, const RtuFramer& framer);
     void Handle(const std::vector<uint8_t>& frame);
     bool WaitUntil(int64_t deadlineNs);
     bool Send(const std::vector<uint8_t>& bytes, bool pace);

@@ -210,9 +210,9 @@ void SimulatorServer::Serve() {
         if (r == 0) {
             framer.Flush(frames);
         } else if (fds[0].fd >= 0 && (fds[0].revents & POLLIN) != 0) {
+            dueNs_ = AtWork;  // before the read takes the bytes off the line
             const ssize_t n = read(fds[0].fd, chunk.data(), chunk.size());
             if (n > 0) {
-                dueNs_ = AtWork;
                 framer.Push(chunk.data(), static_cast<std::size_t>(n), frames);
             } else if (listen_ >= 0 && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
                 DropClient(framer);  // the master went away; the next one may connect
@@ -224,9 +224,7 @@ void SimulatorServer::Serve() {
         } else if (fds[0].fd >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !LineGone()) {
             break;
         }
-        HandleAll(frames);
-        // A frame begun is still to be answered once it is whole or silence ends it.
-        if (framer.Pending() != 0) dueNs_ = AtWork;
+        HandleAll(frames, framer);
     }
     running_ = false;
 }

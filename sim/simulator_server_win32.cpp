@@ -210,7 +210,7 @@ void SimulatorServer::ServeTcp(RtuFramer& framer, RtuFramer::Frames& frames) {
                 break;
             }
         }
-        HandleAll(frames);
+        HandleAll(frames, framer);
     }
     WSACloseEvent(accepting);
     WSACloseEvent(receiving);
@@ -232,7 +232,7 @@ void SimulatorServer::ServeDevice(RtuFramer& framer, RtuFramer::Frames& frames) 
         } else if (pending) {
             framer.Flush(frames);
         }
-        HandleAll(frames);
+        HandleAll(frames, framer);
     }
 }
 
