@@ -6,13 +6,17 @@
 // reaches the one addressed alone, and each keeps its own reaction time.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "line_client.h"
+#include "link/serial_device.h"
 #include "support/sim_rig.h"
+#include "support/skipping_clock.h"
 
 namespace vok::sim {
 namespace {
@@ -162,6 +166,39 @@ TEST_F(LineOfInstruments, EachKeepsItsOwnTurnaround) {
     while (server.Due().has_value() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(server.Due(), std::nullopt);
+}
+
+// The master's serial device on the line clock that skips silences, the instruments' timing on it
+// too: a quick answer comes at once, a slow one at its own time on that clock and a silent
+// address's time-out whole, none of them waited out in real time.
+TEST_F(LineOfInstruments, OnTheSkippingClockEachAnswersAtItsOwnTime) {
+    Faults slow;
+    slow.turnaroundMs = 1000;
+    InstrumentAt(7)->SetFaults(slow);
+    vok::test::SkippingClock clock(10ms);
+    PutOnClock(clock);
+    const std::unique_ptr<SerialDevice> device = MakePlatformSerialDevice();
+    device->setClock(clock);
+    ASSERT_TRUE(device->open(Path(), 19200, NormalTimeouts));
+    const struct {
+        uint8_t address;
+        std::size_t answer;                  // bytes
+        std::chrono::milliseconds from, to;  // on the line's clock, from the request
+    } cases[] = {{3, 9, 0ms, 950ms}, {7, 9, 1000ms, 1950ms}, {9, 0, 5900ms, 7000ms}, {5, 9, 0ms, 950ms}};
+    for (const auto& c : cases) {
+        const Bytes request = VersionRead(c.address);
+        const auto sent = clock.Now();
+        ASSERT_EQ(device->write(request.data(), static_cast<uint32_t>(request.size())), request.size());
+        std::array<uint8_t, 9> got{};
+        EXPECT_EQ(device->read(got.data(), 9), c.answer) << int{c.address};
+        const auto took = clock.Now() - sent;
+        EXPECT_GE(took, c.from) << int{c.address};
+        EXPECT_LT(took, c.to) << int{c.address};
+    }
+    EXPECT_GT(clock.Skipped(), 5900ms) << "waited in real time";
+    EXPECT_EQ(InstrumentAt(7)->Stats().answersSent, 1u);
+    device->close();
+    server.SetClock(nullptr);
 }
 
 // The configurator over the real serial code, on the line of three: connected to the one at 7,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,13 @@ public:
     // The port list the configurator starts with: the line alone.
     std::vector<PortEntry> Ports(const std::string& label = "демо-прибор") const { return {{Path(), label}}; }
 
-    // Another instrument on the line (before Serve), at its own address with its own memory and
-    // at the first one's speed; it lives as long as the rig.
-    sim::Simulator& AddInstrument(uint8_t address, int32_t version = sim::DefaultVersion) {
-        sim::Simulator& added = added_.emplace_back(address, version, simulator.SpeedIndex());
+    // Another instrument on the line (before Serve), at its own address with its own memory, at
+    // the first one's speed unless given its own (heard only at it when served with matchSpeed);
+    // it lives as long as the rig. At an address another already has, only the first one hears.
+    sim::Simulator& AddInstrument(uint8_t address, int32_t version = sim::DefaultVersion,
+                                  std::optional<uint8_t> speedIndex = std::nullopt) {
+        sim::Simulator& added =
+            added_.emplace_back(address, version, speedIndex.value_or(simulator.SpeedIndex()));
         server.Attach(added);
         return added;
     }
