@@ -2,7 +2,8 @@
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 // vok8150-bench: runs every comparison side by side and prints one table of medians and ratios.
-// Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0.
+// Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0. A
+// comparison that could not run at all is shown as such, and the exit status is 1.
 //
 //   vok8150-bench [--quick] [--only
 //   wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... [--probe PATH]
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     };
 
     std::vector<Row> rows;
+    bool allRan = true;
     for (const Section& s : sections) {
         if (!only.empty() && only.count(s.name) == 0) continue;
         std::fprintf(stderr, "running %s ...\n", s.name);
@@ -88,8 +90,9 @@ int main(int argc, char** argv) {
             failed.comparison = s.name;
             failed.note = std::string("could not run: ") + e.what();
             rows.push_back(failed);
+            allRan = false;
         }
     }
     PrintTable(rows);
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "benches.h"
-#include "params/instrument.h"
 #include "probe_process.h"
 #include "simulator.h"
 #include "simulator_server.h"
@@ -77,6 +76,7 @@ std::vector<Row> LogPaneBench(const std::string& probe, int rounds) {
     std::vector<Row> rows;
     std::vector<double> empty, full;
     Pairs(RunProbe(probe, {"--log-append", std::to_string(rounds)}), "append", empty, full);
+    if (empty.empty()) throw std::runtime_error("the window probe measured no log line");
     const Summary e = Summarise(empty), f = Summarise(full);
     Row append = AtMostRow("log line appended and painted, pane full", Us(f.median),
                            Us(e.median) + " pane nearly empty", f.median / e.median, 1.2, "<= 1.2");
@@ -90,9 +90,9 @@ std::vector<Row> LogPaneBench(const std::string& probe, int rounds) {
 
 std::vector<Row> PollCpuBench(const std::string& probe, int rounds) {
     if (probe.empty()) throw std::runtime_error("built without the window (VOK_BUILD_GUI=OFF)");
-    // The instrument answers from this process, so the probe's CPU is the configurator's alone.
+    // The instrument answers from this process, so the probe's CPU is the configurator's alone; its
+    // memory is the configured instrument's, which the read after connecting accepts.
     sim::Simulator simulator;
-    simulator.SetMemory(FactoryImage32);
     sim::SimulatorServer server(simulator);
     // A new value for every poll, the same sequence for both sides: the display changes at every
     // poll (as the last digit of a live value does), whatever time a poll takes.
@@ -113,6 +113,7 @@ std::vector<Row> PollCpuBench(const std::string& probe, int rounds) {
             hidden.push_back(c);
         }
     }
+    if (fed.empty()) throw std::runtime_error("the window probe measured no poll");
     const Summary f = Summarise(fed), i = Summarise(idle), h = Summarise(hidden);
     std::vector<Row> rows(2);
     rows[0] = AtMostRow("poll with trend, statistics and CSV fed", Us(f.median),

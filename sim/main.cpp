@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// vok8150-sim: the simulated instrument as a program, on a pseudo-terminal, a serial device or
-// TCP, until SIGINT or SIGTERM (on Windows: Ctrl+C, Ctrl+Break or the console closing).
+// vok8150-sim: the simulated instrument as a program (or several instruments on one line, each at
+// its own address), on a pseudo-terminal, a serial device or TCP, until SIGINT or SIGTERM (on
+// Windows: Ctrl+C, Ctrl+Break or the console closing).
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -10,7 +11,9 @@
 #endif
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "sim_options.h"
 #include "simulator.h"
@@ -55,9 +58,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 #endif
 
-    Simulator simulator(options.address, options.version);
-    simulator.SetMeasuredValue(options.value);
-    simulator.SetFaults(options.faults);
+    const std::vector<std::unique_ptr<Simulator>> instruments = MakeInstruments(options);
 
     ServeOptions serve;
     serve.device = options.device;
@@ -71,13 +72,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
         };
     }
-    SimulatorServer server(simulator);
+    SimulatorServer server(*instruments.front());
+    for (std::size_t i = 1; i < instruments.size(); ++i) server.Attach(*instruments[i]);
     if (!server.Start(serve)) {
         std::fprintf(stderr, "vok8150-sim: %s\n", server.Error().c_str());
         return 1;
     }
-    std::printf("vok8150-sim: address %d, firmware 0x%08X, %u bit/s, serving %s\n", options.address,
-                static_cast<unsigned>(options.version), options.baud, server.Path().c_str());
+    for (const auto& instrument : instruments) {
+        std::printf("vok8150-sim: address %d, firmware 0x%08X, %u bit/s, serving %s\n", instrument->Address(),
+                    static_cast<unsigned>(instrument->Version()), options.baud, server.Path().c_str());
+    }
     if (!options.link.empty())
         std::printf("vok8150-sim: link %s -> %s\n", options.link.c_str(), server.Path().c_str());
     if (server.ParityRefused() && !options.device.empty()) {
@@ -92,9 +96,12 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &signal);
 #endif
     server.Stop();
-    const SimulatorStats stats = simulator.Stats();
-    std::printf("vok8150-sim: stopped after %llu requests, %llu answers\n",
-                static_cast<unsigned long long>(stats.requests),
-                static_cast<unsigned long long>(stats.answersSent));
+    unsigned long long requests = 0, answers = 0;
+    for (const auto& instrument : instruments) {
+        const SimulatorStats stats = instrument->Stats();
+        requests += stats.requests;
+        answers += stats.answersSent;
+    }
+    std::printf("vok8150-sim: stopped after %llu requests, %llu answers\n", requests, answers);
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include "sim_options.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,64 @@ bool Version(const char* text, int32_t& version) {
     return true;
 }
 
+// One address, 1..255; it begins with a digit, so that no sign or space slips into a list.
+bool Address(const std::string& text, long long& address) {
+    return !text.empty() && text[0] >= '0' && text[0] <= '9' && Number(text.c_str(), 1, 255, address);
+}
+
+// "3,5,7-9": addresses and ranges of them, each address once, in the order given.
+bool AddressList(std::string_view text, std::vector<uint8_t>& addresses) {
+    std::vector<uint8_t> list;
+    std::array<bool, 256> seen{};
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string item(text.substr(0, comma));
+        const std::size_t dash = item.find('-');
+        long long from = 0, to = 0;
+        if (dash == std::string::npos) {
+            if (!Address(item, from)) return false;
+            to = from;
+        } else if (!Address(item.substr(0, dash), from) || !Address(item.substr(dash + 1), to) || from > to) {
+            return false;
+        }
+        for (long long a = from; a <= to; ++a) {
+            if (seen[static_cast<std::size_t>(a)]) return false;
+            seen[static_cast<std::size_t>(a)] = true;
+            list.push_back(static_cast<uint8_t>(a));
+        }
+        if (comma == std::string_view::npos) break;
+        text = text.substr(comma + 1);
+    }
+    addresses = std::move(list);
+    return true;
+}
+
+// "ADDR=VALUE" of an option that gives one instrument something of its own: the value taken by
+// read, and the address not given before.
+template <class T>
+bool AtAddress(const char* text, std::map<uint8_t, T>& at, const std::function<bool(const char*, T&)>& read) {
+    const char* equals = std::strchr(text, '=');
+    long long address = 0;
+    T value{};
+    if (equals == nullptr || !Address(std::string(text, equals), address) || !read(equals + 1, value))
+        return false;
+    return at.emplace(static_cast<uint8_t>(address), value).second;
+}
+
+bool MeasuredValue(const char* text, int32_t& value) {
+    long long v = 0;
+    if (!Number(text, INT32_MIN, INT32_MAX, v)) return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool Milliseconds(const char* text, uint32_t& ms) {
+    long long v = 0;
+    if (!Number(text, 0, 600'000, v)) return false;
+    ms = static_cast<uint32_t>(v);
+    return true;
+}
+
 struct Option {
     const char* name;
     const char* argument;  // nullptr: a flag
@@ -53,6 +113,13 @@ struct Option {
     // Takes the argument (nullptr for a flag); false when it is not acceptable.
     std::function<bool(SimOptions&, const char*)> apply;
 };
+
+template <class T>
+std::vector<uint8_t> Keys(const std::map<uint8_t, T>& at) {
+    std::vector<uint8_t> keys;
+    for (const auto& entry : at) keys.push_back(entry.first);
+    return keys;
+}
 
 bool Unsigned(const char* text, long long high, uint32_t& out) {
     long long v = 0;
@@ -100,24 +167,26 @@ const Option Options[] = {
          }
          return false;
      }},
-    {"--address", "N", "the instrument's Modbus address, 1..255 (default 1)",
-     [](SimOptions& o, const char* a) {
-         long long v = 0;
-         if (!Number(a, 1, 255, v)) return false;
-         o.address = static_cast<uint8_t>(v);
-         return true;
-     }},
+    {"--address", "LIST",
+     "the instrument's Modbus address, 1..255 (default 1), or a list of them such as 3,5,7-9: an "
+     "instrument at each, with its own memory, as on an RS-485 line; only the one addressed "
+     "answers, a broadcast (0) or an address nobody has gets no answer",
+     [](SimOptions& o, const char* a) { return AddressList(a, o.addresses); }},
     {"--version", "V",
      "firmware version as 0xMMmmBBBB or major.minor.build (default 0x015B0003, 1.91.3); below "
      "0x015B0002 the memory has the 16-bit layout",
      [](SimOptions& o, const char* a) { return Version(a, o.version); }},
+    {"--version-at", "ADDR=V", "the firmware version of the instrument at ADDR alone; may be repeated",
+     [](SimOptions& o, const char* a) { return AtAddress<int32_t>(a, o.versionAt, Version); }},
     {"--value", "N", "measured value fixed at N thousandths of the unit (signed); default a live signal",
      [](SimOptions& o, const char* a) {
-         long long v = 0;
-         if (!Number(a, INT32_MIN, INT32_MAX, v)) return false;
-         o.value = static_cast<int32_t>(v);
+         int32_t v = 0;
+         if (!MeasuredValue(a, v)) return false;
+         o.value = v;
          return true;
      }},
+    {"--value-at", "ADDR=N", "the fixed measured value of the instrument at ADDR alone; may be repeated",
+     [](SimOptions& o, const char* a) { return AtAddress<int32_t>(a, o.valueAt, MeasuredValue); }},
     {"--no-answer", nullptr, "fault: never answer",
      [](SimOptions& o, const char*) {
          o.faults.noAnswer = true;
@@ -187,7 +256,11 @@ const Option Options[] = {
          return true;
      }},
     {"--turnaround", "MS", "wait MS milliseconds after each request before answering",
-     [](SimOptions& o, const char* a) { return Unsigned(a, 600'000, o.faults.turnaroundMs); }},
+     [](SimOptions& o, const char* a) { return Milliseconds(a, o.faults.turnaroundMs); }},
+    {"--turnaround-at", "ADDR=MS",
+     "the instrument at ADDR alone waits MS milliseconds before answering (a slow one among quick "
+     "ones); may be repeated",
+     [](SimOptions& o, const char* a) { return AtAddress<uint32_t>(a, o.turnaroundAt, Milliseconds); }},
     {"--silence", "MS", "line silence that ends a frame (default 3.5 characters, at least 15 ms)",
      [](SimOptions& o, const char* a) { return Unsigned(a, 10'000, o.silenceMs) && o.silenceMs > 0; }},
     {"--verbose", nullptr, "print every frame received and answer sent, in hexadecimal, on standard error",
@@ -239,7 +312,46 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
         error = "--tcp serves TCP connections; --pty, --link and --device are for a serial line";
         return false;
     }
+    // What is given for one instrument needs that instrument.
+    const auto listed = [&](uint8_t address) {
+        return std::find(options.addresses.begin(), options.addresses.end(), address) !=
+               options.addresses.end();
+    };
+    for (const auto& [name, addresses] :
+         {std::pair{"--version-at", Keys(options.versionAt)}, std::pair{"--value-at", Keys(options.valueAt)},
+          std::pair{"--turnaround-at", Keys(options.turnaroundAt)}}) {
+        for (const uint8_t address : addresses) {
+            if (!listed(address)) {
+                error = std::string(name) + ": no instrument at address " + std::to_string(address) +
+                        " (see --address)";
+                return false;
+            }
+        }
+    }
     return true;
+}
+
+std::vector<std::unique_ptr<Simulator>> MakeInstruments(const SimOptions& options) {
+    uint8_t speedIndex = DefaultSpeedIndex;
+    for (std::size_t i = 0; i < SpeedTable.size(); ++i) {
+        if (SpeedTable[i] == options.baud) speedIndex = static_cast<uint8_t>(i);
+    }
+    std::vector<std::unique_ptr<Simulator>> instruments;
+    for (const uint8_t address : options.addresses) {
+        const auto version = options.versionAt.find(address);
+        auto instrument = std::make_unique<Simulator>(
+            address, version != options.versionAt.end() ? version->second : options.version, speedIndex);
+        const auto value = options.valueAt.find(address);
+        instrument->SetMeasuredValue(value != options.valueAt.end() ? std::optional<int32_t>(value->second)
+                                                                    : options.value);
+        Faults faults = options.faults;
+        if (const auto turnaround = options.turnaroundAt.find(address);
+            turnaround != options.turnaroundAt.end())
+            faults.turnaroundMs = turnaround->second;
+        instrument->SetFaults(faults);
+        instruments.push_back(std::move(instrument));
+    }
+    return instruments;
 }
 
 std::string SimUsage() {
@@ -247,7 +359,9 @@ std::string SimUsage() {
         "Usage: vok8150-sim [--pty [--link PATH] | --device PATH | --tcp [HOST:]PORT] [options]\n"
         "Plays a ВОК-8150 instrument on a serial line: answers the Modbus RTU requests of the\n"
         "configurator (firmware version, configuration memory, measured value, password, commit,\n"
-        "restart) and the calibration service frames, until stopped with Ctrl+C.\n"
+        "restart) and the calibration service frames, until stopped with Ctrl+C. Given several\n"
+        "addresses it plays an instrument at each, as on one RS-485 line; the calibration frames,\n"
+        "which carry no address, are answered by the first of them.\n"
 #ifdef _WIN32
         "Windows has no pseudo-terminals: give a COM port (--device COM3) or --tcp.\n"
 #endif
@@ -280,6 +394,12 @@ std::string SimUsage() {
         }
         text += "\n";
     }
+    text +=
+        "\n"
+        "Example: three instruments on one line; the one at 5 has an older firmware, the one\n"
+        "at 7 is slow to answer:\n"
+        "  vok8150-sim --link /tmp/vok-line --address 3,5,7 \\\n"
+        "      --version-at 5=1.80.82 --turnaround-at 7=60\n";
     return text;
 }
 

@@ -98,6 +98,27 @@ int64_t SimulatorServer::NowNs() {
         .count();
 }
 
+int64_t SimulatorServer::ClockNs() const {
+    const LineClock* clock = clock_;
+    if (clock == nullptr) return NowNs();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(clock->Now().time_since_epoch()).count();
+}
+
+std::optional<LineClock::TimePoint> SimulatorServer::Due() const {
+    if (!running_) return std::nullopt;
+    // An answer written reaches the master's side through the terminal's own queue: a moment
+    // later, which is counted as still at work.
+    constexpr int64_t AnswerLeavingNs = 20'000'000;
+    // The state first, then when the last answer left: an answer sent and its frame done are
+    // written the other way round.
+    const int64_t due = dueNs_;
+    const bool leaving = NowNs() - answerSentNs_ < AnswerLeavingNs;
+    const auto at = [](int64_t ns) { return LineClock::TimePoint(std::chrono::nanoseconds(ns)); };
+    if (due == AtWork || leaving || LineHoldsInput()) return at(ClockNs());
+    if (due == Waiting) return std::nullopt;
+    return at(due);
+}
+
 void SimulatorServer::SplitListenAddress(const std::string& where, std::string& host, std::string& service) {
     host = "127.0.0.1";
     service = where;
@@ -113,16 +134,19 @@ std::string SimulatorServer::TcpPath(const char* host, const char* port, bool v6
     return std::string("tcp://") + (v6 ? "[" : "") + host + (v6 ? "]" : "") + ":" + port;
 }
 
-void SimulatorServer::HandleAll(RtuFramer::Frames& frames) {
+void SimulatorServer::HandleAll(RtuFramer::Frames& frames, const RtuFramer& framer) {
     for (const auto& frame : frames) {
         if (stopping_) break;
         Handle(frame);
     }
     frames.clear();
+    // A frame begun is still to be answered once it is whole or silence ends it.
+    dueNs_ = framer.Pending() != 0 ? AtWork : Waiting;
 }
 
 void SimulatorServer::Handle(const std::vector<uint8_t>& frame) {
-    const int64_t received = NowNs();
+    dueNs_ = AtWork;
+    const int64_t received = ClockNs();
     Trace("in  ", frame);
     // At another speed than its own an instrument hears noise, not this frame.
     const uint32_t masterBaud = HeardBaud();
@@ -139,9 +163,16 @@ void SimulatorServer::Handle(const std::vector<uint8_t>& frame) {
     const Faults faults = answering->GetFaults();
     int64_t delayNs = (int64_t{faults.turnaroundMs} + faults.lateMs) * 1'000'000;
     if (faults.paceRequests) delayNs += WireTimeNs(frame.size(), baud_);
-    if (delayNs > 0 && !WaitUntil(received + delayNs)) return;
+    if (delayNs > 0) {
+        dueNs_ = received + delayNs;
+        const bool waited = WaitUntil(received + delayNs);
+        dueNs_ = AtWork;
+        if (!waited) return;
+    }
     Trace("out ", answer);
-    if (!Send(answer, faults.pace)) return;
+    const bool sent = Send(answer, faults.pace);
+    answerSentNs_ = NowNs();
+    if (!sent) return;
 
     // A commit may have moved the instrument to another speed; its answer went at the old one.
     const uint8_t index = answering->SpeedIndex();
@@ -152,12 +183,17 @@ void SimulatorServer::Handle(const std::vector<uint8_t>& frame) {
     }
 }
 
-// Sleeps until the deadline or until Stop; false when stopped.
+// Sleeps until the deadline on the clock of the timing faults or until Stop; false when stopped.
 bool SimulatorServer::WaitUntil(int64_t deadlineNs) {
     for (;;) {
         if (stopping_) return false;
-        const int64_t left = deadlineNs - NowNs();
+        const int64_t left = deadlineNs - ClockNs();
         if (left <= 0) return true;
+        if (clock_.load() != nullptr) {
+            // A clock of the test's may move ahead at any moment: looked at every millisecond.
+            if (WaitForWake(1)) return false;
+            continue;
+        }
         if (left < 2'000'000) {
             // The last stretch on the clock itself: the wait for a stop only counts whole
             // milliseconds.

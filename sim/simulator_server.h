@@ -14,14 +14,17 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "link/line_clock.h"
 #include "rtu_framer.h"
 #include "simulator.h"
 #ifdef _WIN32
@@ -67,6 +70,17 @@ public:
     // Another instrument on the same line (before Start); the first that answers a frame is heard.
     void Attach(Simulator& another);
 
+    // The clock the timing faults are counted on: the turnaround, the late answer and the wire
+    // time of a paced request (the bytes of a paced answer keep the real clock). Null, the
+    // default: the real one. A test gives the clock its master's line runs on, one that skips the
+    // silences, so that a slow instrument answers at its own time on that clock; Due tells the
+    // clock how far it may skip. Any time, from any thread.
+    void SetClock(LineClock* clock) { clock_ = clock; }
+    // When the line's far end next puts bytes on the line, on the clock given: now while it is at
+    // work on what it received (or the master's bytes wait to be read, or its answer has only
+    // just left), the moment a delayed answer is due, none while it waits for a request.
+    std::optional<LineClock::TimePoint> Due() const;
+
     // Opens the line and starts serving; false with Error() when the line cannot be opened.
     bool Start(const ServeOptions& options);
     void Stop();
@@ -97,19 +111,22 @@ private:
     void ChangeBaud();  // baud_ has changed: the line follows it
     bool Listen(const std::string& where, std::string& path, std::string& error);
     void CloseLine();
+    bool LineHoldsInput() const;     // the master's bytes are on the line, not yet read
     void Accept(RtuFramer& framer);  // TCP: a new connection replaces the one before
     void DropClient(RtuFramer& framer);
     bool WriteAll(const uint8_t* bytes, std::size_t size);
     static void SleepUntil(int64_t deadlineNs);
 
     // The shared part.
-    void HandleAll(RtuFramer::Frames& frames);
+    // Answers the frames cut so far; what the framer still holds is a frame begun.
+    void HandleAll(RtuFramer::Frames& frames, const RtuFramer& framer);
     void Handle(const std::vector<uint8_t>& frame);
     bool WaitUntil(int64_t deadlineNs);
     bool Send(const std::vector<uint8_t>& bytes, bool pace);
     void Trace(const char* prefix, const std::vector<uint8_t>& bytes);
     void Fail(const std::string& error);
     static int64_t NowNs();
+    int64_t ClockNs() const;  // now on the clock the timing faults are counted on
     // "PORT" or "HOST:PORT" (HOST may be a bracketed IPv6 address): the host, 127.0.0.1 by default.
     static void SplitListenAddress(const std::string& where, std::string& host, std::string& service);
     static std::string TcpPath(const char* host, const char* port, bool v6);
@@ -147,6 +164,14 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> parityRefused_{false};
     std::atomic<uint32_t> baud_{19200};
+    std::atomic<LineClock*> clock_{nullptr};
+    // What Due says, in one value so that it is never seen half changed: At work, Waiting, or the
+    // clock time a delayed answer is due; and the real time the last answer left (the master's
+    // side gets it a moment later).
+    static constexpr int64_t AtWork = INT64_MIN;
+    static constexpr int64_t Waiting = INT64_MAX;
+    std::atomic<int64_t> dueNs_{Waiting};
+    std::atomic<int64_t> answerSentNs_{INT64_MIN / 2};
     uint32_t silenceMs_ = MinSilenceMs;
     mutable std::mutex mutex_;
     std::string path_;

@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -209,6 +210,7 @@ void SimulatorServer::Serve() {
         if (r == 0) {
             framer.Flush(frames);
         } else if (fds[0].fd >= 0 && (fds[0].revents & POLLIN) != 0) {
+            dueNs_ = AtWork;  // before the read takes the bytes off the line
             const ssize_t n = read(fds[0].fd, chunk.data(), chunk.size());
             if (n > 0) {
                 framer.Push(chunk.data(), static_cast<std::size_t>(n), frames);
@@ -222,7 +224,7 @@ void SimulatorServer::Serve() {
         } else if (fds[0].fd >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !LineGone()) {
             break;
         }
-        HandleAll(frames);
+        HandleAll(frames, framer);
     }
     running_ = false;
 }
@@ -234,7 +236,13 @@ bool SimulatorServer::LineGone() {
         Fail(port_.Path() + ": the line is gone");
         return false;
     }
-    return WaitUntil(NowNs() + 50'000'000);
+    return WaitUntil(ClockNs() + 50'000'000);
+}
+
+bool SimulatorServer::LineHoldsInput() const {
+    if (!port_.IsPty()) return false;  // only a pseudo-terminal's descriptor stays while serving
+    int waiting = 0;
+    return ioctl(port_.Fd(), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 bool SimulatorServer::WaitForWake(int64_t ms) {

@@ -210,7 +210,7 @@ void SimulatorServer::ServeTcp(RtuFramer& framer, RtuFramer::Frames& frames) {
                 break;
             }
         }
-        HandleAll(frames);
+        HandleAll(frames, framer);
     }
     WSACloseEvent(accepting);
     WSACloseEvent(receiving);
@@ -232,9 +232,12 @@ void SimulatorServer::ServeDevice(RtuFramer& framer, RtuFramer::Frames& frames) 
         } else if (pending) {
             framer.Flush(frames);
         }
-        HandleAll(frames);
+        HandleAll(frames, framer);
     }
 }
+
+// A COM port's or socket's queue is not looked into: Due counts the frames in hand alone.
+bool SimulatorServer::LineHoldsInput() const { return false; }
 
 bool SimulatorServer::WaitForWake(int64_t ms) {
     return WaitForSingleObject(static_cast<HANDLE>(wake_), static_cast<DWORD>(ms)) == WAIT_OBJECT_0;

@@ -4,6 +4,8 @@
 // The device scan over the real serial code against the simulator on a pseudo-terminal that, like
 // a wire, is heard only at the instrument's own speed. Two instruments share the line: one with an
 // accepted firmware at address 37, 9600 bit/s, and one at 35 whose firmware is too old.
+// The scan and the instruments run on one line clock that skips the silences the scan listens
+// to, so that no test sits through them in real time.
 #include "app/device_scan.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +42,13 @@ protected:
 
     void SetUp() override {
         server.Attach(refused);
+        PutOnClock(clock);
         sim::ServeOptions options;
         options.baud = 9600;
         options.matchSpeed = true;
         ASSERT_TRUE(Serve(options)) << server.Error();
         Build(Recorded(MakePlatformSerialDevice()));
+        app->port.Device().setClock(clock);
         app->Start({{Path(), "линия"}, {"/nonexistent/ttyUSB7", ""}});
         // The dialog as it opens first: every speed ticked, addresses 1 to 255.
         for (int index : ScanSpeedOrder) controls.setChecked(ScanSpeedBox(index), true);
@@ -84,6 +88,7 @@ protected:
 
     sim::Simulator& found = simulator;
     sim::Simulator refused;
+    test::SkippingClock clock{SkipSlice};  // the line's and the instruments'
 };
 
 TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem) {
@@ -229,8 +234,6 @@ TEST_F(DeviceScanTest, ALostDeviceEndsTheScan) {
 
 // On a clock that skips the silence, in slices shorter than the scan's own listening.
 TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
-    test::SkippingClock clock(SkipSlice);
-    app->port.Device().setClock(clock);
     ASSERT_TRUE(app->OpenScan());
     OnlySpeeds({Index19200});
     Range(3, 1);  // either way round
@@ -251,7 +254,7 @@ TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
 // is left twice the reply time-out after the last request. On a clock that skips what the noise
 // leaves silent.
 TEST_F(DeviceScanTest, ALineThatNeverGoesQuietEndsTheScan) {
-    test::SkippingClock clock(SkipSlice);
+    test::SkippingClock noisyClock(SkipSlice);
     test::PtyPair noisy;
     std::atomic<bool> stop{false};
     std::thread noise([&] {
@@ -262,16 +265,16 @@ TEST_F(DeviceScanTest, ALineThatNeverGoesQuietEndsTheScan) {
     });
     app.reset();  // this scan has a core of its own, on the noisy line
     auto line = std::make_unique<Configurator>(instrument, controls, controls, MakePlatformSerialDevice());
-    line->port.Device().setClock(clock);
+    line->port.Device().setClock(noisyClock);
     line->Start({{noisy.slavePath(), ""}});
     ASSERT_TRUE(line->OpenScan());
     OnlySpeeds({Index19200});
     Range(1, 2);
-    const auto start = clock.Now();
+    const auto start = noisyClock.Now();
     line->StartScan(test::ScanPlanOf(controls));
     for (int ticks = 0; ticks < 400 && controls.timerActive("ScanTimer"); ++ticks) line->ScanStep();
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
-    EXPECT_GE(clock.Now() - start, 2 * ScanQuiet);
+    EXPECT_GE(noisyClock.Now() - start, 2 * ScanQuiet);
     EXPECT_EQ(controls.text("ScanState"), "Прибор на Com1 не найден");
     EXPECT_EQ(line->scan.Asked(), 2u);
     line.reset();
@@ -312,12 +315,13 @@ TEST_F(DeviceScanTest, NoScanWhileThePortIsHeld) {
 
 // Three instruments on one line at 19200 bit/s: one that answers at once (address 3), one 150 ms
 // after a request (5) and one after 1000 ms (8), each answering at its own address. The slow ones'
-// answers come while later addresses are asked.
+// answers come while later addresses are asked; their delays run on the line's clock, which skips
+// the silences.
 class ThreeInstrumentsTest : public ::testing::Test,
                              protected test::SimOnPty,
                              protected test::ConfiguratorRig {
 protected:
-    ThreeInstrumentsTest() : SimOnPty(3), slow(5), slowest(8) {}
+    ThreeInstrumentsTest() : SimOnPty(3), slow(AddInstrument(5)), slowest(AddInstrument(8)) {}
 
     void SetUp() override {
         sim::Faults faults;
@@ -325,10 +329,10 @@ protected:
         slow.SetFaults(faults);
         faults.turnaroundMs = 1000;
         slowest.SetFaults(faults);
-        server.Attach(slow);
-        server.Attach(slowest);
+        PutOnClock(clock);
         ASSERT_TRUE(Serve()) << server.Error();
         Build(Recorded(MakePlatformSerialDevice()));
+        app->port.Device().setClock(clock);
         app->Start(Ports("линия"));
         ASSERT_TRUE(app->OpenScan());
         controls.setChecked(ScanSpeedBox(Index19200), true);
@@ -358,8 +362,9 @@ protected:
     }
 
     sim::Simulator& quick = simulator;
-    sim::Simulator slow;
-    sim::Simulator slowest;
+    sim::Simulator& slow;
+    sim::Simulator& slowest;
+    test::SkippingClock clock{SkipSlice};  // the line's and the instruments'
 };
 
 TEST_F(ThreeInstrumentsTest, ListsAllThreeWithTheSlowOnesAtTheirOwnAddressesAndConnectsToTheSecond) {
@@ -384,6 +389,7 @@ TEST_F(ThreeInstrumentsTest, ListsAllThreeWithTheSlowOnesAtTheirOwnAddressesAndC
     EXPECT_TRUE(StartsWith(rows[2], "Адрес 8, 19200 бит/с, v.00.03.0191, отвечает медленно: ")) << rows[2];
     EXPECT_EQ(slowest.Stats().requests, 1u);  // heard late, not asked again
     EXPECT_TRUE(controls.enabled("ScanConnect"));
+    EXPECT_GT(clock.Skipped(), ScanQuiet / 2) << "waited in real time";
 
     // The second row: the one at 5.
     controls.setIndex("ScanFound", 1);

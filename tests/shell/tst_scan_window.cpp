@@ -7,7 +7,8 @@
 // instruments on one line, two of them slow: all listed, "Пуск" after "Стоп" goes on, "Сначала"
 // begins again, and "Подключить" connects to the one selected.
 // And the port list as it changes: a pseudo-terminal made after start, a typed path, a typed
-// tcp:// port.
+// tcp:// port. The scans run with their instruments on one line clock that skips the silences the
+// scan listens to, so that no test sits through them in real time.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include "port_combo_box.h"
 #include "scan_dialog.h"
 #include "support/pty_pair.h"
+#include "support/skipping_clock.h"
 
 using vok::test::E2eRig;
 using vok::test::SimConfig;
@@ -35,14 +37,24 @@ using vok::test::SimLine;
 namespace {
 
 const QString Found37 = QStringLiteral("Прибор найден: адрес 37, скорость 9600");
+// The real wait of the line clock: below the scan's 95 ms of listening, or none of it is skipped.
+constexpr std::chrono::milliseconds SkipSlice{10};
 
 }  // namespace
 
 class TestScanWindow : public QObject {
     Q_OBJECT
 private:
+    std::unique_ptr<vok::test::SkippingClock> clock_;  // outlives the rig that runs on it
     std::unique_ptr<E2eRig> rig_;
     E2eRig& rig() { return *rig_; }
+
+    // The window's line and the simulated instrument on one clock that skips the silences.
+    void PutOnLineClock() {
+        clock_ = std::make_unique<vok::test::SkippingClock>(SkipSlice);
+        rig().line.PutOnClock(*clock_);
+        rig().core().port.Device().setClock(*clock_);
+    }
 
     // The dialog as the operator sets it: only the speeds given ticked, the addresses typed.
     void Plan(std::initializer_list<int> speeds, int from, int to) {
@@ -70,10 +82,14 @@ private:
     }
 
 private slots:
-    void cleanup() { rig_.reset(); }
+    void cleanup() {
+        rig_.reset();
+        clock_.reset();
+    }
 
     void findsTheInstrumentAndConnectsWithWhatItFound() {
         rig_ = std::make_unique<E2eRig>(SimConfig{37, vok::sim::DefaultVersion, 2, true});
+        PutOnLineClock();
         E2eRig& r = rig();
         QVERIFY(OpenDialog());
         auto* dialog = r.widget<QDialog>("ScanDialog");
@@ -140,6 +156,7 @@ private slots:
 
     void stopInTheMiddleAndClose() {
         rig_ = std::make_unique<E2eRig>(SimConfig{37, vok::sim::DefaultVersion, 2, true});
+        PutOnLineClock();
         E2eRig& r = rig();
         QVERIFY(OpenDialog());
         const std::size_t before = r.written().size();
@@ -167,6 +184,7 @@ private slots:
     // Three instruments at 19200 bit/s on one line: 3 answers at once, 5 after 150 ms and 8 after
     // 1000 ms, so their answers come while later addresses are asked.
     void threeInstrumentsAreListedAndTheSecondConnects() {
+        vok::test::SkippingClock clock(SkipSlice);  // outlives the line and the window on it
         vok::sim::Simulator quick(3), slow(5), slowest(8);
         vok::sim::Faults faults;
         faults.turnaroundMs = 150;
@@ -176,10 +194,13 @@ private slots:
         vok::sim::SimulatorServer server(quick);
         server.Attach(slow);
         server.Attach(slowest);
+        server.SetClock(&clock);
+        clock.SetPeer([&] { return server.Due(); });
         QVERIFY(server.Start({}));
         std::vector<vok::PortEntry> system{{server.Path(), "линия"}};
         vok::TInstrument instrument;
         auto window = std::make_unique<vok::TMs>(instrument, vok::PortSource([&] { return system; }));
+        window->core().port.Device().setClock(clock);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const auto widget = [&](const char* name) {
@@ -245,6 +266,7 @@ private slots:
         QCOMPARE(window->findChild<QComboBox*>(QStringLiteral("DevAdr"))->currentText(), QStringLiteral("5"));
         QCOMPARE(slow.Stats().configReads, 8u);
         QCOMPARE(slowest.Stats().configReads, 0u);
+        QVERIFY(clock.Skipped() > vok::ScanQuiet);  // the silences were not waited in real time
         click("ConnectCom");
         window.reset();  // the port closes before the line goes
     }

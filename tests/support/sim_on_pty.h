@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@
 namespace vok::test {
 
 // The simulated instrument served on a pseudo-terminal of its own. Other instruments can be
-// attached to the server before Serve, as on a bus.
+// attached to the server before Serve, as on a bus: the rig's own (AddInstrument), or a test's.
 class SimOnPty {
 public:
     explicit SimOnPty(uint8_t address = 1, int32_t version = sim::DefaultVersion,
@@ -43,6 +45,37 @@ public:
     // The port list the configurator starts with: the line alone.
     std::vector<PortEntry> Ports(const std::string& label = "демо-прибор") const { return {{Path(), label}}; }
 
+    // Another instrument on the line (before Serve), at its own address with its own memory, at
+    // the first one's speed unless given its own (heard only at it when served with matchSpeed);
+    // it lives as long as the rig. At an address another already has, only the first one hears.
+    sim::Simulator& AddInstrument(uint8_t address, int32_t version = sim::DefaultVersion,
+                                  std::optional<uint8_t> speedIndex = std::nullopt) {
+        sim::Simulator& added =
+            added_.emplace_back(address, version, speedIndex.value_or(simulator.SpeedIndex()));
+        server.Attach(added);
+        return added;
+    }
+    // The rig's instruments, the first one first; the one at an address (null: none there).
+    std::vector<sim::Simulator*> Instruments() {
+        std::vector<sim::Simulator*> all{&simulator};
+        for (sim::Simulator& s : added_) all.push_back(&s);
+        return all;
+    }
+    sim::Simulator* InstrumentAt(uint8_t address) {
+        for (sim::Simulator* s : Instruments())
+            if (s->Address() == address) return s;
+        return nullptr;
+    }
+
+    // The instruments' timing on the clock the master's line runs on, a SkippingClock
+    // (skipping_clock.h; give it to the master's device too): the silences are skipped, a slow
+    // instrument's answer comes at its own time.
+    template <class Clock>
+    void PutOnClock(Clock& clock) {
+        server.SetClock(&clock);
+        clock.SetPeer([this] { return server.Due(); });
+    }
+
     // Changes the simulator's faults from what they are now.
     void ChangeFaults(const std::function<void(sim::Faults&)>& change) {
         sim::Faults faults = simulator.GetFaults();
@@ -52,6 +85,9 @@ public:
 
     sim::Simulator simulator;
     sim::SimulatorServer server;
+
+private:
+    std::deque<sim::Simulator> added_;  // stays in place as it grows; the server holds references
 };
 
 }  // namespace vok::test
