@@ -108,5 +108,16 @@ say "programs Wine did not start and that were started once more (cmake/wine-run
 grep -h '^wine-run:' "$build/Testing/Temporary/LastTest.log" || echo "none"
 say "receive times measured under Wine"
 grep -h '^\[ time' "$build/Testing/Temporary/LastTest.log" || true
+# The console's text: Wine gives a program started on a terminal a console of its own, here under
+# an English locale (ANSI code page 1252, OEM 437), where no Cyrillic letter has a byte of its own.
+say "the console's Russian text under an English code page"
+typescript="$root/$build/console-typescript"
+LC_ALL=C.UTF-8 script -qefc "wine '$root/$build/tests/windows/test_windows.exe' --gtest_filter='ConsoleText.*'" \
+  "$typescript" </dev/null >/dev/null 2>&1 ||
+  { echo "the console tests failed on a terminal:" >&2; terminal_text "$typescript" >&2; exit 1; }
+terminal_text "$typescript" | grep -F 'ConsoleText.AConsoleGetsUnicodeWhateverItsCodePage (' ||
+  { echo "the console test did not run on the terminal" >&2; exit 1; }
+terminal_text "$typescript" | grep -xF 'vok8150-config: прибор не отвечает на COM1 (адрес 1, 19200 бит/с)' ||
+  { echo "the terminal shows no Russian line:" >&2; terminal_text "$typescript" >&2; exit 1; }
 left=$(wine_left_outside)
 [ -z "$left" ] || { echo "Wine left desktop files behind:" >&2; echo "$left" >&2; exit 1; }

@@ -76,6 +76,12 @@ wine_left_outside() {
   done
 }
 
+# terminal_text TYPESCRIPT: what a terminal shows of a script(1) typescript, as plain lines: Wine's
+# console draws blanks by moving the cursor, and wraps characters in cursor switches.
+terminal_text() {
+  perl -pe 's/\e\[K\e\[(\d+)C/" " x $1/ge; 1 while s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$1"
+}
+
 # end_wine_test STATUS PID... -- FILE...: the end of a Wine test script, from its EXIT trap: the
 # processes it started are ended (an empty PID is none), then Wine's server; its files and its
 # private home are removed and it exits with STATUS.
