@@ -25,8 +25,11 @@ std::string WindowsDeviceName(uint8_t port) {
 
 std::string OpeningName(const std::string& device) {
 #ifdef _WIN32
-    if (const unsigned number = PortNumberOfDeviceName(device); number != 0)
-        return WindowsDeviceName(static_cast<uint8_t>(number));
+    // Only the system's own spelling; a name typed otherwise ("com7", "\\.\COM12") opens as typed.
+    if (device.compare(0, 3, "COM") == 0) {
+        if (const unsigned number = PortNumberOfDeviceName(device); number != 0)
+            return WindowsDeviceName(static_cast<uint8_t>(number));
+    }
 #endif
     return device;
 }

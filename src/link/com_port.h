@@ -37,9 +37,9 @@ uint16_t Crc16(const uint8_t* bytes, int16_t count);
 // empty for port 0 (no port), which then fails to open like a missing device.
 std::string WindowsDeviceName(uint8_t port);
 
-// The name a device of the port list opens by: on Windows a COM name ("COM7", "com7",
-// "\\.\COM12") by the system's own name for its number, as WindowsDeviceName gives it; any other
-// device as it stands.
+// The name a device of the port list opens by: on Windows a port the system lists ("COM7",
+// "COM12") by its name as WindowsDeviceName gives it ("Com7", "\\.\Com12"); any other device, a
+// COM name typed in another spelling too, as it stands.
 std::string OpeningName(const std::string& device);
 
 // The largest receive: ReadCom never asks for more, whatever count it is given.

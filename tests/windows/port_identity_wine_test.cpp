@@ -116,6 +116,30 @@ TEST_F(WinePortIdentity, EachEntryOpensTheInstrumentItNames) {
     }
 }
 
+// What each kind of entry opens by: the system's ports by their names (the device namespace from
+// COM10 on), everything else, other spellings of a COM name included, as it stands.
+TEST(WinePortNames, EachEntryOpensByItsOwnName) {
+    const struct {
+        const char* device;
+        const char* opened;
+    } rows[] = {
+        {"COM1", "Com1"},
+        {"COM9", "Com9"},
+        {"COM12", "\\\\.\\Com12"},
+        {"COM255", "\\\\.\\Com255"},
+        {"com7", "com7"},
+        {"\\\\.\\COM12", "\\\\.\\COM12"},
+        {"\\\\.\\CNCA0", "\\\\.\\CNCA0"},
+        {"COM0", "COM0"},
+        {"COM256", "COM256"},
+        {"COM07", "COM07"},
+        {"tcp://127.0.0.1:5020", "tcp://127.0.0.1:5020"},
+        {"demo://", "demo://"},
+        {"nul", "nul"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(OpeningName(row.device), row.opened) << row.device;
+}
+
 // Typed into the list: a tcp:// address, the system's COM12 by its device namespace name, and the
 // system's COM1 by its name.
 TEST_F(WinePortIdentity, TypedEntriesOpenWhatWasTyped) {
