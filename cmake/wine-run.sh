@@ -15,8 +15,17 @@ set -e
 export WINEPREFIX="$1"
 shift
 export WINEDEBUG=-all
-# No prompts to install Mono or Gecko when the prefix is created on first use.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No prompts to install Mono or Gecko when the prefix is created on first use, and no menu builder
+# (menu entries, icons and file associations for the desktop).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine and the programs write into the home and XDG folders: those of the calling script's run
+# (scripts/wine-test-common.sh), else a folder beside the prefix, never the user's own.
+if [ -z "${VOK_WINE_HOME:-}" ]; then
+  VOK_WINE_HOME="$WINEPREFIX-home"
+  mkdir -p "$VOK_WINE_HOME"
+  export HOME="$VOK_WINE_HOME" XDG_CONFIG_HOME="$VOK_WINE_HOME/.config" XDG_DATA_HOME="$VOK_WINE_HOME/.local/share"
+  export XDG_CACHE_HOME="$VOK_WINE_HOME/.cache" XDG_STATE_HOME="$VOK_WINE_HOME/.local/state"
+fi
 
 out=$(mktemp)
 trap 'rm -f "$out" "$out.status"' EXIT

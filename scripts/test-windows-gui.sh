@@ -8,14 +8,18 @@
 #     probe build of the same program (tests/windows/window_probe.cpp) lists the ports, connects
 #     when "Подключить" is clicked, reads the configuration and shows it; a port typed with --port
 #     opens that device; the hot keys registered with RegisterHotKey act;
-#   - with --demo the probe lists "COM1 (демо-прибор)" first, connects to the demo instrument on its
-#     line inside the program, reads it and writes it;
+#   - the batch's Russian text under an English code page (1252 and 437), on a console and redirected
+#     to a file;
+#   - with --demo the probe lists "COM1 (демо-прибор)" first, beside the system's COM1: each connects
+#     to its own instrument; the demo instrument on its line inside the program is read and written;
 #   - the Windows simulator vok8150-sim.exe answers the Linux configurator's --save over TCP, and
 #     the Windows configurator's --save over a COM port (COM5 and COM6, the two ends of a socat pair
 #     of pseudo-terminals); the installer puts it beside the configurator;
 #   - prints the time to the first shown window, beside the Linux program's under the same Xvfb
 #     (build/test, when built).
-# Clicks and keys go through the X server (xdotool), as an operator's would.
+# Clicks and keys go through the X server (xdotool), as an operator's would. Wine runs in the build's
+# own prefix with a home and XDG folders of this run's own and its menu builder off: the installer's
+# menu entries and icons never reach the user's desktop folders, which the end checks.
 # Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,9 +45,13 @@ fail() {
 probe_dir="$root/$build/probe"
 link="$root/$build/instrument-line"
 sim_com_link="$root/$build/sim-com-line" config_com_link="$root/$build/config-com-line"  # the socat pair
-sim_pid="" program_pid="" socat_pid="" win_sim_pid=""
+real_link="$root/$build/real-instrument-line"  # the instrument beside the demo
+sim_pid="" program_pid="" socat_pid="" win_sim_pid="" real_sim_pid=""
 # shellcheck disable=SC2086  # the PIDs unquoted: an empty one is none
-cleanup() { end_wine_test $? $program_pid $win_sim_pid $sim_pid $socat_pid -- "$link" "$sim_com_link" "$config_com_link"; }
+cleanup() {
+  end_wine_test $? $program_pid $win_sim_pid $sim_pid $real_sim_pid $socat_pid -- "$link" "$sim_com_link" \
+    "$config_com_link" "$real_link"
+}
 trap cleanup EXIT
 
 say "building the Windows program"
@@ -60,12 +68,8 @@ if [ ! -x "$sim" ]; then
   cmake --build --preset test -j 4 --target vok8150-sim >/dev/null
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  say "creating the Wine prefix (once)"
-  mkdir -p "$WINEPREFIX"
-  quiet wineboot -i
-  quiet wineserver -w
-fi
+use_private_home
+make_wine_prefix
 
 say "simulator on a pseudo-terminal"
 rm -f "$link"
@@ -154,6 +158,35 @@ version=$(wine "$dist/vok8150-config.exe" --version </dev/null 2>/dev/null | tr 
 say "--version under Wine, start to end, no window: $(( $(now_ms) - start )) ms"
 [ "$version" = "vok8150-config v.1.14.0000" ] || fail "--version printed \"$version\""
 
+# The batch's text where no Cyrillic letter has a byte in the code page (ANSI 1252, OEM 437): on a
+# console (Wine gives one to a program started on a terminal, here a wide one) as the operator
+# reads it, and redirected to a file as UTF-8.
+say "the batch's Russian text under an English code page"
+english() { LC_ALL=C.UTF-8 LANG=C.UTF-8 "$@"; }
+on_terminal() {  # on_terminal TYPESCRIPT COMMAND: what the terminal showed, as plain lines
+  english script -qefc "stty cols 200; $2" "$1" </dev/null >/dev/null 2>&1 || true
+  terminal_text "$1" | sed '1d;$d' | sed '/^$/d'
+}
+usage_line="vok8150-config: неизвестный параметр --no-such-option (справка: vok8150-config --help)"
+status=0
+english wine "$dist/vok8150-config.exe" --no-such-option </dev/null >/dev/null 2>"$build/usage-error.txt" || status=$?
+[ "$status" = 64 ] || fail "an unknown option ended with status $status, not 64"
+[ "$(tr -d '\r' <"$build/usage-error.txt")" = "$usage_line" ] ||
+  fail "redirected, the usage error reads \"$(cat -v "$build/usage-error.txt")\""
+shown=$(on_terminal "$build/usage-error.typescript" "wine '$dist/vok8150-config.exe' --no-such-option")
+[ "$shown" = "$usage_line" ] || fail "on the console, the usage error reads \"$shown\""
+console_saved="$build/console-saved.json"
+rm -f "$console_saved"
+english wine "$dist/vok8150-config.exe" --port COM1 --save "Z:$root/$console_saved" </dev/null >/dev/null 2>&1 ||
+  fail "--save on COM1 failed"
+english wine "$dist/vok8150-config.exe" --port COM1 --compare "Z:$root/$console_saved" </dev/null \
+  >"$build/compare.txt" 2>&1 || fail "--compare on COM1 failed: $(cat -v "$build/compare.txt")"
+[ "$(tr -d '\r' <"$build/compare.txt")" = "Конфигурации совпадают" ] ||
+  fail "redirected, --compare printed \"$(cat -v "$build/compare.txt")\""
+shown=$(on_terminal "$build/compare.typescript" "wine '$dist/vok8150-config.exe' --port COM1 --compare 'Z:$root/$console_saved'")
+[ "$shown" = "Конфигурации совпадают" ] || fail "on the console, --compare printed \"$shown\""
+say "   console and file: $usage_line / Конфигурации совпадают"
+
 # The probe: a command in, the window's state out (see window_probe.cpp).
 ask() {
   rm -f "$probe_dir/reply"
@@ -188,6 +221,8 @@ has_text() { [ "$(field "$1" 9)" = "$2" ]; }
 is_own_shown() { [ "$(field "$1" 5)" = 1 ]; }
 list_open() { [ "$(field "$1" 10)" = 1 ]; }
 logged() { log_lines | grep -qxF "$1"; }
+# count_logged LINE: how many times the log pane holds the line.
+count_logged() { log_lines | grep -cxF "$1" || true; }
 click() {
   local x y
   x=$(field "$1" 7) y=$(field "$1" 8)
@@ -270,6 +305,18 @@ click ConnectCom
 until_shown "no report of the device that is no serial port" \
   logged "Порт Com$number (nul) не является последовательным портом"
 expect ConnectCom "Подключить"
+# The typed device is numbered by its place, and a port of the system may have that number too
+# (here Wine's own COM2 and the socat pair come before it): that port opens itself, not the device.
+if printf '%s\n' "${ports[@]}" | grep -qx "COM$number"; then
+  say "the system's COM$number beside \"$nul_item\""
+  choose "COM$number"
+  absent=$(count_logged "Прибор на Com$number не обнаружен")
+  click ConnectCom
+  until_shown "the system's COM$number was not tried" \
+    eval '[ "$(count_logged "Прибор на Com$number не обнаружен")" -gt "$absent" ]'
+  [ "$(count_logged "Порт Com$number (nul) не является последовательным портом")" = 1 ] ||
+    fail "the system's COM$number opened the typed device nul"
+fi
 
 say "hot keys, the first while another program has the keyboard"
 is_own_shown TstCom && fail "TstCom is shown before its hot key"
@@ -320,20 +367,36 @@ kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its win
 wait "$program_pid" || true
 program_pid=""
 
-# The simulator behind COM1 is gone by now: what answers is the demo instrument alone.
-say "--demo: the demo instrument first in the list, connected and read"
+# The simulator behind COM1 is gone by now. Another instrument, of a version of its own, is put
+# there: the system's COM1 beside the demo's "COM1 (демо-прибор)" must reach it, not the demo.
+say "--demo: the demo instrument first in the list and the system's COM1 beside it, each its own"
+rm -f "$real_link"
+"$sim" --pty --link "$real_link" --version 1.91.5 </dev/null >"$build/real-simulator.log" 2>&1 &
+real_sim_pid=$!
+for _ in $(seq 100); do [ -e "$real_link" ] && break; sleep 0.1; done
+[ -e "$real_link" ] || fail "the simulator made no line at $real_link"
+map_wine_ports "COM1=$(readlink -f "$real_link")" "COM12=$pty" "COM5=$sim_com" "COM6=$config_com" ||
+  fail "COM1 is not mapped to the second simulator"
 rm -f "$probe_dir/request" "$probe_dir/reply"
 start_program wine "$probe_exe" --demo
 until_shown "the window with --demo never came up" has_text ConnectCom "Подключить"
 mapfile -t ports < <(items SetCom)
 printf '   port list: %s\n' "${ports[*]}"
 [ "${ports[0]:-}" = "COM1 (демо-прибор)" ] || fail "the demo instrument is not first in the port list"
+[ "${ports[1]:-}" = "COM1" ] || fail "the system's COM1 is not beside the demo instrument"
 expect SetCom "COM1 (демо-прибор)"
 connect_and_read "to the demo instrument"
 click Write
 until_shown "the write to the demo instrument did not end" logged "Запись завершена!"
 click ConnectCom
 until_shown "no disconnection from the demo instrument" logged "Прибор отключен Com1 свободен."
+choose COM1
+reads=$(count_logged "Чтение конфигурации завершено") releases=$(count_logged "Прибор отключен Com1 свободен.")
+click ConnectCom
+until_shown "no read on the system's COM1" eval '[ "$(count_logged "Чтение конфигурации завершено")" -gt "$reads" ]'
+expect StatusPanel1 "v.01.91.0005"  # the instrument on the line, not the demo's v.01.91.0003
+click ConnectCom
+until_shown "no disconnection of the system's COM1" eval '[ "$(count_logged "Прибор отключен Com1 свободен.")" -gt "$releases" ]'
 ask close
 for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program_pid" 2>/dev/null && fail "the program with --demo did not end when its window closed"
@@ -413,5 +476,8 @@ for _ in $(seq 300); do [ -e "$installed" ] || [ -e "$shortcut" ] || break; slee
 [ -e "$installed" ] && fail "the uninstaller left $installed"
 [ -e "$shortcut" ] && fail "the uninstaller left the Start-menu entry"
 wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1 && fail "the uninstaller left its registry entry"
+
+left=$(wine_left_outside)
+[ -z "$left" ] || fail "Wine left desktop files behind (menu entries, icons, links out of the prefix): $left"
 
 say "the Windows program passed under Wine ($(du -k "$dist/vok8150-config.exe" | cut -f1) KiB exe, installer $(du -k "$dist/vok8150-config-setup.exe" | cut -f1) KiB)"

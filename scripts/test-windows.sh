@@ -7,7 +7,9 @@
 # and a second one on COM3 that is stopped when a test asks for it (the line that goes away), and
 # a third serving TCP on the loopback for the tcp:// tests (VOK_SIM_TCP).
 # Needs the Linux simulator of build/test (built here when missing; VOK_SIM names another one).
-# Exits non-zero on any failure.
+# Wine runs in the build's own prefix with a home and XDG folders of this run's own and its menu
+# builder off: nothing is written into the user's folders. Arguments are passed on to ctest
+# (-R WinePortIdentity runs those tests only). Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -42,12 +44,8 @@ if [ ! -x "$sim" ]; then
   cmake --build --preset test -j "$jobs" --target vok8150-sim
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  say "creating the Wine prefix (once)"
-  mkdir -p "$WINEPREFIX"
-  quiet wineboot -i
-  quiet wineserver -w
-fi
+use_private_home
+make_wine_prefix
 
 # start_simulator LINK LOG: starts a simulator on a new pseudo-terminal and waits for its link;
 # the pid is left in $started.
@@ -105,8 +103,21 @@ map_wine_ports "COM1=$pty" "COM12=$pty" "COM3=$doomed_pty" ||
   { echo "COM1, COM12 and COM3 are not mapped to the simulators" >&2; exit 1; }
 
 say "Windows tests under Wine"
-ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300
+ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 "$@"
 say "programs Wine did not start and that were started once more (cmake/wine-run.sh)"
 grep -h '^wine-run:' "$build/Testing/Temporary/LastTest.log" || echo "none"
 say "receive times measured under Wine"
 grep -h '^\[ time' "$build/Testing/Temporary/LastTest.log" || true
+# The console's text: Wine gives a program started on a terminal a console of its own, here under
+# an English locale (ANSI code page 1252, OEM 437), where no Cyrillic letter has a byte of its own.
+say "the console's Russian text under an English code page"
+typescript="$root/$build/console-typescript"
+LC_ALL=C.UTF-8 script -qefc "wine '$root/$build/tests/windows/test_windows.exe' --gtest_filter='ConsoleText.*'" \
+  "$typescript" </dev/null >/dev/null 2>&1 ||
+  { echo "the console tests failed on a terminal:" >&2; terminal_text "$typescript" >&2; exit 1; }
+terminal_text "$typescript" | grep -F 'ConsoleText.AConsoleGetsUnicodeWhateverItsCodePage (' ||
+  { echo "the console test did not run on the terminal" >&2; exit 1; }
+terminal_text "$typescript" | grep -xF 'vok8150-config: прибор не отвечает на COM1 (адрес 1, 19200 бит/с)' ||
+  { echo "the terminal shows no Russian line:" >&2; terminal_text "$typescript" >&2; exit 1; }
+left=$(wine_left_outside)
+[ -z "$left" ] || { echo "Wine left desktop files behind:" >&2; echo "$left" >&2; exit 1; }

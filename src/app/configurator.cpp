@@ -110,7 +110,7 @@ void Configurator::WriteFactoryConfiguration() {
     // release the port it holds and search it anew.
     session.ShowSpeed(FactorySpeedIndex);
     devices.ResetDeviceAddress();
-    if (instrument.GetPort() != 0) connection.ToggleConnection(instrument.GetPort(), true, true);
+    if (instrument.GetPort() != 0) connection.ToggleConnection(connection.Held(), true, true);
     if (session.ToggleConnection()) ReadAfterConnecting();
 }
 
@@ -153,7 +153,7 @@ void Configurator::WriteFullImage() {
     session.During(Activity::Writing, [this] { transfer.WriteFullImage(SourceBuffer); });
 }
 void Configurator::ToggleLinkTest() {
-    linkTest.ToggleLinkTest(connection.SelectedPort);
+    linkTest.ToggleLinkTest(connection.Selected());
     // The latching button shows whether the test runs, whatever state the click found it in.
     controls.setDown("TstCom", instrument.HasState(stLinkTest));
 }

@@ -17,12 +17,16 @@ void Connection::ReportLine(std::string_view text) { vok::ReportLine(controls_, 
 void Connection::ListPorts(const std::vector<PortEntry>& ports) {
     const PortList list = BuildPortList(ports);
     controls_.setItems("SetCom", list.items);
-    port_.SetPortTable(list.table);
 }
 
-bool Connection::ToggleConnection(uint8_t port, bool reportSuccess, bool reportAbsence) {
-    if (port == 0) return false;
-    if (port == instrument_.GetPort()) {
+LinePort Connection::Held() const {
+    if (instrument_.GetPort() == 0) return {};
+    return {instrument_.GetPort(), port_.CurrentDevice};
+}
+
+bool Connection::ToggleConnection(const LinePort& port, bool reportSuccess, bool reportAbsence) {
+    if (port.number == 0) return false;
+    if (Holds(port)) {
         Disconnect();
         ReportLine(FormatLine("Прибор отключен Com%1d свободен.", port_.CurrentPort));
         return false;
@@ -30,18 +34,18 @@ bool Connection::ToggleConnection(uint8_t port, bool reportSuccess, bool reportA
     return Connect(port, reportSuccess, reportAbsence).Ok();
 }
 
-Outcome Connection::Connect(uint8_t port, bool reportSuccess, bool reportAbsence) {
+Outcome Connection::Connect(const LinePort& port, bool reportSuccess, bool reportAbsence) {
     Outcome outcome;
-    outcome.port = port;
-    outcome.device = port_.DeviceName(port);
-    if (port == 0) {
+    outcome.port = port.number;
+    outcome.device = OpeningName(port.device);
+    if (port.number == 0) {
         outcome.result = Result::NoInstrument;
         return outcome;
     }
     if (instrument_.GetPort() != 0) port_.CloseCom();
     instrument_.ClearPort();
-    port_.CurrentPort = port;
-    ReportLine(FormatLine("Поиск на Com%1d. Ждите!", port));
+    port_.Choose(port);
+    ReportLine(FormatLine("Поиск на Com%1d. Ждите!", port.number));
     if (!port_.PrepareCom()) {
         outcome = ReportOpenFailure(port);
         controls_.setDown("ConnectCom", false);
@@ -49,7 +53,7 @@ Outcome Connection::Connect(uint8_t port, bool reportSuccess, bool reportAbsence
     }
     const Outcome identified = Identify();
     if (identified) {
-        instrument_.SetPort(port);
+        instrument_.SetPort(port.number);
         if (reportSuccess) ReportLine(FormatLine("Прибор подключен Com%1d.", port_.CurrentPort));
         if (Connected) Connected();
         return outcome;
@@ -74,7 +78,7 @@ Outcome Connection::Connect(uint8_t port, bool reportSuccess, bool reportAbsence
 Outcome Connection::Identify() {
     Outcome outcome = OutcomeOf(Result::NoInstrument);
     outcome.port = port_.CurrentPort;
-    outcome.device = port_.DeviceName(port_.CurrentPort);
+    outcome.device = port_.CurrentName();
     if (master_.ReadRegisters(master_.DeviceAddress, RegVersion, 2, LogRequest | LogReply) == E_noer) {
         const int32_t version = VersionOfRegisters(&master_.ReceiveBuffer()[3]);
         // The layout follows the version even when it is refused.
@@ -131,11 +135,11 @@ void Connection::DeviceGone() {
     port_.CloseCom();
 }
 
-Outcome Connection::ReportOpenFailure(uint8_t port) {
+Outcome Connection::ReportOpenFailure(const LinePort& port) {
     Outcome outcome;
     outcome.result = ResultOfOpenFailure(port_.LastFailure());
-    outcome.port = port;
-    outcome.device = port_.DeviceName(port);
+    outcome.port = port.number;
+    outcome.device = OpeningName(port.device);
     outcome.failure = port_.LastFailureText();
     ReportLine(OutcomeText(outcome));
     return outcome;

@@ -33,28 +33,34 @@ public:
                FormRefresh& refresh);
     void SetMeasurement(Measurement* measurement) { measurement_ = measurement; }
 
-    // The port chosen in the port list (0 = none).
+    // The port chosen in the port list: the number it shows (0 = none) and its device, which is
+    // what opens.
     uint8_t SelectedPort = 1;
+    std::string SelectedDevice;
+    LinePort Selected() const { return {SelectedPort, SelectedDevice}; }
+    // The port the instrument (or the link test) holds; number 0 when none.
+    LinePort Held() const;
+    bool Holds(const LinePort& port) const { return port.number != 0 && port == Held(); }
     // Called after every connection made, before its configuration is read.
     std::function<void()> Connected;
 
     void ReportLine(std::string_view text);
-    // Fills SetCom with "COM1 (label)", "COM2 (label)", ... in the given order and the port table
-    // with their devices (the device itself stands in for an empty label). A Windows port name
-    // "COMn" without a label keeps its own number: item "COMn", port n.
+    // Fills SetCom with "COM1 (label)", "COM2 (label)", ... in the given order (the device itself
+    // stands in for an empty label). A Windows port name "COMn" without a label keeps its own
+    // number: item "COMn", port n.
     void ListPorts(const std::vector<PortEntry>& ports);
 
     // Disconnects when port is the one connected, else connects there; true once connected.
-    bool ToggleConnection(uint8_t port, bool reportSuccess, bool reportAbsence);
+    bool ToggleConnection(const LinePort& port, bool reportSuccess, bool reportAbsence);
     // One attempt on port, closing any other port first: Done once connected; else why not
     // (NoInstrument for port 0, a port failure, NoInstrument or OldFirmware).
-    Outcome Connect(uint8_t port, bool reportSuccess, bool reportAbsence);
+    Outcome Connect(const LinePort& port, bool reportSuccess, bool reportAbsence);
     // The version read on the open port: Done, NoInstrument or OldFirmware (with its version).
     Outcome Identify();
     void ShowConnected();
     void Disconnect();
     // After a failed PrepareCom: a report line naming the device and why it could not be opened.
-    Outcome ReportOpenFailure(uint8_t port);
+    Outcome ReportOpenFailure(const LinePort& port);
     // The device went away in the middle of an exchange: reported, then the connection (or the
     // link test) ends as Disconnect ends it and the port is closed, so that one press of
     // "Подключить" connects anew. The images stay as they are. The request that found it goes on

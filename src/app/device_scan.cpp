@@ -102,6 +102,7 @@ void DeviceScan::Restart(const ScanPlan& plan) {
     plan_ = plan;
     portItem_ = item;
     portNumber_ = list.numbers[static_cast<std::size_t>(item)];
+    portDevice_ = ports_.PortOf(item).device;
     speedAt_ = 0;
     address_ = from_;
     settling_ = false;
@@ -347,7 +348,8 @@ bool DeviceScan::Pick(int row) {
     port_.RunBlocking([&] { port_.SleepUntil(quiet); });
     if (port_.Cancelled()) return false;
     // As the operator's own picks of port, address and speed would.
-    ports_.Select(portItem_);
+    const int entry = ports_.IndexOfDevice(portDevice_);
+    ports_.Select(entry >= 0 ? entry : portItem_);
     controls_.setIndex("DevAdr", f.address - 1);
     devices_.SelectDeviceAddress(f.address);
     refresh_.ShowSpeed(f.speedIndex);
@@ -358,14 +360,14 @@ bool DeviceScan::Pick(int row) {
 Outcome DeviceScan::OpenAt(int speedIndex) {
     if (openSpeed_ >= 0) port_.CloseCom();
     openSpeed_ = -1;
-    port_.CurrentPort = portNumber_;
+    port_.Choose({portNumber_, portDevice_});
     port_.ShortTimeouts = true;
     port_.SpeedOverride = SpeedOf(speedIndex);
     const bool opened = port_.PrepareCom();
     // Only the scan's own openings: the port keeps these settings until it is closed.
     port_.ShortTimeouts = false;
     port_.SpeedOverride = 0;
-    if (!opened) return connection_.ReportOpenFailure(portNumber_);
+    if (!opened) return connection_.ReportOpenFailure({portNumber_, portDevice_});
     openSpeed_ = speedIndex;
     return {};
 }

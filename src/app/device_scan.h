@@ -130,7 +130,8 @@ private:
 
     bool running_ = false;
     uint8_t portNumber_ = 0;
-    int portItem_ = -1;  // the entry of ScanPort (and SetCom) the scan runs on
+    std::string portDevice_;  // what opens: the entry's own device, whatever its number
+    int portItem_ = -1;       // the entry of ScanPort (and SetCom) the scan runs on
     std::vector<int> speeds_;
     int from_ = ScanFirstAddress;
     int to_ = ScanLastAddress;

@@ -14,7 +14,7 @@ LinkTest::LinkTest(ComPort& port, ModbusMaster& master, TInstrument& instrument,
       connection_(connection),
       refresh_(refresh) {}
 
-void LinkTest::ToggleLinkTest(uint8_t port) {
+void LinkTest::ToggleLinkTest(const LinePort& port) {
     if (instrument_.HasState(stLinkTest)) {
         controls_.stopTimer("TimerTestConnect");
         port_.ShortTimeouts = false;
@@ -42,14 +42,14 @@ void LinkTest::ToggleLinkTest(uint8_t port) {
     port_.ShortTimeouts = false;
 }
 
-bool LinkTest::OpenTestPort(uint8_t port) {
-    if (port == 0) return false;
-    if (port == instrument_.GetPort()) return true;
+bool LinkTest::OpenTestPort(const LinePort& port) {
+    if (port.number == 0) return false;
+    if (connection_.Holds(port)) return true;
     if (instrument_.GetPort() != 0) port_.CloseCom();
     instrument_.ClearPort();
-    port_.CurrentPort = port;
+    port_.Choose(port);
     if (port_.PrepareCom()) {
-        instrument_.SetPort(port);
+        instrument_.SetPort(port.number);
     } else {
         // The test runs all the same and counts every exchange as failed.
         connection_.ReportOpenFailure(port);

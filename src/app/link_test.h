@@ -24,8 +24,8 @@ public:
     int32_t TestSent = 0;
     int32_t TestOk = 0;
 
-    void ToggleLinkTest(uint8_t port);
-    bool OpenTestPort(uint8_t port);
+    void ToggleLinkTest(const LinePort& port);
+    bool OpenTestPort(const LinePort& port);
     void LinkTestStep();
 
 private:

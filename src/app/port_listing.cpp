@@ -45,7 +45,6 @@ PortList BuildPortList(const std::vector<PortEntry>& ports) {
         const std::string& label = entry.label.empty() ? entry.device : entry.label;
         list.items.push_back(FormatLine("COM%u (%s)", static_cast<unsigned>(i + 1), label.c_str()));
         list.numbers.push_back(static_cast<uint8_t>(i + 1));
-        list.table[i] = entry.device;
     }
     return list;
 }
@@ -105,9 +104,16 @@ void PortListing::Select(int entry) {
 
 // An empty list selects nothing: port 0.
 void PortListing::Choose(int entry) {
-    const bool listed = entry >= 0 && static_cast<std::size_t>(entry) < list_.numbers.size();
-    selected_ = listed ? entry : -1;
-    connection_.SelectedPort = listed ? list_.numbers[static_cast<std::size_t>(entry)] : 0;
+    const LinePort port = PortOf(entry);
+    selected_ = port.number != 0 ? entry : -1;
+    connection_.SelectedPort = port.number;
+    connection_.SelectedDevice = port.device;
+}
+
+LinePort PortListing::PortOf(int entry) const {
+    if (entry < 0 || static_cast<std::size_t>(entry) >= list_.numbers.size()) return {};
+    const auto at = static_cast<std::size_t>(entry);
+    return {list_.numbers[at], shown_[at].device};
 }
 
 std::string PortListing::SelectedDevice() const {

@@ -10,7 +10,6 @@
 // list changes under it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,14 +23,14 @@ namespace vok {
 
 class Connection;
 
-// The items of SetCom for a list of devices, the port number each item stands for and the port
-// table behind the numbers. A device is numbered by its place in the list and shown with its label
-// (the device itself when it has none); a Windows port name "COMn" without a label keeps its own
-// number: item "COMn", port n. At most 255 devices are listed.
+// The items of SetCom for a list of devices and the number each item shows. A device is numbered
+// by its place in the list and shown with its label (the device itself when it has none); a
+// Windows port name "COMn" without a label keeps its own number: item "COMn", port n. Numbers may
+// repeat ("COM1 (демо-прибор)" beside the system's "COM1"): an item opens its own device, never
+// one found by its number. At most 255 devices are listed.
 struct PortList {
     std::vector<std::string> items;
     std::vector<uint8_t> numbers;
-    std::array<std::string, 256> table{};
 };
 PortList BuildPortList(const std::vector<PortEntry>& ports);
 
@@ -59,6 +58,8 @@ public:
     void Select(int entry);
     // The entry chosen, -1 for none.
     int Selected() const { return selected_; }
+    // The port of an entry: its number and device; number 0 and no device for none.
+    LinePort PortOf(int entry) const;
 
     const std::vector<PortEntry>& Entries() const { return shown_; }
     const PortList& List() const { return list_; }

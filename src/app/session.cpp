@@ -53,12 +53,14 @@ void Session::ChooseSpeed(int speedIndex) {
 void Session::ShowSpeed(int speedIndex) { refresh.ShowSpeed(speedIndex); }
 
 Outcome Session::Connect() {
-    if (Port() != 0 && Port() == instrument.GetPort()) return {};
-    return During(Activity::Connecting, [this] { return connection.Connect(Port(), true, true); });
+    if (connection.Holds(connection.Selected())) return {};
+    return During(Activity::Connecting,
+                  [this] { return connection.Connect(connection.Selected(), true, true); });
 }
 
 bool Session::ToggleConnection() {
-    return During(Activity::Connecting, [this] { return connection.ToggleConnection(Port(), true, true); });
+    return During(Activity::Connecting,
+                  [this] { return connection.ToggleConnection(connection.Selected(), true, true); });
 }
 
 Outcome Session::ReadConfiguration() {

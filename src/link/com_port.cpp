@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "link/dos_device_names.h"
+
 namespace vok {
 
 uint32_t SpeedOfIndex(int index) {
@@ -19,6 +21,17 @@ std::string WindowsDeviceName(uint8_t port) {
     char name[16];
     std::snprintf(name, sizeof name, port <= 9 ? "Com%d" : "\\\\.\\Com%d", int{port});
     return name;
+}
+
+std::string OpeningName(const std::string& device) {
+#ifdef _WIN32
+    // Only the system's own spelling; a name typed otherwise ("com7", "\\.\COM12") opens as typed.
+    if (device.compare(0, 3, "COM") == 0) {
+        if (const unsigned number = PortNumberOfDeviceName(device); number != 0)
+            return WindowsDeviceName(static_cast<uint8_t>(number));
+    }
+#endif
+    return device;
 }
 
 std::chrono::nanoseconds FrameGap(uint32_t baud) {
@@ -66,7 +79,8 @@ bool ComPort::OpenCom(uint8_t port) {
 
 bool ComPort::Open(uint8_t port, uint32_t baud) {
     const CommTimeouts& timeouts = ShortTimeouts ? TestTimeouts : NormalTimeouts;
-    if (!device_->open(DeviceName(port), baud, timeouts)) return false;
+    const std::string name = port == CurrentPort ? CurrentName() : DeviceName(port);
+    if (!device_->open(name, baud, timeouts)) return false;
     baud_ = baud;
     quietFrom_ = {};
     return true;
@@ -163,6 +177,10 @@ std::string ComPort::DeviceName(uint8_t port) const {
 #else
     return portTable_[port - 1u];
 #endif
+}
+
+std::string ComPort::CurrentName() const {
+    return CurrentDevice.empty() ? DeviceName(CurrentPort) : OpeningName(CurrentDevice);
 }
 
 void ComPort::SetPortTable(std::array<std::string, 256> table) { portTable_ = std::move(table); }

@@ -4,9 +4,10 @@
 // The one COM port of the program: opening by port number with the instrument's line settings,
 // the blocking send and receive with their time-outs, and the CRC check of every reply.
 //
-// Which device a port number stands for is the port table's business (SetPortTable, filled from
-// the listed ports; on Windows "Com%d" / "\\.\Com%d" where the table has none). The speed comes
-// from the selected index of DevSpd.
+// What opens is the device of the port-list entry chosen (Choose), never a number: entries may
+// show the same number. The number is for the report lines. The port table (SetPortTable; on
+// Windows "Com%d" / "\\.\Com%d" where it has none) stands in for a port used without a list. The
+// speed comes from the selected index of DevSpd.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 
 #include "link/exchange_runner.h"
 #include "link/line_cancel.h"
+#include "link/port_entry.h"
 #include "link/serial_device.h"
 
 namespace vok {
@@ -34,6 +36,11 @@ uint16_t Crc16(const uint8_t* bytes, int16_t count);
 // The Windows device name of a port number: "Com1" .. "Com9", "\\.\Com10" .. "\\.\Com255";
 // empty for port 0 (no port), which then fails to open like a missing device.
 std::string WindowsDeviceName(uint8_t port);
+
+// The name a device of the port list opens by: on Windows a port the system lists ("COM7",
+// "COM12") by its name as WindowsDeviceName gives it ("Com7", "\\.\Com12"); any other device, a
+// COM name typed in another spelling too, as it stands.
+std::string OpeningName(const std::string& device);
 
 // The largest receive: ReadCom never asks for more, whatever count it is given.
 inline constexpr uint32_t ReceiveBufferSize = 512;
@@ -52,10 +59,20 @@ public:
             std::function<void()> beep);
 
     uint8_t CurrentPort = 1;
+    // The device PrepareCom opens: the chosen entry's own. Empty: the port table's entry of
+    // CurrentPort (a port used without a list).
+    std::string CurrentDevice;
     bool ShortTimeouts = false;
     // A line speed of its own for the next openings (the device scan's); 0: the one DevSpd selects.
     uint32_t SpeedOverride = 0;
 
+    // The port the next PrepareCom opens: the entry's number and device.
+    void Choose(const LinePort& port) {
+        CurrentPort = port.number;
+        CurrentDevice = port.device;
+    }
+    // The name the next PrepareCom opens (and what its failure names).
+    std::string CurrentName() const;
     // Opens on the runner: a network device may take its connection time-out.
     bool PrepareCom();
     bool OpenCom(uint8_t port);

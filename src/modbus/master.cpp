@@ -268,7 +268,7 @@ void ModbusMaster::ReadServiceReply() {
 }
 
 std::optional<uint8_t> ModbusMaster::LineSpeedIndex() const {
-    if (IsTcpName(port_.DeviceName(port_.CurrentPort))) return std::nullopt;
+    if (IsTcpName(port_.CurrentName())) return std::nullopt;
     for (std::size_t i = 0; i < SpeedTable.size(); ++i) {
         if (SpeedTable[i] == port_.Baud()) return static_cast<uint8_t>(i);
     }

@@ -9,13 +9,16 @@
 
 #include "batch_measure.h"
 #include "link/com_port.h"
+#ifdef _WIN32
+#include "console_win32.h"
+#endif
 
 namespace vok {
 
 namespace {
 
 void Print(std::FILE* stream, const std::string& line) {
-    std::fputs((QString::fromStdString(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+    PrintText(stream, QString::fromStdString(line) + QLatin1Char('\n'));
 }
 
 std::filesystem::path PathOf(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
@@ -57,10 +60,18 @@ const std::vector<BatchAction> Actions{
 
 }  // namespace
 
+void PrintText(std::FILE* stream, const QString& text) {
+#ifdef _WIN32
+    const QByteArray utf8 = text.toUtf8();
+    WriteText(stream, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+#else
+    std::fputs(text.toLocal8Bit().constData(), stream);
+#endif
+    std::fflush(stream);
+}
+
 int BatchFailure(int status, const QString& text) {
-    std::fputs((QStringLiteral("vok8150-config: ") + text + QLatin1Char('\n')).toLocal8Bit().constData(),
-               stderr);
-    std::fflush(stderr);
+    PrintText(stderr, QStringLiteral("vok8150-config: ") + text + QLatin1Char('\n'));
     return status;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdio>
 
 #include "command_line.h"
 
@@ -20,5 +21,9 @@ int RunBatch(const CommandLine& line);
 
 // A batch failure: one Russian line on standard error, "vok8150-config: <text>"; returns status.
 int BatchFailure(int status, const QString& text);
+
+// The program's text on stdout or stderr, flushed: on Windows as Unicode to a console and as UTF-8
+// to a file or a pipe (console_win32.h); elsewhere in the locale's encoding.
+void PrintText(std::FILE* stream, const QString& text);
 
 }  // namespace vok

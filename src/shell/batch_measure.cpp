@@ -23,8 +23,7 @@ int RunMeasureAction(const CommandLine& line) {
     // Report lines go to standard error, so that "--csv -" leaves standard output to the CSV lines.
     const auto say = [](std::string_view text) {
         const QString said = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        std::fputs((said + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-        std::fflush(stderr);
+        PrintText(stderr, said + QLatin1Char('\n'));
     };
 #ifndef _WIN32
     // A reader of "--csv -" that goes away (head -2) ends the run through the failed write, with

@@ -20,10 +20,7 @@
 
 namespace {
 
-void Print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
+void Print(std::FILE* stream, const QString& text) { vok::PrintText(stream, text); }
 
 }  // namespace
 

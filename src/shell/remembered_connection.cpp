@@ -32,13 +32,8 @@ RememberedConnection::RememberedConnection(TMs& window, const QString& passingDe
 
 void RememberedConnection::Keep() {
     Configurator& core = window_.core();
-    // The entry of the port connected, whichever way it was chosen (the list, the search).
-    const std::vector<uint8_t>& numbers = core.portListing.List().numbers;
-    const std::vector<PortEntry>& entries = core.portListing.Entries();
-    std::size_t index = 0;
-    while (index < numbers.size() && numbers[index] != core.instrument.GetPort()) ++index;
-    if (index >= numbers.size() || index >= entries.size()) return;
-    const QString device = QString::fromStdString(entries[index].device);
+    // The device connected, whichever way it was chosen (the list, the search).
+    const QString device = QString::fromStdString(core.connection.Held().device);
     if (device.isEmpty() || device == passing_) return;
     QSettings settings = UserSettings();
     settings.setValue(DeviceKey, device);
@@ -60,7 +55,8 @@ void RememberedConnection::Restore(const QStringList& givenPorts) {
     } else if (there) {
         core.EnterPort(device.toStdString());
     }
-    if (!there) return;
+    // The address and speed were the kept port's: another line starts as always.
+    if (!there || core.connection.SelectedDevice != device.toStdString()) return;
     bool ok = false;
     const int address = settings.value(AddressKey).toInt(&ok);
     if (ok && address >= 1 && address <= 255) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// The port list: items of SetCom, the port table behind them and the number read back.
+// The port list: items of SetCom, the number and device behind each, the device each opens.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,9 +35,10 @@ TEST_F(PortListTest, DevicesAreNumberedInListOrder) {
     EXPECT_EQ(controls.items["SetCom"], expected);
     EXPECT_EQ(controls.text("SetCom"), "COM1 (демо-прибор)");
     EXPECT_EQ(app.connection.SelectedPort, 1);
-    EXPECT_EQ(app.port.DeviceName(1), "/dev/pts/7");
-    EXPECT_EQ(app.port.DeviceName(2), "/dev/ttyUSB0");
-    EXPECT_EQ(app.port.DeviceName(3), "/dev/ttyS4");
+    EXPECT_EQ(app.connection.SelectedDevice, "/dev/pts/7");
+    EXPECT_EQ(app.portListing.PortOf(1), (LinePort{2, "/dev/ttyUSB0"}));
+    EXPECT_EQ(app.portListing.PortOf(2), (LinePort{3, "/dev/ttyS4"}));
+    EXPECT_EQ(app.portListing.PortOf(3), LinePort{});
 
     controls.setIndex("SetCom", 1);
     app.ChoosePort(controls.index("SetCom"));
@@ -99,6 +100,59 @@ TEST_F(PortListTest, AnEntryPickedChoosesItsOwnPortNumber) {
     }
 }
 
+// Entries that show the same number: the demo's "COM1 (демо-прибор)" beside the system's COM1,
+// a tcp:// entry numbered by its place beside the system's port of that number, a typed COM name.
+// Each opens its own device, whichever of the connection, the link test or the scan opens it.
+TEST_F(PortListTest, EveryEntryOpensItsOwnDeviceWhateverNumberItShows) {
+    const std::string tcp = "tcp://127.0.0.1:5020";
+    const struct Row {
+        std::vector<PortEntry> ports;
+        std::vector<std::string> items;
+    } rows[] = {
+        {{{"demo://", "демо-прибор"}, {"COM1", ""}, {"COM2", ""}}, {"COM1 (демо-прибор)", "COM1", "COM2"}},
+        {{{"COM1", ""}, {"COM3", ""}, {"COM4", ""}, {tcp, tcp}},
+         {"COM1", "COM3", "COM4", "COM4 (" + tcp + ")"}},
+        {{{"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/ttyS0", "ttyS0"}, {"COM2", ""}},
+         {"COM1 (ttyUSB0)", "COM2 (ttyS0)", "COM2"}},
+    };
+    record->refuse = OpenFailure::Missing;  // every opening recorded, none made
+    for (const Row& row : rows) {
+        app.Start(row.ports);
+        ASSERT_EQ(controls.items["SetCom"], row.items);
+        for (std::size_t entry = 0; entry < row.ports.size(); ++entry) {
+            const std::string& device = row.ports[entry].device;
+            const std::string& item = row.items[entry];
+            controls.setIndex("SetCom", static_cast<int>(entry));
+            app.ChoosePort(controls.index("SetCom"));
+
+            record->openings.clear();
+            app.ToggleConnection();
+            ASSERT_EQ(record->openings.size(), 1u) << item;
+            EXPECT_EQ(record->openings[0].device, device) << "connecting on " << item;
+            // The report line keeps the number the entry shows.
+            EXPECT_EQ(controls.log.back(),
+                      "Порт Com" + item.substr(3, item.find(' ') - 3) + " (" + device + ") не найден")
+                << item;
+
+            record->openings.clear();
+            app.ToggleLinkTest();
+            app.ToggleLinkTest();
+            ASSERT_EQ(record->openings.size(), 1u) << item;
+            EXPECT_EQ(record->openings[0].device, device) << "the link test on " << item;
+
+            record->openings.clear();
+            ScanPlan plan;
+            plan.portEntry = static_cast<int>(entry);
+            plan.speeds = {3};
+            ASSERT_TRUE(app.OpenScan());
+            app.StartScan(plan);
+            app.CloseScan();
+            ASSERT_EQ(record->openings.size(), 1u) << item;
+            EXPECT_EQ(record->openings[0].device, device) << "the scan on " << item;
+        }
+    }
+}
+
 // The list as the system gives it each time it is taken: a test-held list standing in for it.
 class PortsThatComeAndGo : public PortListTest {
 protected:
@@ -110,7 +164,7 @@ protected:
         controls.setIndex("SetCom", index);
         app.ChoosePort(controls.index("SetCom"));
     }
-    std::string SelectedDevice() const { return app.port.DeviceName(app.connection.SelectedPort); }
+    std::string SelectedDevice() const { return app.connection.SelectedDevice; }
 
     std::vector<PortEntry> system{{"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/ttyS0", "ttyS0"}};
 };

@@ -4,8 +4,9 @@
 // The program's start (StartProgram, as vok8150-config runs it) with the user's settings in a
 // folder of the test's own: the port named first with --port is selected; after a connection the
 // next start takes its port, address and speed again while that device is there, --port winning
-// over the port; a device that is gone, a fresh user and the demo instrument start as always.
-// The instruments are simulators on pseudo-terminals, reached through the real serial code.
+// over the port (and another port starting at the usual address and speed); a device that is gone, a fresh
+// user and the demo instrument start as always. The instruments are simulators on pseudo-terminals, reached
+// through the real serial code.
 #include <QComboBox>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -122,16 +123,34 @@ private slots:
         QCOMPARE(window().controls().text("DevNum"), std::string("37"));
     }
 
-    // --port wins over the kept port; the kept address and speed still come back.
-    void aPortGivenWinsOverTheKeptOne() {
+    // --port wins over the kept port. The kept address and speed go with the kept port only:
+    // --port naming another line starts at address 1 and 19200 bit/s, and "Подключить" reaches the
+    // instrument there; --port naming the kept line takes them again.
+    void theKeptSpeedGoesWithItsOwnPortOnly_data() {
+        QTest::addColumn<int>("given");  // 0: another line, 1: the kept one
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("speed");
+        QTest::newRow("another line") << 0 << QStringLiteral("1") << QStringLiteral("19200");
+        QTest::newRow("the kept line") << 1 << QStringLiteral("37") << QStringLiteral("9600");
+    }
+    void theKeptSpeedGoesWithItsOwnPortOnly() {
+        QFETCH(int, given);
+        QFETCH(QString, address);
+        QFETCH(QString, speed);
         SimLine kept(SimConfig{37, vok::sim::DefaultVersion, 2, false});
-        SimLine given;
+        SimLine other;
         Start({Path(kept)});
         QVERIFY(Connect(37, QStringLiteral("9600")));
-        Start({Path(given)});
-        QCOMPARE(selectedDevice(), Path(given));
-        QCOMPARE(list("DevAdr")->currentText(), QStringLiteral("37"));
-        QCOMPARE(list("DevSpd")->currentText(), QStringLiteral("9600"));
+        const SimLine& line = given == 0 ? other : kept;
+        Start({Path(line)});
+        QCOMPARE(selectedDevice(), Path(line));
+        QCOMPARE(list("DevAdr")->currentText(), address);
+        QCOMPARE(list("DevSpd")->currentText(), speed);
+        QCOMPARE(window().core().master.DeviceAddress, address.toInt());
+        auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(vok::CreateInstrument().HasState(vok::stConnected));
+        QVERIFY(line.AnswerCount() > 0);
     }
 
     // The kept device is gone: nothing kept is taken.
