@@ -185,7 +185,8 @@ BatchResult BatchRunner::Write(const std::filesystem::path& file) {
 
 BatchResult BatchRunner::NotKnown(Run& run, const Outcome& written, const OpenedConfiguration& opened) {
     std::string line = "запись в прибор " + run.Where() + ": " + OutcomeText(written, Wording::CommandLine);
-    if (!run.session.master.Refusal().empty()) line += " (ответ не принят: " + run.session.master.Refusal() + ")";
+    if (!run.session.master.Refusal().empty())
+        line += " (ответ не принят: " + run.session.master.Refusal() + ")";
     BatchResult result = run.Fail(exit_status::NotKnown, line);
     if (run.session.Connected()) {
         run.session.master.AwaitLateAnswer(LateAnswerQuiet);

@@ -305,7 +305,8 @@ uint32_t ModbusMaster::AwaitLateAnswer(std::chrono::milliseconds quiet) {
     port_.RunBlocking([&] {
         receive_.fill(0);
         while (came < ReceiveBufferSize) {
-            const uint32_t n = port_.Listen(receive_.data() + came, ReceiveBufferSize - came, port_.Now() + quiet);
+            const uint32_t n =
+                port_.Listen(receive_.data() + came, ReceiveBufferSize - came, port_.Now() + quiet);
             if (n == 0) break;
             came += n;
         }

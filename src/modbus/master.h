@@ -85,7 +85,8 @@ public:
     uint8_t ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options);
     // A write to RegPassword shows its two value bytes masked in the traffic log; the wire is unchanged.
     // movedTo, when not 0, is an address the answer may come from as well: the instrument's new one.
-    uint8_t WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options, uint8_t movedTo = 0);
+    uint8_t WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options,
+                          uint8_t movedTo = 0);
     // More than 127 words (the byte count is one byte) make no frame: nothing is sent, 255.
     uint8_t WriteRegisters(uint8_t address, uint16_t start, uint16_t quantity, const uint16_t* words,
                            uint8_t options);

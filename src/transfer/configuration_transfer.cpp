@@ -210,7 +210,8 @@ Outcome ConfigurationTransfer::WriteConfiguration(int source) {
     if (SendBuffer(SecondRange.quantity, SecondRange.firstByte) != E_noer) return WriteStepFailed(write, 2);
     // The commit of a write that moves the instrument may be answered from its new address.
     const uint8_t movedTo = write.moves ? write.written[AddressByte] : 0;
-    if (master_.WriteRegister(master_.DeviceAddress, RegCommit, 1, LogRequest | LogReply, movedTo) != E_noer) {
+    if (master_.WriteRegister(master_.DeviceAddress, RegCommit, 1, LogRequest | LogReply, movedTo) !=
+        E_noer) {
         return WriteStepFailed(write, 3);
     }
     controls_.setPosition("ReadM", 100);

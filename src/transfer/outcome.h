@@ -32,8 +32,8 @@ enum class Result {
     // A request went out and no answer that counts came back (a time-out, a cancel after the
     // send, the line lost, an answer refused): whether the instrument carried it out is not known.
     PasswordUnknown,
-    RangeUnknown,    // a range of a configuration write (count: 1 or 2)
-    CommitUnknown,   // the commit after both ranges were taken
+    RangeUnknown,   // a range of a configuration write (count: 1 or 2)
+    CommitUnknown,  // the commit after both ranges were taken
     RestartUnknown,
     FactoryUnknown,  // the factory write's commit: where the instrument is (failure: its own place)
     // A configuration write stopped after `count` ranges were taken, before the next went out.

@@ -164,10 +164,11 @@ const Row Rows[] = {
     {"FactoryCommitRefused", Act::Factory,
      [] { return Refuse([](const Bytes& r) { return Is(r, WriteOne, Commit, 1); }, 4); },
      "Заводские установки не записаны", false},
-    // A serial device server closing its connection in the middle of the factory write.
+    // A serial device server closing its connection in the middle of the factory write: the
+    // second range went out, so whether it was taken is not known.
     {"FactoryWriteLineLost", Act::Factory,
      [] { return HangUpAt([](const Bytes& r) { return Is(r, WriteMany, Window, SecondRange); }); },
-     "Заводские установки не записаны", false, true},
+     "Прибор не ответил на запись второй части конфигурации: записана ли она, неизвестно", false, true},
     {"DuplicatedBlockAnswer", Act::ReadAgain, [] { return Duplicated(1); }, "блок 5"},
     {"StaleBlockAnswer", Act::ReadAgain,
      [] {
@@ -191,7 +192,7 @@ const Row Rows[] = {
      [] { return HangUpAt([](const Bytes& r) { return BlockOf(r) == 3; }); }, "связь с прибором потеряна"},
     {"LineLostUnderWrite", Act::BatchWrite,
      [] { return HangUpAt([](const Bytes& r) { return Is(r, WriteMany, Window, SecondRange); }); },
-     "связь с прибором потеряна", false},
+     "прибор не ответил на запись второй части конфигурации", false, true},
     {"LineLostUnderMeasure", Act::BatchMeasure,
      [] {
          auto polls = std::make_shared<int>(0);
@@ -337,7 +338,8 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             ASSERT_EQ(BatchRunner(Link()).Save(file).status, exit_status::Ok);
             Lie();
             const BatchResult r = BatchRunner(Link()).Write(file);
-            EXPECT_EQ(r.status, exit_status::LineFailed) << r.error;
+            // A write whose request went out unanswered is not known to have failed.
+            EXPECT_EQ(r.status, row.lost ? exit_status::NotKnown : exit_status::LineFailed) << r.error;
             said = r.error;
             break;
         }
