@@ -58,7 +58,8 @@ bool Configurator::MayClose() {
         case 0:
             return session.During(Activity::Writing, [this] {
                 // A write not known to have gone through counts once the read shows it did.
-                return files.WriteEdited() || session.FindOut().result == Result::HoldsNew;
+                return files.WriteEdited() ||
+                       (transfer.LastWriteUnknown() && session.FindOut().result == Result::HoldsNew);
             });
         case 1:
             return true;
@@ -96,7 +97,7 @@ ConfigurationFiles::Comparison Configurator::CompareWithInstrument() {
 }
 void Configurator::WriteEdited() {
     session.During(Activity::Writing, [this] {
-        if (!files.WriteEdited()) session.FindOut();
+        if (!files.WriteEdited() && transfer.LastWriteUnknown()) FindOutNowOrAfterCancel();
     });
 }
 
@@ -119,14 +120,26 @@ void Configurator::WriteFactoryConfiguration() {
         // An image the instrument did not take (or not all of it, uncommitted) leaves it at its
         // own address and speed: the window stays there with it, and a range that went out
         // unanswered is read back there.
-        if (!written.Unknown())
+        if (!written.Unknown()) {
             ReportLine(controls,
                        FormatLine("Заводские установки не записаны: прибор остаётся на адресе %d, %s бит/с",
                                   session.Address(), refresh.SpeedText().c_str()));
-        session.FindOut();
+            return;
+        }
+        FindOutNowOrAfterCancel();
         return;
     }
     FollowToFactoryPlace();
+}
+
+// What a write whose outcome is not known left in the instrument: read back now, or once the
+// operation the cancel ends has ended.
+void Configurator::FindOutNowOrAfterCancel() {
+    if (port.Cancelled()) {
+        findOut_ = true;
+    } else {
+        session.FindOut();
+    }
 }
 
 // The instrument takes its factory speed and address with the factory image; follow it there:
@@ -238,7 +251,8 @@ bool Configurator::OperationEnded() {
     // read.
     if (factoryLook_) {
         LookAfterFactoryWrite();
-    } else {
+    } else if (findOut_) {
+        findOut_ = false;
         session.FindOut();
     }
     if (port.Cancelled()) {

@@ -130,12 +130,14 @@ private:
     // After a factory write whose commit went unanswered: the instrument looked for at the factory
     // address and speed, then at its own.
     void LookAfterFactoryWrite();
+    void FindOutNowOrAfterCancel();
 
     struct OwnPlace {
         uint8_t address = 1;
         int speedIndex = -1;
     };
     std::optional<OwnPlace> factoryLook_;
+    bool findOut_ = false;  // a write given up on waits for its read until the operation ends
 
     LogSink& log_;
 };

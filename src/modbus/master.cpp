@@ -159,7 +159,8 @@ uint32_t ModbusMaster::Exchange(uint32_t length, uint32_t expected) {
 
 bool ModbusMaster::Refused(uint32_t received, uint32_t expected, uint8_t movedTo) {
     const unsigned from = receive_[0], to = send_[0];
-    if (from != to && (movedTo == 0 || from != movedTo)) {
+    // Fewer bytes than the shortest frame (FF FF) name no address: their shape refuses them.
+    if (received >= ExceptionLength && from != to && (movedTo == 0 || from != movedTo)) {
         refusal_ = FormatLine("ответ пришёл с адреса %u, а запрос послан на адрес %u", from, to);
     } else if (expected > 0 && received == 2 * expected &&
                std::equal(receive_.begin(), receive_.begin() + expected, receive_.begin() + expected)) {

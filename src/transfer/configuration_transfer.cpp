@@ -161,6 +161,7 @@ Outcome ConfigurationTransfer::ReadFailed(const Outcome& why) {
 
 bool ConfigurationTransfer::EditedWritable() {
     if (instrument_.EdFrom != EditedFrom::None) return true;
+    lastWriteUnknown_ = false;  // a write refused so sent nothing
     ReportLine(controls_, OutcomeText(Result::NotRead));
     return false;
 }
@@ -192,6 +193,7 @@ uint8_t ConfigurationTransfer::SendBuffer(uint16_t quantity, std::size_t firstBy
 }
 
 Outcome ConfigurationTransfer::WriteConfiguration(int source) {
+    lastWriteUnknown_ = false;
     if (source == SourceEdited && !EditedWritable()) return OutcomeOf(Result::NotRead);
     Prepare(source);
     PendingWrite write;
@@ -229,6 +231,7 @@ Outcome ConfigurationTransfer::WriteStepFailed(PendingWrite write, int step) {
             ReportRefusal();
             write.commitSent = step == 3;
             pending_ = write;
+            lastWriteUnknown_ = true;
             Outcome unknown = OutcomeOf(step == 3 ? Result::CommitUnknown : Result::RangeUnknown);
             unknown.count = step;
             ReportLine(controls_, OutcomeText(unknown));

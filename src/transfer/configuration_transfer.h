@@ -64,6 +64,8 @@ public:
         bool moves = false;   // the commit moves the instrument to the written address and speed
     };
     const std::optional<PendingWrite>& Pending() const { return pending_; }
+    // The last WriteConfiguration left its outcome not known (refused ones count as calls).
+    bool LastWriteUnknown() const { return lastWriteUnknown_; }
     // The read after a pending write, into EE only (ED and the window stay): the verdict is
     // reported and returned (HoldsNew, HoldsNewUncommitted, HoldsOld, HoldsNeither), or
     // ReadBackFailed when the read did not come whole (the write stays pending). Done when
@@ -110,6 +112,7 @@ private:
     bool bufferFilled_ = false;
     std::string readProblem_;
     std::optional<PendingWrite> pending_;
+    bool lastWriteUnknown_ = false;
 };
 
 }  // namespace vok
