@@ -464,6 +464,45 @@ TEST_P(UnknownOutcome, IsSaidThenFoundOut) {
     EXPECT_EQ(simulator.Address(), row.commits > 0 && row.act == Act::Factory ? 1 : Address);
 }
 
+// The instrument known to move: the factory write's commit may be answered from address 1, where
+// the factory image puts it; a configuration write that keeps the address takes no such answer.
+class MovingInstrument : public UnknownOutcome {};
+
+TEST_F(MovingInstrument, TheFactoryCommitIsTakenFromTheFactoryAddress) {
+    Connect();
+    const auto fromFactoryAddress = [](LyingProxy& proxy, const Bytes& request) -> std::optional<Bytes> {
+        Bytes answer = proxy.Instrument(request);
+        if (!IsCommit(request)) return answer;
+        answer.resize(answer.size() - 2);
+        answer[0] = 1;
+        return WithCrc(answer);
+    };
+    line.SetLiar(fromFactoryAddress);
+    controls.answer = true;
+    const std::size_t from = Reports().size();
+    Run([&] { app->WriteFactoryConfiguration(); });
+    EXPECT_TRUE(
+        SaidInOrder({"Запись завершена!", "Прибор подключен", "Чтение конфигурации завершено"}, from));
+    EXPECT_FALSE(Logged("Ответ прибора не принят: ответ пришёл с адреса 1, а запрос послан на адрес 7"))
+        << Log();
+    EXPECT_EQ(simulator.Address(), 1);
+    EXPECT_EQ(app->master.DeviceAddress, 1);
+
+    // Back at address 1 the same answer is its own; a write that keeps the address takes it as
+    // it is. The instrument is moved back to 7 for the second half: an answer from 1 is then
+    // another instrument's.
+    simulator.SetAddress(Address);
+    controls.setIndex("DevAdr", Address - 1);
+    app->ChooseAddress(Address);
+    Connect();
+    instrument.ED[12] = static_cast<uint8_t>((instrument.ED[12] + 1) % 4);
+    const std::size_t before = Reports().size();
+    Run([&] { app->WriteEdited(); });
+    EXPECT_TRUE(SaidInOrder({"Ответ прибора не принят: ответ пришёл с адреса 1, а запрос послан на адрес 7",
+                             CommitUnknown, Checking, HoldsNew},
+                            before));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, UnknownOutcome, ::testing::ValuesIn(Rows),
                          [](const ::testing::TestParamInfo<Row>& p) { return std::string(p.param.name); });
 
