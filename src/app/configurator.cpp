@@ -106,7 +106,7 @@ void Configurator::WriteFactoryConfiguration() {
             "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена."))
         return;
     const Outcome written = session.WriteConfiguration(SourceFactory);
-    if (written.result == Result::FactoryUnknown || written.result == Result::CommitUnknown) {
+    if (written.result == Result::CommitUnknown) {
         // The commit went out unanswered: the instrument may have moved to the factory address
         // and speed, or stayed. It is looked for at both, once the line may run.
         factoryLook_ = OwnPlace{session.Address(), session.SpeedIndex()};
