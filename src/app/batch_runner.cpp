@@ -74,6 +74,11 @@ struct BatchRunner::Run {
     // otherwise what the caller says.
     std::string Trouble(const char* otherwise) const {
         if (!session.Connected()) return OutcomeText(OutcomeOf(Result::DeviceGone), Wording::CommandLine);
+        if (!session.master.Refusal().empty()) {
+            Outcome refused = OutcomeOf(Result::AnswerRefused);
+            refused.failure = session.master.Refusal();
+            return OutcomeText(refused, Wording::CommandLine);
+        }
         if (!session.master.EchoMismatch().empty()) {
             Outcome echo = OutcomeOf(Result::EchoMismatch);
             echo.failure = session.master.EchoMismatch();
@@ -161,7 +166,9 @@ BatchResult BatchRunner::Write(const std::filesystem::path& file) {
         return run.Fail(exit_status::BadFile, "файл " + PathText(file) + " не годится: " + opened.problem);
     run.instrument.ED = opened.ED;
     run.instrument.EdFrom = EditedFrom::File;
-    if (!run.session.WriteConfiguration(SourceEdited)) {
+    const Outcome written = run.session.WriteConfiguration(SourceEdited);
+    if (written.Unknown()) return NotKnown(run, written, opened);
+    if (!written) {
         return run.Fail(exit_status::LineFailed, "запись в прибор " + run.Where() +
                                                      " не выполнена: " + run.Trouble("прибор не принял её"));
     }
@@ -180,6 +187,34 @@ BatchResult BatchRunner::Write(const std::filesystem::path& file) {
     }
     result.output.push_back("Конфигурация из файла " + PathText(file) + " записана в прибор " + run.Where() +
                             " и проверена чтением");
+    return result;
+}
+
+BatchResult BatchRunner::NotKnown(Run& run, const Outcome& written, const OpenedConfiguration& opened) {
+    std::string line = "запись в прибор " + run.Where() + ": " + OutcomeText(written, Wording::CommandLine);
+    if (!run.session.master.Refusal().empty())
+        line += " (ответ не принят: " + run.session.master.Refusal() + ")";
+    BatchResult result = run.Fail(exit_status::NotKnown, line);
+    if (run.session.Connected()) {
+        run.session.master.AwaitLateAnswer(LateAnswerQuiet);
+        if (run.session.ReadConfiguration()) {
+            const std::vector<Difference> differences =
+                CompareImages(run.instrument, run.instrument.EE, opened.ED, '.');
+            if (differences.empty()) {
+                result.error += written.result == Result::CommitUnknown
+                                    ? "; чтение после неё: в приборе конфигурация из файла"
+                                    : "; чтение после неё: в приборе значения из файла, но запись не "
+                                      "подтверждена";
+            } else {
+                result.error += FormatLine("; чтение после неё: в приборе иное (различий: %d)",
+                                           static_cast<int>(differences.size()));
+                result.output = DifferenceLines(differences, "записано", opened.limitedFrom);
+            }
+            result.error += "; выполните запись снова";
+            return result;
+        }
+    }
+    result.error += "; чтение после неё не удалось: что в приборе, неизвестно";
     return result;
 }
 

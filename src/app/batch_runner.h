@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "link/serial_device.h"
+#include "transfer/outcome.h"
 
 namespace vok {
+
+struct OpenedConfiguration;
 
 namespace exit_status {
 inline constexpr int Ok = 0;
@@ -32,6 +35,9 @@ inline constexpr int CannotSave = 73;   // the file cannot be written
 inline constexpr int LineFailed = 74;   // the port cannot be opened, or a transfer broke off
 inline constexpr int NotTaken = 75;     // after a write the instrument holds something else
 inline constexpr int OldFirmware = 76;  // the instrument's firmware is refused
+// --write: a request of the write went out unanswered, so whether it took effect is not known;
+// the read after it says what the instrument holds. Beyond sysexits.h, which has no such case.
+inline constexpr int NotKnown = 79;
 }  // namespace exit_status
 
 // "на /dev/ttyUSB0 (адрес 1, 19200 бит/с)"
@@ -60,13 +66,15 @@ public:
     ~BatchRunner();
 
     BatchResult Save(const std::filesystem::path& file);
-    // Writes as "Запись" does, reads the instrument back and compares.
+    // Writes as "Запись" does, reads the instrument back and compares. A write whose outcome is
+    // not known is read back as well, and ends with NotKnown, saying what the read found.
     BatchResult Write(const std::filesystem::path& file);
     // Ok when the instrument holds what the file would write, else Different with the differences.
     BatchResult Compare(const std::filesystem::path& file);
 
 private:
     struct Run;
+    static BatchResult NotKnown(Run& run, const Outcome& written, const OpenedConfiguration& opened);
     BatchLink link_;
     std::unique_ptr<SerialDevice> device_;
 };

@@ -111,6 +111,18 @@ ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
     return result;
 }
 
+void ConfigurationFiles::ConfirmWritten() {
+    std::error_code error;
+    for (const std::filesystem::path& file : {pendingRecovery_, pendingOpened_}) {
+        if (file.empty()) continue;
+        std::filesystem::remove(file, error);
+        if (file == unwritten_) unwritten_.clear();
+        if (file == openedRecovery_) openedRecovery_.clear();
+    }
+    pendingRecovery_.clear();
+    pendingOpened_.clear();
+}
+
 std::filesystem::path ConfigurationFiles::RecoveryToOffer() const {
     if (!unwritten_.empty()) return unwritten_;
     const std::vector<std::filesystem::path> waiting = WaitingRecoveryFiles();
@@ -141,6 +153,8 @@ bool ConfigurationFiles::WriteEdited() {
     const bool kept =
         !recovery.empty() && WriteWholeFile(recovery, ConfigurationText(instrument_), problem, true);
     const std::filesystem::path opened = openedRecovery_;
+    pendingRecovery_.clear();
+    pendingOpened_.clear();
     if (transfer_.WriteConfiguration(SourceEdited)) {
         // The instrument holds these edits now: nothing is left to recover.
         std::error_code error;
@@ -148,6 +162,11 @@ bool ConfigurationFiles::WriteEdited() {
         if (!opened.empty()) std::filesystem::remove(opened, error);
         unwritten_.clear();
         return true;
+    }
+    // Not known: the files stay until a read shows the instrument holds these edits.
+    if (transfer_.Pending()) {
+        pendingRecovery_ = kept ? recovery : std::filesystem::path();
+        pendingOpened_ = opened;
     }
     if (kept) {
         unwritten_ = recovery;

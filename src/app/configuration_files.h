@@ -47,6 +47,9 @@ public:
     // taken the write, as does a recovery file opened since the last read. After a failure the
     // report line names the file and how to open it.
     bool WriteEdited();
+    // A read has shown that the instrument holds the write whose outcome was not known: its
+    // recovery file goes, as after a write answered in full.
+    void ConfirmWritten();
     // The recovery file of the last write that failed; empty after a good write or once opened.
     const std::filesystem::path& UnwrittenFile() const { return unwritten_; }
     // The file "Открыть…" offers first: the last write's that failed, else the newest of the
@@ -76,6 +79,9 @@ private:
     Image settled_{};
     std::filesystem::path unwritten_;
     std::filesystem::path openedRecovery_;  // a recovery file whose edits ED holds
+    // The recovery files of a write whose outcome is not known: its own and the one it came from.
+    std::filesystem::path pendingRecovery_;
+    std::filesystem::path pendingOpened_;
 };
 
 }  // namespace vok

@@ -32,6 +32,7 @@ Configurator::Configurator(TInstrument& record, Controls& window, LogSink& log,
       logRecording(window),
       log_(log) {
     transfer.Settled = [this] { files.Settle(); };
+    transfer.WriteConfirmed = [this] { files.ConfirmWritten(); };
     measurement.SetObserver(&measurementRecord);
 }
 
@@ -55,7 +56,11 @@ bool Configurator::MayClose() {
     switch (
         controls.choose(asked + " Записать её перед выходом?", {"Записать", "Выйти без записи", "Отмена"})) {
         case 0:
-            return session.During(Activity::Writing, [this] { return files.WriteEdited(); });
+            return session.During(Activity::Writing, [this] {
+                // A write not known to have gone through counts once the read shows it did.
+                return files.WriteEdited() ||
+                       (transfer.LastWriteUnknown() && session.FindOut().result == Result::HoldsNew);
+            });
         case 1:
             return true;
         default:
@@ -91,27 +96,84 @@ ConfigurationFiles::Comparison Configurator::CompareWithInstrument() {
     return session.During(Activity::Reading, [this] { return files.CompareWithInstrument(); });
 }
 void Configurator::WriteEdited() {
-    session.During(Activity::Writing, [this] { files.WriteEdited(); });
+    session.During(Activity::Writing, [this] {
+        if (!files.WriteEdited() && transfer.LastWriteUnknown()) FindOutNowOrAfterCancel();
+    });
 }
 
 void Configurator::WriteFactoryConfiguration() {
     if (!controls.question(
             "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена."))
         return;
-    // An image the instrument did not take leaves it at its own address and speed: the window
-    // stays there with it.
-    if (!session.WriteConfiguration(SourceFactory)) {
-        ReportLine(controls,
-                   FormatLine("Заводские установки не записаны: прибор остаётся на адресе %d, %s бит/с",
-                              session.Address(), refresh.SpeedText().c_str()));
+    const Outcome written = session.WriteConfiguration(SourceFactory);
+    if (written.result == Result::CommitUnknown) {
+        // The commit went out unanswered: the instrument may have moved to the factory address
+        // and speed, or stayed. It is looked for at both, once the line may run.
+        factoryLook_ = OwnPlace{session.Address(), session.SpeedIndex()};
+        Outcome unknown = OutcomeOf(Result::FactoryUnknown);
+        unknown.failure = FormatLine("%d, %s бит/с", session.Address(), refresh.SpeedText().c_str());
+        ReportLine(controls, OutcomeText(unknown));
+        if (!port.Cancelled()) LookAfterFactoryWrite();
         return;
     }
-    // The instrument takes its factory speed and address with the factory image; follow it there:
-    // release the port it holds and search it anew.
+    if (!written) {
+        // An image the instrument did not take (or not all of it, uncommitted) leaves it at its
+        // own address and speed: the window stays there with it, and a range that went out
+        // unanswered is read back there.
+        if (!written.Unknown()) {
+            ReportLine(controls,
+                       FormatLine("Заводские установки не записаны: прибор остаётся на адресе %d, %s бит/с",
+                                  session.Address(), refresh.SpeedText().c_str()));
+            return;
+        }
+        FindOutNowOrAfterCancel();
+        return;
+    }
+    FollowToFactoryPlace();
+}
+
+// What a write whose outcome is not known left in the instrument: read back now, or once the
+// operation the cancel ends has ended.
+void Configurator::FindOutNowOrAfterCancel() {
+    if (port.Cancelled()) {
+        findOut_ = true;
+    } else {
+        session.FindOut();
+    }
+}
+
+// The instrument takes its factory speed and address with the factory image; follow it there:
+// release the port it holds and search it anew. True once connected there.
+bool Configurator::FollowToFactoryPlace() {
     session.ShowSpeed(FactorySpeedIndex);
     devices.ResetDeviceAddress();
     if (instrument.GetPort() != 0) connection.ToggleConnection(connection.Held(), true, true);
-    if (session.ToggleConnection()) ReadAfterConnecting();
+    if (!session.ToggleConnection()) return false;
+    ReadAfterConnecting();
+    return true;
+}
+
+void Configurator::LookAfterFactoryWrite() {
+    if (!factoryLook_) return;
+    const OwnPlace own = *factoryLook_;
+    factoryLook_.reset();
+    session.During(Activity::Connecting, [&] {
+        master.AwaitLateAnswer(LateAnswerQuiet);
+        if (FollowToFactoryPlace() || port.Cancelled()) return;
+        // Not at the factory place: back to its own, where it stays unless the commit was taken.
+        session.ChooseSpeed(own.speedIndex);
+        session.ShowSpeed(own.speedIndex);
+        controls.setIndex("DevAdr", own.address - 1);
+        session.ChooseAddress(own.address);
+        if (session.ToggleConnection()) {
+            ReadAfterConnecting();
+            return;
+        }
+        if (port.Cancelled()) return;
+        Outcome lost = OutcomeOf(Result::FactoryNotFound);
+        lost.failure = FormatLine("%d, %s бит/с", own.address, refresh.SpeedText().c_str());
+        ReportLine(controls, OutcomeText(lost));
+    });
 }
 
 void Configurator::RestartInstrument() {
@@ -184,6 +246,19 @@ bool Configurator::OperationEnded() {
     if (scan.Running()) scan.Stop();
     if (instrument.HasState(stLinkTest)) ToggleLinkTest();
     connection.ReportLine(OutcomeText(Result::Cancelled));
+    // A write given up on after a request of it went out: what the instrument holds is found out
+    // now that the line runs again. A cancel of that ends it as well, and it is left to the next
+    // read.
+    if (factoryLook_) {
+        LookAfterFactoryWrite();
+    } else if (findOut_) {
+        findOut_ = false;
+        session.FindOut();
+    }
+    if (port.Cancelled()) {
+        port.Cancel().Clear();
+        connection.ReportLine(OutcomeText(Result::Cancelled));
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -125,6 +126,18 @@ public:
 
 private:
     void ReadAfterConnecting();
+    bool FollowToFactoryPlace();
+    // After a factory write whose commit went unanswered: the instrument looked for at the factory
+    // address and speed, then at its own.
+    void LookAfterFactoryWrite();
+    void FindOutNowOrAfterCancel();
+
+    struct OwnPlace {
+        uint8_t address = 1;
+        int speedIndex = -1;
+    };
+    std::optional<OwnPlace> factoryLook_;
+    bool findOut_ = false;  // a write given up on waits for its read until the operation ends
 
     LogSink& log_;
 };

@@ -52,6 +52,14 @@ bool DeviceServices::WritePassword(std::string_view typed) {
         Outcome echo = OutcomeOf(Result::EchoMismatch);
         echo.failure = master_.EchoMismatch();
         connection_.ReportLine("Пароль не записан: " + OutcomeText(echo, Wording::CommandLine));
+    } else if (status == E_nrpl && master_.LastDelivery() == Delivery::Unanswered) {
+        // It went out: the instrument may have taken it.
+        if (!master_.Refusal().empty()) {
+            Outcome refused = OutcomeOf(Result::AnswerRefused);
+            refused.failure = master_.Refusal();
+            connection_.ReportLine(OutcomeText(refused));
+        }
+        connection_.ReportLine(OutcomeText(Result::PasswordUnknown));
     } else if (status == E_nrpl) {
         connection_.ReportLine("Пароль не записан: прибор не ответил");
     } else {

@@ -25,7 +25,8 @@ public:
     bool SelectDeviceAddress(uint8_t address);
     void ResetDeviceAddress();
     // Sends the number typed to RegPassword and reports whether the instrument took it (true
-    // then); raises HandlerError, sending nothing, when the text is not a number 0..9999.
+    // then), or that this is not known (sent, no answer); raises HandlerError, sending nothing,
+    // when the text is not a number 0..9999.
     bool WritePassword(std::string_view typed);
 
 private:

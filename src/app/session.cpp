@@ -71,4 +71,19 @@ Outcome Session::WriteConfiguration(int source) {
     return During(Activity::Writing, [this, source] { return transfer.WriteConfiguration(source); });
 }
 
+Outcome Session::FindOut() {
+    const auto& pending = transfer.Pending();
+    if (!pending || port.Cancelled() || (pending->moves && pending->commitSent)) return {};
+    return During(Activity::Reading, [this] {
+        if (!Connected()) {
+            // The line went away with the answer: the next connection's read tells.
+            const Outcome later = OutcomeOf(Result::ReadBackFailed);
+            connection.ReportLine(OutcomeText(later));
+            return later;
+        }
+        master.AwaitLateAnswer(LateAnswerQuiet);
+        return transfer.CheckWrite();
+    });
+}
+
 }  // namespace vok

@@ -11,6 +11,7 @@
 // nothing (view/silent_view.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -37,6 +38,9 @@ enum class Activity { Idle, Connecting, Reading, Writing, Measuring, LinkTest, S
 
 inline constexpr bool NoTrafficLog = false;
 inline constexpr int FactorySpeedIndex = 3;  // "19200"
+// How long the line must stay quiet after a request that went unanswered before the next one,
+// so that its late answer is not taken for another's.
+inline constexpr std::chrono::milliseconds LateAnswerQuiet{1000};
 
 class Session {
 public:
@@ -72,6 +76,11 @@ public:
     bool ToggleConnection();
     Outcome ReadConfiguration();
     Outcome WriteConfiguration(int source);
+    // After a write whose outcome is not known, once the line may run (no cancel standing): the
+    // late answer waited out, then the read that finds out what the instrument holds
+    // (ConfigurationTransfer::CheckWrite). Done when nothing is pending, the cancel stands, or the
+    // write's commit may have moved the instrument (the factory write looks for it itself).
+    Outcome FindOut();
 
     // Runs an exchange as `activity`: Running() tells it while it runs.
     template <class Exchange>

@@ -3,6 +3,7 @@
 
 #include "modbus/master.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "link/tcp_address.h"
@@ -70,10 +71,7 @@ constexpr uint32_t ExceptionLength = 5;
 // that expects a normal reply of `length` bytes. Only a reply of exactly that shape is a
 // success: callers take its data from fixed offsets, and anything shorter would give them the
 // zeros behind it as the instrument's values. A two-byte "reply" (FF FF carries the CRC of
-// nothing) has no shape at all.
-//
-// The address byte is not compared: an instrument whose address was just changed may answer
-// from its new one.
+// nothing) has no shape at all. Where the answer came from is judged before (ModbusMaster::Refused).
 uint8_t Judge(const std::array<uint8_t, 512>& answer, uint32_t received, uint8_t function, uint32_t length) {
     if ((answer[1] & 0x80) != 0) {
         // An exception of code 0 reports no error and carries no data: nothing to take as success.
@@ -116,9 +114,12 @@ std::string MismatchOf(const std::array<uint8_t, 512>& sent, const std::array<ui
 ModbusMaster::ModbusMaster(ComPort& port, LogSink& log, const bool& trafficLog)
     : port_(port), log_(log), trafficLog_(trafficLog) {}
 
-void ModbusMaster::SendFrame(uint32_t length) {
+bool ModbusMaster::SendFrame(uint32_t length) {
     port_.AwaitSilence();
-    port_.WriteCom(length, send_.data());
+    // A cancel that came while the line went quiet leaves the request unsent: then it surely
+    // was not carried out.
+    if (port_.Cancelled()) return false;
+    return port_.WriteCom(length, send_.data()) > 0;
 }
 
 bool ModbusMaster::Abandoned() {
@@ -129,12 +130,15 @@ bool ModbusMaster::Abandoned() {
 
 uint32_t ModbusMaster::Exchange(uint32_t length, uint32_t expected) {
     echoMismatch_.clear();
+    refusal_.clear();
+    delivery_ = Delivery::NotSent;
     // Once the operator has cancelled, the rest of the operation sends nothing.
     if (Abandoned()) return 0;
     uint32_t received = 0;
+    bool sent = false;
     port_.RunBlocking([&] {
-        SendFrame(length);
-        received = port_.ReadCom(expected, receive_.data());
+        sent = SendFrame(length);
+        if (sent) received = port_.ReadCom(expected, receive_.data());
         // A reply is over only after a frame gap of silence; what comes within it runs on from it.
         if (received == expected) {
             received += port_.AwaitSilence(receive_.data() + received, ReceiveBufferSize - received);
@@ -148,7 +152,30 @@ uint32_t ModbusMaster::Exchange(uint32_t length, uint32_t expected) {
         }
     });
     CheckDevice();
+    // Until an answer is judged to count, a request that went out is one without an answer.
+    if (sent) delivery_ = Delivery::Unanswered;
     return received;
+}
+
+bool ModbusMaster::Refused(uint32_t received, uint32_t expected, uint8_t movedTo) {
+    const unsigned from = receive_[0], to = send_[0];
+    // Fewer bytes than the shortest frame (FF FF) name no address: their shape refuses them.
+    if (received >= ExceptionLength && from != to && (movedTo == 0 || from != movedTo)) {
+        refusal_ = FormatLine("ответ пришёл с адреса %u, а запрос послан на адрес %u", from, to);
+    } else if (expected > 0 && received == 2 * expected &&
+               std::equal(receive_.begin(), receive_.begin() + expected, receive_.begin() + expected)) {
+        // The same answer twice over: one of them belongs to no request of this exchange.
+        refusal_ = "ответ пришёл дважды";
+    } else {
+        return false;
+    }
+    if (trafficLog_) log_.appendLine("Ответ не принят: " + refusal_);
+    return true;
+}
+
+uint8_t ModbusMaster::Counted(uint8_t status) {
+    if (status != E_nrpl || !echoMismatch_.empty()) delivery_ = Delivery::Answered;
+    return status;
 }
 
 void ModbusMaster::CheckDevice() {
@@ -177,10 +204,12 @@ uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t qu
     if (logReply) LogFrame(receive_.data(), static_cast<int>(expected), true);
     if (received == 0) return E_nrpl;
     if (logReply) LogFrame(receive_.data(), static_cast<int>(received), true);
-    return Judge(receive_, received, FunctionRead, length);
+    if (Refused(received, expected, 0)) return E_nrpl;
+    return Counted(Judge(receive_, received, FunctionRead, length));
 }
 
-uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options) {
+uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options,
+                                    uint8_t movedTo) {
     const bool masked = reg == RegPassword;
     send_[0] = address;
     send_[1] = FunctionWrite;
@@ -196,20 +225,24 @@ uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t valu
     if (trafficLog_ && (options & LogReply) != 0) {
         log_.appendLine(FormatFrame(receive_.data(), static_cast<int>(received), true, masked));
     }
+    if (Refused(received, WriteReplyLength, movedTo)) return E_nrpl;
     return JudgeEcho(received, FunctionWrite);
 }
 
 uint8_t ModbusMaster::JudgeEcho(uint32_t received, uint8_t function) {
     const uint8_t status = Judge(receive_, received, function, WriteReplyLength);
-    if (status != E_noer) return status;
+    if (status != E_noer) return Counted(status);
     echoMismatch_ = MismatchOf(send_, receive_);
-    return echoMismatch_.empty() ? E_noer : E_nrpl;
+    return Counted(echoMismatch_.empty() ? E_noer : E_nrpl);
 }
 
 uint8_t ModbusMaster::WriteRegisters(uint8_t address, uint16_t start, uint16_t quantity,
                                      const uint16_t* words, uint8_t options) {
     const uint32_t n = start == RegConfigWindow ? 2u * (quantity & 0xFFu) : quantity;
     // More words than the one-byte count can describe make no frame: nothing is sent.
+    echoMismatch_.clear();
+    refusal_.clear();
+    delivery_ = Delivery::NotSent;
     if (n > MaxWords || (n > 0 && words == nullptr)) return E_nrpl;
 
     send_[0] = address;
@@ -227,6 +260,7 @@ uint8_t ModbusMaster::WriteRegisters(uint8_t address, uint16_t start, uint16_t q
     if (trafficLog_ && (options & LogReply) != 0) {
         LogFrame(receive_.data(), static_cast<int>(received), true);
     }
+    if (Refused(received, WriteReplyLength, 0)) return E_nrpl;
     return JudgeEcho(received, FunctionWriteMany);
 }
 
@@ -246,8 +280,7 @@ void ModbusMaster::SendServiceFrame(uint8_t options, const std::array<uint8_t, 1
 
     if (port_.Cancelled()) return;
     port_.RunBlocking([&] {
-        SendFrame(12);
-        if (port_.Cancelled()) port_.SettleAfterCancel();
+        if (!SendFrame(12) || port_.Cancelled()) port_.SettleAfterCancel();
     });
     CheckDevice();
 }
@@ -265,6 +298,28 @@ void ModbusMaster::ReadServiceReply() {
     }
     LogFrame(receive_.data(), 12, true);
     CheckDevice();
+}
+
+uint32_t ModbusMaster::AwaitLateAnswer(std::chrono::milliseconds quiet) {
+    if (Abandoned()) return 0;
+    uint32_t came = 0;
+    port_.RunBlocking([&] {
+        receive_.fill(0);
+        while (came < ReceiveBufferSize) {
+            const uint32_t n =
+                port_.Listen(receive_.data() + came, ReceiveBufferSize - came, port_.Now() + quiet);
+            if (n == 0) break;
+            came += n;
+        }
+        if (port_.Cancelled()) port_.SettleAfterCancel();
+    });
+    if (came > 0 && trafficLog_) {
+        LogFrame(receive_.data(), static_cast<int>(came), true);
+        log_.appendLine("Поздний ответ не принят");
+    }
+    receive_.fill(0);
+    CheckDevice();
+    return came;
 }
 
 std::optional<uint8_t> ModbusMaster::LineSpeedIndex() const {

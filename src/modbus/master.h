@@ -10,7 +10,12 @@
 // asks for (function 3: 5 + 2n bytes with the byte count 2n; functions 6 and 16: 8 bytes); an
 // exception reply only with 5 bytes. A write's reply counts only as the echo of that write:
 // register and value (function 6), start and quantity (function 16). Anything else, however good
-// its CRC, is status 255.
+// its CRC, is status 255, and so is an answer from another address than the request's (another
+// instrument on the line, or a late answer of one): only a request to an instrument known to be
+// moving (the commit of a write that changes its address) names a second address it may answer from.
+//
+// Whether a request went out is kept apart from what came back (LastDelivery): a request sent
+// and not answered may have been carried out, one never sent was not.
 //
 // The blocking part of each request (the silences, the send and the receive) runs on the COM
 // port's runner; the traffic log and everything else stays with the caller. A request cancelled
@@ -19,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,6 +60,13 @@ inline constexpr uint16_t RegCommit = 0x0034;
 inline constexpr uint16_t RegConfigWindow = 0x0048;
 inline constexpr uint16_t RegVersion = 0x005E;
 
+// What became of the last request.
+enum class Delivery {
+    NotSent,     // nothing went out: the cancel stood before the send, or no frame could be made
+    Unanswered,  // it went out and no answer that counts came back: it may have been carried out
+    Answered,    // an answer came back whole: the status says what it was
+};
+
 class ModbusMaster {
 public:
     // trafficLog is the service mode's switch (svTrafficLog): frames are logged only while it is on.
@@ -71,7 +84,9 @@ public:
     // taken once the gap after it has passed: bytes within the gap make it too long.
     uint8_t ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options);
     // A write to RegPassword shows its two value bytes masked in the traffic log; the wire is unchanged.
-    uint8_t WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options);
+    // movedTo, when not 0, is an address the answer may come from as well: the instrument's new one.
+    uint8_t WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options,
+                          uint8_t movedTo = 0);
     // More than 127 words (the byte count is one byte) make no frame: nothing is sent, 255.
     uint8_t WriteRegisters(uint8_t address, uint16_t start, uint16_t quantity, const uint16_t* words,
                            uint8_t options);
@@ -81,6 +96,10 @@ public:
     enum class ServiceCheck { Crc, ZeroSum };
     void SendServiceFrame(uint8_t options, const std::array<uint8_t, 11>& body, ServiceCheck check);
     void ReadServiceReply();  // 12 raw bytes, always logged
+    // Before the first request after one that went out unanswered: waits until the line has been
+    // quiet for `quiet`, so that the late answer to it is not taken for the next one's. What comes
+    // meanwhile is dropped (and shown in the traffic log); returns how many bytes came.
+    uint32_t AwaitLateAnswer(std::chrono::milliseconds quiet);
     // One line in the 1024-character line buffer: bytes that do not fit (past the 337th) are left out.
     void LogFrame(const uint8_t* bytes, int count, bool received);
     void ClearLog();
@@ -89,6 +108,11 @@ public:
     // sent: what the echo said instead, for the operator ("подтверждена запись в регистр 0x0021,
     // а послана в 0x0034"). Empty after any other outcome; every request clears it.
     const std::string& EchoMismatch() const { return echoMismatch_; }
+    // After a request whose answer was refused for where it came from or for coming twice, what
+    // was wrong, for the operator ("ответ пришёл с адреса 5, а запрос послан на адрес 7", "ответ
+    // пришёл дважды"); empty after any other outcome. The traffic log says it under the frame.
+    const std::string& Refusal() const { return refusal_; }
+    Delivery LastDelivery() const { return delivery_; }
 
     // The index in SpeedTable of the speed the port runs at; none over tcp://, where the serial
     // device server keeps the line's speed to itself.
@@ -103,9 +127,15 @@ private:
     // Sends the frame in the send buffer after the silence and receives up to expected bytes;
     // the count received (the CRC right), with any bytes that ran on, or 0.
     uint32_t Exchange(uint32_t length, uint32_t expected);
-    void SendFrame(uint32_t length);
+    // False when nothing went out (a cancel while the line went quiet, no port).
+    bool SendFrame(uint32_t length);
+    // The status, with the delivery Answered unless it says no valid answer came.
+    uint8_t Counted(uint8_t status);
     void CheckDevice();
     uint8_t JudgeEcho(uint32_t received, uint8_t function);
+    // Refuses an answer from an address other than the request's (and movedTo's), or one that came
+    // twice: true then, with Refusal() saying why. received counts the bytes that ran on as well.
+    bool Refused(uint32_t received, uint32_t expected, uint8_t movedTo);
     // True, with the receive buffer cleared as a receive clears it, while a cancel stands.
     bool Abandoned();
 
@@ -116,6 +146,8 @@ private:
     std::array<uint8_t, 512> receive_{};
     std::function<void()> deviceGone_;
     std::string echoMismatch_;
+    std::string refusal_;
+    Delivery delivery_ = Delivery::NotSent;
 };
 
 }  // namespace vok

@@ -186,6 +186,10 @@ const StatusRow Statuses[] = {
      "read back after --write, the instrument holds something else; --measure:\n"
      "some polls failed (each has its line in the CSV file)"},
     {exit_status::OldFirmware, "the instrument's firmware is too old for this program"},
+    {exit_status::NotKnown,
+     "--write: a request of the write went out and was not answered, so whether\n"
+     "it took effect is not known; the line says what the read after it found\n"
+     "(run the write again)"},
 };
 
 // What the options mean together, once each has been taken.

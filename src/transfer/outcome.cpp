@@ -73,6 +73,48 @@ std::string ReportLineText(const Outcome& o) {
             return "Чтение конфигурации отклонено: " + o.failure;
         case Result::Cancelled:
             return "Отменено оператором";
+        case Result::PasswordUnknown:
+            return "Прибор не ответил на запись пароля: записан ли пароль, неизвестно";
+        case Result::RangeUnknown:
+            return o.count == 1 ? "Прибор не ответил на запись первой части конфигурации: записана ли она, "
+                                  "неизвестно"
+                                : "Прибор не ответил на запись второй части конфигурации: записана ли она, "
+                                  "неизвестно";
+        case Result::CommitUnknown:
+            return "Прибор не ответил на подтверждение записи: принята ли конфигурация, неизвестно";
+        case Result::RestartUnknown:
+            return "Прибор не ответил на команду перезапуска: перезапущен ли прибор, неизвестно";
+        case Result::FactoryUnknown:
+            return "Записаны ли заводские установки, неизвестно: прибор может быть на адресе 1, 19200 бит/с "
+                   "или на своём адресе " +
+                   o.failure + "; поиск там";
+        case Result::WriteCut:
+            return o.count == 1
+                       ? "Запись прервана после первой части: в приборе может быть часть новых значений, "
+                         "запись не подтверждена; выполните «Запись» снова"
+                       : "Запись прервана перед подтверждением: в приборе могут быть новые значения, "
+                         "запись не подтверждена; выполните «Запись» снова";
+        case Result::AnswerRefused:
+            return "Ответ прибора не принят: " + o.failure;
+        case Result::HoldsNew:
+            return "Проверка чтением: в приборе новая конфигурация";
+        case Result::HoldsNewUncommitted:
+            return "Проверка чтением: в приборе новые значения, но запись не подтверждена; выполните "
+                   "«Запись» "
+                   "снова";
+        case Result::HoldsOld:
+            return "Проверка чтением: в приборе прежняя конфигурация, запись не выполнена";
+        case Result::HoldsNeither:
+            return FormatLine(
+                "Проверка чтением: в приборе ни прежняя, ни новая конфигурация (иначе, чем "
+                "записано, байтов: %d); выполните «Запись» снова",
+                o.count);
+        case Result::ReadBackFailed:
+            return "Проверка чтением не выполнена: что в приборе, неизвестно; конфигурация будет проверена "
+                   "при "
+                   "следующем чтении";
+        case Result::FactoryNotFound:
+            return "Прибор не найден ни на адресе 1, 19200 бит/с, ни на своём адресе " + o.failure;
     }
     return {};
 }
@@ -99,6 +141,17 @@ std::string CommandLineText(const Outcome& o, const std::string& where) {
             return "связь с прибором потеряна";  // the window's words, inside a sentence
         case Result::EchoMismatch:
             return "ответ прибора не совпадает с запросом: " + o.failure;
+        case Result::AnswerRefused:
+            return "ответ прибора не принят: " + o.failure;
+        case Result::PasswordUnknown:
+        case Result::RangeUnknown:
+        case Result::CommitUnknown:
+        case Result::RestartUnknown: {
+            // "Прибор не ответил ..." inside a sentence.
+            const std::string text = ReportLineText(o);
+            const std::string capital = "Прибор";
+            return text.rfind(capital, 0) == 0 ? "прибор" + text.substr(capital.size()) : text;
+        }
         default:
             return ReportLineText(o);
     }

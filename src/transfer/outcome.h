@@ -29,6 +29,23 @@ enum class Result {
     NotRead,        // a write or comparison of ED, which no complete read or file filled
     ReadRefused,    // all blocks came but did not fit the line (failure: which block and why)
     Cancelled,      // the operator cancelled a waiting exchange
+    // A request went out and no answer that counts came back (a time-out, a cancel after the
+    // send, the line lost, an answer refused): whether the instrument carried it out is not known.
+    PasswordUnknown,
+    RangeUnknown,   // a range of a configuration write (count: 1 or 2)
+    CommitUnknown,  // the commit after both ranges were taken
+    RestartUnknown,
+    FactoryUnknown,  // the factory write's commit: where the instrument is (failure: its own place)
+    // A configuration write stopped after `count` ranges were taken, before the next went out.
+    WriteCut,
+    AnswerRefused,  // an answer from another address, or twice (failure: what was wrong)
+    // What the read after a write whose outcome was not known found in the instrument.
+    HoldsNew,
+    HoldsNewUncommitted,  // the new values, but the commit never went out
+    HoldsOld,
+    HoldsNeither,     // count: the bytes written that the instrument holds otherwise
+    ReadBackFailed,   // the read did not come whole: still not known
+    FactoryNotFound,  // after a factory write, neither place answered (failure: its own place)
 };
 
 struct Outcome {
@@ -38,8 +55,15 @@ struct Outcome {
     std::string failure;  // PortNotOpened: the device's own text of why; EchoMismatch, ReadRefused:
                           // what did not fit
     int32_t version = 0;  // OldFirmware: the version read
+    int count = 0;        // RangeUnknown, WriteCut: the range; HoldsNeither: the bytes that differ
 
     bool Ok() const { return result == Result::Done; }
+    // A request went out unanswered: the operation may have been carried out, in part or whole.
+    bool Unknown() const {
+        return result == Result::PasswordUnknown || result == Result::RangeUnknown ||
+               result == Result::CommitUnknown || result == Result::RestartUnknown ||
+               result == Result::FactoryUnknown;
+    }
     explicit operator bool() const { return Ok(); }
 };
 

@@ -46,6 +46,9 @@ std::string WentTo(const char* what, int block) {
 
 std::string CheckReadImage(const Image& image, const LineFacts& line) {
     const auto addressFits = [&](std::size_t base) {
+        if (line.written && image[base + AddressByte] == line.written->address &&
+            (!line.speedIndex || image[base + SpeedByte] == line.written->speedIndex))
+            return true;
         return image[base + AddressByte] == line.address &&
                (!line.speedIndex || image[base + SpeedByte] == *line.speedIndex);
     };

@@ -21,6 +21,13 @@ struct LineFacts {
     // The speed index the line runs at; none over tcp://, where the speed is the server's own.
     std::optional<uint8_t> speedIndex;
     int32_t version = 0;
+    // The address and speed index a write whose outcome is not known may have left in block 0
+    // without committing them (a factory write): those bytes fit as well as the line's.
+    struct Place {
+        uint8_t address = 1;
+        uint8_t speedIndex = 3;
+    };
+    std::optional<Place> written;
 };
 
 // Empty when the image read fits the line; else which block looks shifted and why, in Russian,

@@ -33,8 +33,9 @@ protected:
         target = silentFrom;
     }
 
-    // Runs the operation with the cancel armed, then ends it as the window does.
-    void RunCancelled(const std::function<void()>& operation) {
+    // Runs the operation with the cancel armed, then ends it as the window does; with
+    // answersAgain the instrument answers again by then.
+    void RunCancelled(const std::function<void()>& operation, bool answersAgain = false) {
         {
             WhenWaiting canceller(
                 test::ThreadId(), [this] { return written.load() > target; },
@@ -43,6 +44,7 @@ protected:
             ASSERT_TRUE(canceller.Acted()) << "the operation never waited for the chosen answer";
         }
         sentBeforeEnd = FramesSent();
+        if (answersAgain) ChangeFaults([](sim::Faults& f) { f.noAnswer = false; });
         EXPECT_TRUE(app->OperationEnded());
         EXPECT_FALSE(app->port.Cancelled()) << "the cancel outlived its operation";
         record->beforeWrite = {};
@@ -94,47 +96,62 @@ TEST_F(CancelTest, AReadStopsAtTheBlockItWaitedFor) {
     EXPECT_EQ(instrument.ED, before) << "ED and the window stay as they were";
 }
 
-// "Запись": the range that was cancelled is the last frame sent, nothing is committed, EE keeps
-// what the instrument held, and the edits stay in their recovery file.
-TEST_F(CancelTest, AWriteCommitsNothingAndKeepsItsRecoveryFile) {
+// "Запись" cancelled while the first range's answer was awaited: the range went out, so whether
+// the instrument took it is not known. Nothing more of the write goes out, nothing is committed;
+// once the operation has ended and the line runs again, the configuration is read back and the
+// verdict said; the edits stay in their recovery file, for the instrument has them uncommitted.
+TEST_F(CancelTest, AWriteCancelledAfterItsRangeWentOutIsReadBack) {
     Connect();
     instrument.ED[12] = static_cast<uint8_t>(instrument.ED[12] ^ 1);  // an edit, as a list pick makes
-    const Image held = instrument.EE;
+    const Image edited = instrument.ED;
     const std::size_t frames = FramesSent();
     CancelAtFrame(0);
-    RunCancelled([this] { app->WriteEdited(); });
-    ASSERT_EQ(FramesSent(), frames + 1) << "only the first range went out";
+    RunCancelled([this] { app->WriteEdited(); }, true);
+    ASSERT_EQ(sentBeforeEnd, frames + 1) << "only the first range went out before the end";
     EXPECT_EQ(Frame(frames)[1], 0x10);
+    ASSERT_EQ(FramesSent(), frames + 9) << "then the eight blocks of the read after it";
     for (std::size_t i = frames; i < FramesSent(); ++i) {
         EXPECT_FALSE(Frame(i)[1] == 0x06 && Frame(i)[3] == RegCommit) << "committed: " << test::Hex(Frame(i));
     }
-    EXPECT_EQ(instrument.EE, held);
+    EXPECT_EQ(simulator.Stats().commits, 0u);
+    EXPECT_EQ(simulator.GetMemory()[12], edited[12]) << "the range reached the instrument";
+    EXPECT_EQ(instrument.EE[12], edited[12]) << "EE is what the instrument holds";
+    EXPECT_EQ(instrument.ED, edited);
     EXPECT_TRUE(app->files.HasUnwrittenEdits());
     const std::filesystem::path kept = app->files.UnwrittenFile();
     ASSERT_FALSE(kept.empty());
     EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
     const std::vector<std::string> reports = Reports();
-    ASSERT_GE(reports.size(), 3u);
-    EXPECT_EQ(reports[reports.size() - 3], "Ошибка записи конфигурации!");
-    EXPECT_EQ(reports.back(), "Отменено оператором");
+    ASSERT_GE(reports.size(), 5u);
+    EXPECT_EQ(reports[reports.size() - 5],
+              "Прибор не ответил на запись первой части конфигурации: записана ли она, неизвестно");
+    EXPECT_EQ(reports[reports.size() - 3], "Отменено оператором");
+    EXPECT_EQ(reports[reports.size() - 2], "Проверка записи: чтение конфигурации из прибора");
+    EXPECT_EQ(
+        reports.back(),
+        "Проверка чтением: в приборе новые значения, но запись не подтверждена; выполните «Запись» снова");
     std::filesystem::remove(kept);
 }
 
-// A cancelled "Зав. уст." is a failed factory write: nothing after its first range goes out, and
-// the window stays with the instrument at its own address and speed.
+// A cancelled "Зав. уст." whose first range went out: nothing after it goes out, the window stays
+// with the instrument at its own address and speed, and the read after the end says what the
+// instrument holds: part of the factory image, uncommitted.
 TEST_F(CancelTest, EveryLaterExchangeOfTheOperationFailsWithoutSending) {
     Connect();
     const std::size_t frames = FramesSent();
     CancelAtFrame(0);
-    RunCancelled([this] { app->WriteFactoryConfiguration(); });
-    EXPECT_EQ(FramesSent(), frames + 1) << "the factory write's first range only";
+    RunCancelled([this] { app->WriteFactoryConfiguration(); }, true);
+    EXPECT_EQ(sentBeforeEnd, frames + 1) << "the factory write's first range only";
+    EXPECT_EQ(FramesSent(), frames + 9) << "then the read after the end";
+    EXPECT_EQ(simulator.Stats().commits, 0u);
     EXPECT_TRUE(instrument.HasState(stConnected));
     const std::vector<std::string> reports = Reports();
-    ASSERT_GE(reports.size(), 3u);
-    EXPECT_EQ(reports[reports.size() - 3], "Ошибка записи конфигурации!");
-    EXPECT_EQ(reports[reports.size() - 2].rfind("Заводские установки не записаны", 0), 0u)
-        << reports[reports.size() - 2];
-    EXPECT_EQ(reports.back(), "Отменено оператором");
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports[reports.size() - 4],
+              "Прибор не ответил на запись первой части конфигурации: записана ли она, неизвестно");
+    EXPECT_EQ(reports[reports.size() - 3], "Отменено оператором");
+    EXPECT_EQ(reports.back().rfind("Проверка чтением: в приборе ни прежняя, ни новая конфигурация", 0), 0u)
+        << reports.back();
 }
 
 TEST_F(CancelTest, AScanStepCancelledStopsTheScan) {

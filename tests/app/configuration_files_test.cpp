@@ -335,8 +335,9 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
     EXPECT_EQ(kept[0].filename().string().rfind("unwritten-", 0), 0u) << kept[0];
     EXPECT_EQ(app->files.UnwrittenFile(), kept[0]);
     EXPECT_EQ(ImageOf(ReadText(kept[0])), edited);
-    EXPECT_EQ(Reports().back(), "Изменения сохранены в файле " + PathText(kept[0]) +
-                                    ": чтобы записать их позже, откройте его через «Файл» → «Открыть…»");
+    EXPECT_TRUE(Logged("Изменения сохранены в файле " + PathText(kept[0]) +
+                       ": чтобы записать их позже, откройте его через «Файл» → «Открыть…»"))
+        << Log();
     EXPECT_TRUE(app->files.HasUnwrittenEdits());
 
     ChangeFaults([](sim::Faults& f) { f.dropEvery = 0; });

@@ -96,7 +96,9 @@ TEST_P(LyingAnswer, ToAConfigurationReadLeavesEdAndTheWriteWaitsForACompleteRead
     EXPECT_EQ(simulator.Address(), 1);
 }
 
-TEST_P(LyingAnswer, ToAWriteStopsItUncommitted) {
+// A lying answer is no answer: the range went out and may have been taken, so the outcome is not
+// known, and the read after it (lied to as well) cannot tell yet.
+TEST_P(LyingAnswer, ToAWriteStopsItUncommittedAndNotKnown) {
     Connect();
     const Image edited = instrument.ED;
     const Image stored = instrument.EE;
@@ -105,12 +107,15 @@ TEST_P(LyingAnswer, ToAWriteStopsItUncommitted) {
     const uint64_t requests = RequestsSeen();
     Lie();
     app->WriteEdited();
-    // The failure, then where the edits were kept.
+    // Not known, where the edits were kept, and the read that could not tell.
     const std::vector<std::string> reports = Reports();
-    ASSERT_GE(reports.size(), 2u);
-    EXPECT_EQ(reports[reports.size() - 2], "Ошибка записи конфигурации!") << Log();
-    EXPECT_NE(LastReport().find("«Файл» → «Открыть…»"), std::string::npos) << Log();
-    EXPECT_EQ(RequestsSeen(), requests + 1) << "the write went on after a lying answer";
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports[reports.size() - 4],
+              "Прибор не ответил на запись первой части конфигурации: записана ли она, неизвестно")
+        << Log();
+    EXPECT_NE(reports[reports.size() - 3].find("«Файл» → «Открыть…»"), std::string::npos) << Log();
+    EXPECT_EQ(LastReport().rfind("Проверка чтением не выполнена", 0), 0u) << Log();
+    EXPECT_EQ(RequestsSeen(), requests + 2) << "the write went on after a lying answer";
     EXPECT_EQ(simulator.Stats().commits, commits);
     EXPECT_EQ(instrument.ED, edited);
     EXPECT_EQ(instrument.EE, stored) << "a failed write was taken as written";

@@ -100,6 +100,17 @@ Liar Swapped(int a, int b) {
     };
 }
 
+// Block `block`'s answer comes twice over, back to back.
+Liar AnsweredTwice(int block) {
+    return Once([=](const Bytes& r) { return BlockOf(r) == block; },
+                [](LyingProxy& line, const Bytes& r) -> std::optional<Bytes> {
+                    Bytes both = line.Instrument(r);
+                    const Bytes again = both;
+                    both.insert(both.end(), again.begin(), again.end());
+                    return both;
+                });
+}
+
 // What the operator does.
 enum class Act {
     ConnectThenWrite,  // "Подключить" with the lie, then "Запись" and "Сравнить с прибором"
@@ -110,6 +121,7 @@ enum class Act {
     BatchSave,     // --save
     BatchWrite,    // --load F --write
     BatchMeasure,  // --measure
+    BatchCompare,  // --compare with the file the instrument's honest read saved
 };
 
 struct Row {
@@ -164,10 +176,11 @@ const Row Rows[] = {
     {"FactoryCommitRefused", Act::Factory,
      [] { return Refuse([](const Bytes& r) { return Is(r, WriteOne, Commit, 1); }, 4); },
      "Заводские установки не записаны", false},
-    // A serial device server closing its connection in the middle of the factory write.
+    // A serial device server closing its connection in the middle of the factory write: the
+    // second range went out, so whether it was taken is not known.
     {"FactoryWriteLineLost", Act::Factory,
      [] { return HangUpAt([](const Bytes& r) { return Is(r, WriteMany, Window, SecondRange); }); },
-     "Заводские установки не записаны", false, true},
+     "Прибор не ответил на запись второй части конфигурации: записана ли она, неизвестно", false, true},
     {"DuplicatedBlockAnswer", Act::ReadAgain, [] { return Duplicated(1); }, "блок 5"},
     {"StaleBlockAnswer", Act::ReadAgain,
      [] {
@@ -187,11 +200,23 @@ const Row Rows[] = {
     {"BatchCommitAckedWithThePasswordsEcho", Act::BatchWrite,
      [] { return AcknowledgeWith(WriteOne, Commit, 1, Frame(Address, WriteOne, PasswordReg, 1)); },
      "не совпадает с запросом", false},
+    // The answer repeated at once is named as such, not as an instrument that stopped answering.
+    {"BlockAnsweredTwiceSaved", Act::BatchSave, [] { return AnsweredTwice(3); }, "ответ пришёл дважды"},
+    // The comparison refuses what the read refuses, rather than printing what never was.
+    {"DuplicatedBlockAnswerCompared", Act::BatchCompare, [] { return Duplicated(1); }, "блок 5"},
+    {"SwappedBlockAnswersCompared", Act::BatchCompare, [] { return Swapped(0, 1); }, "блок 0"},
+    {"StaleBlockAnswerCompared", Act::BatchCompare,
+     [] {
+         return Once([](const Bytes& r) { return BlockOf(r) == 5; },
+                     [](LyingProxy& line, const Bytes&) { return line.Instrument(BlockRead(4)); });
+     },
+     "блок 5"},
+    {"BlockAnsweredTwiceCompared", Act::BatchCompare, [] { return AnsweredTwice(6); }, "ответ пришёл дважды"},
     {"LineLostUnderSave", Act::BatchSave,
      [] { return HangUpAt([](const Bytes& r) { return BlockOf(r) == 3; }); }, "связь с прибором потеряна"},
     {"LineLostUnderWrite", Act::BatchWrite,
      [] { return HangUpAt([](const Bytes& r) { return Is(r, WriteMany, Window, SecondRange); }); },
-     "связь с прибором потеряна", false},
+     "прибор не ответил на запись второй части конфигурации", false, true},
     {"LineLostUnderMeasure", Act::BatchMeasure,
      [] {
          auto polls = std::make_shared<int>(0);
@@ -337,7 +362,19 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             ASSERT_EQ(BatchRunner(Link()).Save(file).status, exit_status::Ok);
             Lie();
             const BatchResult r = BatchRunner(Link()).Write(file);
+            // A write whose request went out unanswered is not known to have failed.
+            EXPECT_EQ(r.status, row.lost ? exit_status::NotKnown : exit_status::LineFailed) << r.error;
+            said = r.error;
+            break;
+        }
+        case Act::BatchCompare: {
+            const fs::path file = folder.path() / "saved.vokcfg.json";
+            ASSERT_EQ(BatchRunner(Link()).Save(file).status, exit_status::Ok);
+            Lie();
+            const BatchResult r = BatchRunner(Link()).Compare(file);
             EXPECT_EQ(r.status, exit_status::LineFailed) << r.error;
+            EXPECT_TRUE(r.output.empty())
+                << "differences printed from a read that was refused: " << r.output.size();
             said = r.error;
             break;
         }

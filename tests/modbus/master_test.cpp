@@ -19,9 +19,9 @@
 namespace vok::test {
 namespace {
 
-// A function-3 answer of the given total length: address 1, byte count, data 0x10, 0x11, ...
-Bytes ReadAnswer(std::size_t length) {
-    Bytes frame{0x01, 0x03, static_cast<uint8_t>(length - 5)};
+// A function-3 answer of the given total length: the address, byte count, data 0x10, 0x11, ...
+Bytes ReadAnswer(std::size_t length, uint8_t address = 0x01) {
+    Bytes frame{address, 0x03, static_cast<uint8_t>(length - 5)};
     for (std::size_t i = 0; i < length - 5; ++i) frame.push_back(static_cast<uint8_t>(0x10 + i));
     return WithCrc(frame);
 }
@@ -67,7 +67,7 @@ TEST_P(Frames, GoOnTheWireByteExactAndWaitForTheirAnswer) {
     const FrameCase& c = GetParam();
     MasterRig rig;
     ASSERT_TRUE(rig.open());
-    const Bytes answer = c.read ? ReadAnswer(c.replyLength) : WithCrc(FirstBytes(c.request, 6));
+    const Bytes answer = c.read ? ReadAnswer(c.replyLength, c.request[0]) : WithCrc(FirstBytes(c.request, 6));
     ASSERT_EQ(answer.size(), c.replyLength);
     ScriptedPeer peer(rig.pty, {{c.request.size(), answer}});
 
@@ -192,8 +192,19 @@ INSTANTIATE_TEST_SUITE_P(
         // An exception that names no error carries no data either: nothing to take as success.
         StatusCase{"exceptionCodeZero", WithCrc({0x01, 0x83, 0x00}), E_nrpl},
         StatusCase{"exceptionTooLong", WithCrc({0x01, 0x83, 0x02, 0x00}), E_nrpl},
-        // An instrument told a new address may answer from it.
-        StatusCase{"otherAddress", WithCrc({0x07, 0x03, 0x04, 0x00, 0x00, 0x00, 0x00}), E_noer},
+        // Another instrument's answer, or a late one of another address: not this request's.
+        StatusCase{"otherAddress", WithCrc({0x07, 0x03, 0x04, 0x00, 0x00, 0x00, 0x00}), E_nrpl},
+        StatusCase{"broadcastAddress", WithCrc({0x00, 0x03, 0x04, 0x00, 0x00, 0x00, 0x00}), E_nrpl},
+        // Only the commit of an instrument known to move may answer from its new address.
+        StatusCase{"commitFromTheNewAddress", WithCrc({0x07, 0x06, 0x00, 0x34, 0x00, 0x01}), E_noer,
+                   [](ModbusMaster& m) { return m.WriteRegister(1, RegCommit, 1, 3, 7); }},
+        StatusCase{"commitFromTheOldAddress", WithCrc({0x01, 0x06, 0x00, 0x34, 0x00, 0x01}), E_noer,
+                   [](ModbusMaster& m) { return m.WriteRegister(1, RegCommit, 1, 3, 7); }},
+        StatusCase{"commitFromAThirdAddress", WithCrc({0x05, 0x06, 0x00, 0x34, 0x00, 0x01}), E_nrpl,
+                   [](ModbusMaster& m) { return m.WriteRegister(1, RegCommit, 1, 3, 7); }},
+        StatusCase{"commitFromAnotherAddress", WithCrc({0x07, 0x06, 0x00, 0x34, 0x00, 0x01}), E_nrpl, Commit},
+        StatusCase{"rangeFromAnotherAddress", WithCrc({0x07, 0x10, 0x01, 0x00, 0x00, 0x03}), E_nrpl,
+                   WriteThree, 15},
         StatusCase{"otherFunction", WithCrc({0x01, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00}), E_nrpl},
         StatusCase{"byteCountWrong", WithCrc({0x01, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00}), E_nrpl},
         StatusCase{"oneRegisterOfTwo", WithCrc({0x01, 0x03, 0x02, 0x01, 0x5B}), E_nrpl},
@@ -223,6 +234,83 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"writeManyOtherQuantity", WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x04}), E_nrpl,
                    WriteThree, 15}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// What became of a request, and why an answer that came was refused: an answer of another
+// address and one that came twice are no answer (the request may still have been carried out), an
+// exception or the echo of another write is one (the instrument said no).
+struct DeliveryCase {
+    const char* name;
+    Bytes answer;  // empty: silence
+    std::function<uint8_t(ModbusMaster&)> call;
+    std::size_t requestLength;
+    Delivery delivery;
+    const char* refusal;
+};
+void PrintTo(const DeliveryCase& c, std::ostream* out) { *out << c.name; }
+
+class Deliveries : public ::testing::TestWithParam<DeliveryCase> {};
+
+TEST_P(Deliveries, TellSentFromAnsweredAndSayWhyAnAnswerWasRefused) {
+    const DeliveryCase& c = GetParam();
+    MasterRig rig;
+    ASSERT_TRUE(rig.open(true));
+    ScriptedPeer peer(rig.pty, {{c.requestLength, c.answer}});
+    const uint8_t status = c.call(rig.master);
+    peer.join();
+    EXPECT_EQ(rig.master.LastDelivery(), c.delivery);
+    EXPECT_EQ(rig.master.Refusal(), c.refusal);
+    if (c.delivery != Delivery::Answered) {
+        EXPECT_EQ(status, E_nrpl);
+    }
+    if (*c.refusal != 0) {
+        // The traffic log says it under the frame.
+        EXPECT_EQ(rig.lines().back(), std::string("Ответ не принят: ") + c.refusal);
+    }
+}
+
+const Bytes VersionAnswer = WithCrc({0x01, 0x03, 0x04, 0x01, 0x5B, 0x00, 0x02});
+Bytes Twice(const Bytes& frame) {
+    Bytes both = frame;
+    both.insert(both.end(), frame.begin(), frame.end());
+    return both;
+}
+uint8_t ReadVersion(ModbusMaster& m) { return m.ReadRegisters(1, RegVersion, 2, 3); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, Deliveries,
+    ::testing::Values(
+        DeliveryCase{"answered", VersionAnswer, ReadVersion, 8, Delivery::Answered, ""},
+        DeliveryCase{"silence", {}, Commit, 8, Delivery::Unanswered, ""},
+        DeliveryCase{"exception", WithCrc({0x01, 0x86, 0x04}), Commit, 8, Delivery::Answered, ""},
+        DeliveryCase{"echoOfAnotherWrite", WithCrc({0x01, 0x06, 0x00, 0x21, 0x00, 0x01}), Commit, 8,
+                     Delivery::Answered, ""},
+        DeliveryCase{"damaged", Damaged(WithCrc({0x01, 0x06, 0x00, 0x34, 0x00, 0x01}), 3), Commit, 8,
+                     Delivery::Unanswered, ""},
+        DeliveryCase{"otherAddress", WithCrc({0x05, 0x03, 0x04, 0x01, 0x5B, 0x00, 0x02}), ReadVersion, 8,
+                     Delivery::Unanswered, "ответ пришёл с адреса 5, а запрос послан на адрес 1"},
+        DeliveryCase{"commitOfAnotherAddress", WithCrc({0x05, 0x06, 0x00, 0x34, 0x00, 0x01}), Commit, 8,
+                     Delivery::Unanswered, "ответ пришёл с адреса 5, а запрос послан на адрес 1"},
+        DeliveryCase{"readAnsweredTwice", Twice(VersionAnswer), ReadVersion, 8, Delivery::Unanswered,
+                     "ответ пришёл дважды"},
+        DeliveryCase{"commitAnsweredTwice", Twice(WithCrc({0x01, 0x06, 0x00, 0x34, 0x00, 0x01})), Commit, 8,
+                     Delivery::Unanswered, "ответ пришёл дважды"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Deliveries, ARequestNeverSentIsNotSent) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open(true));
+    rig.port.Cancel().Cancel();
+    EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_nrpl);
+    EXPECT_EQ(rig.master.LastDelivery(), Delivery::NotSent);
+    rig.port.Cancel().Clear();
+    std::vector<uint16_t> tooMany(128);
+    EXPECT_EQ(rig.master.WriteRegisters(1, 0x0100, 128, tooMany.data(), 3), E_nrpl);
+    EXPECT_EQ(rig.master.LastDelivery(), Delivery::NotSent);
+    rig.port.CloseCom();
+    EXPECT_EQ(rig.master.WriteRegister(1, RegCommit, 1, 3), E_nrpl);
+    EXPECT_EQ(rig.master.LastDelivery(), Delivery::NotSent);
+    EXPECT_TRUE(rig.pty.drain(milliseconds(100)).empty());
+}
 
 // A reply that runs on past its length answers something else, even when its bytes up to the
 // length end in a right CRC: status 255, logged with every byte that came.

@@ -364,8 +364,11 @@ private slots:
         QVERIFY(r.click("Write"));
         const QString kept = QString::fromStdString(vok::PathText(r.core().files.UnwrittenFile()));
         QVERIFY(!kept.isEmpty());
-        QVERIFY(r.reports().last().contains(kept));
-        QVERIFY(r.reports().last().endsWith(QStringLiteral("откройте его через «Файл» → «Открыть…»")));
+        // Where the edits were kept, before the read that tries to find out what the silent
+        // instrument holds.
+        const QStringList told = r.reports().filter(kept);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told[0].endsWith(QStringLiteral("откройте его через «Файл» → «Открыть…»")));
 
         r.line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = false; });
         {

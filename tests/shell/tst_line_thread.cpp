@@ -276,15 +276,21 @@ private slots:
         const vok::Image held = r.rec().EE;
         const int from = static_cast<int>(r.reports().size());
         Silence(true);
-        During during({[&] { return Busy(); }, [&] { return Cancel(trigger); }});
+        // A write's range went out before the cancel: once the operation ends, the instrument,
+        // answering again, is read back to find out what it holds.
+        During during({[&] { return Busy(); }, [&] { return Cancel(trigger); },
+                       [&] {
+                           if (operation == Operation::Write) Silence(false);
+                           return true;
+                       }});
         const char* button = operation == Operation::Connect ? "ConnectCom"
                              : operation == Operation::Read  ? "Read"
                                                              : "Write";
         QVERIFY(r.click(button));
         QVERIFY(during.Done());
-        QCOMPARE(r.panel(4), Cancelled);
-        QCOMPARE(LookDifferences(false), QStringList());
         const QStringList reports = ReportsFrom(from);
+        QCOMPARE(r.panel(4), operation == Operation::Write ? reports.last() : Cancelled);
+        QCOMPARE(LookDifferences(false), QStringList());
         switch (operation) {
             case Operation::Connect:
                 QCOMPARE(reports, (QStringList{Searching, Cancelled}));
@@ -297,14 +303,20 @@ private slots:
                 QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 1), QStringList());
                 break;
             case Operation::Write: {
-                QCOMPARE(reports.size(), 4);
+                QCOMPARE(reports.size(), 6);
                 QCOMPARE(reports[0], QStringLiteral("Запись конфигурации в прибор!!!"));
-                QCOMPARE(reports[1], QStringLiteral("Ошибка записи конфигурации!"));
+                QCOMPARE(reports[1], QStringLiteral("Прибор не ответил на запись первой части конфигурации: "
+                                                    "записана ли она, неизвестно"));
                 QVERIFY2(reports[2].startsWith(QStringLiteral("Изменения сохранены в файле ")),
                          qPrintable(reports[2]));
                 QCOMPARE(reports[3], Cancelled);
+                QCOMPARE(reports[4], QStringLiteral("Проверка записи: чтение конфигурации из прибора"));
+                QVERIFY2(reports[5].startsWith(QStringLiteral("Проверка чтением: в приборе ")),
+                         qPrintable(reports[5]));
                 QCOMPARE(Commits(), 0);
-                QVERIFY(r.rec().EE == held);
+                // EE is what the read found: the first range, uncommitted.
+                QVERIFY(r.rec().EE == vok::Image(r.line.simulator.GetMemory()));
+                QVERIFY(r.rec().EE != held);
                 const std::filesystem::path kept = r.core().files.UnwrittenFile();
                 QVERIFY(!kept.empty() && std::filesystem::exists(kept));
                 std::filesystem::remove(kept);

@@ -77,12 +77,17 @@ private slots:
         const uint64_t commits = rig.line.simulator.Stats().commits;
         Lying(rig, lie);
 
-        // "Запись": stops after the first range, nothing committed.
+        // "Запись": stops after the first range, nothing committed. A lie is no answer: whether
+        // the range was taken is not known, and the read after it, lied to as well, cannot tell.
         QVERIFY(rig.click("Write"));
-        // The failure, then where the edits were kept.
-        QCOMPARE(rig.reports().value(rig.reports().size() - 2),
-                 QStringLiteral("Ошибка записи конфигурации!"));
-        QVERIFY2(rig.panel(4).contains(QStringLiteral("«Файл» → «Открыть…»")), qPrintable(rig.panel(4)));
+        const QStringList reports = rig.reports();
+        QCOMPARE(reports.value(reports.size() - 4),
+                 QStringLiteral(
+                     "Прибор не ответил на запись первой части конфигурации: записана ли она, неизвестно"));
+        QVERIFY2(reports.value(reports.size() - 3).contains(QStringLiteral("«Файл» → «Открыть…»")),
+                 qPrintable(reports.join('|')));
+        QVERIFY2(rig.panel(4).startsWith(QStringLiteral("Проверка чтением не выполнена")),
+                 qPrintable(rig.panel(4)));
         QCOMPARE(rig.line.simulator.Stats().commits, commits);
         QVERIFY(rig.line.simulator.GetMemory() == memory);
         QVERIFY(rig.rec().EE == stored);

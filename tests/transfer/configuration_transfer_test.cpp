@@ -200,19 +200,35 @@ TEST_F(TransferTest, FailedRangeIsNotCommittedNorReportedDone) {
     EXPECT_NE(simulator.GetMemory(), held);
 }
 
-TEST_F(TransferTest, WriteWithoutAnswerFailsAfterTheFirstRange) {
+// The first range went out and its answer never came: the instrument may have taken it. Nothing
+// more is sent but the read that finds out; while the instrument stays silent it is not known,
+// and the next read that comes whole tells.
+TEST_F(TransferTest, AWriteWithoutAnswerIsNotKnownUntilAReadTells) {
     app->port.ShortTimeouts = true;
     Connect();
     ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const std::size_t from = FramesSent();
     const Image stored = instrument.EE;
     app->WriteEdited();
-    EXPECT_EQ(FramesSent(), from + 1);
-    // The failure, then where the edits were kept.
-    ASSERT_GE(Reports().size(), 2u);
-    EXPECT_EQ(Reports()[Reports().size() - 2], "Ошибка записи конфигурации!");
-    EXPECT_NE(Reports().back().find("«Файл» → «Открыть…»"), std::string::npos) << Reports().back();
+    ASSERT_EQ(FramesSent(), from + 2) << "the first range, then the first block of the read after it";
+    EXPECT_EQ(Frame(from)[1], 0x10);
+    EXPECT_EQ(Frame(from + 1)[1], 0x03);
+    const std::vector<std::string> reports = Reports();
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports[reports.size() - 4],
+              "Прибор не ответил на запись первой части конфигурации: записана ли она, неизвестно");
+    EXPECT_NE(reports[reports.size() - 3].find("«Файл» → «Открыть…»"), std::string::npos);
+    EXPECT_EQ(reports[reports.size() - 2], "Проверка записи: чтение конфигурации из прибора");
+    EXPECT_EQ(reports.back().rfind("Проверка чтением не выполнена", 0), 0u) << reports.back();
+    EXPECT_FALSE(Logged("Ошибка записи конфигурации!")) << "an unknown outcome told as a failure";
     EXPECT_EQ(instrument.EE, stored);
+    EXPECT_EQ(simulator.Stats().commits, 0u);
+
+    ChangeFaults([](sim::Faults& f) { f.noAnswer = false; });
+    app->ReadConfiguration();
+    EXPECT_EQ(
+        LastReport(),
+        "Проверка чтением: в приборе новые значения, но запись не подтверждена; выполните «Запись» снова");
 }
 
 TEST_F(TransferTest, FullImageNeedsAFilledBuffer) {
