@@ -4,6 +4,7 @@
 #include "app/instrument_line.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/batch_runner.h"
 #include "app/configuration_file.h"
@@ -12,6 +13,7 @@
 #include "app/measurement.h"
 #include "app/measurement_record.h"
 #include "app/session.h"
+#include "link/com_port.h"
 #include "link/forwarding_device.h"
 #include "link/tcp_device.h"
 #include "params/form_refresh.h"
@@ -55,6 +57,12 @@ std::string CsvField(std::string_view field) {
 }
 
 constexpr const char* CancelledText = "Отменено оператором";
+
+// After a cancel the answer to the request abandoned may still come, late: the line is left only
+// once it has been quiet this long, so that the answer never reaches the next instrument's
+// request. A silent line costs the operator the wait once.
+constexpr std::chrono::milliseconds QuietAfterCancel{1000};
+constexpr std::chrono::milliseconds QuietAfterCancelShort{400};  // the test time-outs
 
 }  // namespace
 
@@ -140,6 +148,26 @@ void InstrumentLine::Blocking(const std::function<void()>& job) {
     (runner_ != nullptr ? runner_ : &inPlace_)->Run(job);
 }
 
+void InstrumentLine::Settle(int speedIndex) {
+    Blocking([&] {
+        ComPort quiet(
+            Share(), [speedIndex] { return speedIndex; }, [] {});
+        std::array<std::string, 256> table{};
+        table[0] = port;
+        quiet.SetPortTable(table);
+        quiet.ShortTimeouts = shortTimeouts;
+        if (!quiet.OpenCom(1)) return;
+        const auto silence = shortTimeouts ? QuietAfterCancelShort : QuietAfterCancel;
+        const auto last = quiet.Now() + 10 * silence;  // a line that never goes quiet is left
+        std::array<uint8_t, ReceiveBufferSize> heard{};
+        auto deadline = quiet.Now() + silence;
+        while (quiet.Listen(heard.data(), static_cast<uint32_t>(heard.size()), deadline) > 0 &&
+               quiet.Now() < last)
+            deadline = quiet.Now() + silence;
+        quiet.CloseCom();
+    });
+}
+
 void InstrumentLine::Changed(std::size_t index) {
     if (changed) changed(index);
 }
@@ -186,6 +214,9 @@ int InstrumentLine::RunOn(const std::vector<std::size_t>& selected, OnFailure on
         in.status = result.status;
         in.details = std::move(result.output);
         if (cancel_.Cancelled()) {
+            cancel_.Clear();
+            Settle(in.plan.speedIndex);
+            cancel_.Cancel();  // the rest of the run is not started
             // What broke off is the operator's doing, whatever the line said of it.
             in.state = InstrumentState::Cancelled;
             in.status = exit_status::LineFailed;
@@ -481,7 +512,7 @@ bool InstrumentLine::StartRecording(const std::string& csvPath, std::string& pro
     std::string header = "Время";
     for (const Measured& m : measured_) {
         const LineInstrument& in = instruments[m.index];
-        header += ',' + CsvField(InstrumentName(in.plan) + (in.unit.empty() ? "" : ", " + in.unit));
+        header += ',' + CsvField(InstrumentName(in.plan) + (in.unit.empty() ? "" : " (" + in.unit + ")"));
     }
     if (!csv_.WriteLine(header)) {
         problem = csv_.Error();

@@ -133,6 +133,8 @@ private:
     int RunOn(const std::vector<std::size_t>& selected, OnFailure onFailure, Each&& each);
     void Blocking(const std::function<void()>& job);
     void Changed(std::size_t index);
+    // Listens on the line until the answer to a request a cancel abandoned can no longer come.
+    void Settle(int speedIndex);
     std::unique_ptr<SerialDevice> Share();
     struct OwnSession;
     OwnSession& Own();
