@@ -218,7 +218,13 @@ std::string CheckInstruments(const std::vector<PlannedInstrument>& instruments) 
 
 bool OpenLinePlan(const std::filesystem::path& file, LinePlan& plan, std::string& problem) {
     std::string text;
-    if (!ReadWholeFile(file, text, problem)) return false;
+    if (!ReadWholeFile(file, text, problem)) {
+        // The store's words are the configuration file's.
+        const std::string_view its = "для файла конфигурации";
+        if (const std::size_t at = problem.find(its); at != std::string::npos)
+            problem.replace(at, its.size(), "для файла линии");
+        return false;
+    }
     ParsedLinePlan parsed = ParseLinePlanText(text);
     if (!parsed.ok) {
         problem = parsed.problem;
