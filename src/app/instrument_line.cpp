@@ -442,6 +442,7 @@ bool InstrumentLine::StartMeasuring(const std::vector<std::size_t>& selected) {
             in.firmware = VersionText(own.instrument.Version);
             in.unit = Trim(MeasuredUnit(own.instrument));
             in.value.clear();
+            in.polls = in.failedPolls = 0;
             measured_.push_back({static_cast<std::size_t>(&in - instruments.data()), own.instrument});
             result.output.push_back("измеряется");
         }
@@ -475,7 +476,11 @@ void InstrumentLine::MeasureRound() {
             outcome.display = display;
         }
         const PollSample sample = SampleOf(outcome, LocalTime{}, in.unit);
-        if (outcome.status != E_noer) ++failedPolls_;
+        ++in.polls;
+        if (outcome.status != E_noer) {
+            ++failedPolls_;
+            ++in.failedPolls;
+        }
         in.value = sample.value ? sample.shown : sample.state;
         in.state = outcome.status == E_noer ? InstrumentState::Done : InstrumentState::Failed;
         shown.push_back(sample.value ? sample.shown : std::string());

@@ -56,6 +56,8 @@ struct LineInstrument {
     std::vector<std::string> details;  // differences, limited values, ... in the batch's words
     std::string value;                 // the last measured value as the display shows it
     std::string unit;
+    uint64_t polls = 0;  // since measuring started
+    uint64_t failedPolls = 0;
     std::filesystem::path saved;  // the file the last read-and-save wrote
 };
 
