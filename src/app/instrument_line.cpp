@@ -32,6 +32,11 @@ public:
     LineShare(SerialDevice& line, const LineCancel& cancel) : ForwardingDevice(line), cancel_(cancel) {
         SerialDevice::setClock(line.clock());
     }
+    // The session that had it is done with the line: the port is free again for anyone else (the
+    // main window, another program), as it is after a session of its own.
+    ~LineShare() override { close(); }
+    LineShare(const LineShare&) = delete;
+    LineShare& operator=(const LineShare&) = delete;
     void setCancel(const LineCancel*) override { ForwardingDevice::setCancel(&cancel_); }
     void setClock(LineClock& clock) override { SerialDevice::setClock(clock); }
 

@@ -96,6 +96,10 @@ TEST_F(LineTest, SaveKeepsEachInstrumentInItsOwnFile) {
         EXPECT_EQ(in.firmware, row == 1 ? "v.01.91.0004" : "v.01.91.0003");
         EXPECT_NE(in.result.find("сохранена в файл"), std::string::npos) << in.result;
     }
+    // The line leaves its port free: another program's connection gets it.
+    const BatchResult after =
+        BatchRunner(BatchLink{server.Path(), 3, 3, true}).Save(folder / "after.vokcfg.json");
+    EXPECT_EQ(after.status, exit_status::Ok) << after.error;
 }
 
 TEST_F(LineTest, CompareNamesTheInstrumentThatDiffers) {
