@@ -29,8 +29,9 @@ namespace {
 // reaches whatever session is talking.
 class LineShare final : public ForwardingDevice {
 public:
+    // Its waits are counted on the line's own clock.
     LineShare(SerialDevice& line, const LineCancel& cancel) : ForwardingDevice(line), cancel_(cancel) {
-        SerialDevice::setClock(line.clock());
+        clock_ = &line.clock();
     }
     // The session that had it is done with the line: the port is free again for anyone else (the
     // main window, another program), as it is after a session of its own.
@@ -38,7 +39,6 @@ public:
     LineShare(const LineShare&) = delete;
     LineShare& operator=(const LineShare&) = delete;
     void setCancel(const LineCancel*) override { ForwardingDevice::setCancel(&cancel_); }
-    void setClock(LineClock& clock) override { SerialDevice::setClock(clock); }
 
 private:
     const LineCancel& cancel_;
@@ -449,7 +449,7 @@ bool InstrumentLine::StartMeasuring(const std::vector<std::size_t>& selected) {
             in.value.clear();
             in.polls = in.failedPolls = 0;
             measured_.push_back({static_cast<std::size_t>(&in - instruments.data()), own.instrument});
-            result.output.push_back("измеряется");
+            result.output.emplace_back("измеряется");
         }
         return result;
     });

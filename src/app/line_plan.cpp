@@ -64,8 +64,9 @@ std::string InstrumentProblem(std::size_t index, const std::string& what) {
 std::string TakeInstrument(const Json& entry, std::size_t index, PlannedInstrument& out) {
     if (!entry.is_object()) return InstrumentProblem(index, "нужен объект с ключами прибора");
     static const std::array<const char*, 4> keys{"tag", "address", "speed", "reference"};
-    for (const auto& [key, value] : entry.items()) {
-        if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) == keys.end())
+    for (const auto& item : entry.items()) {
+        const std::string& key = item.key();
+        if (std::find_if(keys.begin(), keys.end(), [&key](const char* k) { return key == k; }) == keys.end())
             return InstrumentProblem(index, "неизвестный ключ " + Quoted(key));
     }
     for (const char* key : keys) {
