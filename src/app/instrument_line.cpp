@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "app/batch_runner.h"
 #include "app/configuration_file.h"
@@ -363,12 +364,20 @@ InstrumentLine::NewAddress InstrumentLine::GiveAddress(uint8_t address, int spee
         if (in.plan.address == address)
             return refuse(exit_status::Usage, FormatLine("адрес %d уже занят прибором %s", address,
                                                          InstrumentName(in.plan).c_str()));
-        if (in.plan.address == 1)
-            return refuse(exit_status::Usage, "в таблице уже есть прибор на адресе 1 (" +
-                                                  InstrumentName(in.plan) +
-                                                  "): новый прибор ответил бы вместе с ним");
     }
+    // A row at address 1 (the scan's find of the fresh instrument) is the instrument that moves:
+    // it keeps its tag and reference unless a tag is given.
+    const auto atOne = std::find_if(instruments.begin(), instruments.end(),
+                                    [](const LineInstrument& in) { return in.plan.address == 1; });
+    const std::optional<std::size_t> moved =
+        atOne == instruments.end()
+            ? std::nullopt
+            : std::optional<std::size_t>(static_cast<std::size_t>(atOne - instruments.begin()));
     PlannedInstrument planned{tag, address, speedIndex, {}};
+    if (moved) {
+        if (tag.empty()) planned.tag = instruments[*moved].plan.tag;
+        planned.reference = instruments[*moved].plan.reference;
+    }
     if (std::string bad = CheckInstruments({planned}); !bad.empty()) return refuse(exit_status::Usage, bad);
     running_ = true;
     OwnSession& own = Own();
@@ -419,8 +428,13 @@ InstrumentLine::NewAddress InstrumentLine::GiveAddress(uint8_t address, int spee
         added.firmware = VersionText(version);
         added.state = InstrumentState::Done;
         added.result = out.result;
-        instruments.push_back(std::move(added));
-        Changed(instruments.size() - 1);
+        if (moved) {
+            instruments[*moved] = std::move(added);
+            Changed(*moved);
+        } else {
+            instruments.push_back(std::move(added));
+            Changed(instruments.size() - 1);
+        }
     }
     return out;
 }

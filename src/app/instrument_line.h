@@ -99,9 +99,10 @@ public:
 
     // A factory-fresh instrument (address 1, 19200 bit/s) gets address and speedIndex: connected
     // and read at 1 / 19200, written with the new address and speed, then found there and added
-    // to the table (the result says what happened; the status as the batch's). Refused, with
-    // nothing sent, when seenAtOne > 1 (the scan heard more than one instrument at address 1),
-    // when the address is in the table already or is 1 itself.
+    // to the table, or a row at address 1 (the scan's find of it) moved there (the result says
+    // what happened; the status as the batch's). Refused, with nothing sent, when seenAtOne > 1
+    // (the scan heard more than one instrument at address 1), when the address is in the table
+    // already or is 1 itself.
     struct NewAddress {
         int status = 0;
         std::string result;

@@ -238,6 +238,19 @@ TEST_F(LineTest, NewAddressMovesTheFreshInstrumentAndAddsIt) {
     EXPECT_EQ(line.instruments[1].plan.address, 9);
     EXPECT_EQ(line.instruments[1].plan.speedIndex, 4);
     EXPECT_EQ(line.instruments[1].firmware, "v.01.91.0003");
+    // The next fresh one, found by the scan at 1 and in the table there, is moved in its row.
+    single.simulator.SetAddress(1);
+    single.simulator.SetSpeedIndex(3);
+    LineInstrument found;
+    found.plan = {"TE-111", 1, 3, "plan.vokcfg.json"};
+    line.instruments.push_back(found);
+    const InstrumentLine::NewAddress again = line.GiveAddress(11, 3, "", 1);
+    EXPECT_EQ(again.status, exit_status::Ok) << again.result;
+    EXPECT_EQ(single.simulator.Address(), 11);
+    ASSERT_EQ(line.instruments.size(), 3u);
+    EXPECT_EQ(line.instruments[2].plan.address, 11);
+    EXPECT_EQ(line.instruments[2].plan.tag, "TE-111");
+    EXPECT_EQ(line.instruments[2].plan.reference, "plan.vokcfg.json");
     single.server.Stop();
 }
 
