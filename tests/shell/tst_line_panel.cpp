@@ -9,9 +9,11 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -23,6 +25,7 @@
 #include <QtTest>
 
 #include "app/batch_runner.h"
+#include "app/device_scan.h"
 #include "configured_image.h"
 #include "e2e_rig.h"
 #include "find_named.h"
@@ -312,6 +315,38 @@ private slots:
             FindNamed<QLabel>(*opened, QStringLiteral("LineState"))->text().contains("отключите его там"),
             qPrintable(FindNamed<QLabel>(*opened, QStringLiteral("LineState"))->text()));
         QCOMPARE(opened->Line().instruments.back().state, InstrumentState::None);
+    }
+
+    // The commissioning of a fresh instrument from the window: the search finds it at 1, "На
+    // линию…" takes it into the panel, and "Новый адрес…" moves it, row and all.
+    void scanFindsGoToTheLineAndGetTheirAddress() {
+        vok::test::E2eRig rig;
+        QVERIFY(rig.click("ScanDevices"));
+        auto* dialog = rig.widget<QDialog>("ScanDialog");
+        QVERIFY(QTest::qWaitFor([&] { return dialog->isVisible(); }, 5000));
+        for (int index : vok::ScanSpeedOrder)
+            rig.widget<QCheckBox>(vok::ScanSpeedBox(index).c_str())->setChecked(index == 3);
+        rig.widget<QSpinBox>("ScanFrom")->setValue(1);
+        rig.widget<QSpinBox>("ScanTo")->setValue(2);
+        QVERIFY(rig.click("ScanStart"));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.widget<QTimer>("ScanTimer")->isActive(); }, 60000));
+        QCOMPARE(rig.widget<QListWidget>("ScanFound")->count(), 1);
+        rig.widget<QPushButton>("ScanToLine")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 10000));
+        auto* opened = rig.window->findChild<LinePanel*>(QStringLiteral("LinePanel"));
+        QVERIFY(opened != nullptr && opened->isVisible());
+        QCOMPARE(opened->Line().instruments.size(), std::size_t{1});
+        QCOMPARE(opened->Line().instruments[0].plan.address, 1);
+        QCOMPARE(FindNamed<QComboBox>(*opened, QStringLiteral("LinePort"))->currentText(),
+                 QString::fromStdString(rig.line.Path()));
+        opened->Line().shortTimeouts = true;
+        FindNamed<QLineEdit>(*opened, QStringLiteral("LineTag"))->setText("TE-104");
+        FindNamed<QSpinBox>(*opened, QStringLiteral("LineAddress"))->setValue(4);
+        FindNamed<QPushButton>(*opened, QStringLiteral("LineNewAddress"))->click();
+        QCOMPARE(rig.line.simulator.Address(), 4);
+        QCOMPARE(opened->Line().instruments.size(), std::size_t{1});
+        QCOMPARE(opened->Line().instruments[0].plan.address, 4);
+        QCOMPARE(opened->Line().instruments[0].plan.tag, std::string("TE-104"));
     }
 };
 
