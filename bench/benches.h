@@ -53,7 +53,8 @@ std::vector<Row> PollCpuBench(const std::string& probe, int rounds);
 std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
 
 // Reading and saving N instruments on one line, one after another, against N reads and saves of
-// one instrument each, with the simulators pacing both directions at 19200 bit/s; one row per N.
-std::vector<Row> LineBench(const std::vector<int>& sizes, int runs);
+// one instrument each, with the simulators pacing both directions at 19200 bit/s; one row per N
+// (1, 4 and, unless quick, 16).
+std::vector<Row> LineBench(bool quick);
 
 }  // namespace vok::bench

@@ -37,7 +37,9 @@ Row Ratio(int n, const Summary& line, const Summary& single) {
 
 }  // namespace
 
-std::vector<Row> LineBench(const std::vector<int>& sizes, int runs) {
+std::vector<Row> LineBench(bool quick) {
+    const std::vector<int> sizes = quick ? std::vector<int>{1, 4} : std::vector<int>{1, 4, 16};
+    const int runs = quick ? 3 : 5;
     std::vector<Row> rows;
     const fs::path folder = fs::temp_directory_path() / ("vok8150-line-bench-" + std::to_string(::getpid()));
     for (const int n : sizes) {
