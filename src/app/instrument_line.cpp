@@ -419,8 +419,13 @@ InstrumentLine::NewAddress InstrumentLine::GiveAddress(uint8_t address, int spee
     running_ = false;
     if (cancel_.Cancelled()) {
         cancel_.Clear();
-        if (out.status == exit_status::Ok) return out;  // done before the cancel came
-        return refuse(exit_status::LineFailed, CancelledText);
+        // Done before the cancel came, it is added; otherwise the line is left quiet.
+        if (out.status != exit_status::Ok) {
+            Settle(FactorySpeedIndex);
+            return refuse(exit_status::LineFailed,
+                          out.result.empty() ? std::string(CancelledText)
+                                             : std::string(CancelledText) + " (" + out.result + ")");
+        }
     }
     if (out.status == exit_status::Ok) {
         LineInstrument added;
@@ -476,8 +481,10 @@ void InstrumentLine::MeasureRound() {
     running_ = true;
     OwnSession& own = Own();
     std::vector<std::string> shown;
+    int lastSpeed = FactorySpeedIndex;
     for (Measured& m : measured_) {
         LineInstrument& in = instruments[m.index];
+        lastSpeed = in.plan.speedIndex;
         PollOutcome outcome;
         Blocking([&] {
             // Instruments at another speed need the port opened anew; at the same speed only the
@@ -519,6 +526,7 @@ void InstrumentLine::MeasureRound() {
     }
     if (cancel_.Cancelled()) {
         cancel_.Clear();
+        Settle(lastSpeed);
         StopMeasuring();
     }
 }

@@ -218,6 +218,26 @@ TEST_F(LineTest, CancelEndsTheRunWhereItIs) {
     EXPECT_EQ(line.Save({2}, folder), exit_status::Ok) << line.instruments[2].result;
 }
 
+TEST_F(LineTest, CancelEndsMeasuringInTheMiddleOfARound) {
+    ASSERT_TRUE(line.StartMeasuring(all));
+    five.SetFaults([] {
+        sim::Faults f;
+        f.turnaroundMs = 300;
+        return f;
+    }());
+    const uint64_t fiveBefore = five.Stats().requests, sevenBefore = seven.Stats().requests;
+    std::thread canceller([&] {
+        while (five.Stats().requests == fiveBefore) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        line.Cancel();
+    });
+    line.MeasureRound();
+    canceller.join();
+    EXPECT_FALSE(line.Measuring());
+    EXPECT_EQ(seven.Stats().requests, sevenBefore);  // its poll of the round was not begun
+    // The line is quiet again: the slow answer reaches no later request.
+    EXPECT_EQ(line.Save({2}, folder), exit_status::Ok) << line.instruments[2].result;
+}
+
 TEST_F(LineTest, NewAddressMovesTheFreshInstrumentAndAddsIt) {
     // A line of its own: a fresh instrument at address 1 beside TE-105.
     test::SimOnPty single(1);
