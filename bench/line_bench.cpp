@@ -17,9 +17,11 @@
 
 #include "app/batch_runner.h"
 #include "app/instrument_line.h"
+#include "app/session.h"
 #include "benches.h"
 #include "simulator.h"
 #include "simulator_server.h"
+#include "view/silent_view.h"
 
 namespace vok::bench {
 namespace {
@@ -32,6 +34,47 @@ Row Ratio(int n, const Summary& line, const Summary& single) {
                   FormatMs(line.median), FormatMs(single.median) + " (" + std::to_string(n) + " x one)",
                   line.median / single.median, 1.02, "<= 1.02");
     row.note = std::to_string(line.count) + " runs, p99 " + FormatMs(line.p99);
+    return row;
+}
+
+// A measure-all round of n instruments against n polls of one instrument by a session of its
+// own, connected: what the round costs beyond its polls.
+Row RoundRow(int n, InstrumentLine& line, const std::vector<std::size_t>& all, const std::string& port) {
+    constexpr int Rounds = 30;
+    if (!line.StartMeasuring(all)) throw std::runtime_error("measuring did not start");
+    std::vector<double> rounds;
+    for (int r = 0; r <= Rounds; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        line.MeasureRound();
+        if (r > 0) rounds.push_back(MillisecondsSince(start));
+    }
+    line.StopMeasuring();
+    if (line.FailedPolls() != 0) throw std::runtime_error("a poll of the round failed");
+
+    TInstrument instrument;
+    SilentView view;
+    Session one(instrument, view, view, nullptr);
+    instrument.InitDefaults();
+    one.refresh.ShowAll(true);
+    one.portListing.ListPorts({{port, ""}});
+    one.ChooseSpeed(3);
+    one.ChooseAddress(10);
+    if (!one.Connect()) throw std::runtime_error("one instrument did not connect");
+    std::vector<double> polls;
+    for (int r = 0; r <= Rounds; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) {
+            if (one.master.ReadRegisters(10, RegMeasured, 2, LogRequest | LogReply) != E_noer)
+                throw std::runtime_error("a poll of one instrument failed");
+        }
+        if (r > 0) polls.push_back(MillisecondsSince(start));
+    }
+    one.connection.Disconnect();
+    const Summary round = Summarise(rounds), single = Summarise(polls);
+    Row row = AtMostRow("measure-all round of " + std::to_string(n) + " instruments", FormatMs(round.median),
+                        FormatMs(single.median) + " (" + std::to_string(n) + " polls of one)",
+                        round.median / single.median, 1.05, "<= 1.05");
+    row.note = std::to_string(round.count) + " rounds, p99 " + FormatMs(round.p99);
     return row;
 }
 
@@ -82,6 +125,7 @@ std::vector<Row> LineBench(bool quick) {
             onLine.push_back(lineMs);
             oneByOne.push_back(singleMs);
         }
+        if (n > 1) rows.push_back(RoundRow(n, line, all, server.Path()));
         server.Stop();
         rows.push_back(Ratio(n, Summarise(onLine), Summarise(oneByOne)));
     }
