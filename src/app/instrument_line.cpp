@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <optional>
 
 #include "app/batch_runner.h"
@@ -31,7 +32,8 @@ namespace {
 class LineShare final : public ForwardingDevice {
 public:
     // Its waits are counted on the line's own clock.
-    LineShare(SerialDevice& line, const LineCancel& cancel) : ForwardingDevice(line), cancel_(cancel) {
+    LineShare(SerialDevice& line, const LineCancel& cancel, std::atomic<uint32_t>& sent)
+        : ForwardingDevice(line), cancel_(cancel), sent_(sent) {
         clock_ = &line.clock();
     }
     // The session that had it is done with the line: the port is free again for anyone else (the
@@ -40,9 +42,16 @@ public:
     LineShare(const LineShare&) = delete;
     LineShare& operator=(const LineShare&) = delete;
     void setCancel(const LineCancel*) override { ForwardingDevice::setCancel(&cancel_); }
+    // Every request counts for the progress of the instrument's step.
+    uint32_t write(const uint8_t* bytes, uint32_t count) override {
+        const uint32_t written = ForwardingDevice::write(bytes, count);
+        if (written > 0) sent_.fetch_add(1, std::memory_order_relaxed);
+        return written;
+    }
 
 private:
     const LineCancel& cancel_;
+    std::atomic<uint32_t>& sent_;
 };
 
 std::string Trim(std::string_view text) {
@@ -63,6 +72,11 @@ std::string CsvField(std::string_view field) {
 }
 
 constexpr const char* CancelledText = "Отменено оператором";
+
+// The requests of an instrument's step, for its progress: the version read and the eight blocks
+// of a read; a write's two ranges and commit before its read-back.
+constexpr uint32_t ReadRequests = 1 + 8;
+constexpr uint32_t WriteRequests = 1 + 3 + 8;
 
 // After a cancel the answer to the request abandoned may still come, late: the line is left only
 // once it has been quiet this long, so that the answer never reaches the next instrument's
@@ -140,7 +154,14 @@ LinePlan InstrumentLine::Plan() const {
 }
 
 std::unique_ptr<SerialDevice> InstrumentLine::Share() {
-    return std::make_unique<LineShare>(*device_, cancel_);
+    return std::make_unique<LineShare>(*device_, cancel_, requestsSent_);
+}
+
+int InstrumentLine::StepPercent() const {
+    const uint32_t expected = stepRequests_.load(std::memory_order_relaxed);
+    if (expected == 0) return 0;
+    const uint32_t sent = requestsSent_.load(std::memory_order_relaxed);
+    return static_cast<int>(std::min<uint32_t>(sent * 100 / expected, 99));
 }
 
 InstrumentLine::OwnSession& InstrumentLine::Own() {
@@ -188,7 +209,8 @@ std::filesystem::path InstrumentLine::ReferenceOf(const LineInstrument& in,
 // instrument and says whether it failed. After a cancel or (when asked) a failure the rest are
 // skipped.
 template <class Each>
-int InstrumentLine::RunOn(const std::vector<std::size_t>& selected, OnFailure onFailure, Each&& each) {
+int InstrumentLine::RunOn(const std::vector<std::size_t>& selected, OnFailure onFailure, uint32_t requests,
+                          Each&& each) {
     if (running_) return exit_status::Usage;
     running_ = true;
     struct End {
@@ -215,8 +237,11 @@ int InstrumentLine::RunOn(const std::vector<std::size_t>& selected, OnFailure on
         in.state = InstrumentState::Running;
         in.details.clear();
         in.result.clear();
+        requestsSent_ = 0;
+        stepRequests_ = requests;
         Changed(index);
         BatchResult result = each(in);
+        stepRequests_ = 0;
         in.status = result.status;
         in.details = std::move(result.output);
         if (cancel_.Cancelled()) {
@@ -257,7 +282,7 @@ int InstrumentLine::Save(const std::vector<std::size_t>& selected, const std::fi
     std::filesystem::create_directories(folder, error);
     const bool folderUsable = std::filesystem::is_directory(folder, error);
     const std::tm when = LocalCalendarNow();
-    return RunOn(selected, onFailure, [&](LineInstrument& in) {
+    return RunOn(selected, onFailure, ReadRequests, [&](LineInstrument& in) {
         if (!folderUsable) {
             BatchResult refused;
             refused.status = exit_status::CannotSave;
@@ -280,7 +305,7 @@ int InstrumentLine::Save(const std::vector<std::size_t>& selected, const std::fi
 
 int InstrumentLine::Compare(const std::vector<std::size_t>& selected, const std::filesystem::path& reference,
                             OnFailure onFailure) {
-    return RunOn(selected, onFailure, [&](LineInstrument& in) {
+    return RunOn(selected, onFailure, ReadRequests, [&](LineInstrument& in) {
         const std::filesystem::path given = ReferenceOf(in, reference);
         BatchResult result;
         if (given.empty()) {
@@ -320,7 +345,7 @@ int InstrumentLine::Write(const std::vector<std::size_t>& selected, const std::f
         unusable.emplace_back(index, std::move(refused));
     }
     const bool refuseAll = !unusable.empty() && onFailure == OnFailure::Stop;
-    return RunOn(selected, onFailure, [&](LineInstrument& in) {
+    return RunOn(selected, onFailure, WriteRequests, [&](LineInstrument& in) {
         const std::size_t index = static_cast<std::size_t>(&in - instruments.data());
         for (const auto& [at, refused] : unusable) {
             if (at == index) return refused;
@@ -448,7 +473,7 @@ bool InstrumentLine::StartMeasuring(const std::vector<std::size_t>& selected) {
     StopMeasuring();
     rounds_ = failedPolls_ = 0;
     OwnSession& own = Own();
-    const int status = RunOn(selected, OnFailure::GoOn, [&](LineInstrument& in) {
+    const int status = RunOn(selected, OnFailure::GoOn, ReadRequests, [&](LineInstrument& in) {
         BatchResult result;
         const std::string where = WhereText(port, in.plan.address, SpeedOfIndex(in.plan.speedIndex));
         Blocking([&] {

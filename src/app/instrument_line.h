@@ -17,6 +17,7 @@
 // `changed` is told, on the caller's thread, whenever an instrument's row has changed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +86,8 @@ public:
     // Any thread: the exchange under way ends, and the run with it.
     void Cancel() { cancel_.Cancel(); }
     bool Running() const { return running_; }
+    // Any thread: how far the step of the instrument under way is, 0..99, by its requests sent.
+    int StepPercent() const;
     std::function<void(std::size_t index)> changed;
 
     // Each operation returns the worst (highest) exit status of the instruments it ran on.
@@ -132,8 +135,9 @@ private:
     };
     struct Step;
 
+    // requests: how many one instrument's step sends, for StepPercent.
     template <class Each>
-    int RunOn(const std::vector<std::size_t>& selected, OnFailure onFailure, Each&& each);
+    int RunOn(const std::vector<std::size_t>& selected, OnFailure onFailure, uint32_t requests, Each&& each);
     void Blocking(const std::function<void()>& job);
     void Changed(std::size_t index);
     // Listens on the line until the answer to a request a cancel abandoned can no longer come.
@@ -148,6 +152,8 @@ private:
     ExchangeRunner inPlace_;
     ExchangeRunner* runner_ = nullptr;
     bool running_ = false;
+    std::atomic<uint32_t> requestsSent_{0};
+    std::atomic<uint32_t> stepRequests_{0};
     // The line's own session, for what the batch runner does not do (the new address, measuring).
     std::unique_ptr<OwnSession> own_;
     std::vector<Measured> measured_;

@@ -58,6 +58,7 @@ const QString ConfigFilter = QStringLiteral("Конфигурация ВОК-815
 
 // How often "Измерять все" polls the line: each round asks every instrument once.
 constexpr int RoundMs = 500;
+constexpr int ProgressMs = 50;
 
 }  // namespace
 
@@ -207,6 +208,18 @@ void LinePanel::Build() {
         if (!line_.Measuring()) StopMeasuring();
     });
 
+    // While a run is under way, the bar of the instrument at work follows its requests.
+    progress_ = new QTimer(this);
+    progress_->setObjectName(QStringLiteral("LineProgressTimer"));
+    progress_->setInterval(ProgressMs);
+    connect(progress_, &QTimer::timeout, this, [this] {
+        for (std::size_t i = 0; i < line_.instruments.size(); ++i) {
+            if (line_.instruments[i].state != InstrumentState::Running) continue;
+            if (auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(static_cast<int>(i), ColProgress)))
+                bar->setValue(line_.StepPercent());
+        }
+    });
+
     operations_ = {port_,   open,  save,       addButton,  fromScan,       remove, reference, read,
                    compare, write, newAddress, recordCsv_, stopOnFailure_, tag_,   address_,  speed_};
     const auto handler = [this](void (LinePanel::*click)()) {
@@ -285,9 +298,8 @@ void LinePanel::ShowRow(std::size_t index) {
                       ? QString()
                       : Q(in.value) + (in.unit.empty() ? QString() : QLatin1Char(' ') + Q(in.unit)));
     if (auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(row, ColProgress))) {
-        const bool running = in.state == InstrumentState::Running;
-        bar->setRange(0, running ? 0 : 100);  // busy while its step runs
-        bar->setValue(in.state == InstrumentState::Done || in.state == InstrumentState::Different ? 100 : 0);
+        const bool done = in.state == InstrumentState::Done || in.state == InstrumentState::Different;
+        bar->setValue(done ? 100 : in.state == InstrumentState::Running ? line_.StepPercent() : 0);
     }
     filling_ = wasFilling;
     if (in.state == InstrumentState::Running)
@@ -309,6 +321,11 @@ void LinePanel::SetRunning(bool running) {
     for (QWidget* w : operations_) w->setEnabled(!running);
     if (core_ == nullptr) findChild<QPushButton*>(QStringLiteral("LineFromScan"))->setEnabled(false);
     cancel_->setEnabled(running);
+    if (running) {
+        progress_->start();
+    } else {
+        progress_->stop();
+    }
     if (running) {
         setCursor(Qt::BusyCursor);
     } else {

@@ -101,6 +101,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QLabel* state_ = nullptr;
     QTimer* rounds_ = nullptr;
+    QTimer* progress_ = nullptr;
     std::vector<QWidget*> operations_;  // disabled while a run is under way
     QString lastFolder_;
 };

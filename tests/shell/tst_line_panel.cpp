@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 
 #include "app/batch_runner.h"
 #include "app/device_scan.h"
@@ -143,6 +144,30 @@ private slots:
         }
         QVERIFY(W<QPushButton>("LineRead")->isEnabled());
         QVERIFY(!W<QPushButton>("LineCancel")->isEnabled());
+    }
+
+    // Each instrument's bar follows its step while it runs, and only its own.
+    void theBarOfTheInstrumentAtWorkMoves() {
+        vok::sim::Faults slow;
+        slow.turnaroundMs = 60;
+        five->SetFaults(slow);
+        std::vector<int> seen, others;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (panel->Line().instruments[1].state != InstrumentState::Running) return;
+            seen.push_back(W<QProgressBar>("LineProgress1")->value());
+            others.push_back(W<QProgressBar>("LineProgress2")->value());
+        });
+        watch.start();
+        panel->ReadInto(folder.filePath("slow"));
+        watch.stop();
+        QVERIFY(!seen.empty());
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QVERIFY2(std::any_of(seen.begin(), seen.end(), [](int v) { return v > 0 && v < 100; }),
+                 qPrintable(QString::number(seen.back())));
+        QVERIFY(std::all_of(others.begin(), others.end(), [](int v) { return v == 0; }));
+        QCOMPARE(W<QProgressBar>("LineProgress1")->value(), 100);
     }
 
     void compareShowsWhatDiffersPerInstrument() {
