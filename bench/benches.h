@@ -52,4 +52,9 @@ std::vector<Row> PollCpuBench(const std::string& probe, int rounds);
 // the line quiet; probe is the responsiveness program.
 std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
 
+// Reading and saving N instruments on one line, one after another, against N reads and saves of
+// one instrument each, with the simulators pacing both directions at 19200 bit/s; one row per N
+// (1, 4 and, unless quick, 16), and a measure-all round of N against N polls of one instrument.
+std::vector<Row> LineBench(bool quick);
+
 }  // namespace vok::bench

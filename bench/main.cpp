@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         {"logpane", [&] { return LogPaneBench(VOK_WINDOW_PROBE, quick ? 5 : 15); }},
         {"pollcpu", [&] { return PollCpuBench(VOK_WINDOW_PROBE, quick ? 7 : 21); }},
         {"responsive", [&] { return ResponsiveBench(VOK_RESPONSIVE_PROBE, quick ? 20 : 50); }},
+        {"line", [&] { return LineBench(quick); }},
     };
 
     std::vector<Row> rows;

@@ -314,7 +314,7 @@ void DeviceScan::Heard(uint8_t address, const std::array<uint8_t, 4>& v, int del
         return;
     }
     const bool slow = delayMs > ScanShortWait.count();
-    found_.push_back(Found{address, openSpeed_, portNumber_, v, delayMs, slow});
+    found_.push_back(Found{address, openSpeed_, portNumber_, v, delayMs, slow, portDevice_});
     connection_.ReportLine(
         slow ? FormatLine("Прибор найден: адрес %d, скорость %u, ответ через %d мс", address, speed, delayMs)
              : FormatLine("Прибор найден: адрес %d, скорость %u", address, speed));

@@ -94,6 +94,7 @@ public:
         std::array<uint8_t, 4> version;  // the four bytes as they came
         int delayMs;                     // from its request to the end of its answer
         bool slow;                       // answered after the short time-out
+        std::string device;              // what the port's entry opens
     };
     // The instruments found since the scan began, in the order they answered (ScanFound's rows).
     const std::vector<Found>& FoundList() const { return found_; }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "batch_line.h"
 #include "batch_measure.h"
 #include "link/com_port.h"
 #ifdef _WIN32
@@ -76,6 +77,7 @@ int BatchFailure(int status, const QString& text) {
 }
 
 int RunBatch(const CommandLine& line) {
+    if (line.OnALine()) return RunLineBatch(line);
     for (const BatchAction& action : Actions) {
         if (action.name == line.batch) return action.run(line);
     }

@@ -6,8 +6,10 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <algorithm>
 #include <vector>
 
+#include "app/line_plan.h"
 #include "link/com_port.h"
 
 namespace vok {
@@ -61,6 +63,38 @@ QString Number(const QStringList& values, qlonglong low, qlonglong high, qlonglo
 
 constexpr qlonglong LongestMeasureSeconds = 31LL * 24 * 3600;
 
+// The value a bare --compare takes beside --line (ParseCommandLine puts it in): no argument can
+// hold a NUL character, so no file name is ever taken for it.
+const QString EachReference = QStringLiteral("%1each-reference").arg(QChar(0));
+
+QString AddressList(CommandLine& line, const QString& text) {
+    std::string problem;
+    if (!ParseAddressList(text.toStdString(), line.addresses, problem))
+        return QStringLiteral("список адресов --address: %1").arg(QString::fromStdString(problem));
+    return {};
+}
+
+// With --line, --compare needs no file: each instrument has its reference. A --compare that is
+// last or followed by another option is given the value that says so.
+QStringList WithBareCompare(const QStringList& arguments) {
+    const auto isLine = [](const QString& a) {
+        return a == QLatin1String("--line") || a == QLatin1String("-line") ||
+               a.startsWith(QLatin1String("--line=")) || a.startsWith(QLatin1String("-line="));
+    };
+    if (std::none_of(arguments.begin(), arguments.end(), isLine)) return arguments;
+    QStringList out;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const bool bare = a == QLatin1String("--compare") || a == QLatin1String("-compare");
+        if (bare && (i + 1 == arguments.size() || arguments[i + 1].startsWith(QLatin1Char('-')))) {
+            out << a + QLatin1Char('=') + EachReference;
+        } else {
+            out << a;
+        }
+    }
+    return out;
+}
+
 const std::vector<OptionRow> Options{
     {{QStringLiteral("port")},
      QStringLiteral("PATH"),
@@ -90,10 +124,15 @@ const std::vector<OptionRow> Options{
      [](CommandLine& line, const QStringList&) { return Flag(line, line.version); }},
     {{QStringLiteral("address")},
      QStringLiteral("N"),
-     QStringLiteral("batch: the instrument's address, 1..255 (default 1)"),
+     QStringLiteral("batch: the instrument's address, 1..255 (default 1); or a list of\n"
+                    "them, 3,5,7-9: each instrument in turn, one result line each, with\n"
+                    "--save DIR, --compare FILE, --load FILE --write or --measure"),
      [](CommandLine& line, const QStringList& values) {
          QString text;
          if (QString error = Once(QStringLiteral("address"), values, text); !error.isEmpty()) return error;
+         line.linkGiven = true;
+         if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('-')))
+             return AddressList(line, text);
          bool number = false;
          line.address = text.toInt(&number);
          line.linkGiven = true;
@@ -139,6 +178,10 @@ const std::vector<OptionRow> Options{
      QStringLiteral("FILE"),
      QStringLiteral("batch: print how the instrument differs from FILE"),
      [](CommandLine& line, const QStringList& values) {
+         if (values.size() == 1 && values.first() == EachReference) {
+             line.compareReferences = true;
+             return Action(line, QStringLiteral("compare"), QStringLiteral("compare"));
+         }
          return TakeFile(line, QStringLiteral("compare"), values, line.compare, QStringLiteral("compare"));
      }},
     {{QStringLiteral("measure")},
@@ -164,6 +207,22 @@ const std::vector<OptionRow> Options{
          line.csv = values.last();
          return QString();
      }},
+    // A line of instruments.
+    {{QStringLiteral("line")},
+     QStringLiteral("FILE"),
+     QStringLiteral("batch: every instrument of the line file FILE (the line panel's) in\n"
+                    "turn, on its port (or the one --port), one result line each: with\n"
+                    "--save DIR, --compare (each with its reference; --compare FILE: all\n"
+                    "with FILE), --write (each its reference; --load FILE: all FILE) or\n"
+                    "--measure SECONDS --csv FILE (one column per instrument)"),
+     [](CommandLine& line, const QStringList& values) {
+         return TakeFile(line, QStringLiteral("line"), values, line.lineFile, QString());
+     }},
+    {{QStringLiteral("stop-on-failure")},
+     {},
+     QStringLiteral("--line, an --address list: the first instrument that fails ends the\n"
+                    "run, the rest are not begun (default: each instrument in turn)"),
+     [](CommandLine& line, const QStringList&) { return Flag(line, line.stopOnFailure); }},
 };
 
 const StatusRow Statuses[] = {
@@ -192,6 +251,32 @@ const StatusRow Statuses[] = {
      "(run the write again)"},
 };
 
+// What the line options mean together (--line, an --address list, --stop-on-failure).
+QString CheckLine(const CommandLine& line) {
+    if (line.stopOnFailure && !line.OnALine())
+        return QStringLiteral("--stop-on-failure действует только с --line или списком адресов в --address");
+    if (!line.OnALine()) return {};
+    if (!line.lineFile.isEmpty() && line.linkGiven)
+        return QStringLiteral(
+            "--address и --speed не сочетаются с --line: адрес и скорость каждого прибора — в "
+            "файле линии");
+    if (line.batch.isEmpty())
+        return line.lineFile.isEmpty()
+                   ? QStringLiteral(
+                         "список адресов действует только вместе с --save DIR, --write, --compare или "
+                         "--measure")
+                   : QStringLiteral(
+                         "для --line нужно действие: --save DIR, --compare, --write или --measure");
+    if (line.demo) return QStringLiteral("--demo не сочетается с --%1").arg(line.batch);
+    if (line.batch == QLatin1String("write") && line.load.isEmpty() && line.lineFile.isEmpty())
+        return QStringLiteral("--write нужен вместе с --load FILE");
+    if (line.lineFile.isEmpty() ? line.ports.size() != 1 : line.ports.size() > 1)
+        return line.lineFile.isEmpty()
+                   ? QStringLiteral("для --%1 нужен ровно один --port PATH").arg(line.batch)
+                   : QStringLiteral("для --line годится один --port PATH (или порт файла линии)");
+    return {};
+}
+
 // What the options mean together, once each has been taken.
 QString CheckTogether(const CommandLine& line) {
     if (line.help || line.version) return {};
@@ -201,6 +286,7 @@ QString CheckTogether(const CommandLine& line) {
         return QStringLiteral("--csv записывает только вместе с --measure SECONDS");
     if (!line.load.isEmpty() && line.batch != QLatin1String("write"))
         return QStringLiteral("--load нужен вместе с --write");
+    if (QString error = CheckLine(line); !error.isEmpty() || line.OnALine()) return error;
     if (line.batch == QLatin1String("write") && line.load.isEmpty())
         return QStringLiteral("--write нужен вместе с --load FILE");
     if (line.batch.isEmpty()) {
@@ -298,7 +384,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 
     CommandLine line;
     // The parser takes the first argument for the program's name.
-    if (!parser.parse(QStringList{QStringLiteral("vok8150-config")} + arguments)) {
+    if (!parser.parse(QStringList{QStringLiteral("vok8150-config")} + WithBareCompare(arguments))) {
         line.error = ParseError(parser, arguments);
         return line;
     }
@@ -320,6 +406,12 @@ QString UsageText(const QString& program) {
                        "       %1 --port PATH [--address N] [--speed BAUD] --load FILE --write\n"
                        "       %1 --port PATH [--address N] [--speed BAUD] --compare FILE\n"
                        "       %1 --port PATH [--address N] [--speed BAUD] --measure SECONDS --csv FILE\n"
+                       "       %1 --line FILE [--port PATH] [--stop-on-failure]\n"
+                       "          (--save DIR | --compare [FILE] | [--load FILE] --write |\n"
+                       "           --measure SECONDS --csv FILE)\n"
+                       "       %1 --port PATH --address 3,5,7-9 [--speed BAUD] [--stop-on-failure]\n"
+                       "          (--save DIR | --compare FILE | --load FILE --write |\n"
+                       "           --measure SECONDS --csv FILE)\n"
                        "       %1 --help | --version\n"
                        "\n"
                        "Configurator for the ВОК-8150 measurer-regulator (Modbus RTU over a serial line).\n"
@@ -345,6 +437,9 @@ QString UsageText(const QString& program) {
                 QLatin1Char('\n');
     }
     text += QStringLiteral("Every failure is one line on standard error saying what went wrong and where.\n");
+    text += QStringLiteral(
+        "With --line or an --address list every instrument has its own line (its tag first),\n"
+        "and the exit status is the highest of the instruments' statuses.\n");
     return text;
 }
 

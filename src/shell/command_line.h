@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "app/batch_runner.h"
 
@@ -36,6 +37,12 @@ struct CommandLine {
     int address = 1;         // --address N
     int speed = 19200;       // --speed BAUD
     bool linkGiven = false;  // --address or --speed was given
+    // A line of instruments (batch_line.h): the line file, or --address with a list in it.
+    QString lineFile;                // --line FILE
+    std::vector<uint8_t> addresses;  // --address 3,5,7-9 (a comma or a range in it)
+    bool compareReferences = false;  // --line FILE --compare: each with its reference
+    bool stopOnFailure = false;      // --stop-on-failure
+    bool OnALine() const { return !lineFile.isEmpty() || !addresses.empty(); }
     // Set when the command line cannot be used: one Russian line saying what is wrong.
     QString error;
 };

@@ -22,6 +22,7 @@
 #include "app/configuration_file.h"
 #include "application.h"
 #include "exchange_gate.h"
+#include "line_panel.h"
 #include "store/file_store.h"
 
 namespace vok {
@@ -81,6 +82,9 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     compare_ = menu->addAction(QStringLiteral("Сра&внить с прибором"));
     compare_->setObjectName(QStringLiteral("Compare1"));
     compare_->setEnabled(false);
+    menu->addSeparator();
+    QAction* line = menu->addAction(QStringLiteral("&Линия приборов…"));
+    line->setObjectName(QStringLiteral("LinePanel1"));
     // Before "Помощь", which the form puts in the menu bar.
     auto* help = window->menuBar()->findChild<QMenu*>(QStringLiteral("Help1"));
     window->menuBar()->insertMenu(help != nullptr ? help->menuAction() : nullptr, menu);
@@ -99,6 +103,7 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     connect(open, &QAction::triggered, this, gated(&FileMenu::OpenClick));
     connect(save, &QAction::triggered, this, gated(&FileMenu::SaveClick));
     connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareClick));
+    connect(line, &QAction::triggered, this, [this] { Guarded([this] { LinePanelClick(); }); });
     connect(menu, &QMenu::aboutToShow, this,
             [this] { compare_->setEnabled(core_.instrument.HasState(stConnected)); });
 }
@@ -140,6 +145,13 @@ void FileMenu::SaveClick() {
     const QString name = dialog.selectedFiles().first();
     lastFolder_ = QFileInfo(name).absolutePath();
     core_.files.Save(PathOf(name));
+}
+
+void FileMenu::LinePanelClick() {
+    if (linePanel_ == nullptr) linePanel_ = new LinePanel(window_, &core_);
+    linePanel_->show();
+    linePanel_->raise();
+    linePanel_->activateWindow();
 }
 
 void FileMenu::CompareClick() {

@@ -26,6 +26,7 @@ public:
     void OpenClick();
     void SaveClick();
     void CompareClick();
+    void LinePanelClick();  // "Линия приборов…": the line panel, one per window
 
 private:
     QString StartFolder() const;
@@ -34,6 +35,7 @@ private:
     Configurator& core_;
     QAction* compare_ = nullptr;
     QString lastFolder_;  // of the last file opened or saved, for this run only
+    QWidget* linePanel_ = nullptr;
 };
 
 }  // namespace vok

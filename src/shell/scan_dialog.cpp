@@ -3,6 +3,7 @@
 
 #include "scan_dialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include "app/device_scan.h"
 #include "application.h"
 #include "exchange_gate.h"
+#include "line_panel.h"
 
 namespace vok {
 
@@ -98,6 +100,8 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     QPushButton* stop = Button(this, "ScanStop", QStringLiteral("Стоп"));
     QPushButton* connect = Button(this, "ScanConnect", QStringLiteral("Подключить"));
     QPushButton* close = Button(this, "ScanClose", QStringLiteral("Закрыть"));
+    QPushButton* toLine = Button(this, "ScanToLine", QStringLiteral("На линию…"));
+    toLine->setToolTip(QStringLiteral("Закрыть поиск и внести найденные приборы в «Линию приборов»"));
     stop->setEnabled(false);
     connect->setEnabled(false);
     auto* buttons = new QHBoxLayout;
@@ -105,6 +109,7 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
     buttons->addWidget(restart);
     buttons->addWidget(stop);
     buttons->addStretch();
+    buttons->addWidget(toLine);
     buttons->addWidget(connect);
     buttons->addWidget(close);
 
@@ -144,6 +149,14 @@ ScanDialog::ScanDialog(Configurator& core, QWidget* parent) : QDialog(parent), c
         const int row = found->currentRow();
         accept();
         Exclusive([this, row] { core_.ConnectFound(row); });
+    });
+    // The finds go into the line panel of "Файл" → "Линия приборов…".
+    QObject::connect(toLine, &QPushButton::clicked, this, [this] {
+        QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        reject();
+        if (window == nullptr) return;
+        if (auto* item = window->findChild<QAction*>(QStringLiteral("LinePanel1"))) item->trigger();
+        if (auto* panel = window->findChild<LinePanel*>(QStringLiteral("LinePanel"))) panel->TakeScanFinds();
     });
     // A double click on a found instrument is its "Подключить".
     QObject::connect(found, &QListWidget::itemDoubleClicked, connect, [connect] {
