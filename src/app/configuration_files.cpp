@@ -6,6 +6,7 @@
 #include "app/configuration_file.h"
 #include "store/file_store.h"
 #include "store/local_time.h"
+#include "transfer/outcome.h"
 #include "view/report_line.h"
 #include "view/silent_view.h"
 
@@ -51,7 +52,7 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
     const std::string name = PathText(file);
     std::string text, problem;
     if (!ReadWholeFile(file, text, problem)) {
-        controls_.messageBox("Файл " + name + " не открыт: " + problem);
+        controls_.messageBox(OutcomeText(FileOutcome(Result::FileNotOpened, name, problem)));
         return false;
     }
     // The address and speed stay those the program talks at, so a write never moves the
@@ -61,7 +62,7 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
         OpenConfigurationText(text, instrument_, master_.DeviceAddress,
                               speed >= 0 ? static_cast<uint8_t>(speed) : instrument_.ED[10]);
     if (!opened.ok) {
-        controls_.messageBox("Файл " + name + " не открыт: " + opened.problem);
+        controls_.messageBox(OutcomeText(FileOutcome(Result::FileNotOpened, name, opened.problem)));
         return false;
     }
     instrument_.ED = opened.ED;
@@ -81,7 +82,7 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
 bool ConfigurationFiles::Save(const std::filesystem::path& file) {
     std::string problem;
     if (!WriteWholeFile(file, ConfigurationText(instrument_), problem)) {
-        controls_.messageBox("Файл " + PathText(file) + " не сохранён: " + problem);
+        controls_.messageBox(OutcomeText(FileOutcome(Result::FileNotSaved, PathText(file), problem)));
         return false;
     }
     ReportLine(controls_, "Конфигурация сохранена в файл " + PathText(file));

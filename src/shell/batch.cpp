@@ -57,13 +57,6 @@ const std::vector<BatchAction> Actions{
 
 }  // namespace
 
-int BatchFailure(int status, const QString& text) {
-    std::fputs((QStringLiteral("vok8150-config: ") + text + QLatin1Char('\n')).toLocal8Bit().constData(),
-               stderr);
-    std::fflush(stderr);
-    return status;
-}
-
 int RunBatch(const CommandLine& line) {
     for (const BatchAction& action : Actions) {
         if (action.name == line.batch) return action.run(line);

@@ -11,14 +11,12 @@
 
 #include <QString>
 
+#include "batch_failure.h"  // BatchFailure, for main() too
 #include "command_line.h"
 
 namespace vok {
 
 // Runs the action line.batch names; the result is the program's exit status.
 int RunBatch(const CommandLine& line);
-
-// A batch failure: one Russian line on standard error, "vok8150-config: <text>"; returns status.
-int BatchFailure(int status, const QString& text);
 
 }  // namespace vok

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "link/serial_device.h"
 
@@ -29,6 +30,19 @@ enum class Result {
     NotRead,        // a write or comparison of ED, which no complete read or file filled
     ReadRefused,    // all blocks came but did not fit the line (failure: which block and why)
     Cancelled,      // the operator cancelled a waiting exchange
+    // A measurement run without the window (app/measure_run.h); device: the port's device.
+    InstrumentNotFound,  // the port did not open or no instrument answered: one line for both
+    PollsFailed,         // some polls went unanswered (failedPolls of polls), each with its line
+    MeasureNotStarted,   // the configuration read broke off: without the unit no poll is made
+    CsvNotWritten,       // the CSV file could not be created or written (failure: why, may be empty)
+    OutputClosed,        // "--csv -": standard output takes no more lines
+    LineLost,            // the line went away during the run, which ended there
+    // Files (file: its path, failure: why, as the store says it).
+    FileNotOpened,      // a configuration file could not be read or used
+    FileNotSaved,       // a configuration file could not be written
+    FileNotCreated,     // a recording's file (the CSV, the log) could not be created
+    RecordingBrokeOff,  // the CSV recording of a measurement stopped at a failed write
+    LogBrokeOff,        // the log's recording stopped at a failed write
 };
 
 struct Outcome {
@@ -38,6 +52,9 @@ struct Outcome {
     std::string failure;  // PortNotOpened: the device's own text of why; EchoMismatch, ReadRefused:
                           // what did not fit
     int32_t version = 0;  // OldFirmware: the version read
+    std::string file;     // the files' results: the file's path (UTF-8)
+    uint64_t polls = 0;   // PollsFailed: the polls made and those unanswered
+    uint64_t failedPolls = 0;
 
     bool Ok() const { return result == Result::Done; }
     explicit operator bool() const { return Ok(); }
@@ -46,6 +63,14 @@ struct Outcome {
 inline Outcome OutcomeOf(Result result) {
     Outcome outcome;
     outcome.result = result;
+    return outcome;
+}
+
+// A file's failure: file as its UTF-8 path, failure the store's why.
+inline Outcome FileOutcome(Result result, std::string file, std::string failure) {
+    Outcome outcome = OutcomeOf(result);
+    outcome.file = std::move(file);
+    outcome.failure = std::move(failure);
     return outcome;
 }
 

@@ -170,16 +170,16 @@ TEST_F(ConnectionTest, FailedOpeningSaysWhy) {
 
 TEST_F(ConnectionTest, RealDeviceFailuresAreNamed) {
     // A device that is not there, and the simulator's line held by another program.
-    app->connection.ListPorts({{"/dev/vok-no-such-device", "нет"}, {server.Path(), "демо-прибор"}});
+    app->portListing.ListPorts({{"/dev/vok-no-such-device", "нет"}, {server.Path(), "демо-прибор"}});
     app->connection.SelectedPort = 1;
     app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/dev/vok-no-such-device) не найден");
 
     // A device that is no terminal: in Russian, not the C library's "Inappropriate ioctl".
-    app->connection.ListPorts({{"/dev/null", "не порт"}, {server.Path(), "демо-прибор"}});
+    app->portListing.ListPorts({{"/dev/null", "не порт"}, {server.Path(), "демо-прибор"}});
     app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/dev/null) не является последовательным портом");
-    app->connection.ListPorts({{"/tmp", "папка"}, {server.Path(), "демо-прибор"}});
+    app->portListing.ListPorts({{"/tmp", "папка"}, {server.Path(), "демо-прибор"}});
     app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/tmp) не является последовательным портом");
 
