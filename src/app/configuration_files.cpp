@@ -123,8 +123,8 @@ std::filesystem::path ConfigurationFiles::RecoveryToOffer() const {
 
 void ConfigurationFiles::ReportWaitingRecovery() {
     if (const std::string refused = RecoveryFolderProblem(); !refused.empty()) {
-        controls_.appendLog("Папка " + PathText(RecoveryFolder()) +
-                            " не используется для изменений, не записанных в прибор: " + refused);
+        controls_.appendLog(
+            OutcomeText(FileOutcome(Result::RecoveryRefused, PathText(RecoveryFolder()), refused)));
         return;
     }
     const std::vector<std::filesystem::path> waiting = WaitingRecoveryFiles();
@@ -160,8 +160,8 @@ bool ConfigurationFiles::WriteEdited() {
     } else {
         std::error_code error;
         if (!recovery.empty()) std::filesystem::remove(recovery, error);  // the empty claimed name
-        ReportLine(controls_, "Изменения не сохранены в папке " + PathText(RecoveryFolder()) +
-                                  (problem.empty() ? std::string() : ": " + problem));
+        ReportLine(controls_,
+                   OutcomeText(FileOutcome(Result::RecoveryNotKept, PathText(RecoveryFolder()), problem)));
     }
     return false;
 }

@@ -98,6 +98,11 @@ std::string ReportLineText(const Outcome& o) {
             return "Запись в файл " + o.file + " прервана" + Because(o.failure);
         case Result::LogBrokeOff:
             return "Запись журнала в файл " + o.file + " прервана" + Because(o.failure);
+        case Result::RecoveryNotKept:
+            return "Изменения не сохранены в папке " + o.file + Because(o.failure);
+        case Result::RecoveryRefused:
+            return "Папка " + o.file + " не используется для изменений, не записанных в прибор" +
+                   Because(o.failure);
     }
     return {};
 }

@@ -43,6 +43,8 @@ enum class Result {
     FileNotCreated,     // a recording's file (the CSV, the log) could not be created
     RecordingBrokeOff,  // the CSV recording of a measurement stopped at a failed write
     LogBrokeOff,        // the log's recording stopped at a failed write
+    RecoveryNotKept,    // a write's recovery file could not be kept (file: the recovery folder)
+    RecoveryRefused,    // the recovery folder is not the user's own (file: the folder)
 };
 
 struct Outcome {
