@@ -52,7 +52,7 @@ struct Outcome {
     uint8_t port = 0;     // the port number the operation ran on
     std::string device;   // its device, as the port table names it
     std::string failure;  // PortNotOpened: the device's own text of why; EchoMismatch, ReadRefused:
-                          // what did not fit
+                          // what did not fit; the files' results: why, when it is known
     int32_t version = 0;  // OldFirmware: the version read
     std::string file;     // the files' results: the file's path (UTF-8)
     uint64_t polls = 0;   // PollsFailed: the polls made and those unanswered
