@@ -6,6 +6,7 @@
 #include "app/configuration_file.h"
 #include "store/file_store.h"
 #include "store/local_time.h"
+#include "transfer/outcome.h"
 #include "view/report_line.h"
 #include "view/silent_view.h"
 
@@ -48,7 +49,7 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
     const std::string name = PathText(file);
     std::string text, problem;
     if (!ReadWholeFile(file, text, problem)) {
-        controls_.messageBox("Файл " + name + " не открыт: " + problem);
+        controls_.messageBox(OutcomeText(FileOutcome(Result::FileNotOpened, name, problem)));
         return false;
     }
     // The address and speed stay those the program talks at, so a write never moves the
@@ -58,7 +59,7 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
         OpenConfigurationText(text, instrument_, master_.DeviceAddress,
                               speed >= 0 ? static_cast<uint8_t>(speed) : instrument_.ED[SpeedByte]);
     if (!opened.ok) {
-        controls_.messageBox("Файл " + name + " не открыт: " + opened.problem);
+        controls_.messageBox(OutcomeText(FileOutcome(Result::FileNotOpened, name, opened.problem)));
         return false;
     }
     instrument_.ED = opened.ED;
@@ -78,7 +79,7 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
 bool ConfigurationFiles::Save(const std::filesystem::path& file) {
     std::string problem;
     if (!WriteWholeFile(file, ConfigurationText(instrument_), problem)) {
-        controls_.messageBox("Файл " + PathText(file) + " не сохранён: " + problem);
+        controls_.messageBox(OutcomeText(FileOutcome(Result::FileNotSaved, PathText(file), problem)));
         return false;
     }
     ReportLine(controls_, "Конфигурация сохранена в файл " + PathText(file));
@@ -131,8 +132,8 @@ std::filesystem::path ConfigurationFiles::RecoveryToOffer() const {
 
 void ConfigurationFiles::ReportWaitingRecovery() {
     if (const std::string refused = RecoveryFolderProblem(); !refused.empty()) {
-        controls_.appendLog("Папка " + PathText(RecoveryFolder()) +
-                            " не используется для изменений, не записанных в прибор: " + refused);
+        controls_.appendLog(
+            OutcomeText(FileOutcome(Result::RecoveryRefused, PathText(RecoveryFolder()), refused)));
         return;
     }
     const std::vector<std::filesystem::path> waiting = WaitingRecoveryFiles();
@@ -175,8 +176,8 @@ bool ConfigurationFiles::WriteEdited() {
     } else {
         std::error_code error;
         if (!recovery.empty()) std::filesystem::remove(recovery, error);  // the empty claimed name
-        ReportLine(controls_, "Изменения не сохранены в папке " + PathText(RecoveryFolder()) +
-                                  (problem.empty() ? std::string() : ": " + problem));
+        ReportLine(controls_,
+                   OutcomeText(FileOutcome(Result::RecoveryNotKept, PathText(RecoveryFolder()), problem)));
     }
     return false;
 }

@@ -3,9 +3,6 @@
 
 #include "app/connection.h"
 
-#include "app/measurement.h"
-#include "app/port_listing.h"
-
 namespace vok {
 
 Connection::Connection(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
@@ -13,11 +10,6 @@ Connection::Connection(ComPort& port, ModbusMaster& master, TInstrument& instrum
     : port_(port), master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}
 
 void Connection::ReportLine(std::string_view text) { vok::ReportLine(controls_, text); }
-
-void Connection::ListPorts(const std::vector<PortEntry>& ports) {
-    const PortList list = BuildPortList(ports);
-    controls_.setItems("SetCom", list.items);
-}
 
 LinePort Connection::Held() const {
     if (instrument_.GetPort() == 0) return {};
@@ -111,7 +103,7 @@ void Connection::ShowConnected() {
 }
 
 void Connection::Disconnect() {
-    if (measurement_ != nullptr) measurement_->StopMeasurement();
+    if (Disconnecting) Disconnecting();
     instrument_.ClearState(stDisconnectMask);
     controls_.stopTimer("TimerTestConnect");
     if (instrument_.GetPort() != 0) port_.CloseCom();

@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// Making and ending the connection with the instrument: the port list, the report line, the
+// Making and ending the connection with the instrument: the port table, the report line, the
 // version check and the two looks of the connection controls.
 //
 // One attempt tries the chosen port (SelectedPort) at the session's speed and the address
 // DeviceAddress, with one version read and no retry.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "link/com_port.h"
-#include "link/port_entry.h"
+#include "link/port_entry.h"  // PortEntry, for the shell
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"
@@ -25,13 +25,10 @@
 
 namespace vok {
 
-class Measurement;
-
 class Connection {
 public:
     Connection(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
                FormRefresh& refresh);
-    void SetMeasurement(Measurement* measurement) { measurement_ = measurement; }
 
     // The port chosen in the port list: the number it shows (0 = none) and its device, which is
     // what opens.
@@ -43,12 +40,11 @@ public:
     bool Holds(const LinePort& port) const { return port.number != 0 && port == Held(); }
     // Called after every connection made, before its configuration is read.
     std::function<void()> Connected;
+    // Called first in every disconnection, while the instrument's flags still stand: the session
+    // stops measuring here.
+    std::function<void()> Disconnecting;
 
     void ReportLine(std::string_view text);
-    // Fills SetCom with "COM1 (label)", "COM2 (label)", ... in the given order (the device itself
-    // stands in for an empty label). A Windows port name "COMn" without a label keeps its own
-    // number: item "COMn", port n.
-    void ListPorts(const std::vector<PortEntry>& ports);
 
     // Disconnects when port is the one connected, else connects there; true once connected.
     bool ToggleConnection(const LinePort& port, bool reportSuccess, bool reportAbsence);
@@ -73,7 +69,6 @@ private:
     TInstrument& instrument_;
     Controls& controls_;
     FormRefresh& refresh_;
-    Measurement* measurement_ = nullptr;
 };
 
 }  // namespace vok

@@ -4,6 +4,7 @@
 #include "app/log_recording.h"
 
 #include "store/local_time.h"
+#include "transfer/outcome.h"
 #include "view/report_line.h"
 
 namespace vok {
@@ -16,7 +17,7 @@ bool LogRecording::Start(const std::string& path) {
     Stop();
     if (!file_.Open(path)) {
         controls_.setDown("RecordTraffic", false);
-        controls_.messageBox("Не удалось создать файл " + path + ": " + file_.Error());
+        controls_.messageBox(OutcomeText(FileOutcome(Result::FileNotCreated, path, file_.Error())));
         return false;
     }
     controls_.setDown("RecordTraffic", true);
@@ -43,7 +44,7 @@ void LogRecording::LineAppended(std::string_view line) {
         const std::string error = file_.Error();
         file_.Close();
         controls_.setDown("RecordTraffic", false);
-        ReportLine(controls_, "Запись журнала в файл " + path + " прервана: " + error);
+        ReportLine(controls_, OutcomeText(FileOutcome(Result::LogBrokeOff, path, error)));
     }
 }
 

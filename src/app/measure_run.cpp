@@ -34,6 +34,11 @@ PollOutcome Poll(Session& app, std::string& display) {
     return outcome;
 }
 
+// Standard output that takes no more lines is told apart from a file.
+Result CsvFailure(const MeasureRun& run) {
+    return run.csv == "-" ? Result::OutputClosed : Result::CsvNotWritten;
+}
+
 }  // namespace
 
 MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std::string_view)>& say,
@@ -50,27 +55,30 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     app.master.DeviceAddress = run.address;
 
     MeasureRunSummary summary;
-    if (!LineFile::CanCreate(run.csv, summary.csvError)) {
-        summary.result = MeasureRunResult::CsvFailed;
+    summary.outcome.device = run.port;
+    summary.outcome.file = run.csv;
+    if (!LineFile::CanCreate(run.csv, summary.outcome.failure)) {
+        summary.outcome.result = CsvFailure(run);
         return summary;
     }
     // The version check, then the configuration, as "Подключить" does.
     const Outcome connected = app.Connect();
     if (connected) app.ReadConfiguration();
     summary.version = instrument.Version;
+    summary.outcome.version = instrument.Version;
     if (!app.Connected()) {
-        if (connected.result == Result::OldFirmware) summary.result = MeasureRunResult::OldFirmware;
+        if (connected.result == Result::OldFirmware) summary.outcome.result = Result::OldFirmware;
         return summary;
     }
     if (!instrument.HasState(stConfigRead)) {
         app.connection.Disconnect();
-        summary.result = MeasureRunResult::ReadFailed;
+        summary.outcome.result = Result::MeasureNotStarted;
         return summary;
     }
     if (!record.StartRecording(run.csv)) {
         app.connection.Disconnect();
-        summary.result = MeasureRunResult::CsvFailed;
-        summary.csvError = record.RecordingFailure();
+        summary.outcome.result = CsvFailure(run);
+        summary.outcome.failure = record.RecordingFailure();
         return summary;
     }
     record.MeasurementStarted();
@@ -97,13 +105,15 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
         say(std::string(line.caption) + ' ' + line.value);
     summary.polls = statistics.Polls();
     summary.failed = statistics.Failed();
+    summary.outcome.polls = summary.polls;
+    summary.outcome.failedPolls = summary.failed;
     if (!written) {
-        summary.result = MeasureRunResult::CsvFailed;
-        summary.csvError = record.RecordingFailure();
+        summary.outcome.result = CsvFailure(run);
+        summary.outcome.failure = record.RecordingFailure();
     } else if (lost) {
-        summary.result = MeasureRunResult::LineLost;
+        summary.outcome.result = Result::LineLost;
     } else {
-        summary.result = summary.failed == 0 ? MeasureRunResult::AllPollsGood : MeasureRunResult::PollsFailed;
+        summary.outcome.result = summary.failed == 0 ? Result::Done : Result::PollsFailed;
     }
     return summary;
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "link/serial_device.h"
+#include "transfer/outcome.h"
 
 namespace vok {
 
@@ -32,20 +33,13 @@ struct MeasureRun {
     std::string csv;         // UTF-8 path; "-" for standard output
 };
 
-enum class MeasureRunResult {
-    AllPollsGood,
-    PollsFailed,   // some polls failed; every one has its line
-    NoInstrument,  // the port could not be opened, or no instrument answered there
-    OldFirmware,   // the instrument's firmware is refused (its version in the summary)
-    ReadFailed,    // the configuration read broke off: the unit and the scale are not known
-    CsvFailed,     // the CSV file could not be created or written
-    LineLost,      // the line went away during the run: it ended there
-};
-
+// How the run ended: Done when every poll answered; PollsFailed (the counts in the outcome),
+// InstrumentNotFound (the port did not open, or no instrument answered), OldFirmware (the version
+// in the outcome), MeasureNotStarted, CsvNotWritten or OutputClosed ("-"), LineLost. The device
+// is the run's port, the file its CSV path.
 struct MeasureRunSummary {
-    MeasureRunResult result = MeasureRunResult::NoInstrument;
-    int32_t version = 0;   // the firmware read from the instrument, when it answered
-    std::string csvError;  // when CsvFailed: why
+    Outcome outcome = OutcomeOf(Result::InstrumentNotFound);
+    int32_t version = 0;  // the firmware read from the instrument, when it answered
     uint64_t polls = 0;
     uint64_t failed = 0;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "params/form_refresh.h"
+#include "transfer/outcome.h"
 #include "view/report_line.h"
 
 namespace vok {
@@ -133,7 +134,7 @@ void MeasurementRecord::MeasurementPolled(const PollOutcome& outcome) {
         failure_ = csv_.Error();
         csv_.Close();
         controls_.setDown("RecordCsv", false);
-        ReportLine(controls_, "Запись в файл " + path + " прервана: " + failure_);
+        ReportLine(controls_, OutcomeText(FileOutcome(Result::RecordingBrokeOff, path, failure_)));
     }
     ShowStatistics(sample.unit);
     if (changed) changed(false);
@@ -152,7 +153,7 @@ bool MeasurementRecord::StartRecording(const std::string& path) {
         failure_ = csv_.Error();
         csv_.Close();
         controls_.setDown("RecordCsv", false);
-        controls_.messageBox("Не удалось создать файл " + path + ": " + failure_);
+        controls_.messageBox(OutcomeText(FileOutcome(Result::FileNotCreated, path, failure_)));
         return false;
     }
     controls_.setDown("RecordCsv", true);

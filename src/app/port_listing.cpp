@@ -92,7 +92,7 @@ void PortListing::Show(std::vector<PortEntry> ports, std::string_view keepDevice
     }
     shown_ = std::move(ports);
     list_ = BuildPortList(shown_);
-    connection_.ListPorts(shown_);
+    controls_.setItems("SetCom", list_.items);
     const int kept = keepDevice.empty() ? -1 : IndexOfDevice(keepDevice);
     Select(kept >= 0 ? kept : 0);
 }

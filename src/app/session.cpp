@@ -30,7 +30,7 @@ Session::Session(TInstrument& record, Controls& shown, LogSink& log, std::unique
       linkTest(port, master, record, shown, connection, refresh),
       portListing(connection, shown),
       scan(port, master, record, shown, connection, portListing, devices, refresh) {
-    connection.SetMeasurement(&measurement);
+    connection.Disconnecting = [this] { measurement.StopMeasurement(); };
     master.SetDeviceGone([this] { connection.DeviceGone(); });
 }
 

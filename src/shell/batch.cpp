@@ -61,21 +61,6 @@ const std::vector<BatchAction> Actions{
 
 }  // namespace
 
-void PrintText(std::FILE* stream, const QString& text) {
-#ifdef _WIN32
-    const QByteArray utf8 = text.toUtf8();
-    WriteText(stream, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-#else
-    std::fputs(text.toLocal8Bit().constData(), stream);
-#endif
-    std::fflush(stream);
-}
-
-int BatchFailure(int status, const QString& text) {
-    PrintText(stderr, QStringLiteral("vok8150-config: ") + text + QLatin1Char('\n'));
-    return status;
-}
-
 int RunBatch(const CommandLine& line) {
     if (line.OnALine()) return RunLineBatch(line);
     for (const BatchAction& action : Actions) {

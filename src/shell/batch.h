@@ -12,18 +12,12 @@
 #include <QString>
 #include <cstdio>
 
+#include "batch_failure.h"  // BatchFailure, for main() too
 #include "command_line.h"
 
 namespace vok {
 
 // Runs the action line.batch names; the result is the program's exit status.
 int RunBatch(const CommandLine& line);
-
-// A batch failure: one Russian line on standard error, "vok8150-config: <text>"; returns status.
-int BatchFailure(int status, const QString& text);
-
-// The program's text on stdout or stderr, flushed: on Windows as Unicode to a console and as UTF-8
-// to a file or a pipe (console_win32.h); elsewhere in the locale's encoding.
-void PrintText(std::FILE* stream, const QString& text);
 
 }  // namespace vok

@@ -8,10 +8,32 @@
 
 #include "app/batch_runner.h"
 #include "app/measure_run.h"
-#include "batch.h"
-#include "transfer/outcome.h"
+#include "batch_failure.h"
 
 namespace vok {
+
+namespace {
+
+// The exit status of each way a run can fail.
+int StatusOf(Result result) {
+    switch (result) {
+        case Result::PollsFailed:
+            return exit_status::NotTaken;
+        case Result::InstrumentNotFound:
+            return exit_status::NoAnswer;
+        case Result::OldFirmware:
+            return exit_status::OldFirmware;
+        case Result::MeasureNotStarted:
+        case Result::LineLost:
+            return exit_status::LineFailed;
+        case Result::CsvNotWritten:
+        case Result::OutputClosed:
+        default:
+            return exit_status::CannotSave;
+    }
+}
+
+}  // namespace
 
 int RunMeasureAction(const CommandLine& line) {
     MeasureRun run;
@@ -31,43 +53,10 @@ int RunMeasureAction(const CommandLine& line) {
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     const MeasureRunSummary summary = RunMeasure(run, say);
-    const QString where = QString::fromStdString(WhereText(run.port, run.address, run.speed));
-    switch (summary.result) {
-        case MeasureRunResult::AllPollsGood:
-            return exit_status::Ok;
-        case MeasureRunResult::PollsFailed:
-            return BatchFailure(
-                exit_status::NotTaken,
-                QStringLiteral("опросов без ответа: %1 из %2").arg(summary.failed).arg(summary.polls));
-        case MeasureRunResult::NoInstrument:
-            return BatchFailure(exit_status::NoAnswer,
-                                QStringLiteral("прибор на %1 не обнаружен").arg(line.ports.first()));
-        case MeasureRunResult::OldFirmware:
-            return BatchFailure(exit_status::OldFirmware, QString::fromStdString(FirmwareRefused(
-                                                              where.toStdString(), summary.version)));
-        case MeasureRunResult::ReadFailed:
-            return BatchFailure(exit_status::LineFailed,
-                                QStringLiteral("чтение конфигурации с прибора %1 прервалось: прибор перестал "
-                                               "отвечать; измерение не начато")
-                                    .arg(where));
-        case MeasureRunResult::CsvFailed:
-            if (line.csv == QLatin1String("-"))
-                return BatchFailure(
-                    exit_status::CannotSave,
-                    QStringLiteral("стандартный вывод не принимает строк CSV (закрыт?): измерение прервано"));
-            return BatchFailure(exit_status::CannotSave,
-                                summary.csvError.empty()
-                                    ? QStringLiteral("файл %1 не записан").arg(line.csv)
-                                    : QStringLiteral("файл %1 не записан: %2")
-                                          .arg(line.csv, QString::fromStdString(summary.csvError)));
-        case MeasureRunResult::LineLost:
-            return BatchFailure(
-                exit_status::LineFailed,
-                QStringLiteral("опрос прибора на %1 прервался: %2")
-                    .arg(line.ports.first(), QString::fromStdString(OutcomeText(OutcomeOf(Result::DeviceGone),
-                                                                                Wording::CommandLine))));
-    }
-    return exit_status::CannotSave;
+    const Outcome& outcome = summary.outcome;
+    return outcome
+               ? exit_status::Ok
+               : BatchFailure(StatusOf(outcome.result), outcome, WhereText(run.port, run.address, run.speed));
 }
 
 }  // namespace vok

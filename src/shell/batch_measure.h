@@ -8,8 +8,9 @@
 
 namespace vok {
 
-// 0 when every poll answered; 75 when some failed; 69 without an instrument; 74 when the CSV file
-// cannot be written.
+// 0 when every poll answered; 75 when some failed; 69 without an instrument; 76 for a refused
+// firmware; 74 when the configuration read or the line broke off; 73 when the CSV file cannot be
+// written.
 int RunMeasureAction(const CommandLine& line);
 
 }  // namespace vok

@@ -24,6 +24,9 @@ constexpr std::array<OpenFailureResult, 5> OpenFailureResults{{
     {OpenFailure::Other, Result::PortNotOpened},
 }};
 
+// "why" behind a colon, when there is a why.
+std::string Because(const std::string& failure) { return failure.empty() ? failure : ": " + failure; }
+
 // The byte-wise version of the report line: "v.01.50.0052".
 std::string ReportedVersion(int32_t version) {
     const auto v = static_cast<uint32_t>(version);
@@ -115,6 +118,33 @@ std::string ReportLineText(const Outcome& o) {
                    "следующем чтении";
         case Result::FactoryNotFound:
             return "Прибор не найден ни на адресе 1, 19200 бит/с, ни на своём адресе " + o.failure;
+        case Result::InstrumentNotFound:
+            return "Прибор на " + o.device + " не обнаружен";
+        case Result::PollsFailed:
+            return "Опросов без ответа: " + std::to_string(o.failedPolls) + " из " + std::to_string(o.polls);
+        case Result::MeasureNotStarted:
+            return "Чтение конфигурации с прибора прервалось: прибор перестал отвечать; измерение не начато";
+        case Result::CsvNotWritten:
+            return "Файл " + o.file + " не записан" + Because(o.failure);
+        case Result::OutputClosed:
+            return "Стандартный вывод не принимает строк CSV (закрыт?): измерение прервано";
+        case Result::LineLost:
+            return "Опрос прибора на " + o.device + " прервался: связь с прибором потеряна";
+        case Result::FileNotOpened:
+            return "Файл " + o.file + " не открыт" + Because(o.failure);
+        case Result::FileNotSaved:
+            return "Файл " + o.file + " не сохранён" + Because(o.failure);
+        case Result::FileNotCreated:
+            return "Не удалось создать файл " + o.file + Because(o.failure);
+        case Result::RecordingBrokeOff:
+            return "Запись в файл " + o.file + " прервана" + Because(o.failure);
+        case Result::LogBrokeOff:
+            return "Запись журнала в файл " + o.file + " прервана" + Because(o.failure);
+        case Result::RecoveryNotKept:
+            return "Изменения не сохранены в папке " + o.file + Because(o.failure);
+        case Result::RecoveryRefused:
+            return "Папка " + o.file + " не используется для изменений, не записанных в прибор" +
+                   Because(o.failure);
     }
     return {};
 }
@@ -152,6 +182,25 @@ std::string CommandLineText(const Outcome& o, const std::string& where) {
             const std::string capital = "Прибор";
             return text.rfind(capital, 0) == 0 ? "прибор" + text.substr(capital.size()) : text;
         }
+        // The measurement run's lines: the device by its path, as the run was asked for.
+        case Result::InstrumentNotFound:
+            return "прибор на " + o.device + " не обнаружен";
+        case Result::PollsFailed:
+            return "опросов без ответа: " + std::to_string(o.failedPolls) + " из " + std::to_string(o.polls);
+        case Result::MeasureNotStarted:
+            return "чтение конфигурации с прибора " + where +
+                   " прервалось: прибор перестал отвечать; измерение не начато";
+        case Result::CsvNotWritten:
+            return "файл " + o.file + " не записан" + Because(o.failure);
+        case Result::OutputClosed:
+            return "стандартный вывод не принимает строк CSV (закрыт?): измерение прервано";
+        case Result::LineLost:
+            return "опрос прибора на " + o.device +
+                   " прервался: " + CommandLineText(OutcomeOf(Result::DeviceGone), where);
+        case Result::FileNotOpened:
+            return "файл " + o.file + " не открыт" + Because(o.failure);
+        case Result::FileNotSaved:
+            return "файл " + o.file + " не сохранён" + Because(o.failure);
         default:
             return ReportLineText(o);
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "link/serial_device.h"
 
@@ -46,6 +47,21 @@ enum class Result {
     HoldsNeither,     // count: the bytes written that the instrument holds otherwise
     ReadBackFailed,   // the read did not come whole: still not known
     FactoryNotFound,  // after a factory write, neither place answered (failure: its own place)
+    // A measurement run without the window (app/measure_run.h); device: the port's device.
+    InstrumentNotFound,  // the port did not open or no instrument answered: one line for both
+    PollsFailed,         // some polls went unanswered (failedPolls of polls), each with its line
+    MeasureNotStarted,   // the configuration read broke off: without the unit no poll is made
+    CsvNotWritten,       // the CSV file could not be created or written (failure: why, may be empty)
+    OutputClosed,        // "--csv -": standard output takes no more lines
+    LineLost,            // the line went away during the run, which ended there
+    // Files (file: its path, failure: why, as the store says it).
+    FileNotOpened,      // a configuration file could not be read or used
+    FileNotSaved,       // a configuration file could not be written
+    FileNotCreated,     // a recording's file (the CSV, the log) could not be created
+    RecordingBrokeOff,  // the CSV recording of a measurement stopped at a failed write
+    LogBrokeOff,        // the log's recording stopped at a failed write
+    RecoveryNotKept,    // a write's recovery file could not be kept (file: the recovery folder)
+    RecoveryRefused,    // the recovery folder is not the user's own (file: the folder)
 };
 
 struct Outcome {
@@ -53,9 +69,12 @@ struct Outcome {
     uint8_t port = 0;     // the port number the operation ran on
     std::string device;   // its device, as the port table names it
     std::string failure;  // PortNotOpened: the device's own text of why; EchoMismatch, ReadRefused:
-                          // what did not fit
+                          // what did not fit; the files' results: why, when it is known
     int32_t version = 0;  // OldFirmware: the version read
     int count = 0;        // RangeUnknown, WriteCut: the range; HoldsNeither: the bytes that differ
+    std::string file;     // the files' results: the file's path (UTF-8)
+    uint64_t polls = 0;   // PollsFailed: the polls made and those unanswered
+    uint64_t failedPolls = 0;
 
     bool Ok() const { return result == Result::Done; }
     // A request went out unanswered: the operation may have been carried out, in part or whole.
@@ -70,6 +89,14 @@ struct Outcome {
 inline Outcome OutcomeOf(Result result) {
     Outcome outcome;
     outcome.result = result;
+    return outcome;
+}
+
+// A file's failure: file as its UTF-8 path, failure the store's why.
+inline Outcome FileOutcome(Result result, std::string file, std::string failure) {
+    Outcome outcome = OutcomeOf(result);
+    outcome.file = std::move(file);
+    outcome.failure = std::move(failure);
     return outcome;
 }
 

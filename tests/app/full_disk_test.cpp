@@ -266,8 +266,8 @@ protected:
 TEST_F(MeasureRunOnAFullDisk, TheReasonReachesTheFailure) {
     run.csv = "/dev/full";
     MeasureRunSummary summary = Run();
-    EXPECT_EQ(summary.result, MeasureRunResult::CsvFailed);
-    EXPECT_EQ(summary.csvError, "нет места на диске");
+    EXPECT_EQ(summary.outcome.result, Result::CsvNotWritten);
+    EXPECT_EQ(summary.outcome.failure, "нет места на диске");
 
     // The header fits, the first poll's line does not.
     run.csv = (temp.path() / "limited.csv").string();
@@ -275,8 +275,8 @@ TEST_F(MeasureRunOnAFullDisk, TheReasonReachesTheFailure) {
         const SizeLimit limit(sizeof CsvHeader - 1 + sizeof CsvLineEnd - 1 + 10);
         summary = Run();
     }
-    EXPECT_EQ(summary.result, MeasureRunResult::CsvFailed);
-    EXPECT_EQ(summary.csvError, "файл достиг наибольшего размера, который допускает система");
+    EXPECT_EQ(summary.outcome.result, Result::CsvNotWritten);
+    EXPECT_EQ(summary.outcome.failure, "файл достиг наибольшего размера, который допускает система");
     EXPECT_EQ(summary.polls, 1u) << "the run ends at the line that failed";
     EXPECT_EQ(test::ReadText(run.csv), std::string(CsvHeader) + CsvLineEnd);
 }

@@ -66,7 +66,7 @@ const std::string Time = "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]
 TEST_F(MeasureRunTest, EveryPollAnswered) {
     simulator.SetMeasuredValue(160000);
     const MeasureRunSummary summary = Run();
-    EXPECT_EQ(summary.result, MeasureRunResult::AllPollsGood);
+    EXPECT_EQ(summary.outcome.result, Result::Done);
     EXPECT_EQ(summary.polls, 2u);  // one second, two ticks
     EXPECT_EQ(summary.failed, 0u);
     const std::vector<std::string> lines = CsvLines();
@@ -98,7 +98,7 @@ TEST_F(MeasureRunTest, AFailedPollIsALineAndTheRunGoesOn) {
         simulator.SetFaults(faults);
     };
     const MeasureRunSummary summary = Run();
-    EXPECT_EQ(summary.result, MeasureRunResult::PollsFailed);
+    EXPECT_EQ(summary.outcome.result, Result::PollsFailed);
     EXPECT_EQ(summary.polls, 2u);
     EXPECT_EQ(summary.failed, 1u);
     const std::vector<std::string> lines = CsvLines();
@@ -111,7 +111,7 @@ TEST_F(MeasureRunTest, AFailedPollIsALineAndTheRunGoesOn) {
 TEST_F(MeasureRunTest, NoInstrumentNoFile) {
     record->refuse = OpenFailure::Missing;
     const MeasureRunSummary summary = Run();
-    EXPECT_EQ(summary.result, MeasureRunResult::NoInstrument);
+    EXPECT_EQ(summary.outcome.result, Result::InstrumentNotFound);
     EXPECT_EQ(summary.polls, 0u);
     EXPECT_FALSE(std::filesystem::exists(csv));
 }
@@ -123,7 +123,7 @@ TEST_F(MeasureRunTest, AFailedConfigurationReadEndsTheRunBeforeAnyPoll) {
     faults.exceptions[0x0048] = 4;
     simulator.SetFaults(faults);
     const MeasureRunSummary summary = Run();
-    EXPECT_EQ(summary.result, MeasureRunResult::ReadFailed);
+    EXPECT_EQ(summary.outcome.result, Result::MeasureNotStarted);
     EXPECT_EQ(summary.polls, 0u);
     EXPECT_FALSE(std::filesystem::exists(csv));
     for (const auto& frame : record->frames) EXPECT_NE(frame[3], 0x31) << "a poll was sent";
@@ -137,8 +137,8 @@ TEST_F(MeasureRunTest, AnUnwritableCsvIsFoundBeforeThePortIsOpened) {
         SCOPED_TRACE(path);
         run.csv = path;
         const MeasureRunSummary summary = Run();
-        EXPECT_EQ(summary.result, MeasureRunResult::CsvFailed);
-        EXPECT_FALSE(summary.csvError.empty());
+        EXPECT_EQ(summary.outcome.result, Result::CsvNotWritten);
+        EXPECT_FALSE(summary.outcome.failure.empty());
         EXPECT_TRUE(record->openings.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(folder));
@@ -148,7 +148,7 @@ TEST_F(MeasureRunTest, AnUnwritableCsvIsFoundBeforeThePortIsOpened) {
 TEST_F(MeasureRunTest, TheCheckOfAnExistingCsvLeavesItUntilTheRunStarts) {
     { std::ofstream(csv) << "earlier run\n"; }
     record->refuse = OpenFailure::Missing;
-    EXPECT_EQ(Run().result, MeasureRunResult::NoInstrument);
+    EXPECT_EQ(Run().outcome.result, Result::InstrumentNotFound);
     std::ifstream in(csv);
     std::string line;
     std::getline(in, line);
@@ -164,7 +164,7 @@ TEST(MeasureRunOldFirmware, IsRefusedWithItsVersion) {
         (std::filesystem::temp_directory_path() / ("old-" + std::to_string(::getpid()) + ".csv")).string();
     const MeasureRunSummary summary = RunMeasure(run, [](std::string_view) {});
     old.server.Stop();
-    EXPECT_EQ(summary.result, MeasureRunResult::OldFirmware);
+    EXPECT_EQ(summary.outcome.result, Result::OldFirmware);
     EXPECT_EQ(summary.version, 0x01500051);
     EXPECT_FALSE(std::filesystem::exists(run.csv));
 }
@@ -175,7 +175,7 @@ TEST_F(MeasureRunTest, TheAddressAndSpeedAsGiven) {
     run.address = 7;
     run.speed = 9600;
     const MeasureRunSummary summary = Run();
-    EXPECT_EQ(summary.result, MeasureRunResult::AllPollsGood);
+    EXPECT_EQ(summary.outcome.result, Result::Done);
     ASSERT_FALSE(record->openings.empty());
     EXPECT_EQ(record->openings.back().baud, 9600u);
     ASSERT_FALSE(record->frames.empty());

@@ -389,7 +389,7 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             Lie();
             const MeasureRunSummary summary =
                 RunMeasure(run, [&](std::string_view l) { lines.emplace_back(l); });
-            EXPECT_EQ(summary.result, MeasureRunResult::LineLost);
+            EXPECT_EQ(summary.outcome.result, Result::LineLost);
             EXPECT_EQ(summary.polls, 3u) << "polled a closed port";
             for (const std::string& l : lines) said += l + "\n";
             break;

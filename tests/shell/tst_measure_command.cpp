@@ -153,17 +153,32 @@ private slots:
     void exitStatuses_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("status");
-        QTest::newRow("every poll answered") << "" << 0;
-        QTest::newRow("polls refused") << "exception" << 75;
-        QTest::newRow("no such port") << "no port" << 69;
-        QTest::newRow("file cannot be created") << "no folder" << 73;
-        QTest::newRow("disk full") << "disk full" << 73;
-        QTest::newRow("configuration read fails") << "read fails" << 74;
-        QTest::newRow("old firmware") << "old firmware" << 76;
+        // The failure line on standard error, whole; %port and %csv stand for the run's own.
+        QTest::addColumn<QString>("said");
+        const QString where = QStringLiteral("на %port (адрес 1, 19200 бит/с)");
+        QTest::newRow("every poll answered") << "" << 0 << QString();
+        QTest::newRow("polls refused") << "exception" << 75 << QStringLiteral("опросов без ответа: 2 из 2");
+        QTest::newRow("no such port") << "no port" << 69 << QStringLiteral("прибор на %port не обнаружен");
+        QTest::newRow("file cannot be created")
+            << "no folder" << 73 << QStringLiteral("файл %csv не записан: нет такой папки");
+        QTest::newRow("disk full") << "disk full" << 73
+                                   << QStringLiteral("файл /dev/full не записан: нет места на диске");
+        QTest::newRow("configuration read fails")
+            << "read fails" << 74
+            << QStringLiteral(
+                   "чтение конфигурации с прибора %1 прервалось: прибор перестал отвечать; "
+                   "измерение не начато")
+                   .arg(where);
+        QTest::newRow("old firmware") << "old firmware" << 76
+                                      << QStringLiteral(
+                                             "прибор %1 с прошивкой v.01.80.0081 не поддерживается: "
+                                             "программа работает с прошивкой v.01.80.0082 и новее")
+                                             .arg(where);
     }
     void exitStatuses() {
         QFETCH(QString, fault);
         QFETCH(int, status);
+        QFETCH(QString, said);
         vok::test::SimConfig config;
         if (fault == QLatin1String("old firmware")) config.version = 0x01500051;
         vok::test::SimLine line(config);
@@ -183,6 +198,13 @@ private slots:
         }
         const Run run = Program({"--port", port, "--measure", "1", "--csv", csv});
         QCOMPARE(run.status, status);
+        if (said.isEmpty()) {
+            QVERIFY2(!run.err.contains(QStringLiteral("vok8150-config: ")), qPrintable(run.err));
+        } else {
+            said.replace(QStringLiteral("%port"), port).replace(QStringLiteral("%csv"), csv);
+            QVERIFY2(run.err.endsWith(QStringLiteral("vok8150-config: ") + said + QLatin1Char('\n')),
+                     qPrintable(run.err));
+        }
         if (fault == QLatin1String("exception")) {
             const QStringList lines =
                 QString::fromUtf8(FileBytes(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -231,6 +253,25 @@ private slots:
         QVERIFY2(out.size() >= 3, qPrintable(out.join(QLatin1Char('|'))));
         QCOMPARE(out[0], QStringLiteral("Время,Значение,Единица,Состояние\r"));
         QCOMPARE(out[2], QStringLiteral("status 73"));
+    }
+
+    // A reader of standard output that has gone before the polls: the run says so in its own
+    // words, with the CSV's status.
+    void aClosedStandardOutputIsSaid() {
+        vok::test::SimLine line;
+        QVERIFY(line.Started());
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("\"$0\" --port \"$1\" --measure 1 --csv - | true; exit ${PIPESTATUS[0]}"),
+                     QStringLiteral(VOK_CONFIG_PROGRAM), QString::fromStdString(line.server.Path())});
+        QVERIFY(shell.waitForFinished(30000));
+        QCOMPARE(shell.exitCode(), 73);
+        const QString err = QString::fromUtf8(shell.readAllStandardError());
+        QVERIFY2(
+            err.endsWith(QStringLiteral("vok8150-config: стандартный вывод не принимает строк CSV (закрыт?): "
+                                        "измерение прервано\n")),
+            qPrintable(err));
     }
 
     // The line gone in the middle of a long run (the instrument's side hangs up): the run ends there

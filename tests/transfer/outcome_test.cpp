@@ -19,6 +19,9 @@ Outcome On(Result result) {
     o.device = "/dev/ttyUSB0";
     o.failure = "ошибка ввода-вывода";
     o.version = 0x01500051;
+    o.file = "/tmp/замер.csv";
+    o.polls = 10;
+    o.failedPolls = 2;
     return o;
 }
 
@@ -64,6 +67,34 @@ TEST(Outcome, EveryResultHasItsTextInBothWordings) {
         {Result::ReadRefused, "Чтение конфигурации отклонено: ошибка ввода-вывода",
          "Чтение конфигурации отклонено: ошибка ввода-вывода"},
         {Result::Cancelled, "Отменено оператором", "Отменено оператором"},
+        {Result::InstrumentNotFound, "Прибор на /dev/ttyUSB0 не обнаружен",
+         "прибор на /dev/ttyUSB0 не обнаружен"},
+        {Result::PollsFailed, "Опросов без ответа: 2 из 10", "опросов без ответа: 2 из 10"},
+        {Result::MeasureNotStarted,
+         "Чтение конфигурации с прибора прервалось: прибор перестал отвечать; измерение не начато",
+         "чтение конфигурации с прибора на /dev/ttyUSB0 (адрес 1, 19200 бит/с) прервалось: прибор перестал "
+         "отвечать; измерение не начато"},
+        {Result::CsvNotWritten, "Файл /tmp/замер.csv не записан: ошибка ввода-вывода",
+         "файл /tmp/замер.csv не записан: ошибка ввода-вывода"},
+        {Result::OutputClosed, "Стандартный вывод не принимает строк CSV (закрыт?): измерение прервано",
+         "стандартный вывод не принимает строк CSV (закрыт?): измерение прервано"},
+        {Result::LineLost, "Опрос прибора на /dev/ttyUSB0 прервался: связь с прибором потеряна",
+         "опрос прибора на /dev/ttyUSB0 прервался: связь с прибором потеряна"},
+        {Result::FileNotOpened, "Файл /tmp/замер.csv не открыт: ошибка ввода-вывода",
+         "файл /tmp/замер.csv не открыт: ошибка ввода-вывода"},
+        {Result::FileNotSaved, "Файл /tmp/замер.csv не сохранён: ошибка ввода-вывода",
+         "файл /tmp/замер.csv не сохранён: ошибка ввода-вывода"},
+        {Result::FileNotCreated, "Не удалось создать файл /tmp/замер.csv: ошибка ввода-вывода",
+         "Не удалось создать файл /tmp/замер.csv: ошибка ввода-вывода"},
+        {Result::RecordingBrokeOff, "Запись в файл /tmp/замер.csv прервана: ошибка ввода-вывода",
+         "Запись в файл /tmp/замер.csv прервана: ошибка ввода-вывода"},
+        {Result::LogBrokeOff, "Запись журнала в файл /tmp/замер.csv прервана: ошибка ввода-вывода",
+         "Запись журнала в файл /tmp/замер.csv прервана: ошибка ввода-вывода"},
+        {Result::RecoveryNotKept, "Изменения не сохранены в папке /tmp/замер.csv: ошибка ввода-вывода",
+         "Изменения не сохранены в папке /tmp/замер.csv: ошибка ввода-вывода"},
+        {Result::RecoveryRefused,
+         "Папка /tmp/замер.csv не используется для изменений, не записанных в прибор: ошибка ввода-вывода",
+         "Папка /tmp/замер.csv не используется для изменений, не записанных в прибор: ошибка ввода-вывода"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reportLine);
@@ -71,6 +102,14 @@ TEST(Outcome, EveryResultHasItsTextInBothWordings) {
         EXPECT_EQ(OutcomeText(On(c.result), Wording::CommandLine, where), c.commandLine);
         EXPECT_EQ(On(c.result).Ok(), c.result == Result::Done);
     }
+}
+
+// A file's failure whose reason is not known ends at the file's name, with no colon after it.
+TEST(Outcome, AFileFailureWithoutAReasonEndsAtTheName) {
+    const Outcome unknown = FileOutcome(Result::CsvNotWritten, "/tmp/замер.csv", "");
+    EXPECT_EQ(OutcomeText(unknown, Wording::CommandLine), "файл /tmp/замер.csv не записан");
+    const Outcome known = FileOutcome(Result::FileNotSaved, "a.vokcfg.json", "нет места на диске");
+    EXPECT_EQ(OutcomeText(known), "Файл a.vokcfg.json не сохранён: нет места на диске");
 }
 
 TEST(Outcome, EachFailureToOpenHasItsResult) {
