@@ -187,6 +187,7 @@ LoadedReference LoadReference(const std::filesystem::path& file, const TInstrume
     std::string text, problem;
     if (!ReadWholeFile(file, text, problem)) {
         loaded.problem = "эталон " + name + " не открыт: " + problem;
+        loaded.unreadable = true;
         return loaded;
     }
     const OpenedConfiguration opened = OpenConfigurationText(text, in, address, speedIndex);

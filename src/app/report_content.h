@@ -119,6 +119,7 @@ InstrumentReport MakeInstrumentReport(const ReportRequest& request);
 struct LoadedReference {
     std::optional<ReportReference> reference;
     std::string problem;
+    bool unreadable = false;  // the file could not be read at all (else: it cannot be used)
 };
 LoadedReference LoadReference(const std::filesystem::path& file, const TInstrument& in, uint8_t address,
                               uint8_t speedIndex);

@@ -23,6 +23,7 @@
 #include "app/file_store.h"
 #include "application.h"
 #include "exchange_gate.h"
+#include "report_window.h"
 
 namespace vok {
 namespace {
@@ -81,6 +82,9 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     compare_ = menu->addAction(QStringLiteral("Сра&внить с прибором"));
     compare_->setObjectName(QStringLiteral("Compare1"));
     compare_->setEnabled(false);
+    menu->addSeparator();
+    QAction* report = menu->addAction(QStringLiteral("О&тчёт…"));
+    report->setObjectName(QStringLiteral("Report1"));
     // Before "Помощь", which the form puts in the menu bar.
     auto* help = window->menuBar()->findChild<QMenu*>(QStringLiteral("Help1"));
     window->menuBar()->insertMenu(help != nullptr ? help->menuAction() : nullptr, menu);
@@ -99,6 +103,7 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     connect(open, &QAction::triggered, this, gated(&FileMenu::OpenClick));
     connect(save, &QAction::triggered, this, gated(&FileMenu::SaveClick));
     connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareClick));
+    connect(report, &QAction::triggered, this, gated(&FileMenu::ReportClick));
     connect(menu, &QMenu::aboutToShow, this,
             [this] { compare_->setEnabled(core_.instrument.HasState(stConnected)); });
 }
@@ -124,7 +129,7 @@ void FileMenu::OpenClick() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString name = dialog.selectedFiles().first();
     lastFolder_ = QFileInfo(name).absolutePath();
-    core_.files.Open(PathOf(name));
+    if (core_.files.Open(PathOf(name))) openedFile_ = name;
 }
 
 void FileMenu::SaveClick() {
@@ -151,5 +156,7 @@ void FileMenu::CompareClick() {
         ShowDifferences(window_, comparison.differences);
     }
 }
+
+void FileMenu::ReportClick() { MakeWindowReport(window_, core_, openedFile_); }
 
 }  // namespace vok
