@@ -138,7 +138,16 @@ std::unique_ptr<QCoreApplication> BatchApplication(int& argc, char** argv, const
     }
     if (!platformGiven) qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
-    return std::make_unique<QGuiApplication>(argc, argv);
+    // Its start warns of what a headless run lacks (no XDG_RUNTIME_DIR under a bare ssh or cron),
+    // which would be a second line beside the batch's one line on standard error.
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        });
+    auto application = std::make_unique<QGuiApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    return application;
 }
 
 int BatchFailure(int status, const QString& text) {

@@ -124,28 +124,25 @@ double Field(Layout& l, double y, const QString& label, const QString& value, do
     return y + h;
 }
 
+// The mark, the caption, the value (with the reference's under it when they differ) and the unit.
 struct Columns {
-    double mark, caption, value, unit, reference;
-    bool withReference;
+    double mark, caption, value, unit;
 };
 
-Columns ColumnsFor(const Layout& l, bool withReference) {
-    const double w = l.Width();
-    Columns c{l.Mm(5), 0, 0, l.Mm(19), 0, withReference};
-    const double rest = w - c.mark - c.unit;
-    c.caption = rest * (withReference ? 0.40 : 0.50);
-    c.value = withReference ? rest * 0.32 : rest - c.caption;
-    c.reference = withReference ? rest - c.caption - c.value : 0;
+Columns ColumnsFor(const Layout& l) {
+    Columns c{l.Mm(4), 0, 0, l.Mm(15)};
+    const double rest = l.Width() - c.mark - c.unit;
+    c.caption = rest * 0.5;
+    c.value = rest - c.caption;
     return c;
 }
 
 double Row(Layout& l, double y, const Columns& c, const QString& mark, const QString& caption,
-           const QString& value, const QString& unit, const QString& reference, bool header) {
+           const QString& value, const QString& unit, bool header) {
     const QFont font = l.Font(9, header);
     const double pad = l.Mm(0.8);
     const double h = std::max({l.Height(font, c.caption - pad, caption), l.Height(font, c.value - pad, value),
-                               l.Height(font, c.unit - pad, unit),
-                               c.withReference ? l.Height(font, c.reference - pad, reference) : 0.0}) +
+                               l.Height(font, c.unit - pad, unit)}) +
                      2 * pad;
     y = l.Need(y, h);
     if (header) l.Shade(QRectF(0, y, l.Width(), h));
@@ -157,10 +154,12 @@ double Row(Layout& l, double y, const Columns& c, const QString& mark, const QSt
     l.Text(font, x, c.value - pad, value, y + pad);
     x += c.value;
     l.Text(font, x, c.unit - pad, unit, y + pad);
-    x += c.unit;
-    if (c.withReference) l.Text(font, x, c.reference - pad, reference, y + pad);
     l.Line(0, y + h, l.Width(), y + h, 0.1);
     return y + h;
+}
+
+QString WithReference(const std::string& value, const std::string& reference) {
+    return Q(value) + QStringLiteral("\nв эталоне: ") + Q(reference);
 }
 
 // A heading never stands alone at the foot of a page: keep is the room it needs under it too.
@@ -191,32 +190,34 @@ double Sheet(Layout& l, const ReportSheet& sheet) {
         y = Field(l, y, QStringLiteral("Сравнение"), Q(r.comparison), labelWidth);
     }
 
-    const Columns c = ColumnsFor(l, r.referenceName.has_value());
+    const Columns c = ColumnsFor(l);
     const QString mark = Q(std::string(DiffersMark));
     for (const ReportPage& page : r.pages) {
         y = Heading(l, y, QStringLiteral("Страница «%1»").arg(Q(page.title)), 11.5, l.Mm(5), 30);
         y = Row(l, y, c, QString(), QStringLiteral("Параметр"), QStringLiteral("Значение"),
-                QStringLiteral("Ед. изм."), QStringLiteral("В эталоне"), true);
+                QStringLiteral("Ед. изм."), true);
         for (const ReportGroup& group : page.groups) {
             if (!group.title.empty()) y = Heading(l, y, Q(group.title), 9.5, l.Mm(1.5));
             for (const ReportRow& row : group.rows) {
-                y = Row(l, y, c, row.differs ? mark : QString(), Q(row.caption), Q(row.value), Q(row.unit),
-                        Q(row.reference), false);
+                y = Row(l, y, c, row.differs ? mark : QString(), Q(row.caption),
+                        row.differs ? WithReference(row.value, row.reference) : Q(row.value), Q(row.unit),
+                        false);
             }
         }
     }
     if (!r.otherDifferences.empty()) {
         y = Heading(l, y, QStringLiteral("Прочие отличия от эталона"), 11.5, l.Mm(5));
-        const Columns other = ColumnsFor(l, true);
-        y = Row(l, y, other, QString(), QStringLiteral("Параметр"), QStringLiteral("Значение"), QString(),
-                QStringLiteral("В эталоне"), true);
+        y = Row(l, y, c, QString(), QStringLiteral("Параметр"), QStringLiteral("Значение"), QString(), true);
         for (const Difference& d : r.otherDifferences)
-            y = Row(l, y, other, mark, Q(d.name), Q(d.window), QString(), Q(d.instrument), false);
+            y = Row(l, y, c, mark, Q(d.name), WithReference(d.window, d.instrument), QString(), false);
     }
     if (r.referenceName) {
         const QFont note = l.Font(8, false, true);
         y = l.Need(y, l.Mm(6));
-        l.Text(note, 0, l.Width(), QStringLiteral("%1 — значение отличается от эталона").arg(mark),
+        l.Text(note, 0, l.Width(),
+               QStringLiteral("Знаком %1 отмечены значения, которые отличаются от эталона; значение эталона "
+                              "стоит под значением прибора")
+                   .arg(mark),
                y + l.Mm(1));
         y += l.Mm(6);
     }
