@@ -52,4 +52,8 @@ std::vector<Row> PollCpuBench(const std::string& probe, int rounds);
 // the line quiet; probe is the responsiveness program.
 std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
 
+// The commissioning report of one instrument (content, PDF, file) against saving its configuration
+// file; probe is the report probe.
+std::vector<Row> ReportBench(const std::string& probe, int runs);
+
 }  // namespace vok::bench

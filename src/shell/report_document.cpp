@@ -195,7 +195,7 @@ double Sheet(Layout& l, const ReportSheet& sheet) {
     for (const ReportPage& page : r.pages) {
         y = Heading(l, y, QStringLiteral("Страница «%1»").arg(Q(page.title)), 11.5, l.Mm(5), 30);
         y = Row(l, y, c, QString(), QStringLiteral("Параметр"), QStringLiteral("Значение"),
-                QStringLiteral("Ед. изм."), true);
+                QStringLiteral("Ед."), true);
         for (const ReportGroup& group : page.groups) {
             if (!group.title.empty()) y = Heading(l, y, Q(group.title), 9.5, l.Mm(1.5));
             for (const ReportRow& row : group.rows) {

@@ -3,6 +3,8 @@
 
 #include "report_window.h"
 
+#include <QtPrintSupport/qtprintsupportglobal.h>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,8 +15,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#if QT_CONFIG(printdialog)
+#include <QPrintDialog>
+#endif
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -104,9 +109,22 @@ void PrintReport(QMainWindow* window, Configurator& core, const ReportSheet& she
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(Q(sheet.content.title));
     printer.setPageSize(QPageSize(QPageSize::A4));
+#if QT_CONFIG(printdialog)
     QPrintDialog dialog(&printer, window);
     dialog.setObjectName(QStringLiteral("ReportPrintDialog"));
     if (dialog.exec() != QDialog::Accepted) return;
+#else
+    (void)window;
+    // A Qt built without its print dialog: the system's default printer, once the operator agrees.
+    const QPrinterInfo chosen = QPrinterInfo::defaultPrinter();
+    if (chosen.isNull()) {
+        core.controls.messageBox("Отчёт не напечатан: в системе не выбран принтер по умолчанию");
+        return;
+    }
+    printer.setPrinterName(chosen.printerName());
+    if (!core.controls.question("Напечатать отчёт на принтере «" + chosen.printerName().toStdString() + "»?"))
+        return;
+#endif
     if (DrawReport(printer, {&sheet, 1})) {
         ReportLine(core.controls, "Отчёт отправлен на печать: " + printer.printerName().toStdString());
     } else {
