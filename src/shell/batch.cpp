@@ -140,8 +140,8 @@ std::unique_ptr<QCoreApplication> BatchApplication(int& argc, char** argv, const
 #endif
     // Its start warns of what a headless run lacks (no XDG_RUNTIME_DIR under a bare ssh or cron),
     // which would be a second line beside the batch's one line on standard error.
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
             if (type == QtCriticalMsg || type == QtFatalMsg)
                 std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
         });

@@ -7,12 +7,16 @@
 #include "app/report_content.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "app/configuration_file.h"
+#include "app/file_store.h"
+#include "app/report_batch.h"
 #include "app/sim_fixture.h"
 #include "params/input_types.h"
 #include "params/numeric_entry.h"
@@ -206,6 +210,75 @@ TEST_F(ReferenceFile, OpenedAsOpeningItWouldAtTheLinksAddressAndSpeed) {
     const LoadedReference missing = LoadReference(folder / "none.vokcfg.json", in, 7, 2);
     EXPECT_FALSE(missing.reference);
     EXPECT_FALSE(missing.problem.empty());
+}
+
+TEST_F(ReferenceFile, TheBatchReportsAFileAtItsOwnAddressAndSpeedAndRefusesWhatItCannotUse) {
+    TInstrument in = Instrument32();
+    in.ED[9] = 37;
+    in.ED[10] = 2;  // 9600
+    const std::filesystem::path file = Write("печь.vokcfg.json", ConfigurationText(in));
+    BatchReportRequest request;
+    request.configuration = file;
+    request.tag = "TIC-7";
+    BatchReport made = MakeBatchReport(request);
+    ASSERT_TRUE(made.report) << made.result.error;
+    EXPECT_EQ(made.report->source, "Конфигурация открыта из файла печь.vokcfg.json");
+    EXPECT_EQ(made.report->identity[1].second, "—");
+    EXPECT_EQ(made.report->identity[2].second, "37");
+    EXPECT_EQ(made.report->identity[3].second, "9600 бит/с");
+    EXPECT_EQ(made.report->identity[4].second, VersionText(in.Version));
+
+    // After --save: the link's identity, the image the instrument sent.
+    request.source = ReportSource::Instrument;
+    request.port = "/dev/ttyUSB0";
+    request.address = 37;
+    request.speedIndex = 2;
+    made = MakeBatchReport(request);
+    ASSERT_TRUE(made.report);
+    EXPECT_EQ(made.report->source, "Конфигурация прочитана из прибора");
+    EXPECT_EQ(made.report->identity[1].second, "/dev/ttyUSB0");
+
+    struct Case {
+        std::optional<std::filesystem::path> configuration, reference;
+        int status;
+    };
+    const std::filesystem::path damaged = Write("damaged.vokcfg.json", "{\"format\": \"vok8150-config\"");
+    for (const Case& c : {Case{folder / "none.vokcfg.json", std::nullopt, exit_status::NoFile},
+                          Case{damaged, std::nullopt, exit_status::BadFile},
+                          Case{file, folder / "none.vokcfg.json", exit_status::NoFile},
+                          Case{file, damaged, exit_status::BadFile}}) {
+        request.configuration = *c.configuration;
+        request.reference = c.reference;
+        made = MakeBatchReport(request);
+        EXPECT_FALSE(made.report);
+        EXPECT_EQ(made.result.status, c.status) << made.result.error;
+        EXPECT_FALSE(made.result.error.empty());
+    }
+}
+
+TEST_F(ReferenceFile, AReportIsWrittenWholeAndNeverOverAFolderOrAPipe) {
+    std::filesystem::create_directories(folder / "a folder.pdf");
+    EXPECT_EQ(CheckReportTarget(folder / "a folder.pdf").status, exit_status::CannotSave);
+    EXPECT_EQ(CheckReportTarget(folder / "missing" / "r.pdf").status, exit_status::CannotSave);
+    EXPECT_EQ(WriteReport(folder / "missing" / "r.pdf", "%PDF").status, exit_status::CannotSave);
+    EXPECT_EQ(WriteReport(folder / "a folder.pdf", "%PDF").status, exit_status::CannotSave);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "a folder.pdf"));
+    const std::filesystem::path pipe = folder / "pipe.pdf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(CheckReportTarget(pipe).status, exit_status::CannotSave);
+    EXPECT_EQ(WriteReport(pipe, "%PDF").status, exit_status::CannotSave);  // refused, not blocked on
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+
+    const std::filesystem::path good = folder / "r.pdf";
+    EXPECT_EQ(CheckReportTarget(good).status, exit_status::Ok);
+    const BatchResult written = WriteReport(good, "%PDF-1.4 whole");
+    EXPECT_EQ(written.status, exit_status::Ok);
+    EXPECT_EQ(written.output, std::vector<std::string>{"Отчёт сохранён в файл " + PathText(good)});
+    std::ifstream in(good, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-1.4 whole");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 3u);  // the folder, the pipe and the report: no temporary file left
 }
 
 class ReportOfAMeasurement : public test::SimFixture {};
