@@ -125,7 +125,8 @@ const std::vector<OptionRow> Options{
      }},
     {{QStringLiteral("load")},
      QStringLiteral("FILE"),
-     QStringLiteral("batch, with --write: the configuration file to write"),
+     QStringLiteral("batch, with --write: the configuration file to write; with --report:\n"
+                    "the file to report"),
      [](CommandLine& line, const QStringList& values) {
          return TakeFile(line, QStringLiteral("load"), values, line.load, QString());
      }},
