@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -190,6 +191,12 @@ private:
     }
 
 private slots:
+    void initTestCase() {
+        for (const char* tool : {"pdftotext", "pdftoppm", "pdffonts", "pdfimages"}) {
+            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
+                     "poppler-utils is missing: scripts/install-deps.sh test installs it");
+        }
+    }
     void init() {
         qputenv("XDG_STATE_HOME", folder_.filePath(QStringLiteral("state")).toUtf8());
         qputenv("XDG_CONFIG_HOME", folder_.filePath(QStringLiteral("config")).toUtf8());
