@@ -287,6 +287,25 @@ private slots:
         RenderPages(a.pdf, QStringLiteral("file"));
     }
 
+    // In conditional units the set points are the conditional entries and their unit "единиц",
+    // as the page "Уставки" shows them.
+    void inConditionalUnits() {
+        E2eRig& r = rig();
+        vok::sim::Memory memory = r.line.simulator.GetMemory();
+        memory[vok::RangeModeByte] = 2;  // sRng: Условный полный
+        r.line.simulator.SetMemory(memory);
+        QVERIFY(Connect());
+        QCOMPARE(r.widget<QComboBox>("sRng")->currentText(), QStringLiteral("Условный полный"));
+        QVERIFY(r.widget<QLineEdit>("sCh1")->text() !=
+                QStringLiteral("250.0"));  // not the input units' entry
+        Answers a;
+        a.pdf = folder_.filePath(QStringLiteral("условные.pdf"));
+        Report(a);
+        const QStringList lines = PdfLines(a.pdf);
+        HoldsEveryShownSetting(lines);
+        QVERIFY(LineOf(lines, QStringLiteral("ПУ 1: уставка")).endsWith(QStringLiteral(" единиц")));
+    }
+
     // The differing settings carry the mark and the reference's value; the rest none.
     void comparedWithAReference() {
         E2eRig& r = rig();
