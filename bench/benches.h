@@ -56,5 +56,8 @@ std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
 // one instrument each, with the simulators pacing both directions at 19200 bit/s; one row per N
 // (1, 4 and, unless quick, 16), and a measure-all round of N against N polls of one instrument.
 std::vector<Row> LineBench(bool quick);
+// The commissioning report of one instrument (content, PDF, file) against saving its configuration
+// file; probe is the report probe.
+std::vector<Row> ReportBench(const std::string& probe, int runs);
 
 }  // namespace vok::bench

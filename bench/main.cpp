@@ -34,6 +34,9 @@
 #ifndef VOK_RESPONSIVE_PROBE
 #define VOK_RESPONSIVE_PROBE ""
 #endif
+#ifndef VOK_REPORT_PROBE
+#define VOK_REPORT_PROBE ""
+#endif
 
 int main(int argc, char** argv) {
     using namespace vok::bench;
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
         {"pollcpu", [&] { return PollCpuBench(VOK_WINDOW_PROBE, quick ? 7 : 21); }},
         {"responsive", [&] { return ResponsiveBench(VOK_RESPONSIVE_PROBE, quick ? 20 : 50); }},
         {"line", [&] { return LineBench(quick); }},
+        {"report", [&] { return ReportBench(VOK_REPORT_PROBE, quick ? 5 : 20); }},
     };
 
     std::vector<Row> rows;

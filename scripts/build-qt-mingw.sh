@@ -29,8 +29,9 @@ prefix=$cache/qt-mingw-$qt_version
 # (GDI); the window's Latin and Cyrillic text needs no HarfBuzz shaping; images other than PNG
 # are decoded by the program's own libjpeg. Widgets that other parts of the window may take up
 # (file dialog, spin boxes, splitters, item views) stay in, and so do PDF and printing, for the
-# commissioning report. The code is optimised with -O1: the
-# window draws little, and -O2 would cost about a third more compile time.
+# commissioning report (the print dialog needs the date editor, which needs the calendar). The
+# code is optimised with -O1: the window draws little, and -O2 would cost about a third more
+# compile time.
 configure_options=(
   -release -static -static-runtime -opensource -confirm-license
   -xplatform win32-g++ -qt-host-path /usr
@@ -42,12 +43,13 @@ configure_options=(
   -no-feature-tabletevent -no-feature-sessionmanager
   -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
   -no-feature-movie -no-feature-imageformatplugin -no-feature-undocommand
-  -no-feature-graphicsview -no-feature-mdiarea -no-feature-calendarwidget -no-feature-lcdnumber
+  -no-feature-graphicsview -no-feature-mdiarea -no-feature-lcdnumber
   -no-feature-dial -no-feature-keysequenceedit -no-feature-wizard -no-feature-fontdialog
   -no-feature-colordialog -no-feature-splashscreen -no-feature-undoview -no-feature-style-stylesheet
   -no-feature-gestures
-  # Qt 6.4 builds its DirectWrite font database only along with Direct2D; GDI's is the default.
-  -no-feature-directwrite3
+  # Qt 6.4 builds its DirectWrite font database only along with Direct2D; GDI's is the default,
+  # and without DirectWrite the print engine names no member of that engine.
+  -no-feature-directwrite -no-feature-directwrite3
 )
 optimisation=(-DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG")
 # Windows needs no other platform plugin: the headless "minimal" one and the Linux frame-buffer

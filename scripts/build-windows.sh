@@ -72,6 +72,7 @@ system_dlls=(advapi32 authz comctl32 comdlg32 d3d11 d3d9 dwmapi dwrite dxgi gdi3
 for exe in "$dist"/*.exe; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}'); do
     name=${dll%.dll}
+    name=${name%.drv}  # the print spooler's winspool.drv, of Windows like its DLLs
     case " ${system_dlls[*]} " in
       *" $name "*) ;;
       *) case $name in api-ms-win-*) ;; *) say "$(basename "$exe") needs $dll, which Windows does not ship"; exit 1 ;; esac ;;

@@ -5,6 +5,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <vector>
@@ -163,7 +164,8 @@ const std::vector<OptionRow> Options{
      }},
     {{QStringLiteral("load")},
      QStringLiteral("FILE"),
-     QStringLiteral("batch, with --write: the configuration file to write"),
+     QStringLiteral("batch, with --write: the configuration file to write; with --report:\n"
+                    "the file to report"),
      [](CommandLine& line, const QStringList& values) {
          return TakeFile(line, QStringLiteral("load"), values, line.load, QString());
      }},
@@ -174,15 +176,42 @@ const std::vector<OptionRow> Options{
      [](CommandLine& line, const QStringList&) {
          return Action(line, QStringLiteral("write"), QStringLiteral("write"));
      }},
+    {{QStringLiteral("report")},
+     QStringLiteral("FILE.pdf"),
+     QStringLiteral("batch: the commissioning report as a PDF, of the instrument after --save,\n"
+                    "or of the --load file without the instrument"),
+     [](CommandLine& line, const QStringList& values) {
+         if (QString error = TakeFile(line, QStringLiteral("report"), values, line.report, QString());
+             !error.isEmpty())
+             return error;
+         if (line.batch == QLatin1String("save")) return QString();
+         if (line.load.isEmpty())
+             return QStringLiteral("--report нужен вместе с --save FILE или --load FILE");
+         return Action(line, QStringLiteral("report"), QStringLiteral("report"));
+     }},
+    {{QStringLiteral("tag")},
+     QStringLiteral("TEXT"),
+     QStringLiteral("--report: the object's tag (position) the report names"),
+     [](CommandLine& line, const QStringList& values) {
+         return Once(QStringLiteral("tag"), values, line.tag);
+     }},
+    {{QStringLiteral("operator")},
+     QStringLiteral("NAME"),
+     QStringLiteral("--report: the operator's name above the signature line"),
+     [](CommandLine& line, const QStringList& values) {
+         return Once(QStringLiteral("operator"), values, line.operatorName);
+     }},
     {{QStringLiteral("compare")},
      QStringLiteral("FILE"),
-     QStringLiteral("batch: print how the instrument differs from FILE"),
+     QStringLiteral("batch: print how the instrument differs from FILE; with --report, the\n"
+                    "reference the report marks the differences from"),
      [](CommandLine& line, const QStringList& values) {
          if (values.size() == 1 && values.first() == EachReference) {
              line.compareReferences = true;
              return Action(line, QStringLiteral("compare"), QStringLiteral("compare"));
          }
-         return TakeFile(line, QStringLiteral("compare"), values, line.compare, QStringLiteral("compare"));
+         return TakeFile(line, QStringLiteral("compare"), values, line.compare,
+                         line.report.isEmpty() ? QStringLiteral("compare") : QString());
      }},
     {{QStringLiteral("measure")},
      QStringLiteral("SECONDS"),
@@ -284,6 +313,22 @@ QString CheckTogether(const CommandLine& line) {
         return QStringLiteral("для --measure нужен --csv FILE (или --csv - для вывода)");
     if (line.batch != QLatin1String("measure") && !line.csv.isEmpty())
         return QStringLiteral("--csv записывает только вместе с --measure SECONDS");
+    if (line.report.isEmpty() && (!line.tag.isEmpty() || !line.operatorName.isEmpty()))
+        return QStringLiteral("--tag и --operator действуют только вместе с --report FILE.pdf");
+    if (!line.report.isEmpty()) {
+        for (const QString& other : {line.save, line.load, line.compare}) {
+            if (!other.isEmpty() &&
+                QFileInfo(other).absoluteFilePath() == QFileInfo(line.report).absoluteFilePath())
+                return QStringLiteral("--report и --save, --load или --compare называют один и тот же файл");
+        }
+    }
+    if (line.batch == QLatin1String("report")) {
+        if (line.demo || !line.ports.isEmpty() || line.linkGiven)
+            return QStringLiteral(
+                "--report с --load делает отчёт из файла без прибора: --port, --address, --speed и "
+                "--demo не нужны");
+        return {};
+    }
     if (!line.load.isEmpty() && line.batch != QLatin1String("write"))
         return QStringLiteral("--load нужен вместе с --write");
     if (QString error = CheckLine(line); !error.isEmpty() || line.OnALine()) return error;
@@ -405,6 +450,10 @@ QString UsageText(const QString& program) {
                        "       %1 --port PATH [--address N] [--speed BAUD] --save FILE\n"
                        "       %1 --port PATH [--address N] [--speed BAUD] --load FILE --write\n"
                        "       %1 --port PATH [--address N] [--speed BAUD] --compare FILE\n"
+                       "       %1 --port PATH [--address N] [--speed BAUD] --save FILE --report FILE.pdf\n"
+                       "            [--tag TEXT] [--operator NAME] [--compare REFERENCE]\n"
+                       "       %1 --load FILE --report FILE.pdf [--tag TEXT] [--operator NAME]\n"
+                       "            [--compare REFERENCE]\n"
                        "       %1 --port PATH [--address N] [--speed BAUD] --measure SECONDS --csv FILE\n"
                        "       %1 --line FILE [--port PATH] [--stop-on-failure]\n"
                        "          (--save DIR | --compare [FILE] | [--load FILE] --write |\n"
@@ -415,8 +464,9 @@ QString UsageText(const QString& program) {
                        "       %1 --help | --version\n"
                        "\n"
                        "Configurator for the ВОК-8150 measurer-regulator (Modbus RTU over a serial line).\n"
-                       "Without --save, --write, --compare or --measure it opens the window; with one\n"
-                       "of them it runs without a window and a display, connecting as the window does.\n"
+                       "Without --save, --write, --compare, --measure or --report it opens the window;\n"
+                       "with one of them it runs without a window and a display, connecting as the\n"
+                       "window does.\n"
                        "\n")
                        .arg(program);
     constexpr int HelpColumn = 20;  // "  --measure SECONDS "

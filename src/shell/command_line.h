@@ -27,11 +27,15 @@ struct CommandLine {
     bool demo = false;
     bool help = false;
     bool version = false;
-    // The batch action asked for ("save", "write", "compare", "measure"); empty: the window.
+    // The batch action asked for ("save", "write", "compare", "measure", "report"); empty: the
+    // window.
     QString batch;
     QString save;            // --save FILE
     QString load;            // --load FILE, for --write
-    QString compare;         // --compare FILE
+    QString compare;         // --compare FILE; with --report, the report's reference
+    QString report;          // --report FILE.pdf, after --save or of the --load file
+    QString tag;             // --tag TEXT, the object's tag in the report
+    QString operatorName;    // --operator NAME, in the report
     int measureSeconds = 0;  // --measure SECONDS
     QString csv;             // --csv FILE, for --measure; "-" for standard output
     int address = 1;         // --address N

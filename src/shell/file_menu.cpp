@@ -24,6 +24,7 @@
 #include "exchange_gate.h"
 #include "line_panel.h"
 #include "store/file_store.h"
+#include "report_window.h"
 
 namespace vok {
 namespace {
@@ -85,6 +86,8 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     menu->addSeparator();
     QAction* line = menu->addAction(QStringLiteral("&Линия приборов…"));
     line->setObjectName(QStringLiteral("LinePanel1"));
+    QAction* report = menu->addAction(QStringLiteral("О&тчёт…"));
+    report->setObjectName(QStringLiteral("Report1"));
     // Before "Помощь", which the form puts in the menu bar.
     auto* help = window->menuBar()->findChild<QMenu*>(QStringLiteral("Help1"));
     window->menuBar()->insertMenu(help != nullptr ? help->menuAction() : nullptr, menu);
@@ -104,6 +107,7 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     connect(save, &QAction::triggered, this, gated(&FileMenu::SaveClick));
     connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareClick));
     connect(line, &QAction::triggered, this, [this] { Guarded([this] { LinePanelClick(); }); });
+    connect(report, &QAction::triggered, this, gated(&FileMenu::ReportClick));
     connect(menu, &QMenu::aboutToShow, this,
             [this] { compare_->setEnabled(core_.instrument.HasState(stConnected)); });
 }
@@ -129,7 +133,7 @@ void FileMenu::OpenClick() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString name = dialog.selectedFiles().first();
     lastFolder_ = QFileInfo(name).absolutePath();
-    core_.files.Open(PathOf(name));
+    if (core_.files.Open(PathOf(name))) openedFile_ = name;
 }
 
 void FileMenu::SaveClick() {
@@ -163,5 +167,7 @@ void FileMenu::CompareClick() {
         ShowDifferences(window_, comparison.differences);
     }
 }
+
+void FileMenu::ReportClick() { MakeWindowReport(window_, core_, openedFile_); }
 
 }  // namespace vok

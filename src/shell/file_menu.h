@@ -3,7 +3,8 @@
 
 // The menu "Файл" of the main window, before "Помощь": "Открыть…" and "Сохранить…" of a
 // configuration file through the standard file dialogs, and "Сравнить с прибором" (only while an
-// instrument is connected), which lists every difference in a dialog of its own. What each does
+// instrument is connected), which lists every difference in a dialog of its own, and "Отчёт…"
+// (shell/report_window.h). What each does
 // is the core's (app/configuration_files.h); this class asks for the file and shows the result.
 #pragma once
 
@@ -27,6 +28,7 @@ public:
     void SaveClick();
     void CompareClick();
     void LinePanelClick();  // "Линия приборов…": the line panel, one per window
+    void ReportClick();
 
 private:
     QString StartFolder() const;
@@ -36,6 +38,7 @@ private:
     QAction* compare_ = nullptr;
     QString lastFolder_;  // of the last file opened or saved, for this run only
     QWidget* linePanel_ = nullptr;
+    QString openedFile_;  // the last file opened into the window, which a report names
 };
 
 }  // namespace vok

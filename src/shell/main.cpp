@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "application.h"
 #include "batch.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
         return vok::exit_status::Ok;
     }
     if (!line.batch.isEmpty()) {
-        const QCoreApplication batch(argc, argv);
+        const std::unique_ptr<QCoreApplication> batch = vok::BatchApplication(argc, argv, line);
         return vok::RunBatch(line);
     }
 

@@ -117,7 +117,8 @@ private slots:
                  (QStringList{QStringLiteral("&Файл"), QStringLiteral("&Помощь")}));
         QCOMPARE(Titles(fileMenu()->actions()),
                  (QStringList{QStringLiteral("&Открыть…"), QStringLiteral("&Сохранить…"),
-                              QStringLiteral("Сра&внить с прибором"), QStringLiteral("&Линия приборов…")}));
+                              QStringLiteral("Сра&внить с прибором"), QStringLiteral("&Линия приборов…"),
+                              QStringLiteral("О&тчёт…")}));
         // Comparing needs an instrument.
         fileMenu()->popup(rig().window->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(fileMenu()));
