@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     auto device = std::make_unique<QuietStamp>(vok::MakeLineDevice(vok::MakePlatformSerialDevice()));
     QuietStamp* stamp = device.get();
     vok::TInstrument instrument;
-    vok::TMs window(instrument, std::vector<vok::PortEntry>{{server.Path(), "демо-прибор"}},
-                    std::move(device));
+    vok::MainWindow window(instrument, std::vector<vok::PortEntry>{{server.Path(), "демо-прибор"}},
+                           std::move(device));
     window.show();
     window.activateWindow();
     auto* pane = window.findChild<QPlainTextEdit*>(QStringLiteral("InforF"));

@@ -72,15 +72,15 @@ constexpr std::array<const char*, 3> PollLines{
 
 int LogAppend(int rounds) {
     vok::TInstrument first, second;
-    vok::TMs nearlyEmpty(first, std::vector<vok::PortEntry>{});
-    vok::TMs full(second, std::vector<vok::PortEntry>{});
+    vok::MainWindow nearlyEmpty(first, std::vector<vok::PortEntry>{});
+    vok::MainWindow full(second, std::vector<vok::PortEntry>{});
     nearlyEmpty.show();
     full.show();
     Settle();
     for (int i = 0; i < vok::settings::LogPaneLines; ++i) full.controls().appendLog(PollLines[i % 3]);
     Settle();
     constexpr int Polls = 200;
-    const auto measure = [](vok::TMs& window) {
+    const auto measure = [](vok::MainWindow& window) {
         const double start = ThreadCpuUs();
         for (int poll = 0; poll < Polls; ++poll) {
             for (const char* line : PollLines) window.controls().appendLog(line);
@@ -105,7 +105,7 @@ int LogAppend(int rounds) {
 }
 
 int LogMemory(bool uncapped) {
-    vok::TMs window(vok::CreateInstrument(), std::vector<vok::PortEntry>{});
+    vok::MainWindow window(vok::CreateInstrument(), std::vector<vok::PortEntry>{});
     if (uncapped) window.controls().lineAppended = {};  // nothing trims the pane
     window.show();
     Settle();
@@ -153,7 +153,7 @@ int PollCpu(int rounds, const std::string& device) {
         // as often as it does in a real run.
         auto clock = std::chrono::system_clock::now();
         vok::TInstrument instrument;
-        vok::TMs window(instrument, {{device, "демо-прибор"}});
+        vok::MainWindow window(instrument, {{device, "демо-прибор"}});
         window.show();
         Settle();
         vok::Configurator& core = window.core();

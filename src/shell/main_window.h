@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// The main window TMs ("Ms"): the form, the core behind it, and the wiring of every event of the
+// The main window ("Ms"): the form, the core behind it, and the wiring of every event of the
 // form to the core's handler of the same name.
 //
 // The window keeps only what needs the toolkit: the clock's local time, the password field's key
@@ -29,18 +29,18 @@ class ExchangeGate;
 class ScanDialog;
 class FileMenu;
 
-class TMs : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // device null: the platform's serial back-end.
-    TMs(TInstrument& instrument, const std::vector<PortEntry>& ports,
-        std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
+    MainWindow(TInstrument& instrument, const std::vector<PortEntry>& ports,
+               std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
     // ports is called once while the window is made, for the list its start-up fills SetCom from,
     // and again each time the operator opens the list (a fixed list gives the same entries).
     using PortSource = ::vok::PortSource;
-    TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device = nullptr,
-        QWidget* parent = nullptr);
-    ~TMs() override;
+    MainWindow(TInstrument& instrument, const PortSource& ports,
+               std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     Configurator& core() { return *core_; }
     QtControls& controls() { return *controls_; }

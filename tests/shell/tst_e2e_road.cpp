@@ -387,7 +387,7 @@ private slots:
     void portThatCannotBeOpened() {
         rig_.reset();
         vok::TInstrument instrument;
-        vok::TMs window(instrument, {{"/dev/e2e-no-such-adapter", "ttyUSB9"}});
+        vok::MainWindow window(instrument, {{"/dev/e2e-no-such-adapter", "ttyUSB9"}});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const int beeps = window.controls().beepCount();

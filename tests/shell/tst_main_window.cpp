@@ -30,7 +30,7 @@
 #include "settle.h"
 #include "support/sim_on_pty.h"
 
-using vok::TMs;
+using vok::MainWindow;
 using vok::test::ModalCloser;
 
 namespace {

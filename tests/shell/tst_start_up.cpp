@@ -26,7 +26,7 @@
 
 namespace {
 
-QStringList Items(const vok::TMs& window) {
+QStringList Items(const vok::MainWindow& window) {
     auto* list = window.findChild<QComboBox*>(QStringLiteral("SetCom"));
     QStringList items;
     for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
@@ -43,14 +43,14 @@ private slots:
         vok::TInstrument instrument;
         int calls = 0;
         bool shownFirst = false;
-        const vok::TMs::PortSource ports = [&] {
+        const vok::MainWindow::PortSource ports = [&] {
             ++calls;
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (qobject_cast<vok::TMs*>(top) && top->isVisible()) shownFirst = true;
+                if (qobject_cast<vok::MainWindow*>(top) && top->isVisible()) shownFirst = true;
             }
             return std::vector<vok::PortEntry>{{"/dev/ttyUSB3", "ttyUSB3"}, {"/dev/ttyS0", "ttyS0"}};
         };
-        vok::TMs window(instrument, ports);
+        vok::MainWindow window(instrument, ports);
         QCOMPARE(calls, 1);
         QVERIFY(!shownFirst);
         QCOMPARE(Items(window),

@@ -27,7 +27,7 @@
 #include "own_window.h"
 #include "settle.h"
 
-using vok::TMs;
+using vok::MainWindow;
 
 namespace {
 
