@@ -42,7 +42,7 @@ QLabel* Text(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
-TPAbout::TPAbout(QWidget* parent) : QDialog(parent) {
+AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     InitLogoResources();
     setObjectName(QStringLiteral("PAbout"));
     setWindowTitle(QStringLiteral("About"));
@@ -89,14 +89,14 @@ TPAbout::TPAbout(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TPAbout::FormActivate() { version_->setText(QLatin1String(settings::ProgramVersion)); }
+void AboutWindow::FormActivate() { version_->setText(QLatin1String(settings::ProgramVersion)); }
 
-bool TPAbout::event(QEvent* event) {
+bool AboutWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) FormActivate();
     return QDialog::event(event);
 }
 
-void TPAbout::showEvent(QShowEvent* event) {
+void AboutWindow::showEvent(QShowEvent* event) {
     FormActivate();
     QDialog::showEvent(event);
 }

@@ -13,10 +13,10 @@ class QLabel;
 
 namespace vok {
 
-class TPAbout : public QDialog {
+class AboutWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TPAbout(QWidget* parent = nullptr);
+    explicit AboutWindow(QWidget* parent = nullptr);
 
     void FormActivate();
 
