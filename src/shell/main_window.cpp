@@ -277,7 +277,7 @@ void MainWindow::Wire() {
     tick("TimerTestConnect", [&core] { core.LinkTestStep(); });
 
     connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this,
-            [this] { Guarded([this] { About1Click(); }); });
+            [this] { Guarded([this] { ShowAbout(); }); });
     fileMenu_ = new FileMenu(this, core);
     SetUpKeyboardAccess(this);
 
@@ -287,7 +287,7 @@ void MainWindow::Wire() {
 
 void MainWindow::Timer_RealTimerTimer() { core_->ClockTick(LocalCalendarNow()); }
 
-void MainWindow::About1Click() { about().exec(); }
+void MainWindow::ShowAbout() { about().exec(); }
 
 // Created hidden once and reused by every opening, as if it had been made at start; it only waits
 // for the first one, so that its logos cost the start-up neither time nor memory.

@@ -52,7 +52,7 @@ public:
     ExchangeGate& gate() { return *gate_; }
 
     void Timer_RealTimerTimer();
-    void About1Click();
+    void ShowAbout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
