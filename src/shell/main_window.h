@@ -51,7 +51,7 @@ public:
     LogPaneTools& logTools() { return *logTools_; }
     ExchangeGate& gate() { return *gate_; }
 
-    void Timer_RealTimerTimer();
+    void ShowClock();
     void ShowAbout();
 
 protected:
