@@ -18,7 +18,7 @@ class AboutWindow : public QDialog {
 public:
     explicit AboutWindow(QWidget* parent = nullptr);
 
-    void FormActivate();
+    void ShowVersion();
 
 protected:
     bool event(QEvent* event) override;
