@@ -15,7 +15,6 @@ namespace vok {
 namespace {
 
 constexpr ParamIndex LastIndex = 1023;
-constexpr int RngOutConditionalLeft = 296;
 
 // Shown once at start-up and never again: devices 4 and 5 and relay channels 4 and 5, that is
 // their group boxes and the controls of the settings table that have no caption.
@@ -142,7 +141,7 @@ void FormRefresh::ShowRangeAndOutput() {
     const int32_t iohi = in.ReadRangeWord(IohiSlot);
 
     controls_.setVisible("RngUE", u);
-    controls_.setLeft("RngOut", u ? RngOutConditionalLeft : rngUELeft_);
+    controls_.setInPlaceOf("RngOut", u ? "" : "RngUE");
     const uint8_t output = in.ED[4];
     controls_.setText("IoutMin", output == 1 ? " 4 мА" : " 0 мА");
     controls_.setText("IoutMax", output == 2 ? " 5 мА" : "20 мА");

@@ -48,9 +48,6 @@ public:
     int SpeedIndex() const { return speedIndex_; }
     // The item of DevSpd at the session's speed index; empty for none.
     std::string SpeedText() const;
-    // Where RngUE stands in its parent: RngOut takes that place while RngUE is hidden. The window
-    // lays the groups out by its font and says so once; 0 until then.
-    void SetRngUELeft(int left) { rngUELeft_ = left; }
     void HideUnusedChannels();
     void ResetSetPoints();
 
@@ -72,7 +69,6 @@ private:
     uint8_t& deviceAddress_;
     int& speedIndex_;
     bool coolJunkMark_ = false;  // a fresh check box has none
-    int rngUELeft_ = 0;
 };
 
 // The unit mUnit shows for ED: two spaces for conditional units.

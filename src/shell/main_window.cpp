@@ -246,9 +246,6 @@ void MainWindow::Wire() {
         if (scheme->findText(scheme->currentText(), Qt::MatchFixedString) < 0) core.refresh.ShowList("SelSh");
     });
 
-    // The place RngOut takes while RngUE is hidden is where the form has laid RngUE out.
-    core.refresh.SetRngUELeft(findChild<QWidget*>(QStringLiteral("RngUE"))->x());
-
     for (const NumericField& field : NumericFields()) {
         findChild<QLineEdit*>(QString::fromUtf8(field.name.data(), static_cast<qsizetype>(field.name.size())))
             ->installEventFilter(this);

@@ -192,8 +192,19 @@ bool QtControls::enabled(std::string_view control) const {
     return widget && !widget->testAttribute(Qt::WA_ForceDisabled);
 }
 
-void QtControls::setLeft(std::string_view control, int x) {
-    if (auto* widget = get<QWidget>(control)) widget->move(x, widget->y());
+// The groups of a page without a layout move by their left edge; a control's own place is where
+// the form laid it out, noted when it first leaves it.
+void QtControls::setInPlaceOf(std::string_view control, std::string_view other) {
+    auto* widget = get<QWidget>(control);
+    if (!widget) return;
+    const auto own = ownLefts_.try_emplace(std::string(control), widget->x()).first;
+    int x = own->second;
+    if (!other.empty()) {
+        auto* place = get<QWidget>(other);
+        if (!place) return;
+        x = place->x();
+    }
+    widget->move(x, widget->y());
 }
 
 int QtControls::left(std::string_view control) const {

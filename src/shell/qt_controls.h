@@ -46,7 +46,7 @@ public:
     bool visible(std::string_view control) const;
     void setEnabled(std::string_view control, bool enabled) override;
     bool enabled(std::string_view control) const;
-    void setLeft(std::string_view control, int x) override;
+    void setInPlaceOf(std::string_view control, std::string_view other) override;
     int left(std::string_view control) const;
     void setPosition(std::string_view control, int position) override;
     void setStatus(int panel, std::string_view text) override;
@@ -85,6 +85,7 @@ private:
     QWidget* root_;
     mutable std::map<std::string, QPointer<QObject>, std::less<>> cache_;
     mutable std::set<std::string, std::less<>> unknown_;
+    std::map<std::string, int, std::less<>> ownLefts_;  // where the form laid out a control that moved
     int beeps_ = 0;
 };
 

@@ -40,7 +40,9 @@ public:
     virtual void setVisible(std::string_view control, bool visible) = 0;
     virtual void setEnabled(std::string_view control, bool enabled) = 0;
 
-    virtual void setLeft(std::string_view control, int x) = 0;  // left edge inside its parent
+    // Puts a control into the place of another one, which is hidden then, or back into its own
+    // place when other is empty. Where those places lie is the window's to know.
+    virtual void setInPlaceOf(std::string_view control, std::string_view other) = 0;
 
     virtual void setPosition(std::string_view control, int position) = 0;  // progress bar
 

@@ -27,7 +27,7 @@ public:
     void setDown(std::string_view, bool) override {}
     void setVisible(std::string_view, bool) override {}
     void setEnabled(std::string_view, bool) override {}
-    void setLeft(std::string_view, int) override {}
+    void setInPlaceOf(std::string_view, std::string_view) override {}
     void setPosition(std::string_view, int) override {}
     void setStatus(int, std::string_view) override {}
     void repaintStatus() override {}

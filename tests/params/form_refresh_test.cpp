@@ -229,10 +229,8 @@ TEST(FormRefresh, ConditionalUnitsShowTheScaleAndItsSetPoints) {
         w.Pick("sRng", "Входной заданный");
         w.Type("Dplo", "10");
         w.Type("Dphi", "200");
-        const int leftOfUE = 150;
-        w.refresh.SetRngUELeft(leftOfUE);  // as the window lays RngUE out
         w.refresh.ShowRangeAndOutput();
-        EXPECT_EQ(w.controls.left("RngOut"), leftOfUE);
+        EXPECT_EQ(w.controls.placeOf("RngOut"), "RngUE");
         EXPECT_EQ(w.Text("sCh1"), "11.0");  // entry 10
         EXPECT_EQ(w.Text("mUnit"), "Ом");
 
@@ -242,7 +240,7 @@ TEST(FormRefresh, ConditionalUnitsShowTheScaleAndItsSetPoints) {
         EXPECT_EQ(w.Text("UnitMin"), "Ом");
         EXPECT_EQ(w.Text("UnitMax"), "Ом");
         EXPECT_TRUE(w.controls.visible("RngUE"));
-        EXPECT_EQ(w.controls.left("RngOut"), 296);
+        EXPECT_EQ(w.controls.placeOf("RngOut"), "");
         EXPECT_EQ(w.Text("Units"), "Уставки в условных единицах");
         EXPECT_EQ(w.Text("sCh1"), "10.0");  // entry 0
         EXPECT_EQ(w.Text("sCh3"), "10.2");
@@ -263,7 +261,7 @@ TEST(FormRefresh, ConditionalUnitsShowTheScaleAndItsSetPoints) {
         EXPECT_EQ(w.Word(32), 0);
         EXPECT_EQ(w.Word(36), 3200);
         EXPECT_FALSE(w.controls.visible("RngUE"));
-        EXPECT_EQ(w.controls.left("RngOut"), leftOfUE);
+        EXPECT_EQ(w.controls.placeOf("RngOut"), "RngUE");
         EXPECT_EQ(w.Text("Units"), "Уставки во входных единицах");
         EXPECT_EQ(w.Text("sCh1"), "11.0");
     }

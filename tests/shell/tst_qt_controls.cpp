@@ -225,7 +225,7 @@ private slots:
         QVERIFY(controls_->enabled("SetCom"));
     }
 
-    // RngOut moves by its left edge and stays there through layout passes of the window.
+    // RngOut moves into RngUE's place and back to its own, and stays through layout passes.
     void rangeGroupsMoveByTheirLeftEdge() {
         const int conditional = controls_->left("RngUE");
         QCOMPARE(controls_->left("RngOut"), 296);
@@ -239,13 +239,13 @@ private slots:
         }
         QVERIFY(controls_->left("RngIn") + widget<QWidget>("RngIn")->width() <= conditional);
         controls_->setVisible("RngUE", false);
-        controls_->setLeft("RngOut", conditional);
+        controls_->setInPlaceOf("RngOut", "RngUE");
         window_->resize(window_->size() + QSize(40, 30));
         widget<QTabWidget>("PageControl1")->setCurrentIndex(3);
         QApplication::processEvents();
         QCOMPARE(widget<QWidget>("RngOut")->x(), conditional);
         QCOMPARE(controls_->left("RngOut"), conditional);
-        controls_->setLeft("RngOut", 296);
+        controls_->setInPlaceOf("RngOut", "");
         QCOMPARE(widget<QWidget>("RngOut")->x(), 296);
     }
 

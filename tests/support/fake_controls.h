@@ -42,8 +42,9 @@ public:
     bool visible(std::string_view c) const { return get(visibility, c, true); }
     void setEnabled(std::string_view c, bool b) override { enabling[std::string(c)] = b; }
     bool enabled(std::string_view c) const { return get(enabling, c, true); }
-    void setLeft(std::string_view c, int x) override { lefts[std::string(c)] = x; }
-    int left(std::string_view c) const { return get(lefts, c, 0); }
+    void setInPlaceOf(std::string_view c, std::string_view other) override { places[std::string(c)] = other; }
+    // The control whose place it takes; empty in its own.
+    std::string placeOf(std::string_view c) const { return get(places, c, std::string()); }
     void setPosition(std::string_view c, int p) override { positions[std::string(c)] = p; }
     void setStatus(int panel, std::string_view t) override { panels[panel] = t; }
     std::string status(int panel) const { return get(panels, panel, std::string()); }
@@ -73,10 +74,10 @@ public:
     bool down(std::string_view c) const { return get(downs, c, false); }
     int position(std::string_view c) const { return get(positions, c, 0); }
 
-    std::map<std::string, std::string, std::less<>> texts;
+    std::map<std::string, std::string, std::less<>> texts, places;
     std::map<std::string, int, std::less<>> indices;
     std::map<std::string, bool, std::less<>> checks, downs, visibility, enabling;
-    std::map<std::string, int, std::less<>> lefts, positions, timers;
+    std::map<std::string, int, std::less<>> positions, timers;
     std::map<std::string, std::vector<std::string>, std::less<>> items;
     std::map<int, std::string> panels;
     std::vector<std::string> log;
