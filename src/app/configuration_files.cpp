@@ -7,6 +7,7 @@
 #include "store/file_store.h"
 #include "store/local_time.h"
 #include "transfer/outcome.h"
+#include "view/questions.h"
 #include "view/report_line.h"
 #include "view/silent_view.h"
 
@@ -41,8 +42,7 @@ bool ConfigurationFiles::HasUnwrittenEdits() const {
 }
 
 bool ConfigurationFiles::MayReplaceEdits(std::string_view action) {
-    return !HasUnwrittenEdits() || controls_.question(std::string(UnwrittenEditsText) + " " +
-                                                      std::string(action) + " и заменить изменения?");
+    return !HasUnwrittenEdits() || AskReplaceEdits(controls_, action);
 }
 
 bool ConfigurationFiles::Open(const std::filesystem::path& file) {

@@ -24,9 +24,6 @@
 
 namespace vok {
 
-// The first sentence of every question about edits the instrument has not taken.
-inline constexpr std::string_view UnwrittenEditsText = "Конфигурация в окне изменена и не записана в прибор.";
-
 class ConfigurationFiles {
 public:
     ConfigurationFiles(TInstrument& instrument, Controls& controls, ModbusMaster& master,

@@ -6,6 +6,7 @@
 #include "build_settings.h"
 #include "params/dumps.h"
 #include "transfer/calibration.h"
+#include "view/questions.h"
 #include "view/report_line.h"
 
 namespace vok {
@@ -51,21 +52,20 @@ void Configurator::Start(const std::vector<PortEntry>& ports, const std::functio
 // connected the edits can still be written on the way out; a write that fails keeps the window.
 bool Configurator::MayClose() {
     if (!files.HasUnwrittenEdits()) return true;
-    const std::string asked(UnwrittenEditsText);
-    if (!instrument.HasState(stConnected)) return controls.question(asked + " Выйти без записи?");
-    switch (
-        controls.choose(asked + " Записать её перед выходом?", {"Записать", "Выйти без записи", "Отмена"})) {
-        case 0:
+    if (!instrument.HasState(stConnected)) return AskLeaveUnwritten(controls);
+    switch (AskWriteBeforeLeaving(controls)) {
+        case BeforeLeaving::Write:
             return session.During(Activity::Writing, [this] {
                 // A write not known to have gone through counts once the read shows it did.
                 return files.WriteEdited() ||
                        (transfer.LastWriteUnknown() && session.FindOut().result == Result::HoldsNew);
             });
-        case 1:
+        case BeforeLeaving::Leave:
             return true;
-        default:
-            return false;
+        case BeforeLeaving::Stay:
+            break;
     }
+    return false;
 }
 
 void Configurator::ClockTick(const std::tm& local) { controls.setText("RealTime", ClockLine(local)); }
@@ -102,9 +102,7 @@ void Configurator::WriteEdited() {
 }
 
 void Configurator::WriteFactoryConfiguration() {
-    if (!controls.question(
-            "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена."))
-        return;
+    if (!AskWriteFactory(controls)) return;
     const Outcome written = session.WriteConfiguration(SourceFactory);
     if (written.result == Result::CommitUnknown) {
         // The commit went out unanswered: the instrument may have moved to the factory address

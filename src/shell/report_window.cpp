@@ -25,11 +25,12 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "report_document.h"
 #include "store/file_store.h"
 #include "store/local_time.h"
-#include "report_document.h"
 #include "transfer/outcome.h"
 #include "trend_chart.h"
+#include "view/questions.h"
 #include "view/report_line.h"
 
 namespace vok {
@@ -122,8 +123,7 @@ void PrintReport(QMainWindow* window, Configurator& core, const ReportSheet& she
         return;
     }
     printer.setPrinterName(chosen.printerName());
-    if (!core.controls.question("Напечатать отчёт на принтере «" + chosen.printerName().toStdString() + "»?"))
-        return;
+    if (!AskPrintOn(core.controls, chosen.printerName().toStdString())) return;
 #endif
     if (DrawReport(printer, {&sheet, 1})) {
         ReportLine(core.controls, "Отчёт отправлен на печать: " + printer.printerName().toStdString());

@@ -60,6 +60,7 @@ public:
 
     // A modal box with one OK button; returns when the operator has closed it.
     virtual void messageBox(std::string_view text) = 0;
+    // The program's questions are worded in view/questions.h and asked through these two.
     // A modal question with the buttons "Да" and "Нет"; true only for "Да". Without anyone to
     // answer it the answer is no, so that nothing is overwritten or thrown away unasked.
     virtual bool question(std::string_view) { return false; }
