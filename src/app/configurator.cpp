@@ -68,6 +68,8 @@ bool Configurator::MayClose() {
     return false;
 }
 
+void Configurator::ShowReportLine(std::string_view text) { ReportLine(controls, text); }
+
 void Configurator::ClockTick(const std::tm& local) { controls.setText("RealTime", ClockLine(local)); }
 void Configurator::HotKey(int id) {
     service.HotKey(id);

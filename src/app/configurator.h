@@ -11,9 +11,11 @@
 #pragma once
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +38,7 @@
 #include "transfer/configuration_transfer.h"
 #include "view/controls.h"
 #include "view/log_sink.h"
+#include "view/questions.h"
 
 namespace vok {
 
@@ -101,6 +104,46 @@ public:
     // The operation the operator started has ended. After a cancel: a running scan or link test
     // stops, the report line says "Отменено оператором" and the line runs again. True then.
     bool OperationEnded();
+    // Where the window's exchanges run: its line thread, or in place when null.
+    void SetLineRunner(ExchangeRunner* runner) { port.SetRunner(runner); }
+
+    // The line as the window shows and remembers it.
+    bool Connected() const { return instrument.HasState(stConnected); }
+    // Connected over that device, so that no other exchange may use it.
+    bool ConnectedOver(std::string_view device) const { return Connected() && port.CurrentDevice == device; }
+    LinePort HeldPort() const { return connection.Held(); }  // number 0: none
+    const std::string& SelectedDevice() const { return connection.SelectedDevice; }
+    uint8_t Address() const { return session.Address(); }
+    int SpeedIndex() const { return session.SpeedIndex(); }
+    std::string SpeedText() const { return refresh.SpeedText(); }  // as DevSpd shows it; empty for none
+    // Told after every connection made, whichever way its port was chosen.
+    void OnConnected(std::function<void()> told) { connection.Connected = std::move(told); }
+    const std::vector<PortEntry>& PortEntries() const { return portListing.Entries(); }
+    int IndexOfDevice(std::string_view device) const { return portListing.IndexOfDevice(device); }
+    const std::vector<DeviceScan::Found>& ScanFinds() const { return scan.FoundList(); }
+
+    // The configuration in the window and its files (the menu "Файл").
+    const TInstrument& Record() const { return instrument; }
+    // The named list shows the item its byte holds again (text typed into it commits nothing).
+    void ShowList(std::string_view list) { refresh.ShowList(list); }
+    // False, with the report line saying why, while the window holds nothing complete to write.
+    bool EditedWritable() { return transfer.EditedWritable(); }
+    // True unless the window holds unwritten edits and the operator keeps them.
+    bool MayReplaceEdits(std::string_view action) { return files.MayReplaceEdits(action); }
+    std::filesystem::path RecoveryToOffer() const { return files.RecoveryToOffer(); }
+    void ReportWaitingRecovery() { files.ReportWaitingRecovery(); }
+    bool OpenFile(const std::filesystem::path& file) { return files.Open(file); }
+    bool SaveFile(const std::filesystem::path& file) { return files.Save(file); }
+
+    // The window's own texts, shown as the core's are.
+    void ShowMessage(std::string_view text) { controls.messageBox(text); }
+    void ShowReportLine(std::string_view text);
+    char DecimalSeparator() const { return controls.decimalSeparator(); }
+    bool AskPrintOn(std::string_view printer) { return vok::AskPrintOn(controls, printer); }
+
+    // What the window's trend, statistics and recordings show.
+    MeasurementRecord& Measured() { return measurementRecord; }
+    LogRecording& LogCopy() { return logRecording; }
 
     TInstrument& instrument;
     Controls& controls;

@@ -181,7 +181,7 @@ const char* const BusyContainers[] = {"WorkMode", "PanelEEtoMemo"};
 ExchangeGate::ExchangeGate(QMainWindow* window, Configurator& core)
     : QObject(window), window_(window), core_(core) {
     setObjectName(QStringLiteral("ExchangeGate"));
-    core_.port.SetRunner(&line_);
+    core_.SetLineRunner(&line_);
     held_ =
         std::make_unique<HeldInput>(*this, window, [this](const QWidget* widget) { return Gated(widget); });
     line_.Waiting = [this] { held_->Start(); };
@@ -210,7 +210,7 @@ ExchangeGate::ExchangeGate(QMainWindow* window, Configurator& core)
 ExchangeGate::~ExchangeGate() {
     held_->Stop(false);
     core_.CancelExchange();
-    core_.port.SetRunner(nullptr);
+    core_.SetLineRunner(nullptr);
 }
 
 bool ExchangeGate::Gated(const QWidget* widget) const {

@@ -23,8 +23,8 @@
 #include "application.h"
 #include "exchange_gate.h"
 #include "line_panel.h"
-#include "store/file_store.h"
 #include "report_window.h"
+#include "store/file_store.h"
 
 namespace vok {
 namespace {
@@ -108,8 +108,7 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareClick));
     connect(line, &QAction::triggered, this, [this] { Guarded([this] { LinePanelClick(); }); });
     connect(report, &QAction::triggered, this, gated(&FileMenu::ReportClick));
-    connect(menu, &QMenu::aboutToShow, this,
-            [this] { compare_->setEnabled(core_.instrument.HasState(stConnected)); });
+    connect(menu, &QMenu::aboutToShow, this, [this] { compare_->setEnabled(core_.Connected()); });
 }
 
 QString FileMenu::StartFolder() const {
@@ -119,21 +118,21 @@ QString FileMenu::StartFolder() const {
 }
 
 void FileMenu::OpenClick() {
-    if (!core_.files.MayReplaceEdits("Открыть файл")) return;
+    if (!core_.MayReplaceEdits("Открыть файл")) return;
     QFileDialog dialog(window_, QStringLiteral("Открыть конфигурацию"), StartFolder(), Filter);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // While edits wait in a recovery file (a write that failed, now or in an earlier run), they
     // come first.
-    if (const std::filesystem::path waiting = core_.files.RecoveryToOffer(); !waiting.empty()) {
+    if (const std::filesystem::path waiting = core_.RecoveryToOffer(); !waiting.empty()) {
         dialog.setDirectory(NameOf(waiting.parent_path()));
         dialog.selectFile(NameOf(waiting));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString name = dialog.selectedFiles().first();
     lastFolder_ = QFileInfo(name).absolutePath();
-    if (core_.files.Open(PathOf(name))) openedFile_ = name;
+    if (core_.OpenFile(PathOf(name))) openedFile_ = name;
 }
 
 void FileMenu::SaveClick() {
@@ -143,12 +142,12 @@ void FileMenu::SaveClick() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromLatin1(ConfigFileSuffix.data() + 1, ConfigFileSuffix.size() - 1));
     dialog.selectFile(QStringLiteral("ВОК-8150 адрес %1%2")
-                          .arg(core_.master.DeviceAddress)
+                          .arg(core_.Address())
                           .arg(QLatin1String(ConfigFileSuffix.data(), ConfigFileSuffix.size())));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString name = dialog.selectedFiles().first();
     lastFolder_ = QFileInfo(name).absolutePath();
-    core_.files.Save(PathOf(name));
+    core_.SaveFile(PathOf(name));
 }
 
 void FileMenu::LinePanelClick() {
@@ -162,7 +161,7 @@ void FileMenu::CompareClick() {
     const ConfigurationFiles::Comparison comparison = core_.CompareWithInstrument();
     if (!comparison.read) return;  // the report line says why
     if (comparison.differences.empty()) {
-        core_.controls.messageBox("Конфигурации совпадают");
+        core_.ShowMessage("Конфигурации совпадают");
     } else {
         ShowDifferences(window_, comparison.differences);
     }

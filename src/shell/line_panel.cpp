@@ -28,8 +28,8 @@
 
 #include "app/batch_runner.h"
 #include "app/configurator.h"
-#include "store/file_store.h"
 #include "application.h"
+#include "store/file_store.h"
 
 namespace vok {
 
@@ -96,7 +96,7 @@ void LinePanel::Build() {
     port_->setMinimumWidth(240);
     portLabel->setBuddy(port_);
     if (core_ != nullptr) {
-        for (const PortEntry& entry : core_->portListing.Entries()) port_->addItem(Q(entry.device));
+        for (const PortEntry& entry : core_->PortEntries()) port_->addItem(Q(entry.device));
     }
     auto* open = new QPushButton(QStringLiteral("&Открыть…"), this);
     open->setObjectName(QStringLiteral("LineOpen"));
@@ -337,8 +337,7 @@ bool LinePanel::MayRun() {
     if (core_ != nullptr) {
         ExchangeGate* gate = ExchangeGate::Of(parentWidget());
         const bool mainBusy = gate != nullptr && (gate->Exchanging() || gate->OperationRunning());
-        const bool mainOnIt = core_->instrument.HasState(stConnected) &&
-                              core_->port.CurrentDevice == line_.port;
+        const bool mainOnIt = core_->ConnectedOver(line_.port);
         if (mainBusy || mainOnIt) {
             Say(QStringLiteral(
                     "Главное окно работает с прибором на %1: отключите его там. По одной линии идёт "
@@ -397,7 +396,7 @@ void LinePanel::AddClick() {
 
 void LinePanel::TakeScanFinds() {
     if (core_ == nullptr) return;
-    const auto& found = core_->scan.FoundList();
+    const auto& found = core_->ScanFinds();
     seenAtOne_ = 0;
     int added = 0;
     for (const DeviceScan::Found& f : found) {

@@ -243,7 +243,7 @@ void MainWindow::Wire() {
     // the list shows the scheme the image holds again instead of keeping the text.
     auto* scheme = findChild<QComboBox*>(QStringLiteral("SelSh"));
     connect(scheme->lineEdit(), &QLineEdit::editingFinished, this, [&core, scheme] {
-        if (scheme->findText(scheme->currentText(), Qt::MatchFixedString) < 0) core.refresh.ShowList("SelSh");
+        if (scheme->findText(scheme->currentText(), Qt::MatchFixedString) < 0) core.ShowList("SelSh");
     });
 
     for (const NumericField& field : NumericFields()) {
@@ -278,8 +278,8 @@ void MainWindow::Wire() {
     fileMenu_ = new FileMenu(this, core);
     SetUpKeyboardAccess(this);
 
-    findChild<TrendPanel*>(QStringLiteral("TrendPanel"))->Attach(core.measurementRecord);
-    logTools_ = new LogPaneTools(this, *controls_, core.logRecording);
+    findChild<TrendPanel*>(QStringLiteral("TrendPanel"))->Attach(core.Measured());
+    logTools_ = new LogPaneTools(this, *controls_, core.LogCopy());
 }
 
 void MainWindow::ShowClock() { core_->ClockTick(LocalCalendarNow()); }

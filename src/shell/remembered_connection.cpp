@@ -27,18 +27,18 @@ QSettings UserSettings() {
 
 RememberedConnection::RememberedConnection(MainWindow& window, const QString& passingDevice)
     : QObject(&window), window_(window), passing_(passingDevice) {
-    window.core().connection.Connected = [this] { Keep(); };
+    window.core().OnConnected([this] { Keep(); });
 }
 
 void RememberedConnection::Keep() {
     Configurator& core = window_.core();
     // The device connected, whichever way it was chosen (the list, the search).
-    const QString device = QString::fromStdString(core.connection.Held().device);
+    const QString device = QString::fromStdString(core.HeldPort().device);
     if (device.isEmpty() || device == passing_) return;
     QSettings settings = UserSettings();
     settings.setValue(DeviceKey, device);
-    settings.setValue(AddressKey, static_cast<int>(core.session.Address()));
-    settings.setValue(SpeedKey, QString::number(SpeedOfIndex(core.session.SpeedIndex())));
+    settings.setValue(AddressKey, static_cast<int>(core.Address()));
+    settings.setValue(SpeedKey, QString::number(SpeedOfIndex(core.SpeedIndex())));
 }
 
 void RememberedConnection::Restore(const QStringList& givenPorts) {
@@ -48,7 +48,7 @@ void RememberedConnection::Restore(const QStringList& givenPorts) {
     const QSettings settings = UserSettings();
     const QString device = settings.value(DeviceKey).toString();
     const bool there = !device.isEmpty() && device != passing_ &&
-                       (core.portListing.IndexOfDevice(device.toStdString()) >= 0 ||
+                       (core.IndexOfDevice(device.toStdString()) >= 0 ||
                         device.startsWith(QLatin1String("tcp://")) || QFileInfo::exists(device));
     if (!givenPorts.isEmpty()) {
         core.EnterPort(ListedDevice(givenPorts.first()).toStdString());
@@ -56,17 +56,17 @@ void RememberedConnection::Restore(const QStringList& givenPorts) {
         core.EnterPort(device.toStdString());
     }
     // The address and speed were the kept port's: another line starts as always.
-    if (!there || core.connection.SelectedDevice != device.toStdString()) return;
+    if (!there || core.SelectedDevice() != device.toStdString()) return;
     bool ok = false;
     const int address = settings.value(AddressKey).toInt(&ok);
     if (ok && address >= 1 && address <= 255) {
-        core.controls.setIndex("DevAdr", address - 1);
+        window_.controls().setIndex("DevAdr", address - 1);
         core.ChooseAddress(static_cast<uint8_t>(address));
     }
     const int speed = window_.findChild<QComboBox*>(QStringLiteral("DevSpd"))
                           ->findText(settings.value(SpeedKey).toString());
     if (speed >= 0) {
-        core.controls.setIndex("DevSpd", speed);
+        window_.controls().setIndex("DevSpd", speed);
         core.ChooseSpeed(speed);
     }
 }

@@ -30,8 +30,6 @@
 #include "store/local_time.h"
 #include "transfer/outcome.h"
 #include "trend_chart.h"
-#include "view/questions.h"
-#include "view/report_line.h"
 
 namespace vok {
 namespace {
@@ -92,7 +90,7 @@ void SaveReport(QMainWindow* window, Configurator& core, const ReportSheet& shee
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(QStringLiteral("Отчёт ВОК-8150 адрес %1.pdf").arg(core.session.Address()));
+    dialog.selectFile(QStringLiteral("Отчёт ВОК-8150 адрес %1.pdf").arg(core.Address()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString name = dialog.selectedFiles().first();
     const QByteArray pdf = ReportPdf({&sheet, 1}, Q(sheet.content.title));
@@ -100,10 +98,10 @@ void SaveReport(QMainWindow* window, Configurator& core, const ReportSheet& shee
     if (!pdf.isEmpty() &&
         WriteWholeFile(PathOf(name), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
                        problem)) {
-        ReportLine(core.controls, "Отчёт сохранён в файл " + PathText(PathOf(name)));
+        core.ShowReportLine("Отчёт сохранён в файл " + PathText(PathOf(name)));
         return;
     }
-    core.controls.messageBox("Отчёт " + PathText(PathOf(name)) + " не сохранён: " + problem);
+    core.ShowMessage("Отчёт " + PathText(PathOf(name)) + " не сохранён: " + problem);
 }
 
 void PrintReport(QMainWindow* window, Configurator& core, const ReportSheet& sheet) {
@@ -119,16 +117,16 @@ void PrintReport(QMainWindow* window, Configurator& core, const ReportSheet& she
     // A Qt built without its print dialog: the system's default printer, once the operator agrees.
     const QPrinterInfo chosen = QPrinterInfo::defaultPrinter();
     if (chosen.isNull()) {
-        core.controls.messageBox("Отчёт не напечатан: в системе не выбран принтер по умолчанию");
+        core.ShowMessage("Отчёт не напечатан: в системе не выбран принтер по умолчанию");
         return;
     }
     printer.setPrinterName(chosen.printerName());
-    if (!AskPrintOn(core.controls, chosen.printerName().toStdString())) return;
+    if (!core.AskPrintOn(chosen.printerName().toStdString())) return;
 #endif
     if (DrawReport(printer, {&sheet, 1})) {
-        ReportLine(core.controls, "Отчёт отправлен на печать: " + printer.printerName().toStdString());
+        core.ShowReportLine("Отчёт отправлен на печать: " + printer.printerName().toStdString());
     } else {
-        core.controls.messageBox("Отчёт не напечатан: принтер не принял его");
+        core.ShowMessage("Отчёт не напечатан: принтер не принял его");
     }
 }
 
@@ -199,7 +197,7 @@ void ReportDialog::ChooseReference() {
 WindowReport CollectWindowReport(QMainWindow* window, Configurator& core, const QString& openedFile,
                                  const QString& tag, const QString& operatorName, const QString& reference) {
     WindowReport collected;
-    const TInstrument& in = core.instrument;
+    const TInstrument& in = core.Record();
     ReportRequest request;
     request.instrument = &in;
     request.source = in.EdFrom == EditedFrom::File ? ReportSource::File : ReportSource::Instrument;
@@ -212,15 +210,15 @@ WindowReport CollectWindowReport(QMainWindow* window, Configurator& core, const 
             request.identity.port = ports->currentText().toStdString();
         request.identity.firmware = VersionText(in.Version);
     }
-    request.identity.address = core.session.Address();
-    request.identity.speed = core.refresh.SpeedText();
+    request.identity.address = core.Address();
+    request.identity.speed = core.SpeedText();
     request.made = LocalCalendarNow();
     request.tag = tag.toStdString();
     request.operatorName = operatorName.toStdString();
-    request.separator = core.controls.decimalSeparator();
+    request.separator = core.DecimalSeparator();
     if (!reference.isEmpty()) {
-        const int speed = core.refresh.SpeedIndex();
-        LoadedReference loaded = LoadReference(PathOf(reference), in, core.session.Address(),
+        const int speed = core.SpeedIndex();
+        LoadedReference loaded = LoadReference(PathOf(reference), in, core.Address(),
                                                static_cast<uint8_t>(speed >= 0 ? speed : in.ED[10]));
         if (!loaded.reference) {
             collected.problem = Q(loaded.problem);
@@ -228,15 +226,15 @@ WindowReport CollectWindowReport(QMainWindow* window, Configurator& core, const 
         }
         request.reference = std::move(loaded.reference);
     }
-    request.measurement = ReportMeasurementOf(core.measurementRecord, in);
-    if (request.measurement) collected.trend = TrendPicture(window, core.measurementRecord);
+    request.measurement = ReportMeasurementOf(core.Measured(), in);
+    if (request.measurement) collected.trend = TrendPicture(window, core.Measured());
     collected.report = MakeInstrumentReport(request);
     return collected;
 }
 
 void MakeWindowReport(QMainWindow* window, Configurator& core, const QString& openedFile) {
     // The same refusal, on the report line, as "Запись" gives.
-    if (!core.transfer.EditedWritable()) return;
+    if (!core.EditedWritable()) return;
     ReportDialog dialog(window);
     if (dialog.exec() != QDialog::Accepted) return;
     dialog.Remember();
@@ -245,7 +243,7 @@ void MakeWindowReport(QMainWindow* window, Configurator& core, const QString& op
     if (!collected.report) {
         QString problem = collected.problem;
         if (!problem.isEmpty()) problem[0] = problem[0].toUpper();
-        core.controls.messageBox(problem.toStdString());
+        core.ShowMessage(problem.toStdString());
         return;
     }
     const ReportSheet sheet{std::move(*collected.report), std::move(collected.trend)};

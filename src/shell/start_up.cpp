@@ -51,7 +51,7 @@ StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool dem
     (new RememberedConnection(*program.window, demoDevice))->Restore(extraPorts);
     program.window->show();
     // Edits an earlier run could not write (a write cut off, a crash) are named once, at start.
-    program.window->core().files.ReportWaitingRecovery();
+    program.window->core().ReportWaitingRecovery();
     return program;
 }
 
