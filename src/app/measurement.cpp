@@ -83,7 +83,7 @@ Measurement::Measurement(ModbusMaster& master, TInstrument& instrument, Controls
       connection_(connection),
       transfer_(transfer) {}
 
-void Measurement::StartClick() {
+void Measurement::StartMeasuring() {
     // Measuring starts even when the read failed: with no instrument the first poll ends it.
     transfer_.ReadConfiguration();
     StartMeasurement();

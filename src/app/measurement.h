@@ -62,7 +62,7 @@ public:
     Measurement(ModbusMaster& master, TInstrument& instrument, Controls& controls, Connection& connection,
                 ConfigurationTransfer& transfer);
 
-    void StartClick();
+    void StartMeasuring();
     void StopClick();
     void TimReadMGRTimer();
     void StartMeasurement();
