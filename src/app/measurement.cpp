@@ -90,13 +90,13 @@ void Measurement::StartMeasuring() {
     controls_.setStatus(4, "Старт измерения");
 }
 
-void Measurement::StopClick() {
+void Measurement::StopMeasuring() {
     StopMeasurement();
     controls_.setStatus(4, "Останов измерения");
 }
 
 void Measurement::TimReadMGRTimer() {
-    if (!PollMeasurement(true)) StopClick();
+    if (!PollMeasurement(true)) StopMeasuring();
 }
 
 void Measurement::StartMeasurement() {

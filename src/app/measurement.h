@@ -63,7 +63,7 @@ public:
                 ConfigurationTransfer& transfer);
 
     void StartMeasuring();
-    void StopClick();
+    void StopMeasuring();
     void TimReadMGRTimer();
     void StartMeasurement();
     void StopMeasurement();
