@@ -95,7 +95,7 @@ void Measurement::StopMeasuring() {
     controls_.setStatus(4, "Останов измерения");
 }
 
-void Measurement::TimReadMGRTimer() {
+void Measurement::PollTick() {
     if (!PollMeasurement(true)) StopMeasuring();
 }
 

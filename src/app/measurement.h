@@ -64,7 +64,7 @@ public:
 
     void StartMeasuring();
     void StopMeasuring();
-    void TimReadMGRTimer();
+    void PollTick();
     void StartMeasurement();
     void StopMeasurement();
     bool PollMeasurement(bool read);
