@@ -26,7 +26,10 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/inside.h"
 #include "support/scan_plan.h"
+
+using vok::test::Inside;
 
 namespace vok::bench {
 namespace {
@@ -78,12 +81,12 @@ ScanRun Scan(const std::string& path, const std::vector<int>& speeds, bool until
         const auto step = std::chrono::steady_clock::now();
         app.ScanStep();
         run.stepsMs.push_back(MillisecondsSince(step) - (pacing.PacedMs() - pacedBefore));
-        if (untilFound && !app.scan.FoundList().empty()) break;
+        if (untilFound && !Inside(app).scan.FoundList().empty()) break;
     }
     run.totalMs = MillisecondsSince(start);
-    run.requests = app.scan.Asked();
+    run.requests = Inside(app).scan.Asked();
     run.state = controls.text("ScanState");
-    if (!app.scan.FoundList().empty()) run.state = controls.items["ScanFound"].front();
+    if (!Inside(app).scan.FoundList().empty()) run.state = controls.items["ScanFound"].front();
     app.StopScan();
     return run;
 }

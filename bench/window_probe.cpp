@@ -40,6 +40,9 @@
 #include "build_settings.h"
 #include "main_window.h"
 #include "params/instrument.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace {
 
@@ -118,9 +121,9 @@ int LogMemory(bool uncapped) {
     constexpr int Lines = 57'600;  // two lines a second for eight hours
     for (int i = 0; i < Lines; ++i) {
         if (i % 3 == 0) {
-            window.core().master.LogFrame(request, 8, false);
+            Inside(window.core()).master.LogFrame(request, 8, false);
         } else {
-            window.core().master.LogFrame(answer, 9, true);
+            Inside(window.core()).master.LogFrame(answer, 9, true);
         }
         if (i % 3 == 2) QApplication::processEvents();
     }
@@ -166,8 +169,8 @@ int PollCpu(int rounds, const std::string& device) {
         pages->setCurrentIndex(0);  // "Измерение": the trend is on the screen
         core.StartMeasurement();
         window.findChild<QTimer*>(QStringLiteral("TimReadMGR"))->stop();  // the polls are ours
-        core.measurementRecord.SetClock([&clock] { return clock += std::chrono::milliseconds(500); });
-        core.measurementRecord.StartRecording(csv.string());
+        Inside(core).measurementRecord.SetClock([&clock] { return clock += std::chrono::milliseconds(500); });
+        Inside(core).measurementRecord.StartRecording(csv.string());
         auto* panel = window.findChild<QWidget*>(QStringLiteral("TrendPanel"));
         Settle();
         constexpr int Polls = 60;
@@ -176,7 +179,8 @@ int PollCpu(int rounds, const std::string& device) {
             QApplication::processEvents();
         };
         const auto measure = [&](Side side) {
-            core.measurement.SetObserver(side == Side::Recorded ? &core.measurementRecord : nullptr);
+            Inside(core).measurement.SetObserver(side == Side::Recorded ? &Inside(core).measurementRecord
+                                                                        : nullptr);
             if (panel->isHidden() != (side == Side::Hidden)) {
                 panel->setVisible(side != Side::Hidden);
                 Settle();

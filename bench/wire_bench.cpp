@@ -32,6 +32,9 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok::bench {
 namespace {
@@ -124,13 +127,13 @@ Timings Measure(bool pacedRequests, int repeats) {
     for (int i = 0; i < repeats; ++i) {
         // A failed exchange is timed all the same and counted: its row then says so.
         auto start = std::chrono::steady_clock::now();
-        if (!app.transfer.ReadConfiguration()) {
+        if (!Inside(app).transfer.ReadConfiguration()) {
             ++t.readFailed;
             t.failure = controls.status(4);
         }
         t.read.push_back(MillisecondsSince(start));
         start = std::chrono::steady_clock::now();
-        if (!app.transfer.WriteConfiguration(SourceEdited)) {
+        if (!Inside(app).transfer.WriteConfiguration(SourceEdited)) {
             ++t.writeFailed;
             t.failure = controls.status(4);
         }
@@ -138,20 +141,20 @@ Timings Measure(bool pacedRequests, int repeats) {
         for (int k = 0; k < 5; ++k) {
             if (!instrument.HasState(stConnected)) app.ToggleConnection();  // a failed poll disconnects
             start = std::chrono::steady_clock::now();
-            if (!app.measurement.PollMeasurement(true)) {
+            if (!Inside(app).measurement.PollMeasurement(true)) {
                 ++t.pollFailed;
                 t.failure = "measurement poll";
             }
             t.poll.push_back(MillisecondsSince(start));
         }
         // The same exchange without our code, while the port is let go.
-        app.connection.Disconnect();
+        Inside(app).connection.Disconnect();
         const std::vector<uint8_t> request = sim::WithCrc({1, 3, 0, 0x31, 0, 2});
         for (int k = 0; k < 5; ++k)
             t.rawPoll.push_back(RawExchangeMs(server.Path(), request, 9, pacedRequests));
         app.ToggleConnection();
     }
-    app.connection.Disconnect();
+    Inside(app).connection.Disconnect();
     return t;
 }
 

@@ -41,6 +41,9 @@
 #include "view/questions.h"
 
 namespace vok {
+namespace test {
+struct Inside;
+}
 
 class Configurator {
 public:
@@ -145,11 +148,16 @@ public:
     MeasurementRecord& Measured() { return measurementRecord; }
     LogRecording& LogCopy() { return logRecording; }
 
+private:
+    // Tests and benchmarks look behind the operations through test::Inside (tests/support/inside.h);
+    // the window has the operations alone.
+    friend struct test::Inside;
+
     TInstrument& instrument;
     Controls& controls;
     ServiceMode service;
     Session session;
-    // The session's parts, by the names the window and the tests know them by.
+    // The session's parts, by the names the tests know them by.
     ComPort& port;
     ModbusMaster& master;
     FormRefresh& refresh;
@@ -167,7 +175,6 @@ public:
     // The service mode's time-stamped copy of the log pane; the window hands it every line.
     LogRecording logRecording;
 
-private:
     void ReadAfterConnecting();
     bool FollowToFactoryPlace();
     // After a factory write whose commit went unanswered: the instrument looked for at the factory

@@ -12,8 +12,11 @@
 
 #include "app/sim_fixture.h"
 #include "store/file_store.h"
+#include "support/inside.h"
 #include "support/scan_plan.h"
 #include "support/thread_waits.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -46,7 +49,7 @@ protected:
         sentBeforeEnd = FramesSent();
         if (answersAgain) ChangeFaults([](sim::Faults& f) { f.noAnswer = false; });
         EXPECT_TRUE(app->OperationEnded());
-        EXPECT_FALSE(app->port.Cancelled()) << "the cancel outlived its operation";
+        EXPECT_FALSE(Inside(*app).port.Cancelled()) << "the cancel outlived its operation";
         record->beforeWrite = {};
         ChangeFaults([](sim::Faults& f) { f.noAnswer = false; });
     }
@@ -117,8 +120,8 @@ TEST_F(CancelTest, AWriteCancelledAfterItsRangeWentOutIsReadBack) {
     EXPECT_EQ(simulator.GetMemory()[12], edited[12]) << "the range reached the instrument";
     EXPECT_EQ(instrument.EE[12], edited[12]) << "EE is what the instrument holds";
     EXPECT_EQ(instrument.ED, edited);
-    EXPECT_TRUE(app->files.HasUnwrittenEdits());
-    const std::filesystem::path kept = app->files.UnwrittenFile();
+    EXPECT_TRUE(Inside(*app).files.HasUnwrittenEdits());
+    const std::filesystem::path kept = Inside(*app).files.UnwrittenFile();
     ASSERT_FALSE(kept.empty());
     EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
     const std::vector<std::string> reports = Reports();
@@ -160,7 +163,7 @@ TEST_F(CancelTest, AScanStepCancelledStopsTheScan) {
     controls.setText("ScanFrom", "5");
     controls.setText("ScanTo", "9");
     app->StartScan(test::ScanPlanOf(controls));
-    ASSERT_TRUE(app->scan.Running());
+    ASSERT_TRUE(Inside(*app).scan.Running());
     // Nothing answers at these addresses. Each step is an operation of its own, as each tick is;
     // the second one is cancelled.
     CancelAtFrame(1);
@@ -169,7 +172,7 @@ TEST_F(CancelTest, AScanStepCancelledStopsTheScan) {
         EXPECT_FALSE(app->OperationEnded());
         app->ScanStep();
     });
-    EXPECT_FALSE(app->scan.Running());
+    EXPECT_FALSE(Inside(*app).scan.Running());
     EXPECT_EQ(FramesSent(), 2u);
     EXPECT_EQ(controls.status(4), "Отменено оператором");
     EXPECT_EQ(Reports().back(), "Отменено оператором");

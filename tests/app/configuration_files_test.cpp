@@ -18,8 +18,11 @@
 #include "app/configuration_file.h"
 #include "app/sim_fixture.h"
 #include "store/file_store.h"
+#include "support/inside.h"
 #include "support/scoped_state.h"
 #include "support/text_files.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -54,7 +57,7 @@ public:
 
     void SetUp() override {
         SimFixture::SetUp();
-        app->port.ShortTimeouts = true;
+        Inside(*app).port.ShortTimeouts = true;
     }
 
     fs::path File(const char* name) const { return folder / name; }
@@ -107,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FilesTest, ::testing::Values(0x015B0001, 0x015
 TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
     Connect();
     const sim::Memory original = simulator.GetMemory();
-    ASSERT_TRUE(app->files.Save(File("saved.vokcfg.json")));
+    ASSERT_TRUE(Inside(*app).files.Save(File("saved.vokcfg.json")));
     const std::string text = ReadText(File("saved.vokcfg.json"));
     EXPECT_EQ(ImageOf(text), original);
     EXPECT_NE(text.find(std::string("\"layout\": ") + (instrument.IsLayout32() ? "32" : "16")),
@@ -119,7 +122,7 @@ TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
     ASSERT_NE(instrument.ED, original);
     const Image own = instrument.ED;
     const std::size_t sent = FramesSent();
-    ASSERT_TRUE(app->files.Open(File("saved.vokcfg.json"))) << controls.messages.back();
+    ASSERT_TRUE(Inside(*app).files.Open(File("saved.vokcfg.json"))) << controls.messages.back();
     EXPECT_EQ(FramesSent(), sent) << "opening sends nothing";
     // The bytes the file gives are the file's; the set points of devices 4 and 5, those of the
     // units not in force and the bytes no setting holds stay the instrument's.
@@ -130,7 +133,7 @@ TEST_P(FilesTest, SaveOpenWriteBringsTheInstrumentBackToTheFile) {
     EXPECT_EQ(controls.text("sCh1"), "250.0");
     EXPECT_EQ(controls.text("Dphi"), "800.0");
     EXPECT_EQ(controls.index("SelMd"), 11);
-    EXPECT_FALSE(app->files.HasUnwrittenEdits());
+    EXPECT_FALSE(Inside(*app).files.HasUnwrittenEdits());
 
     app->WriteEdited();
     EXPECT_EQ(simulator.GetMemory(), opened);
@@ -148,17 +151,17 @@ TEST_P(FilesTest, OpeningKeepsTheLinkAndTheInstrumentsOwnBytes) {
     other.ED[700] = 0x5A;
     WriteText(File("other.vokcfg.json"), ConfigurationText(other));
     const Image before = instrument.ED;
-    ASSERT_TRUE(app->files.Open(File("other.vokcfg.json")));
+    ASSERT_TRUE(Inside(*app).files.Open(File("other.vokcfg.json")));
     EXPECT_EQ(instrument.ED, before);
 }
 
 // A hand-edited set point beyond the range goes in as typing would put it: limited, and said so.
 TEST_P(FilesTest, AHandEditedValueBeyondItsLimitIsLimited) {
     Connect();
-    ASSERT_TRUE(app->files.Save(File("saved.vokcfg.json")));
+    ASSERT_TRUE(Inside(*app).files.Save(File("saved.vokcfg.json")));
     WriteText(File("edited.vokcfg.json"),
               Replaced(ReadText(File("saved.vokcfg.json")), "\"sCh1\": \"250.0\"", "\"sCh1\": \"9999.0\""));
-    ASSERT_TRUE(app->files.Open(File("edited.vokcfg.json")));
+    ASSERT_TRUE(Inside(*app).files.Open(File("edited.vokcfg.json")));
     EXPECT_EQ(instrument.ReadSetPoint(10), 8000);
     EXPECT_EQ(controls.text("sCh1"), "800.0");
     EXPECT_EQ(Reports().back(), "«sCh1»: 9999.0 ограничено до 800.0");
@@ -174,7 +177,7 @@ struct BadFile {
 // Each refused with the file and the problem named; nothing in the window or the images changes.
 TEST_P(FilesTest, BadFilesAreRefusedAndChangeNothing) {
     Connect();
-    ASSERT_TRUE(app->files.Save(File("good.vokcfg.json")));
+    ASSERT_TRUE(Inside(*app).files.Save(File("good.vokcfg.json")));
     const std::string good = ReadText(File("good.vokcfg.json"));
     const bool wide = instrument.IsLayout32();
     const std::vector<BadFile> cases{
@@ -275,7 +278,7 @@ TEST_P(FilesTest, BadFilesAreRefusedAndChangeNothing) {
         const auto indices = controls.indices;
         const std::size_t lines = controls.log.size();
         controls.messages.clear();
-        EXPECT_FALSE(app->files.Open(file));
+        EXPECT_FALSE(Inside(*app).files.Open(file));
         ASSERT_EQ(controls.messages.size(), 1u);
         // Text after the end is named where it starts: the character after the good file.
         const std::string problem =
@@ -290,7 +293,7 @@ TEST_P(FilesTest, BadFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(controls.log.size(), lines);
     }
     controls.messages.clear();
-    EXPECT_FALSE(app->files.Open(File("no such file.vokcfg.json")));
+    EXPECT_FALSE(Inside(*app).files.Open(File("no such file.vokcfg.json")));
     EXPECT_EQ(controls.messages,
               std::vector<std::string>{"Файл " + PathText(File("no such file.vokcfg.json")) +
                                        " не открыт: файл не найден"});
@@ -298,7 +301,7 @@ TEST_P(FilesTest, BadFilesAreRefusedAndChangeNothing) {
     ASSERT_EQ(::mkfifo(File("pipe").c_str(), 0600), 0);
     for (const fs::path& odd : {fs::path("/dev/zero"), File("pipe")}) {
         controls.messages.clear();
-        EXPECT_FALSE(app->files.Open(odd));
+        EXPECT_FALSE(Inside(*app).files.Open(odd));
         EXPECT_EQ(controls.messages, std::vector<std::string>{"Файл " + PathText(odd) +
                                                               " не открыт: это не обычный файл (устройство, "
                                                               "канал или сокет)"});
@@ -316,7 +319,7 @@ TEST_P(FilesTest, SavingOverAReadOnlyFileIsRefused) {
     WriteText(file, "reference");
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     controls.messages.clear();
-    EXPECT_FALSE(app->files.Save(file));
+    EXPECT_FALSE(Inside(*app).files.Save(file));
     EXPECT_EQ(controls.messages,
               std::vector<std::string>{"Файл " + PathText(file) +
                                        " не сохранён: файл только для чтения: не перезаписывается"});
@@ -333,12 +336,12 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
     const std::vector<fs::path> kept = Recovered();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].filename().string().rfind("unwritten-", 0), 0u) << kept[0];
-    EXPECT_EQ(app->files.UnwrittenFile(), kept[0]);
+    EXPECT_EQ(Inside(*app).files.UnwrittenFile(), kept[0]);
     EXPECT_EQ(ImageOf(ReadText(kept[0])), edited);
     EXPECT_TRUE(Logged("Изменения сохранены в файле " + PathText(kept[0]) +
                        ": чтобы записать их позже, откройте его через «Файл» → «Открыть…»"))
         << Log();
-    EXPECT_TRUE(app->files.HasUnwrittenEdits());
+    EXPECT_TRUE(Inside(*app).files.HasUnwrittenEdits());
 
     ChangeFaults([](sim::Faults& f) { f.dropEvery = 0; });
     ChangeInstrument();       // whatever the cut-off write left in it
@@ -346,9 +349,9 @@ TEST_P(FilesTest, AWriteCutOffLeavesItsEditsInARecoveryFile) {
     Connect();                // and the read replaces the edits with what the instrument holds
     ASSERT_NE(instrument.ED, edited);
     const Image opened = Opened(edited, instrument.ED);
-    ASSERT_TRUE(app->files.Open(kept[0]));
+    ASSERT_TRUE(Inside(*app).files.Open(kept[0]));
     EXPECT_EQ(instrument.ED, opened);
-    EXPECT_TRUE(app->files.UnwrittenFile().empty());
+    EXPECT_TRUE(Inside(*app).files.UnwrittenFile().empty());
     app->WriteEdited();
     const sim::Memory memory = simulator.GetMemory();
     for (std::size_t i = 0; i < memory.size(); ++i) {
@@ -437,7 +440,7 @@ TEST_P(FilesTest, ComparingWithTheInstrumentNamesEachDifference) {
         const auto texts = controls.texts;
         const uint64_t reads = simulator.Stats().configReads;
         controls.readM.clear();
-        const ConfigurationFiles::Comparison result = app->files.CompareWithInstrument();
+        const ConfigurationFiles::Comparison result = Inside(*app).files.CompareWithInstrument();
         ASSERT_TRUE(result.read);
         EXPECT_EQ(result.differences.size(), c.differences);
         EXPECT_EQ(simulator.Stats().configReads, reads + 8);
@@ -449,7 +452,7 @@ TEST_P(FilesTest, ComparingWithTheInstrumentNamesEachDifference) {
                                         ? std::string("Конфигурации совпадают")
                                         : "Различий с прибором: " + std::to_string(c.differences));
     }
-    const std::vector<Difference> found = app->files.CompareWithInstrument().differences;
+    const std::vector<Difference> found = Inside(*app).files.CompareWithInstrument().differences;
     EXPECT_EQ(found[0].name, "Точность индикации (Uf)");
     EXPECT_EQ(found[0].instrument, "1");
     EXPECT_EQ(found[0].window, "3");
@@ -457,13 +460,13 @@ TEST_P(FilesTest, ComparingWithTheInstrumentNamesEachDifference) {
 
 TEST_P(FilesTest, ComparingNeedsAConnection) {
     const std::size_t sent = FramesSent();
-    EXPECT_FALSE(app->files.CompareWithInstrument().read);
+    EXPECT_FALSE(Inside(*app).files.CompareWithInstrument().read);
     EXPECT_EQ(Reports().back(), "Прибор не подключен");
     EXPECT_EQ(FramesSent(), sent);
     Connect();
     ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const Image ee = instrument.EE;
-    EXPECT_FALSE(app->files.CompareWithInstrument().read);
+    EXPECT_FALSE(Inside(*app).files.CompareWithInstrument().read);
     EXPECT_EQ(Reports().back(), "Сравнение не выполнено: Прибор не подключен");
     EXPECT_EQ(instrument.EE, ee);
 }
@@ -484,11 +487,11 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
         {"after a save alone",
          [](FilesTest& t) {
              t.Type("sCh1", "124");
-             ASSERT_TRUE(t.app->files.Save(t.File("kept.vokcfg.json")));
+             ASSERT_TRUE(Inside(*t.app).files.Save(t.File("kept.vokcfg.json")));
          },
          true},
-        {"after an open", [](FilesTest& t) { ASSERT_TRUE(t.app->files.Open(t.File("kept.vokcfg.json"))); },
-         false},
+        {"after an open",
+         [](FilesTest& t) { ASSERT_TRUE(Inside(*t.app).files.Open(t.File("kept.vokcfg.json"))); }, false},
         {"after an edit back to what was there",
          [](FilesTest& t) {
              t.Type("sCh1", "200");
@@ -557,12 +560,12 @@ TEST_P(FilesTest, ClosingOfflineAsksOnlyAboutTheConfiguration) {
     controls.setIndex("DevSpd", 1);
     app->ChooseSpeed(1);
     ASSERT_EQ(instrument.ED[9], 37);
-    EXPECT_FALSE(app->files.HasUnwrittenEdits());
+    EXPECT_FALSE(Inside(*app).files.HasUnwrittenEdits());
     controls.answer = false;
     EXPECT_TRUE(app->MayClose());
     EXPECT_TRUE(controls.questions.empty());
     Type("sCh1", "111.1");
-    EXPECT_TRUE(app->files.HasUnwrittenEdits());
+    EXPECT_TRUE(Inside(*app).files.HasUnwrittenEdits());
     EXPECT_FALSE(app->MayClose());
     EXPECT_EQ(controls.questions.size(), 1u);
     EXPECT_TRUE(controls.choices.empty());
@@ -585,7 +588,7 @@ TEST_P(FilesTest, ClosingWithWriteWritesFirst) {
     const uint64_t writes = simulator.Stats().configWrites;
     EXPECT_TRUE(app->MayClose());
     EXPECT_GT(simulator.Stats().configWrites, writes);
-    EXPECT_FALSE(app->files.HasUnwrittenEdits());
+    EXPECT_FALSE(Inside(*app).files.HasUnwrittenEdits());
 }
 
 // "Чтение" asks before it replaces edits; "Нет" reads nothing and keeps them.
@@ -604,12 +607,12 @@ TEST_P(FilesTest, ReadingAsksBeforeReplacingEdits) {
     EXPECT_EQ(controls.questions, std::vector<std::string>{question});
     EXPECT_EQ(simulator.Stats().configReads, reads);
     EXPECT_EQ(controls.text("sCh1"), "111.1");
-    EXPECT_TRUE(app->files.HasUnwrittenEdits());
+    EXPECT_TRUE(Inside(*app).files.HasUnwrittenEdits());
     controls.answer = true;
     app->ReadConfiguration();
     EXPECT_GT(simulator.Stats().configReads, reads);
     EXPECT_EQ(controls.text("sCh1"), "250.0");
-    EXPECT_FALSE(app->files.HasUnwrittenEdits());
+    EXPECT_FALSE(Inside(*app).files.HasUnwrittenEdits());
 }
 
 // "Зав. уст." asks first; "Нет" sends nothing.

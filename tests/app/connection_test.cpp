@@ -7,7 +7,10 @@
 #include <cstdio>
 
 #include "app/sim_fixture.h"
+#include "support/inside.h"
 #include "support/skipping_clock.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -20,7 +23,7 @@ protected:
     void ExpectFreeLook() {
         SimRig::ExpectFreeLook();
         EXPECT_EQ(instrument.Port, 0);
-        EXPECT_FALSE(app->port.IsOpen());
+        EXPECT_FALSE(Inside(*app).port.IsOpen());
     }
 };
 
@@ -108,7 +111,7 @@ TEST_F(ConnectionTest, NegativeVersionIsRefused) {
 // On the clock that skips the silence: the time-out comes at its own moment, in no time.
 TEST_F(ConnectionTest, NoAnswerFindsNoInstrument) {
     test::SkippingClock clock;
-    app->port.Device().setClock(clock);
+    Inside(*app).port.Device().setClock(clock);
     ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const Image edited = instrument.ED;
     const auto start = clock.Now();
@@ -170,15 +173,15 @@ TEST_F(ConnectionTest, FailedOpeningSaysWhy) {
 
 TEST_F(ConnectionTest, RealDeviceFailuresAreNamed) {
     // A device that is not there, and the simulator's line held by another program.
-    app->portListing.ListPorts({{"/dev/vok-no-such-device", "нет"}, {server.Path(), "демо-прибор"}});
+    Inside(*app).portListing.ListPorts({{"/dev/vok-no-such-device", "нет"}, {server.Path(), "демо-прибор"}});
     app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/dev/vok-no-such-device) не найден");
 
     // A device that is no terminal: in Russian, not the C library's "Inappropriate ioctl".
-    app->portListing.ListPorts({{"/dev/null", "не порт"}, {server.Path(), "демо-прибор"}});
+    Inside(*app).portListing.ListPorts({{"/dev/null", "не порт"}, {server.Path(), "демо-прибор"}});
     app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/dev/null) не является последовательным портом");
-    app->portListing.ListPorts({{"/tmp", "папка"}, {server.Path(), "демо-прибор"}});
+    Inside(*app).portListing.ListPorts({{"/tmp", "папка"}, {server.Path(), "демо-прибор"}});
     app->ToggleConnection();
     EXPECT_EQ(Reports().back(), "Порт Com1 (/tmp) не является последовательным портом");
 
@@ -201,14 +204,14 @@ TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
     controls.setIndex("DevAdr", 254);
     app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     ExpectFreeLook();
-    EXPECT_EQ(app->master.DeviceAddress, 255);
+    EXPECT_EQ(Inside(*app).master.DeviceAddress, 255);
     EXPECT_EQ(instrument.ED[9], 255);
 
     // Even with nothing connected the controls are set free again.
     controls.setText("DevNum", "7");
     controls.setIndex("DevAdr", 0);
     app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
-    EXPECT_EQ(app->master.DeviceAddress, 1);
+    EXPECT_EQ(Inside(*app).master.DeviceAddress, 1);
     EXPECT_EQ(instrument.ED[9], 1);
     EXPECT_EQ(controls.text("DevNum"), "0");
 }
@@ -226,7 +229,7 @@ TEST_F(ConnectionTest, AnotherAddressIsUsedAtTheNextConnection) {
 TEST_F(ConnectionTest, DisconnectWithNothingConnectedClosesNothing) {
     instrument.State = stConfigRead | stMeasuring;
     controls.startTimer("TimerTestConnect", 100);
-    app->connection.Disconnect();
+    Inside(*app).connection.Disconnect();
     ExpectFreeLook();
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
     EXPECT_EQ(instrument.State, 0);

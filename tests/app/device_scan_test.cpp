@@ -19,12 +19,15 @@
 
 #include "app/configurator.h"
 #include "link/tcp_device.h"
+#include "support/inside.h"
 #include "support/pty_pair.h"
 #include "support/scan_plan.h"
 #include "support/sim_rig.h"
 #include "support/skipping_clock.h"
 #include "support/tcp_peer.h"
 #include "view/report_line.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -48,7 +51,7 @@ protected:
         options.matchSpeed = true;
         ASSERT_TRUE(Serve(options)) << server.Error();
         Build(Recorded(MakePlatformSerialDevice()));
-        app->port.Device().setClock(clock);
+        Inside(*app).port.Device().setClock(clock);
         app->Start({{Path(), "линия"}, {"/nonexistent/ttyUSB7", ""}});
         // The dialog as it opens first: every speed ticked, addresses 1 to 255.
         for (int index : ScanSpeedOrder) controls.setChecked(ScanSpeedBox(index), true);
@@ -112,7 +115,7 @@ TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem
     EXPECT_EQ(controls.log.back(), "Поиск окончен: найдено приборов: 1");
     EXPECT_EQ(controls.items["ScanFound"], std::vector<std::string>{"Адрес 37, 9600 бит/с, v.00.03.0191"});
     EXPECT_EQ(controls.position("ScanProgress"), 100);
-    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_FALSE(Inside(*app).port.IsOpen());
     EXPECT_TRUE(controls.enabled("ScanConnect"));
     EXPECT_TRUE(controls.enabled("ScanStart"));
     EXPECT_FALSE(controls.enabled("ScanStop"));
@@ -138,9 +141,9 @@ TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem
     app->ConnectFound(0);
     EXPECT_EQ(controls.text("DevAdr"), "37");
     EXPECT_EQ(controls.text("DevSpd"), "9600");
-    EXPECT_EQ(app->master.DeviceAddress, 37);
+    EXPECT_EQ(Inside(*app).master.DeviceAddress, 37);
     EXPECT_EQ(instrument.ED[9], 37);
-    EXPECT_EQ(app->connection.SelectedPort, 1);
+    EXPECT_EQ(Inside(*app).connection.SelectedPort, 1);
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_TRUE(controls.down("ConnectCom"));
     EXPECT_EQ(record->openings.back().baud, 9600u);
@@ -171,7 +174,7 @@ TEST_F(DeviceScanTest, StopInTheMiddleEndsTheScanWhereItWas) {
     for (int i = 0; i < 5; ++i) app->ScanStep();
     app->StopScan();
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
-    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_FALSE(Inside(*app).port.IsOpen());
     EXPECT_EQ(controls.text("ScanState"), "Поиск остановлен: адрес 5, 19200 бит/с");
     EXPECT_EQ(controls.log.back(), "Поиск остановлен");
     EXPECT_EQ(controls.position("ScanProgress"), 5 * 100 / (7 * 255));
@@ -193,8 +196,8 @@ TEST_F(DeviceScanTest, ClosingTheDialogStopsTheScan) {
     app->ScanStep();
     app->CloseScan();
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
-    EXPECT_FALSE(app->port.IsOpen());
-    EXPECT_FALSE(app->scan.Running());
+    EXPECT_FALSE(Inside(*app).port.IsOpen());
+    EXPECT_FALSE(Inside(*app).scan.Running());
 }
 
 TEST_F(DeviceScanTest, AScanWithThePortMissingSaysSoAndDoesNotStart) {
@@ -227,7 +230,7 @@ TEST_F(DeviceScanTest, ALostDeviceEndsTheScan) {
     }
     EXPECT_EQ(ticks, 1);
     EXPECT_EQ(controls.text("ScanState"), "Связь с прибором потеряна");
-    EXPECT_FALSE(line->port.IsOpen());
+    EXPECT_FALSE(Inside(*line).port.IsOpen());
     EXPECT_TRUE(controls.enabled("ScanStart"));
     EXPECT_TRUE(controls.enabled("ScanDevices"));
 }
@@ -245,7 +248,7 @@ TEST_F(DeviceScanTest, NothingAnsweringEndsWithNoInstrument) {
     EXPECT_GT(clock.Skipped(), ScanQuiet / 2) << "waited in real time";
     EXPECT_EQ(controls.text("ScanState"), "Прибор на Com1 не найден");
     EXPECT_EQ(controls.position("ScanProgress"), 100);
-    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_FALSE(Inside(*app).port.IsOpen());
     EXPECT_FALSE(controls.enabled("ScanConnect"));
     EXPECT_EQ(controls.text("DevAdr"), "1");
 }
@@ -265,7 +268,7 @@ TEST_F(DeviceScanTest, ALineThatNeverGoesQuietEndsTheScan) {
     });
     app.reset();  // this scan has a core of its own, on the noisy line
     auto line = std::make_unique<Configurator>(instrument, controls, controls, MakePlatformSerialDevice());
-    line->port.Device().setClock(noisyClock);
+    Inside(*line).port.Device().setClock(noisyClock);
     line->Start({{noisy.slavePath(), ""}});
     ASSERT_TRUE(line->OpenScan());
     OnlySpeeds({Index19200});
@@ -276,7 +279,7 @@ TEST_F(DeviceScanTest, ALineThatNeverGoesQuietEndsTheScan) {
     EXPECT_FALSE(controls.timerActive("ScanTimer"));
     EXPECT_GE(noisyClock.Now() - start, 2 * ScanQuiet);
     EXPECT_EQ(controls.text("ScanState"), "Прибор на Com1 не найден");
-    EXPECT_EQ(line->scan.Asked(), 2u);
+    EXPECT_EQ(Inside(*line).scan.Asked(), 2u);
     line.reset();
     stop = true;
     noise.join();
@@ -332,7 +335,7 @@ protected:
         PutOnClock(clock);
         ASSERT_TRUE(Serve()) << server.Error();
         Build(Recorded(MakePlatformSerialDevice()));
-        app->port.Device().setClock(clock);
+        Inside(*app).port.Device().setClock(clock);
         app->Start(Ports("линия"));
         ASSERT_TRUE(app->OpenScan());
         controls.setChecked(ScanSpeedBox(Index19200), true);
@@ -354,7 +357,7 @@ protected:
     }
     std::vector<int> Addresses() const {
         std::vector<int> found;
-        for (const auto& f : app->scan.FoundList()) found.push_back(f.address);
+        for (const auto& f : Inside(*app).scan.FoundList()) found.push_back(f.address);
         return found;
     }
     static bool StartsWith(const std::string& text, std::string_view prefix) {
@@ -374,7 +377,7 @@ TEST_F(ThreeInstrumentsTest, ListsAllThreeWithTheSlowOnesAtTheirOwnAddressesAndC
     ASSERT_EQ(record->frames.size(), 10u);
     EXPECT_EQ(Addresses(), (std::vector<int>{3, 5, 8}));
     EXPECT_EQ(controls.text("ScanState"), "Поиск окончен: найдено приборов: 3");
-    const auto& found = app->scan.FoundList();
+    const auto& found = Inside(*app).scan.FoundList();
     EXPECT_FALSE(found[0].slow);
     EXPECT_TRUE(found[1].slow);
     EXPECT_GE(found[1].delayMs, 150);
@@ -397,7 +400,7 @@ TEST_F(ThreeInstrumentsTest, ListsAllThreeWithTheSlowOnesAtTheirOwnAddressesAndC
     app->ConnectFound(controls.index("ScanFound"));
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_EQ(controls.text("DevAdr"), "5");
-    EXPECT_EQ(app->master.DeviceAddress, 5);
+    EXPECT_EQ(Inside(*app).master.DeviceAddress, 5);
     for (std::size_t i = sent; i < record->frames.size(); ++i) EXPECT_EQ(record->frames[i][0], 5) << i;
     EXPECT_EQ(slow.Stats().configReads, 8u);
 }
@@ -445,7 +448,7 @@ TEST_F(ThreeInstrumentsTest, ALateAnswerDoesNotShiftTheConnectionsReads) {
     const std::size_t sent = record->frames.size();
     app->ConnectFound(0);
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
-    EXPECT_EQ(app->master.DeviceAddress, 3);
+    EXPECT_EQ(Inside(*app).master.DeviceAddress, 3);
     EXPECT_EQ(quick.Stats().configReads, 8u);
     for (std::size_t i = sent; i < record->frames.size(); ++i) EXPECT_EQ(record->frames[i][0], 3) << i;
     // Reads go on until the late answer has been sent (it was before the connection opened, when

@@ -6,6 +6,9 @@
 
 #include "app/sim_fixture.h"
 #include "build_settings.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -69,9 +72,9 @@ TEST_F(DeviceServicesTest, FailedPasswordWriteIsReported) {
     EXPECT_EQ(controls.text("PswValue"), settings::DefaultPassword);
 
     // With no port open the request cannot even be sent.
-    app->connection.Disconnect();
+    Inside(*app).connection.Disconnect();
     controls.setText("PswValue", "4321");
-    EXPECT_FALSE(app->devices.WritePassword(controls.text("PswValue")));
+    EXPECT_FALSE(Inside(*app).devices.WritePassword(controls.text("PswValue")));
     EXPECT_EQ(Reports().back(), "Пароль не записан: прибор не ответил");
     for (const std::string& line : controls.log) EXPECT_EQ(line.find("4321"), std::string::npos) << line;
 }
@@ -81,10 +84,10 @@ TEST_F(DeviceServicesTest, AddressListGivesAddressAndDisconnects) {
         Connect();
         controls.setIndex("DevAdr", index);
         app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
-        EXPECT_EQ(app->master.DeviceAddress, address);
+        EXPECT_EQ(Inside(*app).master.DeviceAddress, address);
         EXPECT_EQ(instrument.ED[9], address);
         EXPECT_FALSE(instrument.HasState(stConnected));
-        EXPECT_FALSE(app->port.IsOpen());
+        EXPECT_FALSE(Inside(*app).port.IsOpen());
         controls.setIndex("DevAdr", 0);
         app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     }
@@ -96,13 +99,13 @@ TEST_F(DeviceServicesTest, ResetAddressKeepsTheConnection) {
     simulator.SetAddress(42);
     Connect();
     ASSERT_EQ(instrument.ED[9], 42);
-    app->devices.ResetDeviceAddress();
-    EXPECT_EQ(app->master.DeviceAddress, 1);
+    Inside(*app).devices.ResetDeviceAddress();
+    EXPECT_EQ(Inside(*app).master.DeviceAddress, 1);
     EXPECT_EQ(controls.index("DevAdr"), 0);
     EXPECT_EQ(controls.text("DevAdr"), "1");
     EXPECT_EQ(instrument.ED[9], 1);
     EXPECT_TRUE(instrument.HasState(stConnected));
-    EXPECT_TRUE(app->port.IsOpen());
+    EXPECT_TRUE(Inside(*app).port.IsOpen());
 }
 
 TEST(PasswordValueTest, Conversion) {

@@ -5,6 +5,9 @@
 #include <chrono>
 
 #include "app/sim_fixture.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -37,12 +40,12 @@ TEST_F(LinkTestTest, AnsweringInstrumentCountsEveryExchange) {
     ASSERT_EQ(record->openings.size(), 1u);
     EXPECT_EQ(record->openings[0].timeouts.readTotalConstant, TestTimeouts.readTotalConstant);
     EXPECT_EQ(record->openings[0].timeouts.readTotalMultiplier, TestTimeouts.readTotalMultiplier);
-    EXPECT_FALSE(app->port.ShortTimeouts);
+    EXPECT_FALSE(Inside(*app).port.ShortTimeouts);
     EXPECT_EQ(FramesSent(), 0u);  // the instrument is not identified
 
     Steps(5);
-    EXPECT_EQ(app->linkTest.TestSent, 5);
-    EXPECT_EQ(app->linkTest.TestOk, 5);
+    EXPECT_EQ(Inside(*app).linkTest.TestSent, 5);
+    EXPECT_EQ(Inside(*app).linkTest.TestOk, 5);
     EXPECT_EQ(controls.status(3), "000005  000005");
     // read 2 registers from 0x0029 at address 1
     EXPECT_EQ(Hex(Frame(0)), "01 03 00 29 00 02 15 c3");
@@ -54,10 +57,10 @@ TEST_F(LinkTestTest, AnsweringInstrumentCountsEveryExchange) {
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
     EXPECT_TRUE(controls.enabled("ConnectCom"));
     for (const char* c : {"SetCom", "DevSpd", "DevAdr", "TstCom"}) EXPECT_TRUE(controls.enabled(c)) << c;
-    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_FALSE(Inside(*app).port.IsOpen());
     EXPECT_EQ(instrument.Port, 0);
     // The counters keep their values until the next start.
-    EXPECT_EQ(app->linkTest.TestSent, 5);
+    EXPECT_EQ(Inside(*app).linkTest.TestSent, 5);
 }
 
 TEST_F(LinkTestTest, DroppedAnswersCountOnlyAsSent) {
@@ -66,8 +69,8 @@ TEST_F(LinkTestTest, DroppedAnswersCountOnlyAsSent) {
     const auto start = std::chrono::steady_clock::now();
     Steps(4);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(app->linkTest.TestSent, 4);
-    EXPECT_EQ(app->linkTest.TestOk, 0);
+    EXPECT_EQ(Inside(*app).linkTest.TestSent, 4);
+    EXPECT_EQ(Inside(*app).linkTest.TestOk, 0);
     EXPECT_EQ(controls.status(3), "000004  000000");
     // 95 ms per missing answer with the short time-outs, far from the 5.9 s of the normal ones.
     EXPECT_LT(took, std::chrono::seconds(4 * 2));
@@ -77,8 +80,8 @@ TEST_F(LinkTestTest, DroppedAnswersCountOnlyAsSent) {
         f.dropEvery = 2;
     });
     Steps(6);
-    EXPECT_EQ(app->linkTest.TestSent, 10);
-    EXPECT_EQ(app->linkTest.TestOk, 3);
+    EXPECT_EQ(Inside(*app).linkTest.TestSent, 10);
+    EXPECT_EQ(Inside(*app).linkTest.TestOk, 3);
     EXPECT_EQ(controls.status(3), "000010  000003");
 }
 
@@ -102,14 +105,14 @@ TEST_F(LinkTestTest, ConnectionAfterTheTestUsesNormalTimeouts) {
     // The start counts afresh.
     app->ToggleConnection();
     app->ToggleLinkTest();
-    EXPECT_EQ(app->linkTest.TestSent, 0);
-    EXPECT_EQ(app->linkTest.TestOk, 0);
+    EXPECT_EQ(Inside(*app).linkTest.TestSent, 0);
+    EXPECT_EQ(Inside(*app).linkTest.TestOk, 0);
 }
 
 TEST_F(LinkTestTest, CountersGrowPastSixDigits) {
     app->ToggleLinkTest();
-    app->linkTest.TestSent = 999999;
-    app->linkTest.TestOk = 999998;
+    Inside(*app).linkTest.TestSent = 999999;
+    Inside(*app).linkTest.TestOk = 999998;
     Steps(2);
     EXPECT_EQ(controls.status(3), "1000001  1000000");
 }
@@ -144,12 +147,12 @@ TEST_F(LinkTestTest, DisconnectFromElsewhereLeavesCountersShown) {
 }
 
 TEST_F(LinkTestTest, PortZeroDoesNothing) {
-    app->connection.SelectedPort = 0;
+    Inside(*app).connection.SelectedPort = 0;
     app->ToggleLinkTest();
     EXPECT_FALSE(instrument.HasState(stLinkTest));
     EXPECT_TRUE(controls.log.empty());
     EXPECT_TRUE(record->openings.empty());
-    EXPECT_FALSE(app->port.ShortTimeouts);
+    EXPECT_FALSE(Inside(*app).port.ShortTimeouts);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "app/sim_fixture.h"
 #include "params/input_types.h"
 #include "params/instrument.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -58,7 +61,7 @@ protected:
             sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));  // input type 22, 0.0..320.0 Ом
         Connect();
     }
-    const MeasurementRecord& record() const { return app->measurementRecord; }
+    const MeasurementRecord& record() const { return Inside(*app).measurementRecord; }
     void Poll(int32_t v) {
         simulator.SetMeasuredValue(v);
         app->PollMeasurement();
@@ -119,7 +122,7 @@ TEST_F(RecordOverTheLine, StartClearsTheTrendAndTheStatistics) {
 TEST_F(RecordOverTheLine, WhileRecordingFailedPollsAreGapsUntilFiveInARow) {
     const TempFile csv("failed-poll");
     app->StartMeasurement();
-    app->measurementRecord.StartRecording(csv.str());
+    Inside(*app).measurementRecord.StartRecording(csv.str());
     EXPECT_TRUE(controls.down("RecordCsv"));
     Poll(160000);
     // x: the instrument answers with exception 4, .: it answers 160.0.

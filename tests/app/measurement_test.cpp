@@ -5,6 +5,9 @@
 // and the ways the mode ends.
 #include "app/sim_fixture.h"
 #include "params/instrument.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -103,7 +106,7 @@ TEST_F(MeasurementTest, StopShowsTheIdleDisplay) {
 }
 
 TEST_F(MeasurementTest, PollWithoutAnswerDisconnects) {
-    app->port.ShortTimeouts = true;  // keeps the nine-byte wait short; the outcome is the same
+    Inside(*app).port.ShortTimeouts = true;  // keeps the nine-byte wait short; the outcome is the same
     Connect();
     app->StartMeasurement();
     ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
@@ -113,7 +116,7 @@ TEST_F(MeasurementTest, PollWithoutAnswerDisconnects) {
     EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_EQ(controls.text("ConnectCom"), "Подключить");
     EXPECT_FALSE(instrument.HasState(stConnected));
-    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_FALSE(Inside(*app).port.IsOpen());
     EXPECT_EQ(controls.log.size(), logged);  // nothing in the log pane but the traffic log (off)
 }
 

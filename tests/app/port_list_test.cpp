@@ -12,6 +12,9 @@
 #include "app/recording_device.h"
 #include "build_settings.h"
 #include "support/fake_controls.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -34,15 +37,15 @@ TEST_F(PortListTest, DevicesAreNumberedInListOrder) {
     const std::vector<std::string> expected{"COM1 (демо-прибор)", "COM2 (ttyUSB0)", "COM3 (/dev/ttyS4)"};
     EXPECT_EQ(controls.items["SetCom"], expected);
     EXPECT_EQ(controls.text("SetCom"), "COM1 (демо-прибор)");
-    EXPECT_EQ(app.connection.SelectedPort, 1);
-    EXPECT_EQ(app.connection.SelectedDevice, "/dev/pts/7");
-    EXPECT_EQ(app.portListing.PortOf(1), (LinePort{2, "/dev/ttyUSB0"}));
-    EXPECT_EQ(app.portListing.PortOf(2), (LinePort{3, "/dev/ttyS4"}));
-    EXPECT_EQ(app.portListing.PortOf(3), LinePort{});
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 1);
+    EXPECT_EQ(Inside(app).connection.SelectedDevice, "/dev/pts/7");
+    EXPECT_EQ(Inside(app).portListing.PortOf(1), (LinePort{2, "/dev/ttyUSB0"}));
+    EXPECT_EQ(Inside(app).portListing.PortOf(2), (LinePort{3, "/dev/ttyS4"}));
+    EXPECT_EQ(Inside(app).portListing.PortOf(3), LinePort{});
 
     controls.setIndex("SetCom", 1);
     app.ChoosePort(controls.index("SetCom"));
-    EXPECT_EQ(app.connection.SelectedPort, 2);
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 2);
 }
 
 // The hot keys are registered after the unused channels are hidden and before the ports are listed.
@@ -64,13 +67,13 @@ TEST_F(PortListTest, WindowsNamesKeepTheirNumbers) {
     EXPECT_EQ(controls.items["SetCom"], expected);
     controls.setIndex("SetCom", 2);
     app.ChoosePort(controls.index("SetCom"));
-    EXPECT_EQ(app.connection.SelectedPort, 12);
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 12);
 }
 
 TEST_F(PortListTest, NoPortMeansPortZeroAndButtonsDoNothing) {
     app.Start({});
     EXPECT_TRUE(controls.items["SetCom"].empty());
-    EXPECT_EQ(app.connection.SelectedPort, 0);
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 0);
     const auto logged = controls.log.size();
     app.ToggleConnection();
     app.ToggleLinkTest();
@@ -96,7 +99,7 @@ TEST_F(PortListTest, AnEntryPickedChoosesItsOwnPortNumber) {
     for (const auto& c : cases) {
         controls.setIndex("SetCom", c.entry);
         app.ChoosePort(controls.index("SetCom"));
-        EXPECT_EQ(app.connection.SelectedPort, c.port) << c.entry;
+        EXPECT_EQ(Inside(app).connection.SelectedPort, c.port) << c.entry;
     }
 }
 
@@ -164,7 +167,7 @@ protected:
         controls.setIndex("SetCom", index);
         app.ChoosePort(controls.index("SetCom"));
     }
-    std::string SelectedDevice() const { return app.connection.SelectedDevice; }
+    std::string SelectedDevice() const { return app.SelectedDevice(); }
 
     std::vector<PortEntry> system{{"/dev/ttyUSB0", "ttyUSB0"}, {"/dev/ttyS0", "ttyS0"}};
 };
@@ -178,7 +181,7 @@ TEST_F(PortsThatComeAndGo, AnAdapterPluggedInLaterAppearsWhenTheListIsOpened) {
     EXPECT_EQ(controls.items["SetCom"], expected);
     // Still the device the operator chose, now under another number.
     EXPECT_EQ(controls.text("SetCom"), "COM3 (ttyS0)");
-    EXPECT_EQ(app.connection.SelectedPort, 3);
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 3);
     EXPECT_EQ(SelectedDevice(), "/dev/ttyS0");
 }
 
@@ -187,11 +190,11 @@ TEST_F(PortsThatComeAndGo, AVanishedDeviceLeavesTheFirstSelected) {
     system.pop_back();
     app.RefreshPorts();
     EXPECT_EQ(controls.items["SetCom"], std::vector<std::string>{"COM1 (ttyUSB0)"});
-    EXPECT_EQ(app.connection.SelectedPort, 1);
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 1);
     system.clear();
     app.RefreshPorts();
     EXPECT_TRUE(controls.items["SetCom"].empty());
-    EXPECT_EQ(app.connection.SelectedPort, 0);
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 0);
 }
 
 TEST_F(PortsThatComeAndGo, ATypedPathIsAddedSelectedAndKept) {
@@ -199,14 +202,14 @@ TEST_F(PortsThatComeAndGo, ATypedPathIsAddedSelectedAndKept) {
     const std::vector<std::string> expected{"COM1 (ttyUSB0)", "COM2 (ttyS0)",
                                             "COM3 (/dev/serial/by-id/usb-FTDI_FT232R-if00-port0)"};
     EXPECT_EQ(controls.items["SetCom"], expected);
-    EXPECT_EQ(app.connection.SelectedPort, 3);
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 3);
     EXPECT_EQ(SelectedDevice(), "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
 
     // Kept when the list is taken again, behind the system's ports.
     system.push_back({"/dev/ttyS1", "ttyS1"});
     app.RefreshPorts();
     EXPECT_EQ(controls.items["SetCom"].back(), "COM4 (/dev/serial/by-id/usb-FTDI_FT232R-if00-port0)");
-    EXPECT_EQ(app.connection.SelectedPort, 4);
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 4);
 
     app.EnterPort("tcp://127.0.0.1:5020");
     EXPECT_EQ(controls.text("SetCom"), "COM5 (tcp://127.0.0.1:5020)");
@@ -225,30 +228,30 @@ TEST_F(PortsThatComeAndGo, TypingWhatIsListedSelectsIt) {
     for (const auto& c : cases) {
         app.EnterPort(c.typed);
         EXPECT_EQ(controls.items["SetCom"].size(), 2u) << c.typed;
-        EXPECT_EQ(app.connection.SelectedPort, c.port) << c.typed;
+        EXPECT_EQ(Inside(app).connection.SelectedPort, c.port) << c.typed;
     }
     Select(1);
     app.EnterPort("   ");  // nothing typed: nothing changes
     EXPECT_EQ(controls.items["SetCom"].size(), 2u);
-    EXPECT_EQ(app.connection.SelectedPort, 2);
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 2);
 }
 
 TEST_F(PortListTest, WithoutASourceTheListStaysAsGiven) {
     app.Start({{"/dev/pts/7", "демо-прибор"}});
     app.RefreshPorts();
     EXPECT_EQ(controls.items["SetCom"], std::vector<std::string>{"COM1 (демо-прибор)"});
-    EXPECT_EQ(app.connection.SelectedPort, 1);
+    EXPECT_EQ(Inside(app).connection.SelectedPort, 1);
 }
 
 TEST_F(PortListTest, StartUpState) {
     app.Start({{"/dev/null", "x"}});
     EXPECT_EQ(controls.text("PswValue"), settings::DefaultPassword);
-    EXPECT_EQ(app.master.DeviceAddress, 1);
+    EXPECT_EQ(Inside(app).master.DeviceAddress, 1);
     EXPECT_EQ(controls.index("DevAdr"), 0);
     EXPECT_EQ(controls.index("DevSpd"), 3);
     EXPECT_EQ(controls.status(1), "v.01.90.0003");
-    EXPECT_EQ(app.service.ServiceState, 0);
-    EXPECT_FALSE(app.service.trafficLog);
+    EXPECT_EQ(Inside(app).service.ServiceState, 0);
+    EXPECT_FALSE(Inside(app).service.trafficLog);
     EXPECT_EQ(instrument.EE, FactoryImage16);
     EXPECT_EQ(instrument.ED[0], FactoryImage16[0]);  // input type 22, 0..320 Ω
     EXPECT_EQ(instrument.ReadLow16(36), 3200);

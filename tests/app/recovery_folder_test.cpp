@@ -18,8 +18,11 @@
 #include "app/configuration_files.h"
 #include "app/sim_fixture.h"
 #include "store/file_store.h"
+#include "support/inside.h"
 #include "support/scoped_state.h"
 #include "support/text_files.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -51,13 +54,13 @@ protected:
         state.Unset();
         ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
         SimFixture::SetUp();
-        app->port.ShortTimeouts = true;
+        Inside(*app).port.ShortTimeouts = true;
     }
 
     // What the user is shown of the files waiting: the log pane at start and "Открыть…".
     std::vector<std::string> NamedAtStart() {
         controls.log.clear();
-        app->files.ReportWaitingRecovery();
+        Inside(*app).files.ReportWaitingRecovery();
         return controls.log;
     }
 
@@ -140,7 +143,7 @@ TEST_F(SharedTemporaryFolder, APlantedRecoveryFileIsNeitherNamedNorOffered) {
         const fs::path folder = c.make(shared, recovery);
         const std::string refusal = c.refusal(folder);
         EXPECT_EQ(NamedAtStart(), refusal.empty() ? std::vector<std::string>{} : std::vector{refusal});
-        EXPECT_EQ(app->files.RecoveryToOffer(), fs::path()) << "not preselected by «Открыть…»";
+        EXPECT_EQ(Inside(*app).files.RecoveryToOffer(), fs::path()) << "not preselected by «Открыть…»";
         EXPECT_EQ(test::ReadText(folder / Planted), "{\"planted\": true}");
     }
 }
@@ -152,9 +155,9 @@ TEST_F(SharedTemporaryFolder, AWriteKeepsNothingInAFolderOthersMayWrite) {
     fs::create_directories(recovery);
     ASSERT_EQ(::chmod(recovery.c_str(), 0777), 0);
     ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
-    app->files.WriteEdited();
+    Inside(*app).files.WriteEdited();
     EXPECT_TRUE(fs::is_empty(recovery));
-    EXPECT_EQ(app->files.UnwrittenFile(), fs::path());
+    EXPECT_EQ(Inside(*app).files.UnwrittenFile(), fs::path());
     const std::vector<std::string> reports = Reports();
     EXPECT_NE(std::find(reports.begin(), reports.end(),
                         "Изменения не сохранены в папке " + PathText(recovery) +

@@ -15,11 +15,14 @@
 #include <set>
 
 #include "app/configuration_file.h"
-#include "store/file_store.h"
 #include "app/report_batch.h"
 #include "app/sim_fixture.h"
 #include "params/input_types.h"
 #include "params/numeric_entry.h"
+#include "store/file_store.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -286,14 +289,15 @@ class ReportOfAMeasurement : public test::SimFixture {};
 TEST_F(ReportOfAMeasurement, TheLastGoodValueAsTheDisplayShowedItAndTheStatistics) {
     simulator.SetMemory(sim::WithFirmwareVersion(FactoryImage32, simulator.Version()));  // 0..320 Ом
     Connect();
-    EXPECT_FALSE(ReportMeasurementOf(app->measurementRecord, instrument));
+    EXPECT_FALSE(ReportMeasurementOf(Inside(*app).measurementRecord, instrument));
     app->StartMeasurement();
     simulator.SetMeasuredValue(160500);
     app->PollMeasurement();
     const std::string shown = controls.text("Display");
     simulator.SetMeasuredValue(9999000);  // no number: a gap, the value before stays the last
     app->PollMeasurement();
-    const std::optional<ReportMeasurement> m = ReportMeasurementOf(app->measurementRecord, instrument);
+    const std::optional<ReportMeasurement> m =
+        ReportMeasurementOf(Inside(*app).measurementRecord, instrument);
     ASSERT_TRUE(m);
     std::string trimmed = shown;
     trimmed.erase(0, trimmed.find_first_not_of(' '));

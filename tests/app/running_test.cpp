@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/sim_fixture.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -30,11 +33,11 @@ protected:
     Activities During(Action action, Activity after = Activity::Idle) {
         Activities seen;
         record->beforeWrite = [&](std::size_t, const std::vector<uint8_t>&) {
-            seen.push_back(app->session.Running());
+            seen.push_back(Inside(*app).session.Running());
         };
         action();
         record->beforeWrite = nullptr;
-        EXPECT_EQ(app->session.Running(), after);
+        EXPECT_EQ(Inside(*app).session.Running(), after);
         return seen;
     }
 };
@@ -49,16 +52,16 @@ TEST_F(RunningTest, EveryExchangeOfTheWindowSaysWhatRuns) {
     EXPECT_EQ(During([&] { app->StartMeasurement(); }, Activity::Measuring), Times(Activity::Reading, 8));
     EXPECT_EQ(During([&] { app->PollMeasurement(); }, Activity::Measuring), Times(Activity::Measuring, 1));
     app->StopMeasurement();
-    EXPECT_EQ(app->session.Running(), Activity::Idle);
+    EXPECT_EQ(Inside(*app).session.Running(), Activity::Idle);
     // A refused password sends nothing and leaves nothing running.
     EXPECT_THROW(app->WritePassword("12a4"), HandlerError);
-    EXPECT_EQ(app->session.Running(), Activity::Idle);
+    EXPECT_EQ(Inside(*app).session.Running(), Activity::Idle);
     EXPECT_EQ(During([&] { app->ToggleConnection(); }), Activities{});  // the release sends nothing
 
     app->ToggleLinkTest();
     EXPECT_EQ(During([&] { app->LinkTestStep(); }, Activity::LinkTest), Times(Activity::LinkTest, 1));
     app->ToggleLinkTest();
-    EXPECT_EQ(app->session.Running(), Activity::Idle);
+    EXPECT_EQ(Inside(*app).session.Running(), Activity::Idle);
 }
 
 }  // namespace

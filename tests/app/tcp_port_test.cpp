@@ -14,8 +14,11 @@
 #include "params/instrument.h"
 #include "simulator.h"
 #include "simulator_server.h"
+#include "support/inside.h"
 #include "support/sim_rig.h"
 #include "support/tcp_peer.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -32,7 +35,7 @@ protected:
         Build(Recorded(MakeLineDevice(MakePlatformSerialDevice())));
         app->Start({});
         app->EnterPort(name);  // as the operator types it
-        ASSERT_EQ(app->connection.SelectedPort, 1);
+        ASSERT_EQ(Inside(*app).connection.SelectedPort, 1);
     }
 };
 
@@ -115,7 +118,7 @@ TEST_F(TcpPortTest, AFarEndThatFailsEndsTheExchangeWithAReport) {
         expected.emplace_back(Advice);
         EXPECT_EQ(Reports(), expected);
         EXPECT_FALSE(instrument.HasState(stConnected));
-        EXPECT_FALSE(app->port.IsOpen());
+        EXPECT_FALSE(Inside(*app).port.IsOpen());
         // Well before the 5900 ms a silent line costs.
         EXPECT_LT(waited, 3000ms);
         app.reset();

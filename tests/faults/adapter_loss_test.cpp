@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include "fault_line.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok::test {
 namespace {
@@ -47,7 +50,7 @@ TEST_F(AdapterLoss, InTheMiddleOfAConfigurationRead) {
     // The connection has ended: the port is closed and the controls have their free look.
     ExpectFreeLook();
     EXPECT_EQ(instrument.GetPort(), 0);
-    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_FALSE(Inside(*app).port.IsOpen());
 
     // Reading again fails at once, still without spinning, and reports no second loss.
     const Cost again = Measure([&] { app->ReadConfiguration(); });
@@ -102,7 +105,7 @@ TEST_F(AdapterLoss, OnePressReconnectsOnceTheAdapterIsBack) {
     EXPECT_TRUE(instrument.HasState(stConnected)) << Log();
     EXPECT_EQ(LastReport(), "Чтение конфигурации завершено");
     EXPECT_TRUE(SameBytes(instrument.ED, instrumentBack.GetMemory(), 0, 1024));
-    app->connection.Disconnect();
+    Inside(*app).connection.Disconnect();
     line.Stop();
     ::rmdir(folder);
 }
@@ -164,12 +167,12 @@ TEST_F(AdapterLoss, DuringTheLinkTest) {
     app->ToggleLinkTest();
     ASSERT_TRUE(instrument.HasState(stLinkTest));
     for (int i = 0; i < 3; ++i) app->LinkTestStep();
-    ASSERT_EQ(app->linkTest.TestOk, 3);
+    ASSERT_EQ(Inside(*app).linkTest.TestOk, 3);
 
     server.Stop();
     const Cost cost = Measure([&] { app->LinkTestStep(); });
-    EXPECT_EQ(app->linkTest.TestSent, 4);
-    EXPECT_EQ(app->linkTest.TestOk, 3);
+    EXPECT_EQ(Inside(*app).linkTest.TestSent, 4);
+    EXPECT_EQ(Inside(*app).linkTest.TestOk, 3);
     EXPECT_EQ(controls.status(3), "000004  000003") << "the counters stay to be read";
     EXPECT_LT(cost.cpuMs, IdleCpuLimitMs);
     EXPECT_LT(cost.wallMs, 95.0 + 2000.0);

@@ -13,6 +13,9 @@
 
 #include "build_settings.h"
 #include "fault_line.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok::test {
 namespace {
@@ -68,7 +71,7 @@ class HostileEntry : public FaultLine {
 protected:
     Slot SlotOf(const std::string& field) {
         app->EnterField(field);
-        const int p = app->entry.MapSetPoint(app->entry.EditParam);
+        const int p = Inside(*app).entry.MapSetPoint(Inside(*app).entry.EditParam);
         if (p == 48 || p == 52) return {p, 2};
         if (p >= 32 && p <= 44) return {p, 4};
         return {p, instrument.IsLayout32() ? 4 : 2};

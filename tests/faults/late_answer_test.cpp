@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "fault_line.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok::test {
 namespace {
@@ -26,7 +29,7 @@ protected:
     }
 
     std::vector<uint8_t> Data(std::size_t count) const {
-        const auto& r = app->master.ReceiveBuffer();
+        const auto& r = Inside(*app).master.ReceiveBuffer();
         return {r.begin() + 3, r.begin() + 3 + static_cast<std::ptrdiff_t>(count)};
     }
 };
@@ -45,19 +48,19 @@ TEST_F(LateAnswers, TheNextRequestGetsItsOwnAnswer) {
     };
     const std::vector<Case> cases{
         {"version, then the measured value",
-         [&] { return app->master.ReadRegisters(1, RegVersion, 2, 3); },
+         [&] { return Inside(*app).master.ReadRegisters(1, RegVersion, 2, 3); },
          300,
-         [&] { return app->master.ReadRegisters(1, RegMeasured, 2, 3); },
+         [&] { return Inside(*app).master.ReadRegisters(1, RegMeasured, 2, 3); },
          {0x00, 0x01, 0xE2, 0x40}},
         {"commit, then configuration block 0",
-         [&] { return app->master.WriteRegister(1, RegCommit, 1, 3); },
+         [&] { return Inside(*app).master.WriteRegister(1, RegCommit, 1, 3); },
          300,
-         [&] { return app->master.ReadRegisters(1, RegConfigWindow, 0x0020, 0x83); },
+         [&] { return Inside(*app).master.ReadRegisters(1, RegConfigWindow, 0x0020, 0x83); },
          {memory[3], memory[2], memory[1], memory[0], memory[7], memory[6], memory[5], memory[4]}},
         {"configuration block 7, then the version",
-         [&] { return app->master.ReadRegisters(1, RegConfigWindow, 0xE020, 0x83); },
+         [&] { return Inside(*app).master.ReadRegisters(1, RegConfigWindow, 0xE020, 0x83); },
          1000,
-         [&] { return app->master.ReadRegisters(1, RegVersion, 2, 3); },
+         [&] { return Inside(*app).master.ReadRegisters(1, RegVersion, 2, 3); },
          {0x00, 0x03, 0x01, 0x5B}},
     };
     for (const Case& c : cases) {
@@ -79,11 +82,11 @@ TEST_F(LateAnswers, ALateAnswerDuringTheLinkTestCountsAsMissing) {
     app->LinkTestStep();
     ASSERT_TRUE(WaitPendingInput(5000));
     for (int i = 0; i < 5; ++i) app->LinkTestStep();
-    EXPECT_EQ(app->linkTest.TestSent, 6);
-    EXPECT_EQ(app->linkTest.TestOk, 5);
+    EXPECT_EQ(Inside(*app).linkTest.TestSent, 6);
+    EXPECT_EQ(Inside(*app).linkTest.TestOk, 5);
     // Every step after the late one took its own answer: the simulator's link-check counter,
     // which answers with the number of checks served, went on one by one.
-    const auto& r = app->master.ReceiveBuffer();
+    const auto& r = Inside(*app).master.ReceiveBuffer();
     EXPECT_EQ((r[3] << 24 | r[4] << 16 | r[5] << 8 | r[6]), 6);
     app->ToggleLinkTest();
 }
@@ -106,8 +109,8 @@ TEST_P(IntermittentLinkTest, CountsTheAnsweredShare) {
     const Cost cost = Measure([&] {
         for (int i = 0; i < p.steps; ++i) app->LinkTestStep();
     });
-    EXPECT_EQ(app->linkTest.TestSent, p.steps);
-    EXPECT_EQ(app->linkTest.TestOk, p.answered);
+    EXPECT_EQ(Inside(*app).linkTest.TestSent, p.steps);
+    EXPECT_EQ(Inside(*app).linkTest.TestOk, p.answered);
     char panel[32];
     std::snprintf(panel, sizeof panel, "%06d  %06d", p.steps, p.answered);
     EXPECT_EQ(controls.status(3), panel);

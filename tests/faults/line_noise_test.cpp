@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "fault_line.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok::test {
 namespace {
@@ -46,10 +49,10 @@ TEST_F(LineNoise, LinkTestCountsOnlyTheCleanExchangesOfABurstyLine) {
     int clean = 0;
     int sent = 0;
     auto step = [&](bool expectOk) {
-        const int ok = app->linkTest.TestOk;
+        const int ok = Inside(*app).linkTest.TestOk;
         const Cost cost = Measure([&] { app->LinkTestStep(); });
         ++sent;
-        EXPECT_EQ(app->linkTest.TestOk, ok + (expectOk ? 1 : 0)) << "exchange " << sent;
+        EXPECT_EQ(Inside(*app).linkTest.TestOk, ok + (expectOk ? 1 : 0)) << "exchange " << sent;
         EXPECT_LT(cost.cpuMs, IdleCpuLimitMs);
         clean += expectOk ? 1 : 0;
     };
@@ -62,8 +65,8 @@ TEST_F(LineNoise, LinkTestCountsOnlyTheCleanExchangesOfABurstyLine) {
         step(true);
         step(true);
     }
-    EXPECT_EQ(app->linkTest.TestSent, sent);
-    EXPECT_EQ(app->linkTest.TestOk, clean);
+    EXPECT_EQ(Inside(*app).linkTest.TestSent, sent);
+    EXPECT_EQ(Inside(*app).linkTest.TestOk, clean);
     char panel[32];
     std::snprintf(panel, sizeof panel, "%06d  %06d", sent, clean);
     EXPECT_EQ(controls.status(3), panel);

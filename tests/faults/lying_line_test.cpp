@@ -27,8 +27,11 @@
 #include "app/configurator.h"
 #include "app/measure_run.h"
 #include "lying_proxy.h"
+#include "support/inside.h"
 #include "support/scoped_state.h"
 #include "support/sim_rig.h"
+
+using vok::test::Inside;
 
 namespace vok::test {
 namespace {
@@ -295,7 +298,7 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             app->WriteEdited();
             EXPECT_FALSE(Told("Запись завершена!")) << Log();
             EXPECT_EQ(WritesSince(requests), 0u) << "a factory image the operator never chose was written";
-            const ConfigurationFiles::Comparison comparison = app->files.CompareWithInstrument();
+            const ConfigurationFiles::Comparison comparison = Inside(*app).files.CompareWithInstrument();
             EXPECT_FALSE(comparison.read) << "compared with an image the instrument never sent";
             break;
         }
@@ -307,8 +310,8 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             app->WriteEdited();
             EXPECT_FALSE(Told("Запись завершена!")) << Log();
             EXPECT_EQ(instrument.EE, stored) << "a write the instrument did not take counted as written";
-            ASSERT_FALSE(app->files.UnwrittenFile().empty()) << Log();
-            EXPECT_TRUE(fs::exists(app->files.UnwrittenFile())) << "the edits were thrown away";
+            ASSERT_FALSE(Inside(*app).files.UnwrittenFile().empty()) << Log();
+            EXPECT_TRUE(fs::exists(Inside(*app).files.UnwrittenFile())) << "the edits were thrown away";
             break;
         }
         case Act::Password:
@@ -325,7 +328,7 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             app->WriteFactoryConfiguration();
             EXPECT_FALSE(Told("Прибор подключен", reports)) << Log();
             EXPECT_FALSE(Told("Прибор отключен", reports)) << Log();
-            EXPECT_EQ(app->master.DeviceAddress, Address);
+            EXPECT_EQ(Inside(*app).master.DeviceAddress, Address);
             EXPECT_EQ(controls.index("DevAdr"), Address - 1);
             EXPECT_EQ(controls.index("DevSpd"), SpeedIndex);
             EXPECT_EQ(instrument.HasState(stConnected), !row.lost) << Log();

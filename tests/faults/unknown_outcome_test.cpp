@@ -29,8 +29,11 @@
 #include "app/configurator.h"
 #include "link/forwarding_device.h"
 #include "lying_proxy.h"
+#include "support/inside.h"
 #include "support/scoped_state.h"
 #include "support/sim_rig.h"
+
+using vok::test::Inside;
 
 namespace vok::test {
 namespace {
@@ -284,7 +287,7 @@ protected:
         auto device = std::make_unique<CancelBeforeFrame>(MakePlatformSerialDevice(), [this] { Cancel(); });
         cutter = device.get();
         Build(std::move(device));
-        app->port.ShortTimeouts = true;
+        Inside(*app).port.ShortTimeouts = true;
         app->Start({{line.Path(), "лживая линия"}});
         controls.setIndex("DevSpd", SpeedIndex);
         app->ChooseSpeed(controls.index("DevSpd"));
@@ -433,7 +436,7 @@ TEST_P(UnknownOutcome, IsSaidThenFoundOut) {
         }
     }
     EXPECT_EQ(row.cancelled, Logged(Cancelled)) << Log();
-    EXPECT_FALSE(app->port.Cancelled()) << "the cancel outlived its operation";
+    EXPECT_FALSE(Inside(*app).port.Cancelled()) << "the cancel outlived its operation";
     EXPECT_EQ(simulator.Stats().commits, row.commits);
     if (row.act == Act::Password) {
         const bool sent = row.fate != Fate::CancelBeforeIt;
@@ -457,16 +460,16 @@ TEST_P(UnknownOutcome, IsSaidThenFoundOut) {
     }
     if (row.act == Act::Write) {
         // The recovery file goes once the read has shown the new image, and only then.
-        EXPECT_EQ(app->files.UnwrittenFile().empty(), !row.recoveryKept) << Log();
+        EXPECT_EQ(Inside(*app).files.UnwrittenFile().empty(), !row.recoveryKept) << Log();
         if (row.recoveryKept) {
-            EXPECT_TRUE(fs::exists(app->files.UnwrittenFile()));
-            EXPECT_TRUE(app->files.HasUnwrittenEdits());
+            EXPECT_TRUE(fs::exists(Inside(*app).files.UnwrittenFile()));
+            EXPECT_TRUE(Inside(*app).files.HasUnwrittenEdits());
         } else {
-            EXPECT_FALSE(app->files.HasUnwrittenEdits());
+            EXPECT_FALSE(Inside(*app).files.HasUnwrittenEdits());
         }
         EXPECT_EQ(instrument.ED, written) << "the edits stay in the window";
     }
-    EXPECT_EQ(app->master.DeviceAddress, row.endAddress) << Log();
+    EXPECT_EQ(Inside(*app).master.DeviceAddress, row.endAddress) << Log();
     EXPECT_EQ(simulator.Address(), row.commits > 0 && row.act == Act::Factory ? 1 : Address);
 }
 
@@ -492,7 +495,7 @@ TEST_F(MovingInstrument, TheFactoryCommitIsTakenFromTheFactoryAddress) {
     EXPECT_FALSE(Logged("Ответ прибора не принят: ответ пришёл с адреса 1, а запрос послан на адрес 7"))
         << Log();
     EXPECT_EQ(simulator.Address(), 1);
-    EXPECT_EQ(app->master.DeviceAddress, 1);
+    EXPECT_EQ(Inside(*app).master.DeviceAddress, 1);
 
     // Back at address 1 the same answer is its own; a write that keeps the address takes it as
     // it is. The instrument is moved back to 7 for the second half: an answer from 1 is then

@@ -24,12 +24,14 @@
 #include "build_settings.h"
 #include "e2e_rig.h"
 #include "modal_closer.h"
+#include "support/inside.h"
 #include "support/skipping_clock.h"
 
 using vok::test::Bytes;
 using vok::test::E2eRig;
 using vok::test::Framed;
 using vok::test::HexOf;
+using vok::test::Inside;
 using vok::test::ModalCloser;
 using vok::test::ReadRequest;
 using vok::test::SimConfig;
@@ -197,7 +199,7 @@ private slots:
         QVERIFY(r.click("ConnectCom"));
         QCOMPARE(r.freeLookDifferences(), QStringList());
         QCOMPARE(r.panel(4), QStringLiteral("Прибор отключен Com1 свободен."));
-        QVERIFY(!r.core().port.IsOpen());
+        QVERIFY(!Inside(r.core()).port.IsOpen());
         QVERIFY(r.rec().EE == written);
         QCOMPARE(r.text("sCh2"), QStringLiteral("450.5"));
     }
@@ -261,7 +263,7 @@ private slots:
         QCOMPARE(r.reports(), (QStringList{QStringLiteral("Поиск на Com1. Ждите!"), refusal,
                                            QStringLiteral("Прибор на Com1 не обнаружен")}));
         QCOMPARE(r.freeLookDifferences(), QStringList());
-        QVERIFY(!r.core().port.IsOpen());
+        QVERIFY(!Inside(r.core()).port.IsOpen());
         QCOMPARE(r.written().size(), std::size_t{1});  // no read after a refusal
         // The images are the factory image of the refused instrument's layout.
         QVERIFY(r.rec().EE == *r.rec().Factory);
@@ -282,7 +284,7 @@ private slots:
         };
         // Nothing answers, so the silence is skipped: the line's own clock says how long it was.
         vok::test::SkippingClock clock;
-        r.core().port.Device().setClock(clock);
+        Inside(r.core()).port.Device().setClock(clock);
         const auto start = clock.Now();
         QVERIFY(r.click("ConnectCom"));
         const auto elapsed =
@@ -295,7 +297,7 @@ private slots:
                                            QStringLiteral("Прибор на Com1 не обнаружен"), advice}));
         QCOMPARE(r.panel(4), advice);
         QCOMPARE(r.freeLookDifferences(), QStringList());
-        QVERIFY(!r.core().port.IsOpen());
+        QVERIFY(!Inside(r.core()).port.IsOpen());
         QCOMPARE(r.written().size(), std::size_t{1});
         QVERIFY(r.rec().ED == edited);
         QCOMPARE(r.openings().size(), std::size_t{1});
@@ -564,7 +566,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(r.panel(4), QStringLiteral("Останов измерения"), 30000);
         QCOMPARE(r.text("ConnectCom"), QStringLiteral("Подключить"));
         QCOMPARE(r.freeLookDifferences(), QStringList());
-        QVERIFY(!r.core().port.IsOpen());
+        QVERIFY(!Inside(r.core()).port.IsOpen());
         QVERIFY(!r.widget<QTimer>("TimReadMGR")->isActive());
         QCOMPARE(r.text("Display"), QStringLiteral("    0.0"));
         QCOMPARE(r.bar("MeasureLine"), 0);
@@ -609,7 +611,7 @@ private slots:
         QCOMPARE(r.text("DevAdr"), QStringLiteral("1"));
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 1), QStringList());
         QCOMPARE(r.openings().back().baud, 19200u);
-        QCOMPARE(r.core().master.DeviceAddress, 1);
+        QCOMPARE(Inside(r.core()).master.DeviceAddress, 1);
 
         // The factory image went to address 5; everything after the reconnection to address 1.
         const std::vector<Bytes>& frames = r.written();
@@ -653,10 +655,10 @@ private slots:
         combo->setCurrentIndex(index);
         emit combo->activated(index);
         QCOMPARE(r.freeLookDifferences(), QStringList());
-        QVERIFY(!r.core().port.IsOpen());
+        QVERIFY(!Inside(r.core()).port.IsOpen());
         QCOMPARE(r.reports().size(), reports);  // the disconnection writes no report line
         if (list == QLatin1String("DevAdr")) {
-            QCOMPARE(r.core().master.DeviceAddress, index + 1);
+            QCOMPARE(Inside(r.core()).master.DeviceAddress, index + 1);
             QCOMPARE(r.rec().ED[9], index + 1);
             return;
         }
@@ -687,7 +689,7 @@ private slots:
         E2eRig& r = rig();
         QVERIFY(Connect());
         r.openServiceMode();
-        QVERIFY(r.core().service.trafficLog);
+        QVERIFY(Inside(r.core()).service.trafficLog);
         if (exception != 0) {
             r.line.ChangeFaults(
                 [&](vok::sim::Faults& f) { f.exceptions[RegPassword] = static_cast<uint8_t>(exception); });

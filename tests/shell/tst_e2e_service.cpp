@@ -18,10 +18,12 @@
 #include "application.h"
 #include "build_settings.h"
 #include "e2e_rig.h"
+#include "support/inside.h"
 
 using vok::test::Bytes;
 using vok::test::E2eRig;
 using vok::test::HexOf;
+using vok::test::Inside;
 using vok::test::ModbusCrc;
 using vok::test::ReadRequest;
 
@@ -406,7 +408,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Panel3().sent >= 10, 20000);
         Counters c = Panel3();
         QCOMPARE(c.ok, c.sent);
-        QCOMPARE(r.core().linkTest.TestSent, c.sent);
+        QCOMPARE(Inside(r.core()).linkTest.TestSent, c.sent);
 
         // Silent: only TestSent grows. The test runs on the window's thread, so no exchange is
         // under way while the fault is set.
@@ -428,8 +430,8 @@ private slots:
         QCOMPARE(r.freeLookDifferences(), QStringList());
         QVERIFY(r.widget("ConnectCom")->isEnabled());
         // Every exchange counted reached the instrument, and the answered ones are the ones counted good.
-        const int sent = r.core().linkTest.TestSent;
-        const int ok = r.core().linkTest.TestOk;
+        const int sent = Inside(r.core()).linkTest.TestSent;
+        const int ok = Inside(r.core()).linkTest.TestOk;
         const QString request = HexOf(ReadRequest(1, RegLinkCheck, 2));
         QTRY_COMPARE(r.line.Received().count(request), sent);
         QCOMPARE(r.line.simulator.Stats().answersSent, uint64_t(ok));
@@ -446,7 +448,7 @@ private slots:
         QCOMPARE(r.panel(4), QStringLiteral("Останов теста"));
         QCOMPARE(r.freeLookDifferences(), QStringList());
         QVERIFY(!r.widget<QTimer>("TimerTestConnect")->isActive());
-        QVERIFY(!r.core().port.IsOpen());
+        QVERIFY(!Inside(r.core()).port.IsOpen());
     }
 
     // The short time-outs belong to the test's own opening: the connection after it opens with
@@ -487,8 +489,8 @@ private slots:
         QVERIFY(!r.widget<QTimer>("TimerTestConnect")->isActive());
         QVERIFY(!r.widget<QTimer>("TimReadMGR")->isActive());
         const Counters shown = Panel3();
-        QCOMPARE(shown.sent, r.core().linkTest.TestSent);
-        QCOMPARE(shown.ok, r.core().linkTest.TestOk);
+        QCOMPARE(shown.sent, Inside(r.core()).linkTest.TestSent);
+        QCOMPARE(shown.ok, Inside(r.core()).linkTest.TestOk);
         QVERIFY(shown.sent > shown.ok);
         QVERIFY(!r.widget("ConnectCom")->isEnabled());
         QVERIFY(r.widget("TstCom")->isEnabled());
@@ -500,8 +502,8 @@ private slots:
         QVERIFY(r.rec().HasState(vok::stLinkTest));
         QVERIFY(latch->isChecked());
         QCOMPARE(r.reports().last(), QStringLiteral("Старт теста"));
-        QCOMPARE(r.core().linkTest.TestSent, 0);
-        QCOMPARE(r.core().linkTest.TestOk, 0);
+        QCOMPARE(Inside(r.core()).linkTest.TestSent, 0);
+        QCOMPARE(Inside(r.core()).linkTest.TestOk, 0);
         QVERIFY(r.click("TstCom"));
         QVERIFY(!latch->isChecked());
         QCOMPARE(r.panel(3), QString());

@@ -23,8 +23,10 @@
 #include "e2e_rig.h"
 #include "modal_closer.h"
 #include "store/file_store.h"
+#include "support/inside.h"
 
 using vok::test::E2eRig;
+using vok::test::Inside;
 using vok::test::ModalCloser;
 
 namespace {
@@ -358,12 +360,12 @@ private slots:
     void aFailedWriteOpensTheRecoveryFolderFirst() {
         E2eRig& r = rig();
         QVERIFY(Connect());
-        r.core().port.ShortTimeouts = true;
+        Inside(r.core()).port.ShortTimeouts = true;
         QVERIFY(r.typeInto("sCh2", QStringLiteral("650")));
         const vok::Image edited = r.rec().ED;
         r.line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = true; });
         QVERIFY(r.click("Write"));
-        const QString kept = QString::fromStdString(vok::PathText(r.core().files.UnwrittenFile()));
+        const QString kept = QString::fromStdString(vok::PathText(Inside(r.core()).files.UnwrittenFile()));
         QVERIFY(!kept.isEmpty());
         // Where the edits were kept, before the read that tries to find out what the silent
         // instrument holds.
@@ -423,7 +425,7 @@ private slots:
         // Once none waits, none is offered.
         QVERIFY(QFile::remove(older));
         QVERIFY(QFile::remove(newer));
-        QVERIFY(rig().core().files.RecoveryToOffer().empty());
+        QVERIFY(Inside(rig().core()).files.RecoveryToOffer().empty());
     }
 };
 

@@ -30,9 +30,11 @@
 #include "exchange_gate.h"
 #include "modal_closer.h"
 #include "settle.h"
+#include "support/inside.h"
 
 using vok::test::During;
 using vok::test::E2eRig;
+using vok::test::Inside;
 using vok::test::PaintCounter;
 
 namespace {
@@ -317,7 +319,7 @@ private slots:
                 // EE is what the read found: the first range, uncommitted.
                 QVERIFY(r.rec().EE == vok::Image(r.line.simulator.GetMemory()));
                 QVERIFY(r.rec().EE != held);
-                const std::filesystem::path kept = r.core().files.UnwrittenFile();
+                const std::filesystem::path kept = Inside(r.core()).files.UnwrittenFile();
                 QVERIFY(!kept.empty() && std::filesystem::exists(kept));
                 std::filesystem::remove(kept);
                 break;
@@ -371,7 +373,7 @@ private slots:
             },
         });
         QVERIFY(r.click("ScanStart"));
-        QVERIFY(QTest::qWaitFor([&] { return during.Done() && !r.core().scan.Running(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return during.Done() && !Inside(r.core()).scan.Running(); }, 30000));
         QVERIFY(stoppedInAStep);
         QVERIFY(!r.widget<QTimer>("ScanTimer")->isActive());
         const QStringList reports = r.reports();

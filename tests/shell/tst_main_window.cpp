@@ -28,9 +28,11 @@
 #include "modal_closer.h"
 #include "own_window.h"
 #include "settle.h"
+#include "support/inside.h"
 #include "support/sim_on_pty.h"
 
 using vok::MainWindow;
+using vok::test::Inside;
 using vok::test::ModalCloser;
 
 namespace {
@@ -88,7 +90,7 @@ private slots:
 
         QCOMPARE(text("DevAdr"), QStringLiteral("1"));
         QCOMPARE(text("DevSpd"), QStringLiteral("19200"));
-        QCOMPARE(window_->core().master.DeviceAddress, 1);
+        QCOMPARE(Inside(window_->core()).master.DeviceAddress, 1);
         QCOMPARE(window_->controls().status(1), std::string("v.01.90.0003"));
         for (int panel = 2; panel <= 4; ++panel) QCOMPARE(window_->controls().status(panel), std::string());
         QCOMPARE(text("PswValue"), QLatin1String(vok::settings::DefaultPassword));
@@ -102,7 +104,7 @@ private slots:
         QCOMPARE(widget<QProgressBar>(QStringLiteral("MeasureLine"))->value(), 0);
         QCOMPARE(widget<QProgressBar>(QStringLiteral("ReadM"))->value(), 0);
         QCOMPARE(widget<QPlainTextEdit>(QStringLiteral("InforF"))->toPlainText(), QString());
-        QCOMPARE(window_->core().service.ServiceState, 0);
+        QCOMPARE(Inside(window_->core()).service.ServiceState, 0);
 
         for (const char* hidden : {"Panel_wMode", "TstCom", "PanelEEtoMemo", "DebugClb", "Search", "Reset"}) {
             QVERIFY2(!visible(hidden), hidden);
@@ -118,7 +120,7 @@ private slots:
 
         QCOMPARE(widget<QComboBox>(QStringLiteral("SetCom"))->count(), 2);
         QCOMPARE(text("SetCom"), QStringLiteral("COM1 (ttyS0)"));
-        QCOMPARE(window_->core().connection.SelectedPort, 1);
+        QCOMPARE(Inside(window_->core()).connection.SelectedPort, 1);
 
         auto* clock = widget<QTimer>(QStringLiteral("Timer_RealTimer"));
         QVERIFY(clock->isActive());
@@ -145,7 +147,7 @@ private slots:
     void withoutPortsTheListIsEmpty() {
         QVERIFY(Open({}));
         QCOMPARE(widget<QComboBox>(QStringLiteral("SetCom"))->count(), 0);
-        QCOMPARE(window_->core().connection.SelectedPort, 0);
+        QCOMPARE(Inside(window_->core()).connection.SelectedPort, 0);
         QTest::mouseClick(widget<QPushButton>(QStringLiteral("ConnectCom")), Qt::LeftButton);
         QCOMPARE(widget<QPlainTextEdit>(QStringLiteral("InforF"))->toPlainText(), QString());
         // Nothing happened, so neither latching button stays pressed.
@@ -153,7 +155,7 @@ private slots:
         window_->core().HotKey(14);
         QTest::mouseClick(widget<QPushButton>(QStringLiteral("TstCom")), Qt::LeftButton);
         QVERIFY(!widget<QPushButton>(QStringLiteral("TstCom"))->isChecked());
-        QVERIFY(!window_->core().instrument.HasState(vok::stLinkTest));
+        QVERIFY(!Inside(window_->core()).instrument.HasState(vok::stLinkTest));
     }
 
     void everyControl_data() {
@@ -447,19 +449,19 @@ private slots:
         const auto panelsHidden = [this] { return !visible("PanelEEtoMemo") && !visible("DebugClb"); };
         HotKey(12);
         QVERIFY(panelsHidden());
-        QCOMPARE(window_->core().service.ServiceState, 0);
+        QCOMPARE(Inside(window_->core()).service.ServiceState, 0);
 
         HotKey(13);
         QVERIFY(panelsHidden());
         HotKey(12);
         QVERIFY(panelsShown());
-        QVERIFY(window_->core().service.trafficLog);
-        QCOMPARE(window_->core().service.ServiceState, vok::svPanelsShown | vok::svTrafficLog);
+        QVERIFY(Inside(window_->core()).service.trafficLog);
+        QCOMPARE(Inside(window_->core()).service.ServiceState, vok::svPanelsShown | vok::svTrafficLog);
 
         HotKey(12);
         QVERIFY(panelsHidden());
-        QVERIFY(!window_->core().service.trafficLog);
-        QCOMPARE(window_->core().service.ServiceState, 0);
+        QVERIFY(!Inside(window_->core()).service.trafficLog);
+        QCOMPARE(Inside(window_->core()).service.ServiceState, 0);
         HotKey(12);
         QVERIFY(panelsHidden());
     }
@@ -467,7 +469,7 @@ private slots:
     void hotKeys10And11ChangeNothingAnd14ShowsTstComForGood() {
         HotKey(10);
         HotKey(11);
-        QCOMPARE(window_->core().service.ServiceState, 0);
+        QCOMPARE(Inside(window_->core()).service.ServiceState, 0);
         QVERIFY(!visible("TstCom"));
         HotKey(14);
         QVERIFY(visible("TstCom"));

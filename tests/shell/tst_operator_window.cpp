@@ -30,9 +30,11 @@
 #include "file_menu.h"
 #include "modal_closer.h"
 #include "offscreen_screen.h"
+#include "support/inside.h"
 #include "trend_panel.h"
 
 using vok::test::E2eRig;
+using vok::test::Inside;
 using vok::test::ModalCloser;
 
 namespace {
@@ -83,7 +85,7 @@ private:
 private slots:
     void init() {
         rig_ = std::make_unique<E2eRig>();
-        rig().core().port.ShortTimeouts = true;
+        Inside(rig().core()).port.ShortTimeouts = true;
     }
     void cleanup() { rig_.reset(); }
 

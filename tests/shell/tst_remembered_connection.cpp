@@ -17,7 +17,9 @@
 #include "e2e_rig.h"
 #include "font_warm_up.h"
 #include "start_up.h"
+#include "support/inside.h"
 
+using vok::test::Inside;
 using vok::test::SimConfig;
 using vok::test::SimLine;
 
@@ -37,7 +39,7 @@ private:
     QComboBox* list(const char* name) { return window().findChild<QComboBox*>(QLatin1String(name)); }
     QString selectedDevice() {
         const int index = list("SetCom")->currentIndex();
-        const auto& entries = window().core().portListing.Entries();
+        const auto& entries = Inside(window().core()).portListing.Entries();
         return index < 0 || index >= static_cast<int>(entries.size())
                    ? QString()
                    : QString::fromStdString(entries[static_cast<std::size_t>(index)].device);
@@ -82,7 +84,7 @@ private slots:
         QCOMPARE(list("SetCom")->currentIndex(), 0);
         QCOMPARE(list("DevAdr")->currentText(), QStringLiteral("1"));
         QCOMPARE(list("DevSpd")->currentText(), QStringLiteral("19200"));
-        QCOMPARE(window().core().master.DeviceAddress, 1);
+        QCOMPARE(Inside(window().core()).master.DeviceAddress, 1);
         QVERIFY(Kept().allKeys().isEmpty());
     }
 
@@ -115,8 +117,8 @@ private slots:
         QCOMPARE(selectedDevice(), Path(line));
         QCOMPARE(list("DevAdr")->currentText(), QStringLiteral("37"));
         QCOMPARE(list("DevSpd")->currentText(), QStringLiteral("9600"));
-        QCOMPARE(window().core().master.DeviceAddress, 37);
-        QVERIFY(!window().core().files.HasUnwrittenEdits());  // the line's settings are no edits
+        QCOMPARE(Inside(window().core()).master.DeviceAddress, 37);
+        QVERIFY(!Inside(window().core()).files.HasUnwrittenEdits());  // the line's settings are no edits
         auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(vok::CreateInstrument().HasState(vok::stConnected));
@@ -146,7 +148,7 @@ private slots:
         QCOMPARE(selectedDevice(), Path(line));
         QCOMPARE(list("DevAdr")->currentText(), address);
         QCOMPARE(list("DevSpd")->currentText(), speed);
-        QCOMPARE(window().core().master.DeviceAddress, address.toInt());
+        QCOMPARE(Inside(window().core()).master.DeviceAddress, address.toInt());
         auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(vok::CreateInstrument().HasState(vok::stConnected));

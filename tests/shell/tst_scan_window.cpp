@@ -27,10 +27,12 @@
 #include "e2e_rig.h"
 #include "port_combo_box.h"
 #include "scan_dialog.h"
+#include "support/inside.h"
 #include "support/pty_pair.h"
 #include "support/skipping_clock.h"
 
 using vok::test::E2eRig;
+using vok::test::Inside;
 using vok::test::SimConfig;
 using vok::test::SimLine;
 
@@ -53,7 +55,7 @@ private:
     void PutOnLineClock() {
         clock_ = std::make_unique<vok::test::SkippingClock>(SkipSlice);
         rig().line.PutOnClock(*clock_);
-        rig().core().port.Device().setClock(*clock_);
+        Inside(rig().core()).port.Device().setClock(*clock_);
     }
 
     // The dialog as the operator sets it: only the speeds given ticked, the addresses typed.
@@ -142,7 +144,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 ms, %2 ticks").arg(elapsed).arg(clockTicks)));
         QVERIFY(r.widget("ScanConnect")->isEnabled());
         QCOMPARE(r.text("DevAdr"), QStringLiteral("1"));  // picked only by "Подключить"
-        QVERIFY(!r.core().port.IsOpen());
+        QVERIFY(!Inside(r.core()).port.IsOpen());
 
         QVERIFY(r.click("ScanConnect"));
         QVERIFY(!dialog->isVisible());
@@ -167,7 +169,7 @@ private slots:
         QVERIFY2(r.text("ScanState").startsWith(QStringLiteral("Поиск остановлен: адрес ")),
                  qPrintable(r.text("ScanState")));
         QCOMPARE(r.reports().last(), QStringLiteral("Поиск остановлен"));
-        QVERIFY(!r.core().port.IsOpen());
+        QVERIFY(!Inside(r.core()).port.IsOpen());
         QVERIFY(r.widget("ScanStart")->isEnabled());
         QVERIFY(!r.widget("ScanConnect")->isEnabled());
         QCOMPARE(r.text("DevAdr"), QStringLiteral("1"));
@@ -177,7 +179,7 @@ private slots:
         QTest::keyClick(r.widget<QDialog>("ScanDialog"), Qt::Key_Escape);
         QVERIFY(!r.widget<QDialog>("ScanDialog")->isVisible());
         QVERIFY(!r.widget<QTimer>("ScanTimer")->isActive());
-        QVERIFY(!r.core().port.IsOpen());
+        QVERIFY(!Inside(r.core()).port.IsOpen());
         QCOMPARE(r.freeLookDifferences(), QStringList());
     }
 
@@ -200,7 +202,7 @@ private slots:
         std::vector<vok::PortEntry> system{{server.Path(), "линия"}};
         vok::TInstrument instrument;
         auto window = std::make_unique<vok::MainWindow>(instrument, vok::PortSource([&] { return system; }));
-        window->core().port.Device().setClock(clock);
+        Inside(window->core()).port.Device().setClock(clock);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const auto widget = [&](const char* name) {
@@ -290,7 +292,7 @@ private slots:
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->itemText(0), QStringLiteral("COM1 (ttyUSB0)"));
         QCOMPARE(list->currentText(), QStringLiteral("COM2 (демо-прибор)"));
-        QCOMPARE(window.core().connection.SelectedPort, 2);
+        QCOMPARE(Inside(window.core()).connection.SelectedPort, 2);
         list->hidePopup();
         QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("ConnectCom")), Qt::LeftButton);
         QVERIFY(instrument.HasState(vok::stConnected));  // the same instrument as before
@@ -310,7 +312,7 @@ private slots:
         QCOMPARE(list->count(), 2);
         QCOMPARE(r.text("SetCom"),
                  QStringLiteral("COM2 (%1)").arg(QString::fromStdString(other.server.Path())));
-        QCOMPARE(r.core().connection.SelectedPort, 2);
+        QCOMPARE(Inside(r.core()).connection.SelectedPort, 2);
         QVERIFY(r.pick("DevAdr", 4));
         QVERIFY(r.click("ConnectCom"));
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 5), QStringList());

@@ -23,6 +23,9 @@
 #include "params/instrument.h"
 #include "start_up.h"
 #include "store/file_store.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace {
 
@@ -56,7 +59,7 @@ private slots:
         QCOMPARE(Items(window),
                  (QStringList{QStringLiteral("COM1 (ttyUSB3)"), QStringLiteral("COM2 (ttyS0)")}));
         QCOMPARE(window.findChild<QComboBox*>(QStringLiteral("SetCom"))->currentIndex(), 0);
-        QCOMPARE(window.core().connection.SelectedPort, 1);
+        QCOMPARE(Inside(window.core()).connection.SelectedPort, 1);
         window.show();
         QCOMPARE(calls, 1);
     }
@@ -73,7 +76,7 @@ private slots:
         // The port named at start is the one "Подключить" opens.
         QCOMPARE(program.window->findChild<QComboBox*>(QStringLiteral("SetCom"))->currentIndex(),
                  items.size() - 1);
-        QCOMPARE(program.window->core().connection.SelectedPort, items.size());
+        QCOMPARE(Inside(program.window->core()).connection.SelectedPort, items.size());
     }
 
     void demoComesFirstAndAnswers() {
@@ -165,7 +168,7 @@ private slots:
                 QStringList{QStringLiteral("Папка %1 не используется для изменений, не записанных в прибор: "
                                            "в неё могут записывать другие пользователи")
                                 .arg(own)});
-            QVERIFY(program.window->core().files.RecoveryToOffer().empty());
+            QVERIFY(Inside(program.window->core()).files.RecoveryToOffer().empty());
         }
         for (const auto& [name, value] :
              {std::pair{"HOME", home}, {"XDG_STATE_HOME", state}, {"TMPDIR", tmpdir}}) {

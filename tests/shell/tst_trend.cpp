@@ -25,10 +25,12 @@
 #include "build_settings.h"
 #include "e2e_rig.h"
 #include "log_pane.h"
+#include "support/inside.h"
 #include "trend_chart.h"
 #include "trend_panel.h"
 
 using vok::test::E2eRig;
+using vok::test::Inside;
 
 namespace {
 
@@ -89,7 +91,7 @@ private:
     std::chrono::system_clock::time_point now_;
     void OwnClock() {
         now_ = std::chrono::system_clock::now();
-        rig().core().measurementRecord.SetClock([this] { return now_; });
+        Inside(rig().core()).measurementRecord.SetClock([this] { return now_; });
     }
     void Later(std::chrono::milliseconds ms) { now_ += ms; }
     void PollLater(int32_t v) {
@@ -130,7 +132,7 @@ private slots:
         QVERIFY(
             QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(label("StatLast")).hasMatch());
 
-        const vok::TrendSeries& series = rig().core().measurementRecord.Series();
+        const vok::TrendSeries& series = Inside(rig().core()).measurementRecord.Series();
         QCOMPARE(series.Size(), std::size_t{6});
         QVERIFY(series.At(2).gap);
         const QImage image = trend->grab().toImage();
@@ -173,7 +175,8 @@ private slots:
         PaintSpy spy(trend);
         // Within one tick of the axis: polls half a second apart do not move it.
         for (int i = 0; i < 4; ++i) {
-            if (trend->Layout().time.endMs - rig().core().measurementRecord.Series().Newest().ms < 2000) {
+            if (trend->Layout().time.endMs - Inside(rig().core()).measurementRecord.Series().Newest().ms <
+                2000) {
                 Later(std::chrono::milliseconds(2100));  // past the tick
                 PollLater(110000);
             }
@@ -205,7 +208,7 @@ private slots:
         QApplication::processEvents();
         QVERIFY(!spy.rects.isEmpty());
         QCOMPARE(spy.rects.last(), trend->rect());
-        QVERIFY(rig().core().measurementRecord.Series().Empty());
+        QVERIFY(Inside(rig().core()).measurementRecord.Series().Empty());
     }
 
     void aFailedPollIsAGapAndACountedFailure() {
@@ -216,7 +219,7 @@ private slots:
         QCOMPARE(label("StatPolls"), QStringLiteral("2"));
         QCOMPARE(label("StatFailed"), QStringLiteral("1"));
         QCOMPARE(label("StatMin"), QStringLiteral("100.0 Ом"));
-        QVERIFY(rig().core().measurementRecord.Series().Newest().gap);
+        QVERIFY(Inside(rig().core()).measurementRecord.Series().Newest().gap);
         QVERIFY(!rig().rec().HasState(vok::stMeasuring));  // the failed poll ended the mode
     }
 
@@ -329,7 +332,7 @@ private slots:
         QVERIFY(rig().click("RecordCsv"));  // cancelled
         QCOMPARE(asked, 1);
         QVERIFY(!button->isChecked());
-        QVERIFY(!rig().core().measurementRecord.Recording());
+        QVERIFY(!Inside(rig().core()).measurementRecord.Recording());
 
         answer = path;
         QVERIFY(rig().click("RecordCsv"));
@@ -413,7 +416,7 @@ private slots:
         QVERIFY(rig().rec().HasState(vok::stConfigRead));
         rig().hotKey(12);  // the service mode closes, and the copy with it
         QVERIFY(!button->isChecked());
-        QVERIFY(!rig().core().logRecording.Running());
+        QVERIFY(!Inside(rig().core()).logRecording.Running());
 
         const QStringList lines = FileLines(path);
         const QRegularExpression stamped(

@@ -26,8 +26,10 @@
 #include "modal_closer.h"
 #include "own_window.h"
 #include "settle.h"
+#include "support/inside.h"
 
 using vok::MainWindow;
+using vok::test::Inside;
 
 namespace {
 
@@ -145,10 +147,10 @@ private slots:
     // The widest numbers the limits let into the fields show whole.
     void widestNumbersShowWhole() {
         instrument_->SelectLayout(0x015B0002);  // 32-bit conditional units and set points
-        window_->core().refresh.ShowAll(true);
+        Inside(window_->core()).refresh.ShowAll(true);
         Pick("SelMd", 14);  // 0.0..2500.0 °C
         Pick("sRng", 3);    // conditional units, set range
-        vok::NumericEntry& entry = window_->core().entry;
+        vok::NumericEntry& entry = Inside(window_->core()).entry;
         entry.CommitValue(44, 20000.0f);  // 9999.9
         entry.CommitValue(40, -5000.0f);  // -999.9
         entry.CommitValue(32, -10.0f);

@@ -22,6 +22,7 @@
 #include "e2e_rig.h"
 #include "modal_closer.h"
 #include "settle.h"
+#include "support/inside.h"
 #include "x_key_log.h"
 #include "x_session.h"
 
@@ -32,6 +33,7 @@
 // clang-format on
 
 using vok::test::E2eRig;
+using vok::test::Inside;
 using vok::test::ModalCloser;
 using vok::test::XServerWait;
 using vok::test::XSession;
@@ -271,7 +273,8 @@ private slots:
             return QStringLiteral("ctrl+alt+shift+%1").arg(QChar(letter).toLower());
         };
         QVERIFY(Key(combination(vok::settings::HotKey13)));
-        QTRY_VERIFY_WITH_TIMEOUT((rig().core().service.ServiceState & vok::svArmed) != 0, XServerWait);
+        QTRY_VERIFY_WITH_TIMEOUT((Inside(rig().core()).service.ServiceState & vok::svArmed) != 0,
+                                 XServerWait);
         vok::test::XKeyLog log;
         QVERIFY(XSession::Xdotool({QStringLiteral("keydown"), combination(vok::settings::HotKey12)}));
         QTRY_VERIFY_WITH_TIMEOUT(log.Repeated(), XServerWait);  // held until the server repeats it
@@ -284,7 +287,7 @@ private slots:
         QVERIFY(vok::test::Settle());
         QVERIFY(rig().widget("DebugClb")->isVisibleTo(rig().window.get()));
         QVERIFY(rig().widget("PanelEEtoMemo")->isVisibleTo(rig().window.get()));
-        QVERIFY(rig().core().service.trafficLog);
+        QVERIFY(Inside(rig().core()).service.trafficLog);
     }
 
 private:

@@ -23,7 +23,10 @@
 #include "link/tcp_device.h"
 #include "params/instrument.h"
 #include "simulator.h"
+#include "support/inside.h"
 #include "support/sim_rig.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -66,7 +69,7 @@ protected:
 
 TEST_F(SimLineRoad, ConnectReadWriteMeasureAndServiceMode) {
     EXPECT_EQ(controls.text("SetCom"), "COM1 (демо-прибор)");
-    ASSERT_EQ(app->connection.SelectedPort, 1);
+    ASSERT_EQ(Inside(*app).connection.SelectedPort, 1);
 
     ASSERT_NO_FATAL_FAILURE(ConnectReadWriteAndMeasure(simulator));
     EXPECT_TRUE(Reported("Прибор подключен Com1."));

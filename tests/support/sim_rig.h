@@ -26,6 +26,7 @@
 #include "app/configurator.h"
 #include "app/recording_device.h"
 #include "support/fake_controls.h"
+#include "support/inside.h"
 #include "support/sim_on_pty.h"
 
 namespace vok::test {
@@ -90,7 +91,7 @@ public:
     void OpenServiceMode() {
         app->HotKey(13);
         app->HotKey(12);
-        ASSERT_TRUE(app->service.trafficLog);
+        ASSERT_TRUE(Inside(*app).service.trafficLog);
     }
 
     // The road every line carries alike, to a simulator holding a configuration: "Подключить"
@@ -119,7 +120,7 @@ public:
     void ExpectReleased() {
         app->ToggleConnection();
         EXPECT_FALSE(instrument.HasState(stConnected));
-        EXPECT_FALSE(app->port.IsOpen());
+        EXPECT_FALSE(Inside(*app).port.IsOpen());
     }
 
     // The free look of the connection controls.
@@ -172,7 +173,7 @@ public:
         ASSERT_TRUE(Serve(options)) << server.Error();
         Build(Recorded(MakePlatformSerialDevice()));
         app->Start(Ports());
-        ASSERT_EQ(app->connection.SelectedPort, 1);
+        ASSERT_EQ(Inside(*app).connection.SelectedPort, 1);
     }
     void Close() {
         app.reset();

@@ -9,6 +9,9 @@
 #include <numeric>
 
 #include "app/sim_fixture.h"
+#include "support/inside.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -157,9 +160,9 @@ TEST_F(TransferTest, ExceptionToBlockThreeStopsTheRead) {
 
 TEST_F(TransferTest, ReadWithoutAnswerSendsOneRequest) {
     // The short time-outs keep the 133-byte wait under a second; the behaviour is the same.
-    app->port.ShortTimeouts = true;
+    Inside(*app).port.ShortTimeouts = true;
     Connect();
-    app->port.ShortTimeouts = false;
+    Inside(*app).port.ShortTimeouts = false;
     ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const std::size_t from = FramesSent();
     controls.readM.clear();
@@ -188,7 +191,7 @@ TEST_F(TransferTest, FailedRangeIsNotCommittedNorReportedDone) {
                 if (fail) f.exceptions[failing < 2 ? 0x0048 : 0x0034] = 4;
             });
         };
-        EXPECT_FALSE(app->transfer.WriteConfiguration(SourceEdited)) << failing;
+        EXPECT_FALSE(Inside(*app).transfer.WriteConfiguration(SourceEdited)) << failing;
         EXPECT_EQ(FramesSent(), from + failing + 1) << failing;
         EXPECT_EQ(Reports().back(), "Ошибка записи конфигурации!") << failing;
         EXPECT_FALSE(Logged("Запись завершена!")) << failing;
@@ -204,7 +207,7 @@ TEST_F(TransferTest, FailedRangeIsNotCommittedNorReportedDone) {
 // more is sent but the read that finds out; while the instrument stays silent it is not known,
 // and the next read that comes whole tells.
 TEST_F(TransferTest, AWriteWithoutAnswerIsNotKnownUntilAReadTells) {
-    app->port.ShortTimeouts = true;
+    Inside(*app).port.ShortTimeouts = true;
     Connect();
     ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
     const std::size_t from = FramesSent();
@@ -240,7 +243,7 @@ TEST_F(TransferTest, FullImageNeedsAFilledBuffer) {
     EXPECT_EQ(FramesSent(), from);
     EXPECT_EQ(simulator.Stats().configWrites, writesBefore);
     EXPECT_EQ(Reports().back(), "Буфер записи пуст: сначала выполните \"Запись\" или \"Зав. уст.\"");
-    EXPECT_FALSE(app->transfer.BufferFilled());
+    EXPECT_FALSE(Inside(*app).transfer.BufferFilled());
 
     // After "Запись" the buffer holds ED as packed then; EE>D sends it as it is, later edits aside.
     app->WriteEdited();
@@ -273,7 +276,7 @@ TEST_F(TransferTest, FullImageStopsAtAFailedBlock) {
     record->beforeWrite = [&](std::size_t index, const std::vector<uint8_t>&) {
         if (index == from + 5) ChangeFaults([](sim::Faults& f) { f.exceptions[0x0048] = 3; });
     };
-    EXPECT_FALSE(app->transfer.WriteFullImage(SourceBuffer));
+    EXPECT_FALSE(Inside(*app).transfer.WriteFullImage(SourceBuffer));
     EXPECT_EQ(FramesSent(), from + 6);
     EXPECT_EQ(controls.position("ReadM"), 62);
     EXPECT_EQ(Reports().back(), "Ошибка записи конфигурации!");
@@ -330,7 +333,7 @@ TEST_F(FactorySetUpTest, EndsAt19200AndAddressOne) {
     // Released and found again at 19200 and address 1, then read.
     EXPECT_EQ(controls.index("DevSpd"), 3);
     EXPECT_EQ(controls.index("DevAdr"), 0);
-    EXPECT_EQ(app->master.DeviceAddress, 1);
+    EXPECT_EQ(Inside(*app).master.DeviceAddress, 1);
     EXPECT_EQ(record->openings.back().baud, 19200u);
     EXPECT_EQ(Frame(from + 3)[0], 1);
     const std::vector<std::string> all = Reports();
