@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
 // The main window ("Ms"): the form, the core behind it, and the wiring of every event of the
-// form to the core's handler of the same name.
+// form, by the control's object name, to the core's operation that serves it.
 //
 // The window keeps only what needs the toolkit: the clock's local time, the password field's key
 // filter, the focus events of the numeric fields, the hot keys and the About window.
