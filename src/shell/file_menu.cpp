@@ -103,7 +103,7 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
                 Guarded([this, handler] { (this->*handler)(); });
         };
     };
-    connect(open, &QAction::triggered, this, gated(&FileMenu::OpenClick));
+    connect(open, &QAction::triggered, this, gated(&FileMenu::OpenConfiguration));
     connect(save, &QAction::triggered, this, gated(&FileMenu::SaveClick));
     connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareClick));
     connect(line, &QAction::triggered, this, [this] { Guarded([this] { LinePanelClick(); }); });
@@ -117,7 +117,7 @@ QString FileMenu::StartFolder() const {
     return QDir(documents).exists() ? documents : QDir::homePath();
 }
 
-void FileMenu::OpenClick() {
+void FileMenu::OpenConfiguration() {
     if (!core_.MayReplaceEdits("Открыть файл")) return;
     QFileDialog dialog(window_, QStringLiteral("Открыть конфигурацию"), StartFolder(), Filter);
     dialog.setObjectName(QStringLiteral("OpenDialog"));

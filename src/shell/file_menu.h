@@ -24,7 +24,7 @@ class FileMenu : public QObject {
 public:
     FileMenu(QMainWindow* window, Configurator& core);
 
-    void OpenClick();
+    void OpenConfiguration();
     void SaveClick();
     void CompareClick();
     void LinePanelClick();  // "Линия приборов…": the line panel, one per window

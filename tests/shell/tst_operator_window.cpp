@@ -148,7 +148,7 @@ private slots:
             }
             if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
         });
-        rig().window->fileMenu().OpenClick();
+        rig().window->fileMenu().OpenConfiguration();
         QCOMPARE(buttons, (QStringList{QStringLiteral("Открыть"), QStringLiteral("Отмена")}));
     }
 
