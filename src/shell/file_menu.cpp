@@ -104,7 +104,7 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
         };
     };
     connect(open, &QAction::triggered, this, gated(&FileMenu::OpenConfiguration));
-    connect(save, &QAction::triggered, this, gated(&FileMenu::SaveClick));
+    connect(save, &QAction::triggered, this, gated(&FileMenu::SaveConfiguration));
     connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareClick));
     connect(line, &QAction::triggered, this, [this] { Guarded([this] { LinePanelClick(); }); });
     connect(report, &QAction::triggered, this, gated(&FileMenu::ReportClick));
@@ -135,7 +135,7 @@ void FileMenu::OpenConfiguration() {
     if (core_.OpenFile(PathOf(name))) openedFile_ = name;
 }
 
-void FileMenu::SaveClick() {
+void FileMenu::SaveConfiguration() {
     QFileDialog dialog(window_, QStringLiteral("Сохранить конфигурацию"), StartFolder(), Filter);
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

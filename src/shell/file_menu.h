@@ -25,7 +25,7 @@ public:
     FileMenu(QMainWindow* window, Configurator& core);
 
     void OpenConfiguration();
-    void SaveClick();
+    void SaveConfiguration();
     void CompareClick();
     void LinePanelClick();  // "Линия приборов…": the line panel, one per window
     void ReportClick();
