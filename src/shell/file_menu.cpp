@@ -105,7 +105,7 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     };
     connect(open, &QAction::triggered, this, gated(&FileMenu::OpenConfiguration));
     connect(save, &QAction::triggered, this, gated(&FileMenu::SaveConfiguration));
-    connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareClick));
+    connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareWithInstrument));
     connect(line, &QAction::triggered, this, [this] { Guarded([this] { LinePanelClick(); }); });
     connect(report, &QAction::triggered, this, gated(&FileMenu::ReportClick));
     connect(menu, &QMenu::aboutToShow, this, [this] { compare_->setEnabled(core_.Connected()); });
@@ -157,7 +157,7 @@ void FileMenu::LinePanelClick() {
     linePanel_->activateWindow();
 }
 
-void FileMenu::CompareClick() {
+void FileMenu::CompareWithInstrument() {
     const ConfigurationFiles::Comparison comparison = core_.CompareWithInstrument();
     if (!comparison.read) return;  // the report line says why
     if (comparison.differences.empty()) {

@@ -26,7 +26,7 @@ public:
 
     void OpenConfiguration();
     void SaveConfiguration();
-    void CompareClick();
+    void CompareWithInstrument();
     void LinePanelClick();  // "Линия приборов…": the line panel, one per window
     void ReportClick();
 
