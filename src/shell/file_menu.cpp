@@ -106,7 +106,7 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     connect(open, &QAction::triggered, this, gated(&FileMenu::OpenConfiguration));
     connect(save, &QAction::triggered, this, gated(&FileMenu::SaveConfiguration));
     connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareWithInstrument));
-    connect(line, &QAction::triggered, this, [this] { Guarded([this] { LinePanelClick(); }); });
+    connect(line, &QAction::triggered, this, [this] { Guarded([this] { ShowLinePanel(); }); });
     connect(report, &QAction::triggered, this, gated(&FileMenu::ReportClick));
     connect(menu, &QMenu::aboutToShow, this, [this] { compare_->setEnabled(core_.Connected()); });
 }
@@ -150,7 +150,7 @@ void FileMenu::SaveConfiguration() {
     core_.SaveFile(PathOf(name));
 }
 
-void FileMenu::LinePanelClick() {
+void FileMenu::ShowLinePanel() {
     if (linePanel_ == nullptr) linePanel_ = new LinePanel(window_, &core_);
     linePanel_->show();
     linePanel_->raise();

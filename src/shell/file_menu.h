@@ -27,7 +27,7 @@ public:
     void OpenConfiguration();
     void SaveConfiguration();
     void CompareWithInstrument();
-    void LinePanelClick();  // "Линия приборов…": the line panel, one per window
+    void ShowLinePanel();  // "Линия приборов…": the line panel, one per window
     void ReportClick();
 
 private:
