@@ -107,7 +107,7 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     connect(save, &QAction::triggered, this, gated(&FileMenu::SaveConfiguration));
     connect(compare_, &QAction::triggered, this, gated(&FileMenu::CompareWithInstrument));
     connect(line, &QAction::triggered, this, [this] { Guarded([this] { ShowLinePanel(); }); });
-    connect(report, &QAction::triggered, this, gated(&FileMenu::ReportClick));
+    connect(report, &QAction::triggered, this, gated(&FileMenu::MakeReport));
     connect(menu, &QMenu::aboutToShow, this, [this] { compare_->setEnabled(core_.Connected()); });
 }
 
@@ -167,6 +167,6 @@ void FileMenu::CompareWithInstrument() {
     }
 }
 
-void FileMenu::ReportClick() { MakeWindowReport(window_, core_, openedFile_); }
+void FileMenu::MakeReport() { MakeWindowReport(window_, core_, openedFile_); }
 
 }  // namespace vok

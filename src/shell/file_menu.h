@@ -28,7 +28,7 @@ public:
     void SaveConfiguration();
     void CompareWithInstrument();
     void ShowLinePanel();  // "Линия приборов…": the line panel, one per window
-    void ReportClick();
+    void MakeReport();
 
 private:
     QString StartFolder() const;
