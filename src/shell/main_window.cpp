@@ -237,7 +237,7 @@ void MainWindow::Wire() {
     connect(portList->lineEdit(), &QLineEdit::returnPressed, this, [&gate, &core, portList] {
         gate.Exclusive([&] { core.EnterPort(portList->currentText().toStdString()); });
     });
-    click("ScanDevices", [this] { scanDialog().ScanDevicesClick(); });
+    click("ScanDevices", [this] { scanDialog().OpenForScan(); });
 
     // Text typed into the wiring list that names no scheme commits nothing; on Enter or leaving,
     // the list shows the scheme the image holds again instead of keeping the text.

@@ -183,7 +183,7 @@ ScanPlan ScanDialog::Plan() const {
     return plan;
 }
 
-void ScanDialog::ScanDevicesClick() {
+void ScanDialog::OpenForScan() {
     if (core_.OpenScan()) open();
 }
 

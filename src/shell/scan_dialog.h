@@ -20,7 +20,7 @@ public:
     ScanDialog(Configurator& core, QWidget* parent);
 
     // ScanDevices: opens the dialog, window-modal, when the core allows a scan now.
-    void ScanDevicesClick();
+    void OpenForScan();
 
     // Every way of closing (Esc, the window's close button, "Закрыть", "Подключить") stops a
     // running scan first.
