@@ -117,7 +117,7 @@ QMenu* LogPaneTools::ContextMenu(const QPoint& at) {
     QAction* save = menu->addAction(QStringLiteral("Сохранить журнал…"));
     save->setObjectName(QStringLiteral("SaveLog"));
     save->setEnabled(!pane_->document()->isEmpty());
-    connect(save, &QAction::triggered, this, [this] { Guarded([this] { SaveLogClick(); }); });
+    connect(save, &QAction::triggered, this, [this] { Guarded([this] { ChooseFileAndSaveLog(); }); });
     return menu;
 }
 
@@ -134,7 +134,7 @@ bool LogPaneTools::SaveLog(const QString& path) {
     return true;
 }
 
-void LogPaneTools::SaveLogClick() {
+void LogPaneTools::ChooseFileAndSaveLog() {
     const QString path = chooseFile_(QStringLiteral("Сохранить журнал"),
                                      Stamped(QStringLiteral("'журнал-'yyyyMMdd-HHmmss'.txt'")));
     if (!path.isEmpty()) SaveLog(path);

@@ -54,7 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SaveLogClick();
+    void ChooseFileAndSaveLog();
     void RecordTrafficClick();
 
     QMainWindow* window_;
