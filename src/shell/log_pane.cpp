@@ -78,7 +78,8 @@ LogPaneTools::LogPaneTools(QMainWindow* window, QtControls& controls, LogRecordi
     servicePanel_ = window->findChild<QFrame*>(QStringLiteral("PanelEEtoMemo"));
     record_->setVisible(!servicePanel_->isHidden());
     servicePanel_->installEventFilter(this);
-    connect(record_, &QAbstractButton::clicked, this, [this] { Guarded([this] { RecordTrafficClick(); }); });
+    connect(record_, &QAbstractButton::clicked, this,
+            [this] { Guarded([this] { ToggleTrafficRecording(); }); });
 
     controls_.lineAppended = [this](std::string_view line) {
         recording_.LineAppended(line);
@@ -140,7 +141,7 @@ void LogPaneTools::ChooseFileAndSaveLog() {
     if (!path.isEmpty()) SaveLog(path);
 }
 
-void LogPaneTools::RecordTrafficClick() {
+void LogPaneTools::ToggleTrafficRecording() {
     if (recording_.Running()) {
         recording_.Stop();
         return;

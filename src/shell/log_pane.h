@@ -55,7 +55,7 @@ protected:
 
 private:
     void ChooseFileAndSaveLog();
-    void RecordTrafficClick();
+    void ToggleTrafficRecording();
 
     QMainWindow* window_;
     QtControls& controls_;
