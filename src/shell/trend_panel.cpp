@@ -114,7 +114,7 @@ TrendPanel::TrendPanel(QWidget* parent) : QWidget(parent) {
     connect(spans, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(Spans.size())) chart_->SetSpan(Spans[index].ms);
     });
-    connect(record, &QAbstractButton::clicked, this, [this] { Guarded([this] { RecordCsvClick(); }); });
+    connect(record, &QAbstractButton::clicked, this, [this] { Guarded([this] { ToggleCsvRecording(); }); });
     chooseFile_ = [](QWidget* owner, const QString& caption) {
         const QString name =
             QDateTime::currentDateTime().toString(QStringLiteral("'измерение-'yyyyMMdd-HHmmss'.csv'"));
@@ -165,7 +165,7 @@ void TrendPanel::Attach(MeasurementRecord& record) {
     };
 }
 
-void TrendPanel::RecordCsvClick() {
+void TrendPanel::ToggleCsvRecording() {
     if (record_ == nullptr) return;
     if (record_->Recording()) {
         record_->StopRecording();

@@ -36,7 +36,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void RecordCsvClick();
+    void ToggleCsvRecording();
     void TakePageColour();
 
     MeasurementRecord* record_ = nullptr;
