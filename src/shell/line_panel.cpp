@@ -221,7 +221,7 @@ void LinePanel::Build() {
     };
     connect(open, &QPushButton::clicked, this, handler(&LinePanel::OpenClick));
     connect(save, &QPushButton::clicked, this, handler(&LinePanel::SaveClick));
-    connect(addButton, &QPushButton::clicked, this, handler(&LinePanel::AddClick));
+    connect(addButton, &QPushButton::clicked, this, handler(&LinePanel::AddInstrument));
     connect(fromScan, &QPushButton::clicked, this, handler(&LinePanel::TakeScanFinds));
     connect(remove, &QPushButton::clicked, this, handler(&LinePanel::RemoveClick));
     connect(reference, &QPushButton::clicked, this, handler(&LinePanel::ReferenceClick));
@@ -375,7 +375,7 @@ void LinePanel::RunOperation(Operation&& operation) {
     Say(QStringLiteral("Готово: %1, отличаются: %2, сбой: %3").arg(good).arg(different).arg(failed));
 }
 
-void LinePanel::AddClick() {
+void LinePanel::AddInstrument() {
     PlannedInstrument in{tag_->text().trimmed().toStdString(),
                          static_cast<uint8_t>(address_->value()),
                          speed_->currentIndex(),

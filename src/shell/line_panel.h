@@ -72,7 +72,7 @@ private:
     void ShowDifferences();
     void Say(const QString& text);
 
-    void AddClick();
+    void AddInstrument();
     void RemoveClick();
     void ReferenceClick();
     void OpenClick();
