@@ -223,7 +223,7 @@ void LinePanel::Build() {
     connect(save, &QPushButton::clicked, this, handler(&LinePanel::SaveClick));
     connect(addButton, &QPushButton::clicked, this, handler(&LinePanel::AddInstrument));
     connect(fromScan, &QPushButton::clicked, this, handler(&LinePanel::TakeScanFinds));
-    connect(remove, &QPushButton::clicked, this, handler(&LinePanel::RemoveClick));
+    connect(remove, &QPushButton::clicked, this, handler(&LinePanel::RemoveSelected));
     connect(reference, &QPushButton::clicked, this, handler(&LinePanel::ReferenceClick));
     connect(read, &QPushButton::clicked, this, handler(&LinePanel::ReadClick));
     connect(compare, &QPushButton::clicked, this, handler(&LinePanel::CompareClick));
@@ -419,7 +419,7 @@ void LinePanel::TakeScanFinds() {
                       : QStringLiteral("Из поиска добавлено приборов: %1").arg(added));
 }
 
-void LinePanel::RemoveClick() {
+void LinePanel::RemoveSelected() {
     if (line_.Running() || line_.Measuring()) return;
     std::set<int> rows;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.insert(index.row());

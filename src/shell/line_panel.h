@@ -73,7 +73,7 @@ private:
     void Say(const QString& text);
 
     void AddInstrument();
-    void RemoveClick();
+    void RemoveSelected();
     void ReferenceClick();
     void OpenClick();
     void SaveClick();
