@@ -224,7 +224,7 @@ void LinePanel::Build() {
     connect(addButton, &QPushButton::clicked, this, handler(&LinePanel::AddInstrument));
     connect(fromScan, &QPushButton::clicked, this, handler(&LinePanel::TakeScanFinds));
     connect(remove, &QPushButton::clicked, this, handler(&LinePanel::RemoveSelected));
-    connect(reference, &QPushButton::clicked, this, handler(&LinePanel::ReferenceClick));
+    connect(reference, &QPushButton::clicked, this, handler(&LinePanel::ChooseReference));
     connect(read, &QPushButton::clicked, this, handler(&LinePanel::ReadClick));
     connect(compare, &QPushButton::clicked, this, handler(&LinePanel::CompareClick));
     connect(write, &QPushButton::clicked, this, handler(&LinePanel::WriteClick));
@@ -429,7 +429,7 @@ void LinePanel::RemoveSelected() {
     Refill();
 }
 
-void LinePanel::ReferenceClick() {
+void LinePanel::ChooseReference() {
     const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Образцовая конфигурация"),
                                                       lastFolder_, ConfigFilter);
     if (name.isEmpty()) return;

@@ -74,7 +74,7 @@ private:
 
     void AddInstrument();
     void RemoveSelected();
-    void ReferenceClick();
+    void ChooseReference();
     void OpenClick();
     void SaveClick();
     void ReadClick();
