@@ -219,7 +219,7 @@ void LinePanel::Build() {
     const auto handler = [this](void (LinePanel::*click)()) {
         return [this, click] { Guarded([this, click] { (this->*click)(); }); };
     };
-    connect(open, &QPushButton::clicked, this, handler(&LinePanel::OpenClick));
+    connect(open, &QPushButton::clicked, this, handler(&LinePanel::ChooseAndOpenLine));
     connect(save, &QPushButton::clicked, this, handler(&LinePanel::SaveClick));
     connect(addButton, &QPushButton::clicked, this, handler(&LinePanel::AddInstrument));
     connect(fromScan, &QPushButton::clicked, this, handler(&LinePanel::TakeScanFinds));
@@ -478,7 +478,7 @@ bool LinePanel::SaveLine(const QString& file) {
     return true;
 }
 
-void LinePanel::OpenClick() {
+void LinePanel::ChooseAndOpenLine() {
     const QString name =
         QFileDialog::getOpenFileName(this, QStringLiteral("Открыть линию"), lastFolder_, LineFilter);
     if (name.isEmpty()) return;

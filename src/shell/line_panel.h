@@ -75,7 +75,7 @@ private:
     void AddInstrument();
     void RemoveSelected();
     void ChooseReference();
-    void OpenClick();
+    void ChooseAndOpenLine();
     void SaveClick();
     void ReadClick();
     void CompareClick();
