@@ -220,7 +220,7 @@ void LinePanel::Build() {
         return [this, click] { Guarded([this, click] { (this->*click)(); }); };
     };
     connect(open, &QPushButton::clicked, this, handler(&LinePanel::ChooseAndOpenLine));
-    connect(save, &QPushButton::clicked, this, handler(&LinePanel::SaveClick));
+    connect(save, &QPushButton::clicked, this, handler(&LinePanel::ChooseAndSaveLine));
     connect(addButton, &QPushButton::clicked, this, handler(&LinePanel::AddInstrument));
     connect(fromScan, &QPushButton::clicked, this, handler(&LinePanel::TakeScanFinds));
     connect(remove, &QPushButton::clicked, this, handler(&LinePanel::RemoveSelected));
@@ -486,7 +486,7 @@ void LinePanel::ChooseAndOpenLine() {
     OpenLine(name);
 }
 
-void LinePanel::SaveClick() {
+void LinePanel::ChooseAndSaveLine() {
     QString name =
         QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить линию"), lastFolder_, LineFilter);
     if (name.isEmpty()) return;

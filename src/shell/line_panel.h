@@ -76,7 +76,7 @@ private:
     void RemoveSelected();
     void ChooseReference();
     void ChooseAndOpenLine();
-    void SaveClick();
+    void ChooseAndSaveLine();
     void ReadClick();
     void CompareClick();
     void WriteClick();
