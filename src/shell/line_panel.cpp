@@ -225,7 +225,7 @@ void LinePanel::Build() {
     connect(fromScan, &QPushButton::clicked, this, handler(&LinePanel::TakeScanFinds));
     connect(remove, &QPushButton::clicked, this, handler(&LinePanel::RemoveSelected));
     connect(reference, &QPushButton::clicked, this, handler(&LinePanel::ChooseReference));
-    connect(read, &QPushButton::clicked, this, handler(&LinePanel::ReadClick));
+    connect(read, &QPushButton::clicked, this, handler(&LinePanel::ChooseFolderAndRead));
     connect(compare, &QPushButton::clicked, this, handler(&LinePanel::CompareClick));
     connect(write, &QPushButton::clicked, this, handler(&LinePanel::WriteClick));
     connect(newAddress, &QPushButton::clicked, this, handler(&LinePanel::NewAddressClick));
@@ -503,7 +503,7 @@ void LinePanel::ReadInto(const QString& folder) {
     });
 }
 
-void LinePanel::ReadClick() {
+void LinePanel::ChooseFolderAndRead() {
     const QString folder = QFileDialog::getExistingDirectory(
         this, QStringLiteral("Папка для конфигураций"),
         lastFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)

@@ -77,7 +77,7 @@ private:
     void ChooseReference();
     void ChooseAndOpenLine();
     void ChooseAndSaveLine();
-    void ReadClick();
+    void ChooseFolderAndRead();
     void CompareClick();
     void WriteClick();
     void NewAddressClick();
