@@ -226,7 +226,7 @@ void LinePanel::Build() {
     connect(remove, &QPushButton::clicked, this, handler(&LinePanel::RemoveSelected));
     connect(reference, &QPushButton::clicked, this, handler(&LinePanel::ChooseReference));
     connect(read, &QPushButton::clicked, this, handler(&LinePanel::ChooseFolderAndRead));
-    connect(compare, &QPushButton::clicked, this, handler(&LinePanel::CompareClick));
+    connect(compare, &QPushButton::clicked, this, handler(&LinePanel::CompareSelected));
     connect(write, &QPushButton::clicked, this, handler(&LinePanel::WriteClick));
     connect(newAddress, &QPushButton::clicked, this, handler(&LinePanel::NewAddressClick));
     connect(measure_, &QPushButton::clicked, this, handler(&LinePanel::MeasureClick));
@@ -513,7 +513,7 @@ void LinePanel::ChooseFolderAndRead() {
     ReadInto(folder);
 }
 
-void LinePanel::CompareClick() {
+void LinePanel::CompareSelected() {
     RunOperation([&](const std::vector<std::size_t>& rows) {
         return line_.Compare(rows, {}, stopOnFailure_->isChecked() ? OnFailure::Stop : OnFailure::GoOn);
     });

@@ -78,7 +78,7 @@ private:
     void ChooseAndOpenLine();
     void ChooseAndSaveLine();
     void ChooseFolderAndRead();
-    void CompareClick();
+    void CompareSelected();
     void WriteClick();
     void NewAddressClick();
     void MeasureClick();
