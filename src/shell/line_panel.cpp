@@ -227,7 +227,7 @@ void LinePanel::Build() {
     connect(reference, &QPushButton::clicked, this, handler(&LinePanel::ChooseReference));
     connect(read, &QPushButton::clicked, this, handler(&LinePanel::ChooseFolderAndRead));
     connect(compare, &QPushButton::clicked, this, handler(&LinePanel::CompareSelected));
-    connect(write, &QPushButton::clicked, this, handler(&LinePanel::WriteClick));
+    connect(write, &QPushButton::clicked, this, handler(&LinePanel::WriteSelected));
     connect(newAddress, &QPushButton::clicked, this, handler(&LinePanel::NewAddressClick));
     connect(measure_, &QPushButton::clicked, this, handler(&LinePanel::MeasureClick));
     connect(cancel_, &QPushButton::clicked, this, [this] { line_.Cancel(); });
@@ -520,7 +520,7 @@ void LinePanel::CompareSelected() {
     ShowDifferences();
 }
 
-void LinePanel::WriteClick() {
+void LinePanel::WriteSelected() {
     RunOperation([&](const std::vector<std::size_t>& rows) {
         return line_.Write(rows, {}, stopOnFailure_->isChecked() ? OnFailure::Stop : OnFailure::GoOn);
     });

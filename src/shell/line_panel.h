@@ -79,7 +79,7 @@ private:
     void ChooseAndSaveLine();
     void ChooseFolderAndRead();
     void CompareSelected();
-    void WriteClick();
+    void WriteSelected();
     void NewAddressClick();
     void MeasureClick();
 
