@@ -228,7 +228,7 @@ void LinePanel::Build() {
     connect(read, &QPushButton::clicked, this, handler(&LinePanel::ChooseFolderAndRead));
     connect(compare, &QPushButton::clicked, this, handler(&LinePanel::CompareSelected));
     connect(write, &QPushButton::clicked, this, handler(&LinePanel::WriteSelected));
-    connect(newAddress, &QPushButton::clicked, this, handler(&LinePanel::NewAddressClick));
+    connect(newAddress, &QPushButton::clicked, this, handler(&LinePanel::GiveNewAddress));
     connect(measure_, &QPushButton::clicked, this, handler(&LinePanel::MeasureClick));
     connect(cancel_, &QPushButton::clicked, this, [this] { line_.Cancel(); });
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -562,7 +562,7 @@ void LinePanel::ShowDifferences() {
     dialog->show();
 }
 
-void LinePanel::NewAddressClick() {
+void LinePanel::GiveNewAddress() {
     if (!MayRun()) return;
     const auto address = static_cast<uint8_t>(address_->value());
     const int speedIndex = speed_->currentIndex();

@@ -80,7 +80,7 @@ private:
     void ChooseFolderAndRead();
     void CompareSelected();
     void WriteSelected();
-    void NewAddressClick();
+    void GiveNewAddress();
     void MeasureClick();
 
     Configurator* core_;
