@@ -229,7 +229,7 @@ void LinePanel::Build() {
     connect(compare, &QPushButton::clicked, this, handler(&LinePanel::CompareSelected));
     connect(write, &QPushButton::clicked, this, handler(&LinePanel::WriteSelected));
     connect(newAddress, &QPushButton::clicked, this, handler(&LinePanel::GiveNewAddress));
-    connect(measure_, &QPushButton::clicked, this, handler(&LinePanel::MeasureClick));
+    connect(measure_, &QPushButton::clicked, this, handler(&LinePanel::ToggleMeasuring));
     connect(cancel_, &QPushButton::clicked, this, [this] { line_.Cancel(); });
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (filling_ || item->column() != ColTag) return;
@@ -616,7 +616,7 @@ void LinePanel::StopMeasuring() {
     if (closeWhenDone_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void LinePanel::MeasureClick() {
+void LinePanel::ToggleMeasuring() {
     if (!measure_->isChecked()) {
         StopMeasuring();
         return;

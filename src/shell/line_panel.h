@@ -81,7 +81,7 @@ private:
     void CompareSelected();
     void WriteSelected();
     void GiveNewAddress();
-    void MeasureClick();
+    void ToggleMeasuring();
 
     Configurator* core_;
     InstrumentLine line_;
