@@ -62,12 +62,9 @@ public:
     Measurement(ModbusMaster& master, TInstrument& instrument, Controls& controls, Connection& connection,
                 ConfigurationTransfer& transfer);
 
-    // The operator's start: the configuration read anew, measuring started, and status panel 4
-    // saying so; the operator's stop, also after a failed poll.
     void StartMeasuring();
     void StopMeasuring();
-    void PollTick();  // a tick of TimReadMGR: one poll, and the stop when it fails
-    // The mode itself, without a word on the status bar (a disconnection ends it too).
+    void PollTick();
     void StartMeasurement();
     void StopMeasurement();
     bool PollMeasurement(bool read);
