@@ -184,7 +184,7 @@ void Configurator::StartMeasurement() {
     session.During(Activity::Reading, [this] { measurement.StartMeasuring(); });
 }
 void Configurator::StopMeasurement() { measurement.StopMeasuring(); }
-void Configurator::PollMeasurement() { measurement.PollTick(); }
+void Configurator::PollMeasurement() { measurement.TimReadMGRTimer(); }
 void Configurator::ChooseItem(std::string_view list, int index) { refresh.ChooseItem(list, index); }
 void Configurator::MarkBox(std::string_view box, bool checked) { refresh.MarkBox(box, checked); }
 void Configurator::EnterField(std::string_view field) { entry.EnterField(field); }

@@ -95,7 +95,7 @@ void Measurement::StopMeasuring() {
     controls_.setStatus(4, "Останов измерения");
 }
 
-void Measurement::PollTick() {
+void Measurement::TimReadMGRTimer() {
     if (!PollMeasurement(true)) StopMeasuring();
 }
 

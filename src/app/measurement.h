@@ -64,7 +64,7 @@ public:
 
     void StartMeasuring();
     void StopMeasuring();
-    void PollTick();
+    void TimReadMGRTimer();
     void StartMeasurement();
     void StopMeasurement();
     bool PollMeasurement(bool read);
