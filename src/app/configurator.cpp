@@ -183,7 +183,7 @@ void Configurator::StartMeasurement() {
     // The configuration is read first; measuring runs from then on.
     session.During(Activity::Reading, [this] { measurement.StartMeasuring(); });
 }
-void Configurator::StopMeasurement() { measurement.StopMeasuring(); }
+void Configurator::StopMeasurement() { measurement.StopClick(); }
 void Configurator::PollMeasurement() { measurement.TimReadMGRTimer(); }
 void Configurator::ChooseItem(std::string_view list, int index) { refresh.ChooseItem(list, index); }
 void Configurator::MarkBox(std::string_view box, bool checked) { refresh.MarkBox(box, checked); }

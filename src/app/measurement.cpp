@@ -90,13 +90,13 @@ void Measurement::StartMeasuring() {
     controls_.setStatus(4, "Старт измерения");
 }
 
-void Measurement::StopMeasuring() {
+void Measurement::StopClick() {
     StopMeasurement();
     controls_.setStatus(4, "Останов измерения");
 }
 
 void Measurement::TimReadMGRTimer() {
-    if (!PollMeasurement(true)) StopMeasuring();
+    if (!PollMeasurement(true)) StopClick();
 }
 
 void Measurement::StartMeasurement() {

@@ -63,7 +63,7 @@ public:
                 ConfigurationTransfer& transfer);
 
     void StartMeasuring();
-    void StopMeasuring();
+    void StopClick();
     void TimReadMGRTimer();
     void StartMeasurement();
     void StopMeasurement();

@@ -100,7 +100,7 @@ TEST_F(SessionTest, WhatRunsIsKnownWhileItRuns) {
 
     session->measurement.StartMeasuring();
     EXPECT_EQ(session->Running(), Activity::Measuring);
-    session->measurement.StopMeasuring();
+    session->measurement.StopClick();
     EXPECT_EQ(session->Running(), Activity::Idle);
 }
 
