@@ -181,7 +181,7 @@ void Configurator::RestartInstrument() {
 }
 void Configurator::StartMeasurement() {
     // The configuration is read first; measuring runs from then on.
-    session.During(Activity::Reading, [this] { measurement.StartMeasuring(); });
+    session.During(Activity::Reading, [this] { measurement.StartClick(); });
 }
 void Configurator::StopMeasurement() { measurement.StopClick(); }
 void Configurator::PollMeasurement() { measurement.TimReadMGRTimer(); }

@@ -83,7 +83,7 @@ Measurement::Measurement(ModbusMaster& master, TInstrument& instrument, Controls
       connection_(connection),
       transfer_(transfer) {}
 
-void Measurement::StartMeasuring() {
+void Measurement::StartClick() {
     // Measuring starts even when the read failed: with no instrument the first poll ends it.
     transfer_.ReadConfiguration();
     StartMeasurement();

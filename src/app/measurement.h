@@ -62,7 +62,7 @@ public:
     Measurement(ModbusMaster& master, TInstrument& instrument, Controls& controls, Connection& connection,
                 ConfigurationTransfer& transfer);
 
-    void StartMeasuring();
+    void StartClick();
     void StopClick();
     void TimReadMGRTimer();
     void StartMeasurement();

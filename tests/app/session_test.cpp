@@ -98,7 +98,7 @@ TEST_F(SessionTest, WhatRunsIsKnownWhileItRuns) {
     expected.insert(expected.end(), 3, Activity::Writing);
     EXPECT_EQ(seen, expected);
 
-    session->measurement.StartMeasuring();
+    session->measurement.StartClick();
     EXPECT_EQ(session->Running(), Activity::Measuring);
     session->measurement.StopClick();
     EXPECT_EQ(session->Running(), Activity::Idle);
