@@ -192,7 +192,7 @@ void Configurator::FieldKey(std::string_view field, int key, std::string_view te
     entry.FieldKey(field, key, text);
 }
 void Configurator::LeaveField(std::string_view field, std::string_view text) {
-    entry.LeaveField(field, text);
+    entry.InRlinExit(field, text);
 }
 void Configurator::ChooseAddress(uint8_t address) { session.ChooseAddress(address); }
 void Configurator::ChooseSpeed(int speedIndex) { session.ChooseSpeed(speedIndex); }

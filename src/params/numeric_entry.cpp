@@ -93,7 +93,7 @@ void NumericEntry::FieldKey(std::string_view field, int key, std::string_view te
     if (key == KeyEnter) Commit(field, text);
 }
 
-void NumericEntry::LeaveField(std::string_view field, std::string_view text) { Commit(field, text); }
+void NumericEntry::InRlinExit(std::string_view field, std::string_view text) { Commit(field, text); }
 
 bool NumericEntry::Entered(std::string_view field) const {
     const SettingControl* f = FindNumericControl(field);

@@ -6,7 +6,7 @@
 //
 // The window does the rest of what a field needs (see NumericFields() in params/input_types.h):
 // it selects the whole text after EnterField, gives the fields their maximum length, and calls
-// LeaveField only when the operator really leaves the field, not when a message box, a menu or
+// InRlinExit only when the operator really leaves the field, not when a message box, a menu or
 // another application takes the focus. The reading and limits themselves are in
 // params/number_text.h and params/entry_limits.h.
 #pragma once
@@ -48,7 +48,7 @@ public:
     // commit only from the field EditParam belongs to; any other field's commit stores nothing.
     void EnterField(std::string_view field);
     void FieldKey(std::string_view field, int key, std::string_view text);
-    void LeaveField(std::string_view field, std::string_view text);
+    void InRlinExit(std::string_view field, std::string_view text);
 
     // Whether EditParam is this field's parameter (it was the field last entered).
     bool Entered(std::string_view field) const;

@@ -91,12 +91,12 @@ TEST(NumberTextLocale, EnteringAndLeavingAFieldUnderAnotherDecimalPoint) {
 
         w.entry.EnterField("Dphi");
         EXPECT_EQ(w.Text("Dphi"), separator == ',' ? "125,5" : "125.5");
-        EXPECT_NO_THROW(w.entry.LeaveField("Dphi", w.controls.text("Dphi")));
+        EXPECT_NO_THROW(w.entry.InRlinExit("Dphi", w.controls.text("Dphi")));
         EXPECT_EQ(w.Word(DphiSlot), 1255);
 
         w.entry.EnterField("InRlin");
         EXPECT_EQ(w.Text("InRlin"), separator == ',' ? "0,00" : "0.00");
-        EXPECT_NO_THROW(w.entry.LeaveField("InRlin", w.controls.text("InRlin")));
+        EXPECT_NO_THROW(w.entry.InRlinExit("InRlin", w.controls.text("InRlin")));
     }
 }
 

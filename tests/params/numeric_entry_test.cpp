@@ -89,7 +89,7 @@ TEST(NumericEntry, SeparatorIsNormalisedIntoTheField) {
         const Image before = w.instrument.ED;
         w.entry.EnterField("Dphi");
         w.controls.setText("Dphi", separator == '.' ? "1,2,3" : "1.2.3");
-        EXPECT_EQ(Refusals([&] { w.entry.LeaveField("Dphi", w.controls.text("Dphi")); }), 1);
+        EXPECT_EQ(Refusals([&] { w.entry.InRlinExit("Dphi", w.controls.text("Dphi")); }), 1);
         EXPECT_EQ(w.Text("Dphi"), separator == '.' ? "1.2.3" : "1,2,3");  // the field keeps the text
         EXPECT_EQ(w.instrument.ED, before);
     }
@@ -101,7 +101,7 @@ TEST(NumericEntry, RefusedOncePerCommitAttempt) {
     w.entry.EnterField("Icod");
     w.controls.setText("Icod", "abc");
     int refusals = Refusals([&] { w.entry.FieldKey("Icod", KeyEnter, w.controls.text("Icod")); });
-    refusals += Refusals([&] { w.entry.LeaveField("Icod", w.controls.text("Icod")); });
+    refusals += Refusals([&] { w.entry.InRlinExit("Icod", w.controls.text("Icod")); });
     EXPECT_EQ(refusals, 2);
     EXPECT_EQ(w.instrument.ED, before);
     // Any other key is left to the field.
@@ -278,7 +278,7 @@ TEST(NumericEntry, LeavingWithoutTypingStoresTheShownValueAgain) {
                 w.entry.EnterField(field);
                 w.entry.FieldKey(field, KeyEnter,
                                  w.controls.text(field));  // Enter commits, leaving commits again
-                w.entry.LeaveField(field, w.controls.text(field));
+                w.entry.InRlinExit(field, w.controls.text(field));
                 EXPECT_EQ(Stored(w, field), values[i]) << field;
             }
             if (pass == 1 || layout32) {
@@ -300,12 +300,12 @@ TEST(NumericEntry, CommitFromAFieldNotEnteredStoresNothing) {
         for (const std::string_view other : {"gCh1", "Dplo", "Dphi", "InRlin"}) {
             w.controls.setText(other, "5");
             w.entry.FieldKey(other, KeyEnter, w.controls.text(other));
-            w.entry.LeaveField(other, w.controls.text(other));
+            w.entry.InRlinExit(other, w.controls.text(other));
             EXPECT_EQ(w.instrument.ED, before) << other;
             EXPECT_EQ(w.Text(other), "5") << other;
         }
         w.controls.setText("gCh1", "abc");  // no format error either: nothing of gCh1's is committed
-        EXPECT_EQ(Refusals([&] { w.entry.LeaveField("gCh1", w.controls.text("gCh1")); }), 0);
+        EXPECT_EQ(Refusals([&] { w.entry.InRlinExit("gCh1", w.controls.text("gCh1")); }), 0);
         // The entered field itself still commits.
         w.controls.setText("sCh1", "5");
         w.entry.FieldKey("sCh1", KeyEnter, w.controls.text("sCh1"));
@@ -324,7 +324,7 @@ TEST(NumericEntry, AValueReadOutsideItsLimitsIsLimitedWhenTheFieldIsLeft) {
     w.ReadConfiguration(read);
     EXPECT_EQ(w.Text("sCh1"), "3000.0");
     w.entry.EnterField("sCh1");
-    w.entry.LeaveField("sCh1", w.controls.text("sCh1"));
+    w.entry.InRlinExit("sCh1", w.controls.text("sCh1"));
     EXPECT_EQ(w.instrument.ReadSetPoint(10), 3200);
     EXPECT_EQ(w.Text("sCh1"), "320.0");
 }
@@ -366,7 +366,7 @@ TEST(NumericEntry, HostileTextsAreRefusedOrLimited) {
                 const Image before = w.instrument.ED;
                 w.entry.EnterField(field);
                 w.controls.setText(field, c.text);
-                EXPECT_EQ(Refusals([&] { w.entry.LeaveField(field, w.controls.text(field)); }),
+                EXPECT_EQ(Refusals([&] { w.entry.InRlinExit(field, w.controls.text(field)); }),
                           c.refused ? 1 : 0);
                 if (c.refused) {
                     EXPECT_EQ(w.instrument.ED, before);

@@ -73,7 +73,7 @@ public:
     void Type(std::string_view field, std::string_view text) {
         entry.EnterField(field);
         controls.setText(field, text);
-        entry.LeaveField(field, controls.text(field));
+        entry.InRlinExit(field, controls.text(field));
     }
     void TypeEnter(std::string_view field, std::string_view text) {
         entry.EnterField(field);
