@@ -189,7 +189,7 @@ void Configurator::ChooseItem(std::string_view list, int index) { refresh.Choose
 void Configurator::MarkBox(std::string_view box, bool checked) { refresh.MarkBox(box, checked); }
 void Configurator::EnterField(std::string_view field) { entry.EnterField(field); }
 void Configurator::FieldKey(std::string_view field, int key, std::string_view text) {
-    entry.FieldKey(field, key, text);
+    entry.InRlinKeyDown(field, key, text);
 }
 void Configurator::LeaveField(std::string_view field, std::string_view text) {
     entry.InRlinExit(field, text);

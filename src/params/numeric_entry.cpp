@@ -89,7 +89,7 @@ void NumericEntry::EnterField(std::string_view field) {
     controls_.setText(field, FormatFixed(EditValue, DecimalsOf(EditFormat), controls_.decimalSeparator()));
 }
 
-void NumericEntry::FieldKey(std::string_view field, int key, std::string_view text) {
+void NumericEntry::InRlinKeyDown(std::string_view field, int key, std::string_view text) {
     if (key == KeyEnter) Commit(field, text);
 }
 

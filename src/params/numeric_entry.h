@@ -47,7 +47,7 @@ public:
     // HandlerError("Неверный формат числа") after nothing has been stored. Enter and leaving
     // commit only from the field EditParam belongs to; any other field's commit stores nothing.
     void EnterField(std::string_view field);
-    void FieldKey(std::string_view field, int key, std::string_view text);
+    void InRlinKeyDown(std::string_view field, int key, std::string_view text);
     void InRlinExit(std::string_view field, std::string_view text);
 
     // Whether EditParam is this field's parameter (it was the field last entered).

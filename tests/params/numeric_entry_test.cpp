@@ -100,12 +100,12 @@ TEST(NumericEntry, RefusedOncePerCommitAttempt) {
     const Image before = w.instrument.ED;
     w.entry.EnterField("Icod");
     w.controls.setText("Icod", "abc");
-    int refusals = Refusals([&] { w.entry.FieldKey("Icod", KeyEnter, w.controls.text("Icod")); });
+    int refusals = Refusals([&] { w.entry.InRlinKeyDown("Icod", KeyEnter, w.controls.text("Icod")); });
     refusals += Refusals([&] { w.entry.InRlinExit("Icod", w.controls.text("Icod")); });
     EXPECT_EQ(refusals, 2);
     EXPECT_EQ(w.instrument.ED, before);
     // Any other key is left to the field.
-    EXPECT_EQ(Refusals([&] { w.entry.FieldKey("Icod", 'a', w.controls.text("Icod")); }), 0);
+    EXPECT_EQ(Refusals([&] { w.entry.InRlinKeyDown("Icod", 'a', w.controls.text("Icod")); }), 0);
     EXPECT_EQ(w.instrument.ED, before);
 }
 
@@ -276,8 +276,8 @@ TEST(NumericEntry, LeavingWithoutTypingStoresTheShownValueAgain) {
             for (std::size_t i = 0; i < std::size(fields); ++i) {
                 const std::string_view field = fields[i];
                 w.entry.EnterField(field);
-                w.entry.FieldKey(field, KeyEnter,
-                                 w.controls.text(field));  // Enter commits, leaving commits again
+                w.entry.InRlinKeyDown(field, KeyEnter,
+                                      w.controls.text(field));  // Enter commits, leaving commits again
                 w.entry.InRlinExit(field, w.controls.text(field));
                 EXPECT_EQ(Stored(w, field), values[i]) << field;
             }
@@ -299,7 +299,7 @@ TEST(NumericEntry, CommitFromAFieldNotEnteredStoresNothing) {
         const Image before = w.instrument.ED;
         for (const std::string_view other : {"gCh1", "Dplo", "Dphi", "InRlin"}) {
             w.controls.setText(other, "5");
-            w.entry.FieldKey(other, KeyEnter, w.controls.text(other));
+            w.entry.InRlinKeyDown(other, KeyEnter, w.controls.text(other));
             w.entry.InRlinExit(other, w.controls.text(other));
             EXPECT_EQ(w.instrument.ED, before) << other;
             EXPECT_EQ(w.Text(other), "5") << other;
@@ -308,7 +308,7 @@ TEST(NumericEntry, CommitFromAFieldNotEnteredStoresNothing) {
         EXPECT_EQ(Refusals([&] { w.entry.InRlinExit("gCh1", w.controls.text("gCh1")); }), 0);
         // The entered field itself still commits.
         w.controls.setText("sCh1", "5");
-        w.entry.FieldKey("sCh1", KeyEnter, w.controls.text("sCh1"));
+        w.entry.InRlinKeyDown("sCh1", KeyEnter, w.controls.text("sCh1"));
         EXPECT_EQ(Stored(w, "sCh1"), 50);
         EXPECT_TRUE(w.entry.Entered("sCh1"));
         EXPECT_FALSE(w.entry.Entered("gCh1"));

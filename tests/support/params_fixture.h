@@ -78,7 +78,7 @@ public:
     void TypeEnter(std::string_view field, std::string_view text) {
         entry.EnterField(field);
         controls.setText(field, text);
-        entry.FieldKey(field, KeyEnter, controls.text(field));
+        entry.InRlinKeyDown(field, KeyEnter, controls.text(field));
     }
 
     int32_t Word(ParamIndex slot) const { return instrument.ReadRangeWord(slot); }
