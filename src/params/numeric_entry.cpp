@@ -78,7 +78,7 @@ int32_t StoreEntry(TInstrument& in, ParamIndex p, int64_t raw) {
 NumericEntry::NumericEntry(TInstrument& instrument, Controls& controls, FormRefresh& refresh)
     : instrument_(instrument), controls_(controls), refresh_(refresh) {}
 
-void NumericEntry::EnterField(std::string_view field) {
+void NumericEntry::InRlinEnter(std::string_view field) {
     EditFormat = "0.0";
     if (const SettingControl* f = FindNumericControl(field)) {
         EditParam = static_cast<int16_t>(PlaceOf(instrument_, *f));

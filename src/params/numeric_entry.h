@@ -5,7 +5,7 @@
 // limited and stored when Enter is pressed or the field is left.
 //
 // The window does the rest of what a field needs (see NumericFields() in params/input_types.h):
-// it selects the whole text after EnterField, gives the fields their maximum length, and calls
+// it selects the whole text after InRlinEnter, gives the fields their maximum length, and calls
 // InRlinExit only when the operator really leaves the field, not when a message box, a menu or
 // another application takes the focus. The reading and limits themselves are in
 // params/number_text.h and params/entry_limits.h.
@@ -46,7 +46,7 @@ public:
     // when it is left. A text that is not a number raises
     // HandlerError("Неверный формат числа") after nothing has been stored. Enter and leaving
     // commit only from the field EditParam belongs to; any other field's commit stores nothing.
-    void EnterField(std::string_view field);
+    void InRlinEnter(std::string_view field);
     void InRlinKeyDown(std::string_view field, int key, std::string_view text);
     void InRlinExit(std::string_view field, std::string_view text);
 

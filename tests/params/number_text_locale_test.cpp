@@ -89,12 +89,12 @@ TEST(NumberTextLocale, EnteringAndLeavingAFieldUnderAnotherDecimalPoint) {
         w.Type("Dphi", separator == ',' ? "125,5" : "125.5");
         ASSERT_EQ(w.Word(DphiSlot), 1255);
 
-        w.entry.EnterField("Dphi");
+        w.entry.InRlinEnter("Dphi");
         EXPECT_EQ(w.Text("Dphi"), separator == ',' ? "125,5" : "125.5");
         EXPECT_NO_THROW(w.entry.InRlinExit("Dphi", w.controls.text("Dphi")));
         EXPECT_EQ(w.Word(DphiSlot), 1255);
 
-        w.entry.EnterField("InRlin");
+        w.entry.InRlinEnter("InRlin");
         EXPECT_EQ(w.Text("InRlin"), separator == ',' ? "0,00" : "0.00");
         EXPECT_NO_THROW(w.entry.InRlinExit("InRlin", w.controls.text("InRlin")));
     }

@@ -42,28 +42,28 @@ TEST(NumericEntry, EnteringAFieldShowsItsValueWithItsDecimals) {
         ParamsWindow w(',');
         UseLayout(w, layout32);
         w.instrument.WriteSetPoint(11, -123);
-        w.entry.EnterField("sCh2");
+        w.entry.InRlinEnter("sCh2");
         EXPECT_EQ(w.entry.EditParam, layout32 ? 220 : 198);
         EXPECT_EQ(w.entry.EditFormat, "0.0");
         EXPECT_FLOAT_EQ(w.entry.EditValue, -12.3f);
         EXPECT_EQ(w.Text("sCh2"), "-12,3");
 
         w.instrument.WriteU16(52, 1234);
-        w.entry.EnterField("InRlin");
+        w.entry.InRlinEnter("InRlin");
         EXPECT_EQ(w.entry.EditParam, 52);
         EXPECT_EQ(w.entry.EditFormat, "0.00");
         EXPECT_EQ(w.Text("InRlin"), "12,34");
 
-        w.entry.EnterField("gCh5");
+        w.entry.InRlinEnter("gCh5");
         EXPECT_EQ(w.entry.EditParam, layout32 ? 252 : 214);
-        w.entry.EnterField("Icod");
+        w.entry.InRlinEnter("Icod");
         EXPECT_EQ(w.entry.EditFormat, "0.00");
-        w.entry.EnterField("Iohi");
+        w.entry.InRlinEnter("Iohi");
         EXPECT_EQ(w.entry.EditParam, 44);
         EXPECT_EQ(w.entry.EditFormat, "0.0");
         EXPECT_EQ(w.Text("Iohi"), "100,0");
         // A name not in the table keeps the parameter of the last field.
-        w.entry.EnterField("PswValue");
+        w.entry.InRlinEnter("PswValue");
         EXPECT_EQ(w.entry.EditParam, 44);
     }
 }
@@ -87,7 +87,7 @@ TEST(NumericEntry, SeparatorIsNormalisedIntoTheField) {
     for (const char separator : {'.', ','}) {
         ParamsWindow w(separator);
         const Image before = w.instrument.ED;
-        w.entry.EnterField("Dphi");
+        w.entry.InRlinEnter("Dphi");
         w.controls.setText("Dphi", separator == '.' ? "1,2,3" : "1.2.3");
         EXPECT_EQ(Refusals([&] { w.entry.InRlinExit("Dphi", w.controls.text("Dphi")); }), 1);
         EXPECT_EQ(w.Text("Dphi"), separator == '.' ? "1.2.3" : "1,2,3");  // the field keeps the text
@@ -98,7 +98,7 @@ TEST(NumericEntry, SeparatorIsNormalisedIntoTheField) {
 TEST(NumericEntry, RefusedOncePerCommitAttempt) {
     ParamsWindow w;
     const Image before = w.instrument.ED;
-    w.entry.EnterField("Icod");
+    w.entry.InRlinEnter("Icod");
     w.controls.setText("Icod", "abc");
     int refusals = Refusals([&] { w.entry.InRlinKeyDown("Icod", KeyEnter, w.controls.text("Icod")); });
     refusals += Refusals([&] { w.entry.InRlinExit("Icod", w.controls.text("Icod")); });
@@ -218,7 +218,7 @@ TEST(NumericEntry, SetPointsFollowTheUnitSystem) {
         w.Type("sCh1", "300");  // conditional units: limited by Iohi, stored in entry 0
         EXPECT_EQ(w.instrument.ReadSetPoint(0), 2500);
         EXPECT_EQ(w.instrument.ReadSetPoint(10), 500);
-        w.entry.EnterField("sCh1");
+        w.entry.InRlinEnter("sCh1");
         EXPECT_FLOAT_EQ(w.entry.EditValue, 250.0f);
         EXPECT_EQ(w.entry.MapSetPoint(w.entry.EditParam), w.instrument.SetPointOffset[0]);
         w.Type("gCh3", "-1");
@@ -275,7 +275,7 @@ TEST(NumericEntry, LeavingWithoutTypingStoresTheShownValueAgain) {
             const Image settled = w.instrument.ED;
             for (std::size_t i = 0; i < std::size(fields); ++i) {
                 const std::string_view field = fields[i];
-                w.entry.EnterField(field);
+                w.entry.InRlinEnter(field);
                 w.entry.InRlinKeyDown(field, KeyEnter,
                                       w.controls.text(field));  // Enter commits, leaving commits again
                 w.entry.InRlinExit(field, w.controls.text(field));
@@ -295,7 +295,7 @@ TEST(NumericEntry, CommitFromAFieldNotEnteredStoresNothing) {
         ParamsWindow w;
         UseLayout(w, layout32);
         w.Pick("sRng", "Входной заданный");
-        w.entry.EnterField("sCh1");
+        w.entry.InRlinEnter("sCh1");
         const Image before = w.instrument.ED;
         for (const std::string_view other : {"gCh1", "Dplo", "Dphi", "InRlin"}) {
             w.controls.setText(other, "5");
@@ -323,7 +323,7 @@ TEST(NumericEntry, AValueReadOutsideItsLimitsIsLimitedWhenTheFieldIsLeft) {
     read = scratch.ED;
     w.ReadConfiguration(read);
     EXPECT_EQ(w.Text("sCh1"), "3000.0");
-    w.entry.EnterField("sCh1");
+    w.entry.InRlinEnter("sCh1");
     w.entry.InRlinExit("sCh1", w.controls.text("sCh1"));
     EXPECT_EQ(w.instrument.ReadSetPoint(10), 3200);
     EXPECT_EQ(w.Text("sCh1"), "320.0");
@@ -364,7 +364,7 @@ TEST(NumericEntry, HostileTextsAreRefusedOrLimited) {
                 UseLayout(w, layout32);
                 w.Pick("sRng", "Условный заданный");
                 const Image before = w.instrument.ED;
-                w.entry.EnterField(field);
+                w.entry.InRlinEnter(field);
                 w.controls.setText(field, c.text);
                 EXPECT_EQ(Refusals([&] { w.entry.InRlinExit(field, w.controls.text(field)); }),
                           c.refused ? 1 : 0);

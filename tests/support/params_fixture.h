@@ -71,12 +71,12 @@ public:
 
     // The operator enters a field, types a text and leaves it (or presses Enter in it).
     void Type(std::string_view field, std::string_view text) {
-        entry.EnterField(field);
+        entry.InRlinEnter(field);
         controls.setText(field, text);
         entry.InRlinExit(field, controls.text(field));
     }
     void TypeEnter(std::string_view field, std::string_view text) {
-        entry.EnterField(field);
+        entry.InRlinEnter(field);
         controls.setText(field, text);
         entry.InRlinKeyDown(field, KeyEnter, controls.text(field));
     }
