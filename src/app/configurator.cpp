@@ -186,7 +186,7 @@ void Configurator::StartMeasurement() {
 void Configurator::StopMeasurement() { measurement.StopClick(); }
 void Configurator::PollMeasurement() { measurement.TimReadMGRTimer(); }
 void Configurator::ChooseItem(std::string_view list, int index) { refresh.ChooseItem(list, index); }
-void Configurator::MarkBox(std::string_view box, bool checked) { refresh.MarkBox(box, checked); }
+void Configurator::MarkBox(std::string_view box, bool checked) { refresh.CoolJunkClick(box, checked); }
 void Configurator::EnterField(std::string_view field) { entry.InRlinEnter(field); }
 void Configurator::FieldKey(std::string_view field, int key, std::string_view text) {
     entry.InRlinKeyDown(field, key, text);

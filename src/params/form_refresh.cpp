@@ -112,7 +112,7 @@ void FormRefresh::ShowInput(bool resetRange) {
     const bool wanted = in.ED[1] != 0;
     if (coolJunkMark_ != wanted) {
         controls_.setChecked("CoolJunk", wanted);
-        MarkBox("CoolJunk", wanted);
+        CoolJunkClick("CoolJunk", wanted);
     }
 
     controls_.setText("UnitMin", UnitText(t));
@@ -230,7 +230,7 @@ void FormRefresh::ShowList(std::string_view list) {
     SelectItem(controls_, list, ItemIndex(instrument_, *c));
 }
 
-void FormRefresh::MarkBox(std::string_view sender, bool checked) {
+void FormRefresh::CoolJunkClick(std::string_view sender, bool checked) {
     if (sender != "CoolJunk") return;
     coolJunkMark_ = checked;
     CommitCheck(1, checked);

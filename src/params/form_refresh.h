@@ -7,7 +7,7 @@
 //
 // A commit always writes ED first and then refreshes, so after every change the window shows what
 // the image holds. Selections made by a refresh commit nothing; the one exception is CoolJunk,
-// whose change of mark inside ShowInput runs MarkBox at once, nested in that refresh: the
+// whose change of mark inside ShowInput runs CoolJunkClick at once, nested in that refresh: the
 // window forwards only the operator's own picks and clicks (in Qt, QComboBox::activated and
 // QCheckBox::clicked) and leaves this nested call to the core.
 //
@@ -57,7 +57,7 @@ public:
     // Change handlers: the operator picked item `index` of the named list (-1: a typed text that
     // names none) / clicked the named box, which now shows `checked`.
     void ChooseItem(std::string_view sender, int index);
-    void MarkBox(std::string_view sender, bool checked);
+    void CoolJunkClick(std::string_view sender, bool checked);
     // The named list shows the item its byte of ED holds again: after text typed into it that
     // names no item, which commits nothing.
     void ShowList(std::string_view list);

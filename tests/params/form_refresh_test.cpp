@@ -374,7 +374,7 @@ TEST(FormRefresh, CheckingCoolJunkRefreshesOnlyTheInputPage) {
     EXPECT_EQ(w.Text("sCh1"), "stale");
     w.ClickCoolJunk();
     EXPECT_EQ(w.instrument.ED[1], 0);
-    w.refresh.MarkBox("SelMd", w.controls.checked("SelMd"));  // another sender commits nothing
+    w.refresh.CoolJunkClick("SelMd", w.controls.checked("SelMd"));  // another sender commits nothing
     EXPECT_EQ(w.instrument.ED[1], 0);
 }
 

@@ -66,7 +66,7 @@ public:
     }
     void ClickCoolJunk() {
         controls.setChecked("CoolJunk", !controls.checked("CoolJunk"));
-        refresh.MarkBox("CoolJunk", controls.checked("CoolJunk"));
+        refresh.CoolJunkClick("CoolJunk", controls.checked("CoolJunk"));
     }
 
     // The operator enters a field, types a text and leaves it (or presses Enter in it).
