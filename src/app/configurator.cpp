@@ -185,7 +185,7 @@ void Configurator::StartMeasurement() {
 }
 void Configurator::StopMeasurement() { measurement.StopClick(); }
 void Configurator::PollMeasurement() { measurement.TimReadMGRTimer(); }
-void Configurator::ChooseItem(std::string_view list, int index) { refresh.ChooseItem(list, index); }
+void Configurator::ChooseItem(std::string_view list, int index) { refresh.SelMdChange(list, index); }
 void Configurator::MarkBox(std::string_view box, bool checked) { refresh.CoolJunkClick(box, checked); }
 void Configurator::EnterField(std::string_view field) { entry.InRlinEnter(field); }
 void Configurator::FieldKey(std::string_view field, int key, std::string_view text) {

@@ -215,7 +215,7 @@ void FormRefresh::CommitCheck(ParamIndex pos, bool checked) {
     ShowInput(true);
 }
 
-void FormRefresh::ChooseItem(std::string_view sender, int index) {
+void FormRefresh::SelMdChange(std::string_view sender, int index) {
     const std::optional<ParamIndex> pos = ListBinding(sender);
     if (!pos) return;
     // No selected item (a typed text that matches none) commits nothing, so the byte keeps a

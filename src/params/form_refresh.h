@@ -56,7 +56,7 @@ public:
 
     // Change handlers: the operator picked item `index` of the named list (-1: a typed text that
     // names none) / clicked the named box, which now shows `checked`.
-    void ChooseItem(std::string_view sender, int index);
+    void SelMdChange(std::string_view sender, int index);
     void CoolJunkClick(std::string_view sender, bool checked);
     // The named list shows the item its byte of ED holds again: after text typed into it that
     // names no item, which commits nothing.

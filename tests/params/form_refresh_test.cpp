@@ -502,7 +502,7 @@ TEST(FormRefresh, CommitsIgnoreIndicesOutsideTheImage) {
     EXPECT_EQ(w.instrument.ED, before);
     w.refresh.CommitChoice(9, 17);  // the network address, as the address service stores it
     EXPECT_EQ(w.instrument.ED[9], 17);
-    w.refresh.ChooseItem("NoSuchList", w.controls.index("NoSuchList"));
+    w.refresh.SelMdChange("NoSuchList", w.controls.index("NoSuchList"));
     EXPECT_EQ(w.instrument.ED[9], 17);
 }
 

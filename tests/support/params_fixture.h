@@ -55,7 +55,7 @@ public:
     // The operator picks the item with this text (or index) in a list.
     void Pick(std::string_view list, int index) {
         controls.setIndex(list, index);
-        refresh.ChooseItem(list, index);
+        refresh.SelMdChange(list, index);
     }
     void Pick(std::string_view list, std::string_view item) {
         const auto& items = ListItems(list);
