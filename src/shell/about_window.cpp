@@ -89,15 +89,15 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void AboutWindow::ShowVersion() { version_->setText(QLatin1String(settings::ProgramVersion)); }
+void AboutWindow::FormActivate() { version_->setText(QLatin1String(settings::ProgramVersion)); }
 
 bool AboutWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) ShowVersion();
+    if (event->type() == QEvent::WindowActivate) FormActivate();
     return QDialog::event(event);
 }
 
 void AboutWindow::showEvent(QShowEvent* event) {
-    ShowVersion();
+    FormActivate();
     QDialog::showEvent(event);
 }
 

@@ -18,7 +18,7 @@ class AboutWindow : public QDialog {
 public:
     explicit AboutWindow(QWidget* parent = nullptr);
 
-    void ShowVersion();
+    void FormActivate();
 
 protected:
     bool event(QEvent* event) override;
