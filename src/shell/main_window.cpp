@@ -265,7 +265,7 @@ void MainWindow::Wire() {
 
     // The clock is the window's own and ticks on during an exchange.
     connect(findChild<QTimer*>(QStringLiteral("Timer_RealTimer")), &QTimer::timeout, this,
-            [this] { Guarded([this] { ShowClock(); }); });
+            [this] { Guarded([this] { Timer_RealTimerTimer(); }); });
     auto tick = [this, &gate](const char* name, std::function<void()> handler) {
         auto* timer = findChild<QTimer*>(QLatin1String(name));
         connect(timer, &QTimer::timeout, this, [&gate, timer, handler] { gate.Tick(timer, handler); });
@@ -282,7 +282,7 @@ void MainWindow::Wire() {
     logTools_ = new LogPaneTools(this, *controls_, core.LogCopy());
 }
 
-void MainWindow::ShowClock() { core_->ClockTick(LocalCalendarNow()); }
+void MainWindow::Timer_RealTimerTimer() { core_->ClockTick(LocalCalendarNow()); }
 
 void MainWindow::ShowAbout() { about().exec(); }
 

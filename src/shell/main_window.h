@@ -51,7 +51,7 @@ public:
     LogPaneTools& logTools() { return *logTools_; }
     ExchangeGate& gate() { return *gate_; }
 
-    void ShowClock();
+    void Timer_RealTimerTimer();
     void ShowAbout();
 
 protected:
