@@ -274,7 +274,7 @@ void MainWindow::Wire() {
     tick("TimerTestConnect", [&core] { core.LinkTestStep(); });
 
     connect(findChild<QAction*>(QStringLiteral("About1")), &QAction::triggered, this,
-            [this] { Guarded([this] { ShowAbout(); }); });
+            [this] { Guarded([this] { About1Click(); }); });
     fileMenu_ = new FileMenu(this, core);
     SetUpKeyboardAccess(this);
 
@@ -284,7 +284,7 @@ void MainWindow::Wire() {
 
 void MainWindow::Timer_RealTimerTimer() { core_->ClockTick(LocalCalendarNow()); }
 
-void MainWindow::ShowAbout() { about().exec(); }
+void MainWindow::About1Click() { about().exec(); }
 
 // Created hidden once and reused by every opening, as if it had been made at start; it only waits
 // for the first one, so that its logos cost the start-up neither time nor memory.

@@ -52,7 +52,7 @@ public:
     ExchangeGate& gate() { return *gate_; }
 
     void Timer_RealTimerTimer();
-    void ShowAbout();
+    void About1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
