@@ -42,7 +42,7 @@ QLabel* Text(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
-AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
+TPAbout::TPAbout(QWidget* parent) : QDialog(parent) {
     InitLogoResources();
     setObjectName(QStringLiteral("PAbout"));
     setWindowTitle(QStringLiteral("About"));
@@ -89,14 +89,14 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void AboutWindow::FormActivate() { version_->setText(QLatin1String(settings::ProgramVersion)); }
+void TPAbout::FormActivate() { version_->setText(QLatin1String(settings::ProgramVersion)); }
 
-bool AboutWindow::event(QEvent* event) {
+bool TPAbout::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) FormActivate();
     return QDialog::event(event);
 }
 
-void AboutWindow::showEvent(QShowEvent* event) {
+void TPAbout::showEvent(QShowEvent* event) {
     FormActivate();
     QDialog::showEvent(event);
 }

@@ -13,10 +13,10 @@ class QLabel;
 
 namespace vok {
 
-class AboutWindow : public QDialog {
+class TPAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit AboutWindow(QWidget* parent = nullptr);
+    explicit TPAbout(QWidget* parent = nullptr);
 
     void FormActivate();
 

@@ -288,8 +288,8 @@ void MainWindow::About1Click() { about().exec(); }
 
 // Created hidden once and reused by every opening, as if it had been made at start; it only waits
 // for the first one, so that its logos cost the start-up neither time nor memory.
-AboutWindow& MainWindow::about() {
-    if (!about_) about_ = new AboutWindow(this);
+TPAbout& MainWindow::about() {
+    if (!about_) about_ = new TPAbout(this);
     return *about_;
 }
 

@@ -23,7 +23,7 @@
 namespace vok {
 
 class LogPaneTools;
-class AboutWindow;
+class TPAbout;
 class ClickGuard;
 class ExchangeGate;
 class ScanDialog;
@@ -45,7 +45,7 @@ public:
     Configurator& core() { return *core_; }
     QtControls& controls() { return *controls_; }
     HotKeys& hotKeys() { return *hotKeys_; }
-    AboutWindow& about();
+    TPAbout& about();
     ScanDialog& scanDialog();
     FileMenu& fileMenu() { return *fileMenu_; }
     LogPaneTools& logTools() { return *logTools_; }
@@ -73,7 +73,7 @@ private:
     std::unique_ptr<Configurator> core_;
     std::unique_ptr<HotKeys> hotKeys_;
     ExchangeGate* gate_ = nullptr;  // before the core goes: its line thread works on the core's port
-    AboutWindow* about_ = nullptr;
+    TPAbout* about_ = nullptr;
     ScanDialog* scan_ = nullptr;
     FileMenu* fileMenu_ = nullptr;
     LogPaneTools* logTools_ = nullptr;

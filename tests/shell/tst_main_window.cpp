@@ -687,7 +687,7 @@ private slots:
     }
 
     void aboutWindowContents() {
-        vok::AboutWindow& about = window_->about();
+        vok::TPAbout& about = window_->about();
         QCOMPARE(about.objectName(), QStringLiteral("PAbout"));
         QCOMPARE(about.windowTitle(), QStringLiteral("About"));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
