@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     auto device = std::make_unique<QuietStamp>(vok::MakeLineDevice(vok::MakePlatformSerialDevice()));
     QuietStamp* stamp = device.get();
     vok::TInstrument instrument;
-    vok::MainWindow window(instrument, std::vector<vok::PortEntry>{{server.Path(), "демо-прибор"}},
+    vok::TMs window(instrument, std::vector<vok::PortEntry>{{server.Path(), "демо-прибор"}},
                            std::move(device));
     window.show();
     window.activateWindow();

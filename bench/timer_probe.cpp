@@ -49,7 +49,7 @@ void PrintIntervals(const char* what, const std::vector<Clock::time_point>& stam
     }
 }
 
-void Click(vok::MainWindow& window, const char* name) {
+void Click(vok::TMs& window, const char* name) {
     auto* button = window.findChild<QAbstractButton*>(QLatin1String(name));
     if (button == nullptr) {
         std::fprintf(stderr, "no button %s\n", name);
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     int appArgc = 1;
     vok::Application application(appArgc, argv);
     vok::TInstrument instrument;
-    vok::MainWindow window(instrument, {{server.Path(), "демо-прибор"}});
+    vok::TMs window(instrument, {{server.Path(), "демо-прибор"}});
     if (coarse) {
         for (const char* name : {"TimReadMGR", "TimerTestConnect"})
             window.findChild<QTimer*>(QLatin1String(name))->setTimerType(Qt::CoarseTimer);

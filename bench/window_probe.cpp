@@ -75,15 +75,15 @@ constexpr std::array<const char*, 3> PollLines{
 
 int LogAppend(int rounds) {
     vok::TInstrument first, second;
-    vok::MainWindow nearlyEmpty(first, std::vector<vok::PortEntry>{});
-    vok::MainWindow full(second, std::vector<vok::PortEntry>{});
+    vok::TMs nearlyEmpty(first, std::vector<vok::PortEntry>{});
+    vok::TMs full(second, std::vector<vok::PortEntry>{});
     nearlyEmpty.show();
     full.show();
     Settle();
     for (int i = 0; i < vok::settings::LogPaneLines; ++i) full.controls().appendLog(PollLines[i % 3]);
     Settle();
     constexpr int Polls = 200;
-    const auto measure = [](vok::MainWindow& window) {
+    const auto measure = [](vok::TMs& window) {
         const double start = ThreadCpuUs();
         for (int poll = 0; poll < Polls; ++poll) {
             for (const char* line : PollLines) window.controls().appendLog(line);
@@ -108,7 +108,7 @@ int LogAppend(int rounds) {
 }
 
 int LogMemory(bool uncapped) {
-    vok::MainWindow window(vok::CreateInstrument(), std::vector<vok::PortEntry>{});
+    vok::TMs window(vok::CreateInstrument(), std::vector<vok::PortEntry>{});
     if (uncapped) window.controls().lineAppended = {};  // nothing trims the pane
     window.show();
     Settle();
@@ -156,7 +156,7 @@ int PollCpu(int rounds, const std::string& device) {
         // as often as it does in a real run.
         auto clock = std::chrono::system_clock::now();
         vok::TInstrument instrument;
-        vok::MainWindow window(instrument, {{device, "демо-прибор"}});
+        vok::TMs window(instrument, {{device, "демо-прибор"}});
         window.show();
         Settle();
         vok::Configurator& core = window.core();

@@ -90,11 +90,11 @@ private:
     bool armed_ = false;
 };
 
-MainWindow::MainWindow(TInstrument& instrument, const std::vector<PortEntry>& ports,
+TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports,
                        std::unique_ptr<SerialDevice> device, QWidget* parent)
-    : MainWindow(instrument, PortSource([ports] { return ports; }), std::move(device), parent) {}
+    : TMs(instrument, PortSource([ports] { return ports; }), std::move(device), parent) {}
 
-MainWindow::MainWindow(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device,
+TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device,
                        QWidget* parent)
     : QMainWindow(parent) {
     BuildMainForm(this);
@@ -122,7 +122,7 @@ MainWindow::MainWindow(TInstrument& instrument, const PortSource& ports, std::un
 
 // Centred on the screen at the form's own size, or as much of it as the screen leaves beside the
 // window manager's frame (known once the window is shown; until then none is allowed for).
-void MainWindow::FitIntoScreen() {
+void TMs::FitIntoScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect available = screen->availableGeometry();
@@ -134,15 +134,15 @@ void MainWindow::FitIntoScreen() {
 }
 
 // The splitter has its height once the window's layout has run for the first showing.
-void MainWindow::showEvent(QShowEvent* event) {
+void TMs::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous()) return;
     SplitForPages();
-    QTimer::singleShot(0, this, &MainWindow::AllowForFrame);
+    QTimer::singleShot(0, this, &TMs::AllowForFrame);
 }
 
 // The pages whole where the log pane can still have its least height; the log pane the rest.
-void MainWindow::SplitForPages() {
+void TMs::SplitForPages() {
     auto* split = findChild<QSplitter*>(QStringLiteral("LogSplitter"));
     auto* scroll = findChild<QScrollArea*>(QStringLiteral("PagesScroll"));
     const int total = split->height() - split->handleWidth();
@@ -156,10 +156,10 @@ void MainWindow::SplitForPages() {
 
 // Once the window manager has framed the window (its frame is known a little after the window
 // is shown), a frame that leaves the screen shrinks the window to fit.
-void MainWindow::AllowForFrame() {
+void TMs::AllowForFrame() {
     if (framed_ || !isVisible()) return;
     if (!windowHandle() || windowHandle()->frameMargins().isNull()) {
-        if (++frameChecks_ < 50) QTimer::singleShot(100, this, &MainWindow::AllowForFrame);
+        if (++frameChecks_ < 50) QTimer::singleShot(100, this, &TMs::AllowForFrame);
         return;
     }
     framed_ = true;
@@ -168,8 +168,8 @@ void MainWindow::AllowForFrame() {
 }
 
 // The fields and the focus signal go with the window's base; they must not call back into a
-// half-destroyed MainWindow.
-MainWindow::~MainWindow() {
+// half-destroyed TMs.
+TMs::~TMs() {
     delete gate_;
     gate_ = nullptr;
     disconnect(focusWatch_);
@@ -178,7 +178,7 @@ MainWindow::~MainWindow() {
 
 // Every handler that reaches the core goes through the gate: refused while an exchange is under
 // way, timer ticks kept for once it is over.
-void MainWindow::Wire() {
+void TMs::Wire() {
     Configurator& core = *core_;
     ExchangeGate& gate = *gate_;
     auto click = [this, &gate](const char* name, auto handler) {
@@ -282,26 +282,26 @@ void MainWindow::Wire() {
     logTools_ = new LogPaneTools(this, *controls_, core.LogCopy());
 }
 
-void MainWindow::Timer_RealTimerTimer() { core_->ClockTick(LocalCalendarNow()); }
+void TMs::Timer_RealTimerTimer() { core_->ClockTick(LocalCalendarNow()); }
 
-void MainWindow::About1Click() { about().exec(); }
+void TMs::About1Click() { about().exec(); }
 
 // Created hidden once and reused by every opening, as if it had been made at start; it only waits
 // for the first one, so that its logos cost the start-up neither time nor memory.
-TPAbout& MainWindow::about() {
+TPAbout& TMs::about() {
     if (!about_) about_ = new TPAbout(this);
     return *about_;
 }
 
 // Built at the first "Найти прибор…", like the About window, so that it costs the start-up nothing.
-ScanDialog& MainWindow::scanDialog() {
+ScanDialog& TMs::scanDialog() {
     if (!scan_) scan_ = new ScanDialog(*core_, this);
     return *scan_;
 }
 
 // FormCloseQuery: unwritten edits are asked about; then the hot keys go. During an operation the
 // exchange is cancelled and the close comes once the operation is over.
-void MainWindow::closeEvent(QCloseEvent* event) {
+void TMs::closeEvent(QCloseEvent* event) {
     if (gate_->Exchanging() || gate_->OperationRunning()) {
         event->ignore();
         gate_->Cancel();
@@ -318,7 +318,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 // A handler that ends at an error takes the event with it: the field does not get it.
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+bool TMs::eventFilter(QObject* watched, QEvent* event) {
     // The busy look takes the focus from a field: no commit while an exchange runs; the field is
     // left when the focus next moves on.
     if (gate_ == nullptr || gate_->Exchanging()) return false;
@@ -333,7 +333,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 // into a field that is not the one entered enters it, whatever the reason; the field that was
 // entered and never left is left first. And focus that goes with a message box, a menu or
 // another application is neither entering nor leaving (see RealFocusChange).
-bool MainWindow::NumericFieldEvent(QObject* field, QEvent* event) {
+bool TMs::NumericFieldEvent(QObject* field, QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusIn: {
             // The field finishes its own focus handling first, so an error raised by the handler
@@ -368,7 +368,7 @@ bool MainWindow::NumericFieldEvent(QObject* field, QEvent* event) {
     }
 }
 
-void MainWindow::EnterField(QObject* field) {
+void TMs::EnterField(QObject* field) {
     entered_ = field;
     core_->EnterField(Name(field));
     QMetaObject::invokeMethod(static_cast<QLineEdit*>(field), &QLineEdit::selectAll, Qt::QueuedConnection);
@@ -376,7 +376,7 @@ void MainWindow::EnterField(QObject* field) {
 
 // Commits the field; when its text is no number the error box is shown, the focus goes back to
 // the field and the click that would have taken it elsewhere does not act. False when refused.
-bool MainWindow::LeaveField(QObject* field) {
+bool TMs::LeaveField(QObject* field) {
     leaving_ = true;
     const bool left = Guarded([&] { core_->LeaveField(Name(field), controls_->text(Name(field))); });
     if (!left) {
@@ -391,7 +391,7 @@ bool MainWindow::LeaveField(QObject* field) {
 
 // Characters only, as typed: keys that type nothing (arrows, Delete) are the field's own, and Tab
 // moves the focus on, as from any other field.
-bool MainWindow::PswValueKeyPress(QEvent* event) {
+bool TMs::PswValueKeyPress(QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||

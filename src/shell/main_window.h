@@ -29,18 +29,18 @@ class ExchangeGate;
 class ScanDialog;
 class FileMenu;
 
-class MainWindow : public QMainWindow {
+class TMs : public QMainWindow {
     Q_OBJECT
 public:
     // device null: the platform's serial back-end.
-    MainWindow(TInstrument& instrument, const std::vector<PortEntry>& ports,
+    TMs(TInstrument& instrument, const std::vector<PortEntry>& ports,
                std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
     // ports is called once while the window is made, for the list its start-up fills SetCom from,
     // and again each time the operator opens the list (a fixed list gives the same entries).
     using PortSource = ::vok::PortSource;
-    MainWindow(TInstrument& instrument, const PortSource& ports,
+    TMs(TInstrument& instrument, const PortSource& ports,
                std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
-    ~MainWindow() override;
+    ~TMs() override;
 
     Configurator& core() { return *core_; }
     QtControls& controls() { return *controls_; }

@@ -25,7 +25,7 @@ QSettings UserSettings() {
 
 }  // namespace
 
-RememberedConnection::RememberedConnection(MainWindow& window, const QString& passingDevice)
+RememberedConnection::RememberedConnection(TMs& window, const QString& passingDevice)
     : QObject(&window), window_(window), passing_(passingDevice) {
     window.core().OnConnected([this] { Keep(); });
 }

@@ -22,13 +22,13 @@
 
 namespace vok {
 
-class MainWindow;
+class TMs;
 
 class RememberedConnection : public QObject {
     Q_OBJECT
 public:
     // Keeps every connection the window makes from now on; passingDevice is never kept.
-    RememberedConnection(MainWindow& window, const QString& passingDevice = {});
+    RememberedConnection(TMs& window, const QString& passingDevice = {});
 
     // The start-up's last step: the port given first with --port (givenPorts, as on the command
     // line) is selected; the kept port when none was given, and the kept address and speed when
@@ -38,7 +38,7 @@ public:
 private:
     void Keep();
 
-    MainWindow& window_;
+    TMs& window_;
     QString passing_;
 };
 

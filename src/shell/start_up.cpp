@@ -38,7 +38,7 @@ StartedProgram StartProgram(TInstrument& instrument, FontWarmUp& fonts, bool dem
     fonts.Wait();
     // The window's start takes the list enumerated meanwhile; each later call (the operator opening
     // the list) enumerates anew.
-    program.window = std::make_unique<MainWindow>(
+    program.window = std::make_unique<TMs>(
         instrument,
         [first, system, extraPorts] {
             std::vector<PortEntry> ports = first;

@@ -13,7 +13,7 @@ namespace vok {
 
 class DemoInstrument;
 class FontWarmUp;
-class MainWindow;
+class TMs;
 struct TInstrument;
 
 // What must live until the message loop ends.
@@ -23,7 +23,7 @@ struct StartedProgram {
     StartedProgram& operator=(StartedProgram&&) noexcept;
     ~StartedProgram();
     std::unique_ptr<DemoInstrument> demo;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<TMs> window;
 };
 
 // The system's serial ports are enumerated on a helper thread while the window is built (the

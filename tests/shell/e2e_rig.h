@@ -141,7 +141,7 @@ public:
     explicit E2eRig(const SimConfig& config = {})
         : line(config), record(std::make_shared<RecordingDevice::Record>()) {
         if (!line.Started()) qFatal("the simulator did not start: %s", line.server.Error().c_str());
-        window = std::make_unique<MainWindow>(
+        window = std::make_unique<TMs>(
             *instrument, line.Ports(),
             std::make_unique<RecordingDevice>(MakeLineDevice(MakePlatformSerialDevice()), record));
         window->show();
@@ -324,7 +324,7 @@ public:
     SimLine line;
     std::shared_ptr<RecordingDevice::Record> record;
     std::unique_ptr<TInstrument> instrument = std::make_unique<TInstrument>();
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<TMs> window;
 };
 
 // A function-3 request as the master builds it.

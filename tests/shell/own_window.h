@@ -21,7 +21,7 @@ namespace vok::test {
 class OwnWindow {
 protected:
     std::unique_ptr<vok::TInstrument> instrument_;
-    std::unique_ptr<vok::MainWindow> window_;
+    std::unique_ptr<vok::TMs> window_;
 
     template <class T = QWidget>
     T* widget(const QString& name) {
@@ -32,7 +32,7 @@ protected:
     bool Open(const std::vector<vok::PortEntry>& ports = {{"/dev/null", "ttyS0"}}) {
         Close();
         instrument_ = std::make_unique<vok::TInstrument>();
-        window_ = std::make_unique<vok::MainWindow>(*instrument_, ports);
+        window_ = std::make_unique<vok::TMs>(*instrument_, ports);
         window_->show();
         return QTest::qWaitForWindowExposed(window_.get());
     }

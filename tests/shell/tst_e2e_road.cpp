@@ -389,7 +389,7 @@ private slots:
     void portThatCannotBeOpened() {
         rig_.reset();
         vok::TInstrument instrument;
-        vok::MainWindow window(instrument, {{"/dev/e2e-no-such-adapter", "ttyUSB9"}});
+        vok::TMs window(instrument, {{"/dev/e2e-no-such-adapter", "ttyUSB9"}});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const int beeps = window.controls().beepCount();

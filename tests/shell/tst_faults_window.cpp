@@ -105,7 +105,7 @@ private:
     std::unique_ptr<Line> line_;
     std::unique_ptr<vok::TInstrument> instrumentRecord_;
     vok::TInstrument* record_ = nullptr;
-    std::unique_ptr<vok::MainWindow> window_;
+    std::unique_ptr<vok::TMs> window_;
 
     vok::TInstrument& instrument() { return *record_; }
 
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(line_->server.Running());
         instrumentRecord_ = std::make_unique<vok::TInstrument>();  // a fresh record for every case
         record_ = instrumentRecord_.get();
-        window_ = std::make_unique<vok::MainWindow>(
+        window_ = std::make_unique<vok::TMs>(
             *record_, std::vector<vok::PortEntry>{{line_->server.Path(), "демо-прибор"}});
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

@@ -31,7 +31,7 @@
 #include "support/inside.h"
 #include "support/sim_on_pty.h"
 
-using vok::MainWindow;
+using vok::TMs;
 using vok::test::Inside;
 using vok::test::ModalCloser;
 

@@ -35,7 +35,7 @@ private:
     QTemporaryDir settingsFolder_;
     std::unique_ptr<vok::StartedProgram> program_;
 
-    vok::MainWindow& window() { return *program_->window; }
+    vok::TMs& window() { return *program_->window; }
     QComboBox* list(const char* name) { return window().findChild<QComboBox*>(QLatin1String(name)); }
     QString selectedDevice() {
         const int index = list("SetCom")->currentIndex();

@@ -28,7 +28,7 @@
 #include "offscreen_screen.h"
 #include "own_window.h"
 
-using vok::MainWindow;
+using vok::TMs;
 
 namespace {
 

@@ -201,7 +201,7 @@ private slots:
         QVERIFY(server.Start({}));
         std::vector<vok::PortEntry> system{{server.Path(), "линия"}};
         vok::TInstrument instrument;
-        auto window = std::make_unique<vok::MainWindow>(instrument, vok::PortSource([&] { return system; }));
+        auto window = std::make_unique<vok::TMs>(instrument, vok::PortSource([&] { return system; }));
         Inside(window->core()).port.Device().setClock(clock);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -279,7 +279,7 @@ private slots:
         SimLine line;
         std::vector<vok::PortEntry> system{{line.server.Path(), "демо-прибор"}};
         vok::TInstrument instrument;
-        vok::MainWindow window(instrument, vok::PortSource([&] { return system; }));
+        vok::TMs window(instrument, vok::PortSource([&] { return system; }));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* list = window.findChild<vok::PortComboBox*>(QStringLiteral("SetCom"));

@@ -22,7 +22,7 @@
 #include "offscreen_screen.h"
 #include "own_window.h"
 
-using vok::MainWindow;
+using vok::TMs;
 
 class TestSmallScreen : public QObject, vok::test::OwnWindow {
     Q_OBJECT

@@ -29,7 +29,7 @@ using vok::test::Inside;
 
 namespace {
 
-QStringList Items(const vok::MainWindow& window) {
+QStringList Items(const vok::TMs& window) {
     auto* list = window.findChild<QComboBox*>(QStringLiteral("SetCom"));
     QStringList items;
     for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
@@ -46,14 +46,14 @@ private slots:
         vok::TInstrument instrument;
         int calls = 0;
         bool shownFirst = false;
-        const vok::MainWindow::PortSource ports = [&] {
+        const vok::TMs::PortSource ports = [&] {
             ++calls;
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (qobject_cast<vok::MainWindow*>(top) && top->isVisible()) shownFirst = true;
+                if (qobject_cast<vok::TMs*>(top) && top->isVisible()) shownFirst = true;
             }
             return std::vector<vok::PortEntry>{{"/dev/ttyUSB3", "ttyUSB3"}, {"/dev/ttyS0", "ttyS0"}};
         };
-        vok::MainWindow window(instrument, ports);
+        vok::TMs window(instrument, ports);
         QCOMPARE(calls, 1);
         QVERIFY(!shownFirst);
         QCOMPARE(Items(window),

@@ -28,7 +28,7 @@
 #include "settle.h"
 #include "support/inside.h"
 
-using vok::MainWindow;
+using vok::TMs;
 using vok::test::Inside;
 
 namespace {
