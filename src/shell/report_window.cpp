@@ -3,8 +3,6 @@
 
 #include "report_window.h"
 
-#include <QtPrintSupport/qtprintsupportglobal.h>
-
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,19 +13,16 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
-#if QT_CONFIG(printdialog)
 #include <QPrintDialog>
-#endif
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "report_document.h"
 #include "store/file_store.h"
 #include "store/local_time.h"
-#include "report_document.h"
 #include "transfer/outcome.h"
 #include "trend_chart.h"
 #include "view/report_line.h"
@@ -109,22 +104,9 @@ void PrintReport(QMainWindow* window, Configurator& core, const ReportSheet& she
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(Q(sheet.content.title));
     printer.setPageSize(QPageSize(QPageSize::A4));
-#if QT_CONFIG(printdialog)
     QPrintDialog dialog(&printer, window);
     dialog.setObjectName(QStringLiteral("ReportPrintDialog"));
     if (dialog.exec() != QDialog::Accepted) return;
-#else
-    (void)window;
-    // A Qt built without its print dialog: the system's default printer, once the operator agrees.
-    const QPrinterInfo chosen = QPrinterInfo::defaultPrinter();
-    if (chosen.isNull()) {
-        core.controls.messageBox("Отчёт не напечатан: в системе не выбран принтер по умолчанию");
-        return;
-    }
-    printer.setPrinterName(chosen.printerName());
-    if (!core.controls.question("Напечатать отчёт на принтере «" + chosen.printerName().toStdString() + "»?"))
-        return;
-#endif
     if (DrawReport(printer, {&sheet, 1})) {
         ReportLine(core.controls, "Отчёт отправлен на печать: " + printer.printerName().toStdString());
     } else {
