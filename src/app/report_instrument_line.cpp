@@ -24,7 +24,8 @@ std::string SpeedText(int index) {
 
 // The file this run's read saved, when that read worked: its state is of this run alone, and the
 // file lies in this run's folder (an older save of the same row lies elsewhere).
-std::optional<std::filesystem::path> ReadInThisRun(const LineInstrument& in, const std::filesystem::path& folder) {
+std::optional<std::filesystem::path> ReadInThisRun(const LineInstrument& in,
+                                                   const std::filesystem::path& folder) {
     if (in.state != InstrumentState::Done || in.saved.empty()) return std::nullopt;
     std::error_code error;
     if (!std::filesystem::equivalent(in.saved.parent_path(), folder, error)) return std::nullopt;
@@ -39,7 +40,8 @@ std::string NotReadBecause(const LineInstrument& in) {
                                              : std::string("чтение не выполнялось");
 }
 
-InstrumentReport NotReadPage(const LineReportRequest& request, const LineInstrument& in, const std::string& why) {
+InstrumentReport NotReadPage(const LineReportRequest& request, const LineInstrument& in,
+                             const std::string& why) {
     InstrumentReport page;
     page.title = "Протокол конфигурации прибора ВОК-8150";
     const std::string speed = SpeedText(in.plan.speedIndex);
@@ -64,8 +66,8 @@ std::optional<std::size_t> DifferenceCount(const InstrumentReport& report) {
     std::size_t count = report.otherDifferences.size();
     for (const ReportPage& page : report.pages) {
         for (const ReportGroup& group : page.groups)
-            count += static_cast<std::size_t>(
-                std::count_if(group.rows.begin(), group.rows.end(), [](const ReportRow& r) { return r.differs; }));
+            count += static_cast<std::size_t>(std::count_if(group.rows.begin(), group.rows.end(),
+                                                            [](const ReportRow& r) { return r.differs; }));
     }
     return count;
 }
@@ -166,7 +168,8 @@ LineReport MakeLineReport(const LineReportRequest& request) {
     summary.identity = {
         {"Объект (тег)", request.tag},
         {"Порт", request.port.empty() ? None : request.port},
-        {"Линия", request.lineFile.empty() ? std::string("список адресов") : PathText(request.lineFile.filename())},
+        {"Линия",
+         request.lineFile.empty() ? std::string("список адресов") : PathText(request.lineFile.filename())},
         {"Приборов", std::to_string(count) + ", прочитано " + std::to_string(out.read)},
     };
     return out;
