@@ -299,7 +299,7 @@ double Summary(Layout& l, const LineSummary& s) {
     for (const auto& [label, value] : s.identity) y = Field(l, y, Q(label), Q(value), labelWidth);
     y = Heading(l, y, QStringLiteral("Приборы линии"), 11.5, l.Mm(5), 20);
     // 180 mm: the width of A4 within the margins.
-    const std::vector<double> widths{24, 13, 16, 24, 22, 60, 21};
+    const std::vector<double> widths{24, 13, 17, 24, 22, 59, 21};
     y = TableRow(l, y, widths,
                  {QStringLiteral("Метка"), QStringLiteral("Адрес"), QStringLiteral("Скорость"),
                   QStringLiteral("Прошивка"), QStringLiteral("Источник"), QStringLiteral("Состояние"),
