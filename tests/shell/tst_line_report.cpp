@@ -10,7 +10,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,6 +26,7 @@
 #include "command_line.h"
 #include "find_named.h"
 #include "line_panel.h"
+#include "modal_closer.h"
 #include "simulator.h"
 #include "simulator_server.h"
 #include "store/file_store.h"
@@ -363,6 +367,53 @@ private slots:
         QVERIFY(!silent.join('\n').contains("ПУ 1: уставка"));
         const QString missing = MissingSetting(InstrumentPages(pages, 7), SavedAlone(7), 7);
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    }
+
+    // The button as the operator uses it: the report's dialog (the object's tag, the operator,
+    // no reference of its own), then the file dialog; "Печать…" goes to the system's print
+    // dialog after the read.
+    void panelButtonSavesOrPrints() {
+        vok::LinePanel panel(nullptr, nullptr);
+        panel.Line().shortTimeouts = true;
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(panel.OpenLine(LineFile()));
+        const QString pdf = folder.filePath("button.pdf");
+        const char* button = "ReportSave";
+        bool referenceShown = true, printDialogSeen = false;
+        QString title;
+        vok::test::ModalCloser dialogs([&](QWidget* modal) {
+            if (modal->objectName() == QLatin1String("ReportDialog")) {
+                title = modal->windowTitle();
+                referenceShown = modal->findChild<QLineEdit*>(QStringLiteral("ReportReference"))->isVisible();
+                modal->findChild<QLineEdit*>(QStringLiteral("ReportTag"))->setText(QStringLiteral("Цех 2"));
+                modal->findChild<QLineEdit*>(QStringLiteral("ReportOperator"))
+                    ->setText(QStringLiteral("Сидоров"));
+                modal->findChild<QAbstractButton*>(QLatin1String(button))->click();
+            } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(pdf);
+                static_cast<QDialog*>(files)->accept();
+            } else if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
+                printDialogSeen = true;
+                print->reject();
+            } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+                other->reject();
+            }
+        });
+        auto* report = vok::test::FindNamed<QPushButton>(panel, QLatin1String("LineReport"));
+        report->click();
+        QCOMPARE(title, QStringLiteral("Отчёт о линии приборов"));
+        QVERIFY(!referenceShown);
+        const QStringList summary = Lines(PdfPages(pdf).value(0));
+        QVERIFY2(HasLine(summary, "Объект (тег) Цех 2") && HasLine(summary, "Приборов 3, прочитано 3"),
+                 qPrintable(summary.join('\n')));
+        QVERIFY(HasLine(summary, "Оператор Сидоров"));
+
+        const uint64_t asked = seven->Stats().requests;
+        button = "ReportPrint";
+        report->click();
+        QVERIFY(printDialogSeen);
+        QVERIFY(seven->Stats().requests > asked);  // read for the report before the printer was chosen
     }
 };
 
