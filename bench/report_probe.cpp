@@ -5,7 +5,9 @@
 // instrument's image, compared with a reference that differs in two settings) as the window and the
 // batch make it: the content, the PDF drawn with the built-in font, the file written whole. Prints
 // "report <ms>" for each of the runs (the first includes loading the font) and "save <ms>" for
-// saving the same image as a configuration file, the yardstick of a file written by the program.
+// saving the same image as a configuration file, the yardstick of a file written by the program;
+// then "line <ms>" for each run of the report of a line of LineSize such instruments (a summary
+// page and a page each), drawn and written the same way.
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -15,17 +17,20 @@
 #include <string>
 
 #include "app/configuration_file.h"
-#include "store/file_store.h"
 #include "app/report_content.h"
+#include "app/report_instrument_line.h"
 #include "configured_image.h"
 #include "report_document.h"
 #include "simulator.h"
+#include "store/file_store.h"
 
 namespace {
 
 double MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+constexpr int LineSize = 16;
 
 }  // namespace
 
@@ -65,6 +70,30 @@ int main(int argc, char** argv) {
         const auto save = std::chrono::steady_clock::now();
         if (!vok::WriteWholeFile(saved, vok::ConfigurationText(in), problem)) return 1;
         std::printf("save %.3f\n", MsSince(save));
+    }
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        vok::LineReport line;
+        line.summary.title = "Протокол конфигурации линии приборов ВОК-8150";
+        line.summary.identity = {{"Порт", "/dev/ttyUSB0"}, {"Приборов", std::to_string(LineSize)}};
+        for (int address = 1; address <= LineSize; ++address) {
+            vok::ReportRequest request;
+            request.instrument = &in;
+            request.identity = {"/dev/ttyUSB0", address, "19200", vok::VersionText(in.Version)};
+            request.tag = "TIC-" + std::to_string(100 + address);
+            request.operatorName = "Иванов И. И.";
+            request.reference = reference;
+            line.instruments.push_back(vok::MakeInstrumentReport(request));
+            line.summary.rows.push_back({request.tag, std::to_string(address), "19200",
+                                         request.identity.firmware, "прибор", "готово", "2", true});
+        }
+        const QByteArray bytes = vok::LineReportPdf(line.summary, vok::LineSheets(line));
+        std::string problem;
+        if (bytes.isEmpty() ||
+            !vok::WriteWholeFile(
+                pdf, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), problem))
+            return 1;
+        std::printf("line %.3f\n", MsSince(start));
     }
     std::remove(pdf.c_str());
     std::remove(saved.c_str());

@@ -10,6 +10,9 @@
 #     opens that device; the hot keys registered with RegisterHotKey act;
 #   - the batch's Russian text under an English code page (1252 and 437), on a console and redirected
 #     to a file;
+#   - the commissioning report (--load FILE --report X.pdf): its fonts embedded (pdffonts), its
+#     Russian captions in its text (pdftotext); under the English code page a Cyrillic file name
+#     and a Cyrillic --operator and --tag reach the PDF (the command line read as Unicode);
 #   - with --demo the probe lists "COM1 (демо-прибор)" first, beside the system's COM1: each connects
 #     to its own instrument; the demo instrument on its line inside the program is read and written;
 #   - the Windows simulator vok8150-sim.exe answers the Linux configurator's --save over TCP, and
@@ -186,6 +189,49 @@ english wine "$dist/vok8150-config.exe" --port COM1 --compare "Z:$root/$console_
 shown=$(on_terminal "$build/compare.typescript" "wine '$dist/vok8150-config.exe' --port COM1 --compare 'Z:$root/$console_saved'")
 [ "$shown" = "Конфигурации совпадают" ] || fail "on the console, --compare printed \"$shown\""
 say "   console and file: $usage_line / Конфигурации совпадают"
+
+# The report of the Windows program, without a display of its own and without the instrument:
+# every font embedded (the Cyrillic shows on any reader), the Russian captions in its text.
+# pdf_fonts_embedded PDF: each font's "emb" column (fifth from the end) says "yes".
+pdf_fonts_embedded() {
+  pdffonts "$1" >"$1.fonts" 2>&1 || return 1
+  [ "$(sed '1,2d' "$1.fonts" | wc -l)" -gt 0 ] || return 1
+  sed '1,2d' "$1.fonts" | awk '$(NF-4) != "yes" { bad = 1 } END { exit bad }'
+}
+pdf_text() { pdftotext -layout "$1" - | sed 's/[[:space:]]\+/ /g; s/^ //'; }
+report_dir="$root/$build/report"
+rm -rf "$report_dir"
+mkdir -p "$report_dir"
+say "the report: --load FILE --report X.pdf"
+english wine "$dist/vok8150-config.exe" --load "Z:$root/$console_saved" --report "Z:$report_dir/report.pdf" \
+  </dev/null >"$build/report.txt" 2>&1 || fail "--report failed: $(tr -d '\r' <"$build/report.txt")"
+[ -s "$report_dir/report.pdf" ] || fail "--report wrote no $report_dir/report.pdf"
+pdf_fonts_embedded "$report_dir/report.pdf" || fail "the report's fonts are not all embedded: $(cat "$report_dir/report.pdf.fonts")"
+pdf_text "$report_dir/report.pdf" >"$report_dir/report.txt"
+for line in "Протокол конфигурации прибора ВОК-8150" "Страница «Режим»" "Тип датчика Термопара ХА (K) (HA)" \
+  "ПУ 1: уставка 250.0 °C" "Страница «Выход»"; do
+  grep -qxF "$line" "$report_dir/report.txt" || grep -qF "$line " "$report_dir/report.txt" ||
+    fail "the report's text lacks \"$line\""
+done
+say "   fonts: $(sed '1,2d' "$report_dir/report.pdf.fonts" | awk '{ print $1 }' | tr '\n' ' ')"
+
+# Names the ANSI code page (1252) has no letters for: read from the wide command line, a
+# Cyrillic file name opens and a Cyrillic operator's name reaches the PDF; from argv they would
+# arrive as "?".
+say "the command line in Cyrillic under an English code page: file name, --operator, --tag"
+cyrillic="$report_dir/Котельная ТЕ-101.vokcfg.json"
+cp "$root/$console_saved" "$cyrillic"
+english wine "$dist/vok8150-config.exe" --load "Z:$cyrillic" --report "Z:$report_dir/отчёт ТЕ-101.pdf" \
+  --operator "Иванов И. И." --tag "ТЕ-101" </dev/null >"$build/report-cyrillic.txt" 2>&1 ||
+  fail "--report of $cyrillic failed: $(tr -d '\r' <"$build/report-cyrillic.txt")"
+grep -qF "Отчёт сохранён в файл" "$build/report-cyrillic.txt" ||
+  fail "--report said \"$(tr -d '\r' <"$build/report-cyrillic.txt")\""
+[ -s "$report_dir/отчёт ТЕ-101.pdf" ] || fail "no report under its Cyrillic name: $(ls "$report_dir")"
+pdf_text "$report_dir/отчёт ТЕ-101.pdf" >"$report_dir/report-cyrillic.txt"
+for line in "Оператор Иванов И. И." "Позиция (тег) ТЕ-101" \
+  "Источник Конфигурация открыта из файла Котельная ТЕ-101.vokcfg.json"; do
+  grep -qxF "$line" "$report_dir/report-cyrillic.txt" || fail "the report's text lacks \"$line\""
+done
 
 # The probe: a command in, the window's state out (see window_probe.cpp).
 ask() {

@@ -3,17 +3,24 @@
 
 #include "batch_line.h"
 
+#include <QByteArray>
+#include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
-#include "store/file_store.h"
+#include "app/configuration_file.h"
 #include "app/instrument_line.h"
-#include "store/line_file.h"
+#include "app/report_batch.h"
+#include "app/report_instrument_line.h"
 #include "batch.h"
 #include "link/com_port.h"
+#include "report_document.h"
+#include "store/file_store.h"
+#include "store/line_file.h"
+#include "store/local_time.h"
 #include "view/report_line.h"
 
 namespace vok {
@@ -144,6 +151,83 @@ int Measure(const CommandLine& line, InstrumentLine& on, const std::vector<std::
     return worst;
 }
 
+// A reference for all that cannot be read or used, and a report that cannot be written, are
+// found out before any instrument is asked.
+int CheckLineReport(const CommandLine& line) {
+    const BatchResult target = CheckReportTarget(PathOf(line.report));
+    if (target.status != exit_status::Ok)
+        return BatchFailure(target.status, QString::fromStdString(target.error));
+    if (line.compare.isEmpty()) return exit_status::Ok;
+    std::string text, problem;
+    const std::string name = PathText(PathOf(line.compare));
+    if (!ReadWholeFile(PathOf(line.compare), text, problem))
+        return BatchFailure(exit_status::NoFile,
+                            QString::fromStdString("эталон " + name + " не открыт: " + problem));
+    if (std::string refused = CheckConfiguration(ParseConfigurationText(text)); !refused.empty())
+        return BatchFailure(exit_status::BadFile,
+                            QString::fromStdString("эталон " + name + " не годится: " + refused));
+    return exit_status::Ok;
+}
+
+// Every instrument read (and saved into --save DIR, or a folder of the run's own), then the
+// report of what was read: one line per instrument saying what the report holds of it, and the
+// PDF written whole. The status is the worst of the instruments'.
+int RunLineReport(const CommandLine& line, InstrumentLine& on, const std::vector<std::size_t>& all,
+                  OnFailure onFailure) {
+    if (const int checked = CheckLineReport(line); checked != exit_status::Ok) return checked;
+    QTemporaryDir own;
+    const bool keep = !line.save.isEmpty();
+    if (!keep && !own.isValid())
+        return BatchFailure(
+            exit_status::CannotSave,
+            QStringLiteral("отчёт %1 не сохранён: нет временной папки для чтения").arg(line.report));
+    const std::filesystem::path folder = keep ? PathOf(line.save) : PathOf(own.path());
+    on.Save(all, folder, onFailure);
+
+    LineReportRequest request;
+    request.instruments = &on.instruments;
+    request.selected = all;
+    request.folder = folder;
+    request.port = on.port;
+    request.lineFile = on.file;
+    if (!line.compare.isEmpty()) request.reference = PathOf(line.compare);
+    request.tag = line.tag.toStdString();
+    request.operatorName = line.operatorName.toStdString();
+    request.made = LocalCalendarNow();
+    const LineReport made = MakeLineReport(request);
+
+    // What was saved where stays said when the files are kept; each line says what was reported.
+    if (keep) Report(on, stdout);
+    for (std::size_t i = 0; i < made.reported.size(); ++i) {
+        const std::string said = InstrumentName(on.instruments[all[i]].plan) + ": " + made.reported[i];
+        if (made.statuses[i] == exit_status::Ok) {
+            Print(stdout, said);
+        } else {
+            BatchFailure(made.statuses[i], QString::fromStdString(said));
+        }
+    }
+    if (made.read == 0)
+        return std::max(
+            made.status,
+            BatchFailure(
+                exit_status::NoAnswer,
+                QStringLiteral("отчёт %1 не сохранён: ни один прибор не прочитан").arg(line.report)));
+    const std::vector<ReportSheet> sheets = LineSheets(made);
+    const QByteArray pdf = LineReportPdf(made.summary, sheets);
+    BatchResult written;
+    if (pdf.isEmpty()) {
+        written.status = exit_status::CannotSave;
+        written.error = "отчёт " + PathText(PathOf(line.report)) + " не сохранён: PDF не получился";
+    } else {
+        written = WriteReport(PathOf(line.report),
+                              std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+    }
+    if (written.status != exit_status::Ok)
+        return std::max(made.status, BatchFailure(written.status, QString::fromStdString(written.error)));
+    for (const std::string& output : written.output) Print(stdout, output);
+    return made.status;
+}
+
 }  // namespace
 
 int RunLineBatch(const CommandLine& line) {
@@ -153,7 +237,9 @@ int RunLineBatch(const CommandLine& line) {
     for (std::size_t i = 0; i < on.instruments.size(); ++i) all.push_back(i);
     const OnFailure onFailure = line.stopOnFailure ? OnFailure::Stop : OnFailure::GoOn;
     int status = exit_status::Ok;
-    if (line.batch == QLatin1String("save")) {
+    if (!line.report.isEmpty()) {
+        return RunLineReport(line, on, all, onFailure);
+    } else if (line.batch == QLatin1String("save")) {
         status = on.Save(all, PathOf(line.save), onFailure);
     } else if (line.batch == QLatin1String("compare")) {
         status = on.Compare(all, line.compareReferences ? std::filesystem::path() : PathOf(line.compare),

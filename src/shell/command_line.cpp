@@ -179,14 +179,17 @@ const std::vector<OptionRow> Options{
     {{QStringLiteral("report")},
      QStringLiteral("FILE.pdf"),
      QStringLiteral("batch: the commissioning report as a PDF, of the instrument after --save,\n"
-                    "or of the --load file without the instrument"),
+                    "or of the --load file without the instrument; with --line or an\n"
+                    "--address list, of every instrument read in turn: a summary page and\n"
+                    "a page per instrument (one not read says so), with --save DIR also\n"
+                    "saving their files"),
      [](CommandLine& line, const QStringList& values) {
          if (QString error = TakeFile(line, QStringLiteral("report"), values, line.report, QString());
              !error.isEmpty())
              return error;
          if (line.batch == QLatin1String("save")) return QString();
-         if (line.load.isEmpty())
-             return QStringLiteral("--report нужен вместе с --save FILE или --load FILE");
+         // Without --save or --load only a line's report: decided once --line has been taken.
+         if (line.load.isEmpty()) return QString();
          return Action(line, QStringLiteral("report"), QStringLiteral("report"));
      }},
     {{QStringLiteral("tag")},
@@ -208,6 +211,8 @@ const std::vector<OptionRow> Options{
      [](CommandLine& line, const QStringList& values) {
          if (values.size() == 1 && values.first() == EachReference) {
              line.compareReferences = true;
+             // A line's report compares each instrument with its reference anyway.
+             if (!line.report.isEmpty()) return QString();
              return Action(line, QStringLiteral("compare"), QStringLiteral("compare"));
          }
          return TakeFile(line, QStringLiteral("compare"), values, line.compare,
@@ -322,7 +327,7 @@ QString CheckTogether(const CommandLine& line) {
                 return QStringLiteral("--report и --save, --load или --compare называют один и тот же файл");
         }
     }
-    if (line.batch == QLatin1String("report")) {
+    if (line.batch == QLatin1String("report") && !line.OnALine()) {
         if (line.demo || !line.ports.isEmpty() || line.linkGiven)
             return QStringLiteral(
                 "--report с --load делает отчёт из файла без прибора: --port, --address, --speed и "
@@ -440,6 +445,20 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     for (std::size_t i = 0; i < Options.size() && line.error.isEmpty(); ++i) {
         if (parser.isSet(options[i])) line.error = Options[i].take(line, parser.values(options[i]));
     }
+    // --report without --save or --load: the report of a line, read for it.
+    if (line.error.isEmpty() && !line.report.isEmpty() && line.batch != QLatin1String("save") &&
+        line.batch != QLatin1String("report")) {
+        if (line.batch.isEmpty() && line.OnALine()) {
+            line.batch = QStringLiteral("report");
+        } else if (line.OnALine()) {
+            line.error = QStringLiteral(
+                             "--report на линии не сочетается с --%1: отчёт делается по чтению "
+                             "приборов (с --save DIR их файлы сохраняются)")
+                             .arg(line.batch);
+        } else {
+            line.error = QStringLiteral("--report нужен вместе с --save FILE или --load FILE");
+        }
+    }
     if (line.error.isEmpty()) line.error = CheckTogether(line);
     return line;
 }
@@ -461,6 +480,9 @@ QString UsageText(const QString& program) {
                        "       %1 --port PATH --address 3,5,7-9 [--speed BAUD] [--stop-on-failure]\n"
                        "          (--save DIR | --compare FILE | --load FILE --write |\n"
                        "           --measure SECONDS --csv FILE)\n"
+                       "       %1 (--line FILE [--port PATH] | --port PATH --address 3,5,7-9)\n"
+                       "          [--save DIR] --report FILE.pdf [--tag TEXT] [--operator NAME]\n"
+                       "          [--compare REFERENCE] [--stop-on-failure]\n"
                        "       %1 --help | --version\n"
                        "\n"
                        "Configurator for the ВОК-8150 measurer-regulator (Modbus RTU over a serial line).\n"

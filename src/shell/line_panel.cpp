@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,8 +29,12 @@
 
 #include "app/batch_runner.h"
 #include "app/configurator.h"
+#include "app/report_batch.h"
 #include "application.h"
+#include "report_document.h"
+#include "report_window.h"
 #include "store/file_store.h"
+#include "store/local_time.h"
 
 namespace vok {
 
@@ -165,6 +170,10 @@ void LinePanel::Build() {
         QStringLiteral("Новому прибору (адрес 1, 19200 бит/с) дать адрес и скорость из полей "
                        "«Адрес» и «Скорость». На линии в это время должен быть только один "
                        "прибор с адресом 1"));
+    auto* report = new QPushButton(QStringLiteral("О&тчёт…"), this);
+    report->setObjectName(QStringLiteral("LineReport"));
+    report->setToolTip(
+        QStringLiteral("Прочитать приборы и сделать отчёт: страница сводки и страница каждого прибора"));
     measure_ = new QPushButton(QStringLiteral("&Измерять все"), this);
     measure_->setObjectName(QStringLiteral("LineMeasure"));
     measure_->setCheckable(true);
@@ -178,8 +187,8 @@ void LinePanel::Build() {
     cancel_ = new QPushButton(QStringLiteral("Отмена"), this);
     cancel_->setObjectName(QStringLiteral("LineCancel"));
     cancel_->setEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{read, compare, write, newAddress, measure_, recordCsv_,
-                                                      stopOnFailure_})
+    for (QWidget* w : std::initializer_list<QWidget*>{read, compare, write, newAddress, report, measure_,
+                                                      recordCsv_, stopOnFailure_})
         run->addWidget(w);
     run->addStretch(1);
     run->addWidget(cancel_);
@@ -216,6 +225,7 @@ void LinePanel::Build() {
 
     operations_ = {port_,   open,  save,       addButton,  fromScan,       remove, reference, read,
                    compare, write, newAddress, recordCsv_, stopOnFailure_, tag_,   address_,  speed_};
+    operations_.push_back(report);
     const auto handler = [this](void (LinePanel::*click)()) {
         return [this, click] { Guarded([this, click] { (this->*click)(); }); };
     };
@@ -230,6 +240,7 @@ void LinePanel::Build() {
     connect(write, &QPushButton::clicked, this, handler(&LinePanel::WriteSelected));
     connect(newAddress, &QPushButton::clicked, this, handler(&LinePanel::GiveNewAddress));
     connect(measure_, &QPushButton::clicked, this, handler(&LinePanel::ToggleMeasuring));
+    connect(report, &QPushButton::clicked, this, handler(&LinePanel::MakeReport));
     connect(cancel_, &QPushButton::clicked, this, [this] { line_.Cancel(); });
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (filling_ || item->column() != ColTag) return;
@@ -631,6 +642,92 @@ void LinePanel::ToggleMeasuring() {
         }
     }
     StartMeasuring(csv);
+}
+
+std::optional<LineReport> LinePanel::ReadForReport(const QString& tag, const QString& operatorName) {
+    QTemporaryDir own;
+    if (!own.isValid()) {
+        Say(QStringLiteral("Отчёт не сделан: нет временной папки для чтения"));
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = PathOf(own.path());
+    std::vector<std::size_t> rows;
+    std::vector<std::filesystem::path> saved;  // the rows' own saves, which the run's are not
+    RunOperation([&](const std::vector<std::size_t>& selected) {
+        rows = selected;
+        for (const LineInstrument& in : line_.instruments) saved.push_back(in.saved);
+        return line_.Save(rows, folder, stopOnFailure_->isChecked() ? OnFailure::Stop : OnFailure::GoOn);
+    });
+    if (rows.empty()) return std::nullopt;  // the line could not be used: the panel said why
+    LineReportRequest request;
+    request.instruments = &line_.instruments;
+    request.selected = rows;
+    request.folder = folder;
+    request.port = line_.port;
+    request.lineFile = line_.file;
+    request.tag = tag.toStdString();
+    request.operatorName = operatorName.toStdString();
+    request.made = LocalCalendarNow();
+    LineReport made = MakeLineReport(request);
+    for (std::size_t i = 0; i < saved.size() && i < line_.instruments.size(); ++i)
+        line_.instruments[i].saved = saved[i];
+    for (std::size_t i = 0; i < rows.size() && i < made.reported.size(); ++i) {
+        line_.instruments[rows[i]].result = made.reported[i];
+        ShowRow(rows[i]);
+    }
+    return made;
+}
+
+bool LinePanel::ReportInto(const QString& pdf, const QString& tag, const QString& operatorName) {
+    if (const BatchResult target = CheckReportTarget(PathOf(pdf)); target.status != exit_status::Ok) {
+        Say(Q(target.error));
+        return false;
+    }
+    const std::optional<LineReport> made = ReadForReport(tag, operatorName);
+    if (!made) return false;
+    const QString counts =
+        QStringLiteral("приборов %1, прочитано %2").arg(made->summary.rows.size()).arg(made->read);
+    if (made->read == 0) {
+        Say(QStringLiteral("Отчёт не сделан: ни один прибор не прочитан"));
+        return false;
+    }
+    const QByteArray bytes = LineReportPdf(made->summary, LineSheets(*made));
+    const BatchResult written =
+        bytes.isEmpty() ? BatchResult{exit_status::CannotSave, "PDF не получился", {}}
+                        : WriteReport(PathOf(pdf), std::string_view(bytes.constData(),
+                                                                    static_cast<std::size_t>(bytes.size())));
+    if (written.status != exit_status::Ok) {
+        Say(QStringLiteral("Отчёт не сохранён: ") + Q(written.error));
+        return false;
+    }
+    Say(QStringLiteral("Отчёт сохранён в файл %1: %2").arg(pdf, counts));
+    return true;
+}
+
+void LinePanel::MakeReport() {
+    if (line_.instruments.empty()) {
+        Say(QStringLiteral("В таблице нет приборов"));
+        return;
+    }
+    ReportDialog dialog(this, true);
+    if (dialog.exec() != QDialog::Accepted) return;
+    dialog.Remember();
+    if (dialog.choice() == ReportDialog::Choice::Save) {
+        const QString pdf = AskReportFile(this, QStringLiteral("Отчёт ВОК-8150 линия.pdf"));
+        if (!pdf.isEmpty()) ReportInto(pdf, dialog.tag(), dialog.operatorName());
+        return;
+    }
+    const std::optional<LineReport> made = ReadForReport(dialog.tag(), dialog.operatorName());
+    if (!made) return;
+    if (made->read == 0) {
+        Say(QStringLiteral("Отчёт не напечатан: ни один прибор не прочитан"));
+        return;
+    }
+    QString problem;
+    const std::optional<QString> printer = PrintLineReport(this, *made, problem);
+    if (!printer) return;
+    Say(problem.isEmpty() ? QStringLiteral("Отчёт отправлен на печать: %1").arg(*printer)
+                          : QStringLiteral("Отчёт не напечатан: %1").arg(problem));
 }
 
 void LinePanel::closeEvent(QCloseEvent* event) {

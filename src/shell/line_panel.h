@@ -7,7 +7,8 @@
 // address and speed or from the scan's finds. The operations run on the selected rows (all rows
 // when none is selected), one instrument after another (app/instrument_line.h): "Прочитать и
 // сохранить…" into a folder, "Сравнить" with the references, "Записать образец", "Новый адрес…"
-// for a factory-fresh instrument and "Измерять все". The line file (port, instruments, tags,
+// for a factory-fresh instrument, "Измерять все" and "Отчёт…" (the commissioning report of the
+// instruments, each read for it). The line file (port, instruments, tags,
 // references) opens and saves through "Открыть…" and "Сохранить…".
 //
 // Every exchange runs on the panel's own line thread (exchange_gate.h): the window goes on
@@ -20,9 +21,11 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/instrument_line.h"
+#include "app/report_instrument_line.h"
 #include "exchange_gate.h"
 
 class QCheckBox;
@@ -52,6 +55,10 @@ public:
     bool OpenLine(const QString& file);
     bool SaveLine(const QString& file);
     void ReadInto(const QString& folder);
+    // "Отчёт…": every selected instrument read anew, then the line's report of what was read
+    // into pdf (written whole); each row's state says what the report holds of it. False when
+    // no report was written.
+    bool ReportInto(const QString& pdf, const QString& tag, const QString& operatorName);
     void StartMeasuring(const QString& csv);  // csv empty: no recording
     void StopMeasuring();
     void TakeScanFinds();
@@ -82,6 +89,10 @@ private:
     void WriteSelected();
     void GiveNewAddress();
     void ToggleMeasuring();
+    void MakeReport();
+    // The selected instruments read into a folder of the run's own and the report of them; none
+    // when the line could not be used.
+    std::optional<LineReport> ReadForReport(const QString& tag, const QString& operatorName);
 
     Configurator* core_;
     InstrumentLine line_;

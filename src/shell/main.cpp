@@ -16,12 +16,35 @@
 #include "params/instrument.h"
 #include "start_up.h"
 #ifdef _WIN32
+// shellapi.h needs windows.h before it.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
 #include "console_win32.h"
 #endif
 
 namespace {
 
 void Print(std::FILE* stream, const QString& text) { vok::PrintText(stream, text); }
+
+// The arguments without the program's name. On Windows argv is in the ANSI code page, which under
+// an English one has no letter for a Russian name or file name (they would arrive as "?"): the
+// wide command line is read instead, as Qt itself reads it for its application object.
+QStringList ProgramArguments(int argc, char** argv) {
+    QStringList arguments;
+#ifdef _WIN32
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) arguments << QString::fromWCharArray(wide[i]);
+        LocalFree(static_cast<HLOCAL>(wide));
+        return arguments;
+    }
+#endif
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
 
 }  // namespace
 
@@ -31,8 +54,7 @@ int main(int argc, char** argv) {
 #endif
     // Read before any window system is opened, so --help, --version and the batch actions need no
     // display.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = ProgramArguments(argc, argv);
     const QString program = QStringLiteral("vok8150-config");
     const vok::CommandLine line = vok::ParseCommandLine(arguments);
     if (!line.error.isEmpty()) {

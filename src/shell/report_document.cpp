@@ -11,7 +11,9 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QStringList>
 #include <functional>
+#include <vector>
 
 static void InitReportFonts() { Q_INIT_RESOURCE(report_fonts); }
 
@@ -172,6 +174,8 @@ double Heading(Layout& l, double y, const QString& text, double points, double b
     return y + h + l.Mm(1);
 }
 
+double Signatures(Layout& l, double y, const QString& operatorName, double labelWidth);
+
 double Sheet(Layout& l, const ReportSheet& sheet) {
     const InstrumentReport& r = sheet.content;
     double y = 0;
@@ -240,14 +244,7 @@ double Sheet(Layout& l, const ReportSheet& sheet) {
     }
 
     // The signatures stay together, under everything else.
-    y = l.Need(y, l.Mm(40));
-    y += l.Mm(8);
-    y = Field(l, y, QStringLiteral("Оператор"), Q(r.operatorName), labelWidth);
-    y += l.Mm(6);
-    y = Field(l, y, QStringLiteral("Подпись"), QString(), labelWidth);
-    y += l.Mm(6);
-    y = Field(l, y, QStringLiteral("Дата"), QString(), labelWidth);
-    return y;
+    return Signatures(l, y, Q(r.operatorName), labelWidth);
 }
 
 QString FooterOf(const InstrumentReport& r) {
@@ -259,18 +256,115 @@ QString FooterOf(const InstrumentReport& r) {
     return footer + QStringLiteral(", ") + Q(r.made);
 }
 
-// Each sheet from a page of its own; the pages it took.
-int Lay(QPagedPaintDevice& device, QPainter* painter, std::span<const ReportSheet> sheets,
-        const std::vector<int>& pages, std::vector<int>* counted) {
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        if (painter && i > 0) device.newPage();
-        Layout layout(device, painter, pages.empty() ? 0 : pages[i]);
-        layout.footer = FooterOf(sheets[i].content);
-        Sheet(layout, sheets[i]);
+// A row of the summary's table: columns of the widths given (in mm), the texts wrapped in them.
+double TableRow(Layout& l, double y, const std::vector<double>& widthsMm, const QStringList& texts,
+                bool header) {
+    const QFont font = l.Font(8, header);
+    const double pad = l.Mm(0.8);
+    double h = 0;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        h = std::max(h, l.Height(font, l.Mm(widthsMm[static_cast<std::size_t>(i)]) - 2 * pad, texts[i]));
+    h += 2 * pad;
+    y = l.Need(y, h);
+    if (header) l.Shade(QRectF(0, y, l.Width(), h));
+    double x = 0;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const double w = l.Mm(widthsMm[static_cast<std::size_t>(i)]);
+        l.Text(font, x + pad, w - 2 * pad, texts[i], y + pad);
+        x += w;
+    }
+    l.Line(0, y + h, l.Width(), y + h, 0.1);
+    return y + h;
+}
+
+double Signatures(Layout& l, double y, const QString& operatorName, double labelWidth) {
+    y = l.Need(y, l.Mm(40));
+    y += l.Mm(8);
+    y = Field(l, y, QStringLiteral("Оператор"), operatorName, labelWidth);
+    y += l.Mm(6);
+    y = Field(l, y, QStringLiteral("Подпись"), QString(), labelWidth);
+    y += l.Mm(6);
+    return Field(l, y, QStringLiteral("Дата"), QString(), labelWidth);
+}
+
+double Summary(Layout& l, const LineSummary& s) {
+    double y = 0;
+    const QFont title = l.Font(15, true);
+    l.Text(title, 0, l.Width(), Q(s.title), y);
+    y += l.Height(title, l.Width(), Q(s.title)) + l.Mm(1);
+    l.Line(0, y, l.Width(), y, 0.4);
+    y += l.Mm(3);
+    const double labelWidth = l.Mm(45);
+    y = Field(l, y, QStringLiteral("Дата и время"), Q(s.made), labelWidth);
+    for (const auto& [label, value] : s.identity) y = Field(l, y, Q(label), Q(value), labelWidth);
+    y = Heading(l, y, QStringLiteral("Приборы линии"), 11.5, l.Mm(5), 20);
+    // 180 mm: the width of A4 within the margins.
+    const std::vector<double> widths{24, 13, 17, 24, 22, 59, 21};
+    y = TableRow(l, y, widths,
+                 {QStringLiteral("Метка"), QStringLiteral("Адрес"), QStringLiteral("Скорость"),
+                  QStringLiteral("Прошивка"), QStringLiteral("Источник"), QStringLiteral("Состояние"),
+                  QStringLiteral("Отличий от эталона")},
+                 true);
+    for (const LineSummaryRow& row : s.rows) {
+        y = TableRow(l, y, widths,
+                     {Q(row.tag), Q(row.address), Q(row.speed), Q(row.firmware), Q(row.source), Q(row.state),
+                      Q(row.differences)},
+                     false);
+    }
+    return Signatures(l, y, Q(s.operatorName), labelWidth);
+}
+
+QString SummaryFooter(const LineSummary& s) {
+    QString footer = QStringLiteral("ВОК-8150, линия");
+    if (!s.tag.empty()) footer += QStringLiteral(", ") + Q(s.tag);
+    return footer + QStringLiteral(", ") + Q(s.made);
+}
+
+// The summary (when there is one) and each sheet from a page of its own; the pages each took.
+void Lay(QPagedPaintDevice& device, QPainter* painter, const LineSummary* summary,
+         std::span<const ReportSheet> sheets, const std::vector<int>& pages, std::vector<int>* counted) {
+    std::size_t at = 0;
+    const auto part = [&](const QString& footer, const std::function<void(Layout&)>& draw) {
+        if (painter && at > 0) device.newPage();
+        Layout layout(device, painter, pages.empty() ? 0 : pages[at]);
+        layout.footer = footer;
+        draw(layout);
         layout.Footer();
         if (counted) counted->push_back(layout.Page());
+        ++at;
+    };
+    if (summary) part(SummaryFooter(*summary), [&](Layout& l) { Summary(l, *summary); });
+    for (const ReportSheet& sheet : sheets)
+        part(FooterOf(sheet.content), [&](Layout& l) { Sheet(l, sheet); });
+}
+
+bool Draw(QPagedPaintDevice& device, const LineSummary* summary, std::span<const ReportSheet> sheets) {
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm - FooterMm / 2),
+                                     QPageLayout::Millimeter));
+    std::vector<int> pages;
+    Lay(device, nullptr, summary, sheets, {}, &pages);
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    Lay(device, &painter, summary, sheets, pages, nullptr);
+    return painter.end();
+}
+
+QByteArray Pdf(const LineSummary* summary, std::span<const ReportSheet> sheets, const QString& title) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) return {};
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("vok8150-config"));
+        if (!Draw(writer, summary, sheets)) return {};
     }
-    return 0;
+    buffer.close();
+    return bytes;
 }
 
 }  // namespace
@@ -292,32 +386,26 @@ QString ReportFontFamily() {
 }
 
 bool DrawReport(QPagedPaintDevice& device, std::span<const ReportSheet> sheets) {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm - FooterMm / 2),
-                                     QPageLayout::Millimeter));
-    std::vector<int> pages;
-    Lay(device, nullptr, sheets, {}, &pages);
-    QPainter painter;
-    if (!painter.begin(&device)) return false;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    Lay(device, &painter, sheets, pages, nullptr);
-    return painter.end();
+    return Draw(device, nullptr, sheets);
 }
 
 QByteArray ReportPdf(std::span<const ReportSheet> sheets, const QString& title) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly)) return {};
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(300);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("vok8150-config"));
-        if (!DrawReport(writer, sheets)) return {};
-    }
-    buffer.close();
-    return bytes;
+    return Pdf(nullptr, sheets, title);
+}
+
+bool DrawLineReport(QPagedPaintDevice& device, const LineSummary& summary,
+                    std::span<const ReportSheet> sheets) {
+    return Draw(device, &summary, sheets);
+}
+
+QByteArray LineReportPdf(const LineSummary& summary, std::span<const ReportSheet> sheets) {
+    return Pdf(&summary, sheets, Q(summary.title));
+}
+
+std::vector<ReportSheet> LineSheets(const LineReport& report) {
+    std::vector<ReportSheet> sheets;
+    for (const InstrumentReport& page : report.instruments) sheets.push_back({page, QImage()});
+    return sheets;
 }
 
 }  // namespace vok

@@ -14,8 +14,10 @@
 #include <QImage>
 #include <QString>
 #include <span>
+#include <vector>
 
 #include "app/report_content.h"
+#include "app/report_instrument_line.h"
 
 class QPagedPaintDevice;
 
@@ -36,5 +38,13 @@ bool DrawReport(QPagedPaintDevice& device, std::span<const ReportSheet> sheets);
 
 // The PDF of the sheets; empty when it could not be made.
 QByteArray ReportPdf(std::span<const ReportSheet> sheets, const QString& title);
+
+// The report of a line: its summary page, then the sheets, each from a page of its own.
+bool DrawLineReport(QPagedPaintDevice& device, const LineSummary& summary,
+                    std::span<const ReportSheet> sheets);
+QByteArray LineReportPdf(const LineSummary& summary, std::span<const ReportSheet> sheets);
+
+// The sheets of a line's report, without trends.
+std::vector<ReportSheet> LineSheets(const LineReport& report);
 
 }  // namespace vok

@@ -3,8 +3,6 @@
 
 #include "report_window.h"
 
-#include <QtPrintSupport/qtprintsupportglobal.h>
-
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,11 +13,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
-#if QT_CONFIG(printdialog)
 #include <QPrintDialog>
-#endif
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -82,17 +77,9 @@ QImage TrendPicture(QMainWindow* window, const MeasurementRecord& record) {
 }
 
 void SaveReport(QMainWindow* window, Configurator& core, const ReportSheet& sheet) {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(window, QStringLiteral("Сохранить отчёт"),
-                       QDir(documents).exists() ? documents : QDir::homePath(),
-                       QStringLiteral("Документ PDF (*.pdf);;Все файлы (*)"));
-    dialog.setObjectName(QStringLiteral("ReportFileDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(QStringLiteral("Отчёт ВОК-8150 адрес %1.pdf").arg(core.Address()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString name = dialog.selectedFiles().first();
+    const QString name =
+        AskReportFile(window, QStringLiteral("Отчёт ВОК-8150 адрес %1.pdf").arg(core.Address()));
+    if (name.isEmpty()) return;
     const QByteArray pdf = ReportPdf({&sheet, 1}, Q(sheet.content.title));
     std::string problem = "PDF не получился";
     if (!pdf.isEmpty() &&
@@ -108,21 +95,9 @@ void PrintReport(QMainWindow* window, Configurator& core, const ReportSheet& she
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(Q(sheet.content.title));
     printer.setPageSize(QPageSize(QPageSize::A4));
-#if QT_CONFIG(printdialog)
     QPrintDialog dialog(&printer, window);
     dialog.setObjectName(QStringLiteral("ReportPrintDialog"));
     if (dialog.exec() != QDialog::Accepted) return;
-#else
-    (void)window;
-    // A Qt built without its print dialog: the system's default printer, once the operator agrees.
-    const QPrinterInfo chosen = QPrinterInfo::defaultPrinter();
-    if (chosen.isNull()) {
-        core.ShowMessage("Отчёт не напечатан: в системе не выбран принтер по умолчанию");
-        return;
-    }
-    printer.setPrinterName(chosen.printerName());
-    if (!core.AskPrintOn(chosen.printerName().toStdString())) return;
-#endif
     if (DrawReport(printer, {&sheet, 1})) {
         core.ShowReportLine("Отчёт отправлен на печать: " + printer.printerName().toStdString());
     } else {
@@ -132,9 +107,36 @@ void PrintReport(QMainWindow* window, Configurator& core, const ReportSheet& she
 
 }  // namespace
 
-ReportDialog::ReportDialog(QWidget* parent) : QDialog(parent) {
+QString AskReportFile(QWidget* parent, const QString& name) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dialog(parent, QStringLiteral("Сохранить отчёт"),
+                       QDir(documents).exists() ? documents : QDir::homePath(),
+                       QStringLiteral("Документ PDF (*.pdf);;Все файлы (*)"));
+    dialog.setObjectName(QStringLiteral("ReportFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> PrintLineReport(QWidget* parent, const LineReport& report, QString& problem) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(Q(report.summary.title));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("ReportPrintDialog"));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const std::vector<ReportSheet> sheets = LineSheets(report);
+    if (!DrawLineReport(printer, report.summary, sheets)) problem = QStringLiteral("принтер не принял его");
+    return printer.printerName();
+}
+
+ReportDialog::ReportDialog(QWidget* parent, bool forLine) : QDialog(parent) {
     setObjectName(QStringLiteral("ReportDialog"));
-    setWindowTitle(QStringLiteral("Отчёт о конфигурации"));
+    setWindowTitle(forLine ? QStringLiteral("Отчёт о линии приборов")
+                           : QStringLiteral("Отчёт о конфигурации"));
     const QSettings settings = UserSettings();
     tag_ = Edit(this, QStringLiteral("ReportTag"), settings.value(TagKey).toString());
     operator_ = Edit(this, QStringLiteral("ReportOperator"), settings.value(OperatorKey).toString());
@@ -148,9 +150,16 @@ ReportDialog::ReportDialog(QWidget* parent) : QDialog(parent) {
     referenceRow->addWidget(choose);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Позиция (тег):"), tag_);
+    form->addRow(forLine ? QStringLiteral("О&бъект (тег):") : QStringLiteral("&Позиция (тег):"), tag_);
     form->addRow(QStringLiteral("&Оператор:"), operator_);
-    form->addRow(QStringLiteral("&Эталон для сравнения:"), referenceRow);
+    if (forLine) {
+        // Each instrument is compared with its own reference of the line.
+        reference_->hide();
+        choose->hide();
+        delete referenceRow;
+    } else {
+        form->addRow(QStringLiteral("&Эталон для сравнения:"), referenceRow);
+    }
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* save = Button(buttons, QStringLiteral("&Сохранить PDF…"), QStringLiteral("ReportSave"),

@@ -11,9 +11,11 @@
 #include <QDialog>
 #include <QImage>
 #include <QString>
+#include <optional>
 
 #include "app/configurator.h"
 #include "app/report_content.h"
+#include "app/report_instrument_line.h"
 
 class QLineEdit;
 class QMainWindow;
@@ -24,7 +26,9 @@ class ReportDialog : public QDialog {
     Q_OBJECT
 public:
     enum class Choice { None, Save, Print };
-    explicit ReportDialog(QWidget* parent);
+    // forLine: the line panel's, for the object the line serves; no reference (each instrument
+    // has its own).
+    explicit ReportDialog(QWidget* parent, bool forLine = false);
 
     Choice choice() const { return choice_; }
     QString tag() const;
@@ -41,6 +45,14 @@ private:
     QLineEdit* reference_;
     Choice choice_ = Choice::None;
 };
+
+// The file dialog for a report's PDF, starting in the documents folder with name; empty when
+// cancelled.
+QString AskReportFile(QWidget* parent, const QString& name);
+
+// The line's report on the printer the system's print dialog chooses: the printer's name, or
+// nothing when cancelled; problem says why it did not print.
+std::optional<QString> PrintLineReport(QWidget* parent, const LineReport& report, QString& problem);
 
 // The report of what the window holds; openedFile is the name of the file last opened into it.
 // Nothing when the image is refused (the report line says why) or the operator cancels.
