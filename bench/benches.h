@@ -56,6 +56,10 @@ std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
 // one instrument each, with the simulators pacing both directions at 19200 bit/s; one row per N
 // (1, 4 and, unless quick, 16), and a measure-all round of N against N polls of one instrument.
 std::vector<Row> LineBench(bool quick);
+// The line panel reading and saving N instruments on a paced line, on an X server with a window
+// manager: the window manager's ping during the runs and while it measures all, against idle; probe
+// is the line panel probe.
+std::vector<Row> LinePanelBench(const std::string& probe, int instruments, int pings, int runs);
 // The commissioning report of one instrument (content, PDF, file) against saving its configuration
 // file; probe is the report probe.
 std::vector<Row> ReportBench(const std::string& probe, int runs);

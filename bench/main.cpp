@@ -34,6 +34,9 @@
 #ifndef VOK_RESPONSIVE_PROBE
 #define VOK_RESPONSIVE_PROBE ""
 #endif
+#ifndef VOK_LINE_PANEL_PROBE
+#define VOK_LINE_PANEL_PROBE ""
+#endif
 #ifndef VOK_REPORT_PROBE
 #define VOK_REPORT_PROBE ""
 #endif
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
         {"pollcpu", [&] { return PollCpuBench(VOK_WINDOW_PROBE, quick ? 7 : 21); }},
         {"responsive", [&] { return ResponsiveBench(VOK_RESPONSIVE_PROBE, quick ? 20 : 50); }},
         {"line", [&] { return LineBench(quick); }},
+        {"linepanel",
+         [&] {
+             return LinePanelBench(VOK_LINE_PANEL_PROBE, quick ? 4 : 16, quick ? 20 : 50, quick ? 2 : 3);
+         }},
         {"report", [&] { return ReportBench(VOK_REPORT_PROBE, quick ? 5 : 20); }},
     };
 

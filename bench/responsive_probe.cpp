@@ -29,6 +29,7 @@
 #include "link/tcp_device.h"
 #include "main_window.h"
 #include "params/instrument.h"
+#include "shown_window.h"
 #include "simulator.h"
 #include "simulator_server.h"
 
@@ -115,30 +116,15 @@ int main(int argc, char** argv) {
     QuietStamp* stamp = device.get();
     vok::TInstrument instrument;
     vok::TMs window(instrument, std::vector<vok::PortEntry>{{server.Path(), "демо-прибор"}},
-                           std::move(device));
-    window.show();
-    window.activateWindow();
+                    std::move(device));
     auto* pane = window.findChild<QPlainTextEdit*>(QStringLiteral("InforF"));
     auto* connect = window.findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
     KeyPaint keys(pane);
-    const auto until = [&](const std::function<bool()>& done, int ms) {
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-        while (!done() && Clock::now() < end) QApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    };
-    // The window manager may take the screen only after the window is mapped: ask again meanwhile.
-    QTimer activate;
-    QObject::connect(&activate, &QTimer::timeout, &window, [&] { window.activateWindow(); });
-    activate.start(250);
-    if (!until(
-            [&] {
-                return window.windowHandle() && window.windowHandle()->isExposed() && window.isActiveWindow();
-            },
-            20000)) {
+    const auto until = vok::bench::RunEventsUntil;
+    if (!vok::bench::ShowActive(window)) {
         std::fprintf(stderr, "the window was not shown and activated\n");
         return 1;
     }
-    activate.stop();
     pane->setFocus();
     const Window xwindow = window.winId();
     Display* display = XOpenDisplay(nullptr);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -67,11 +68,29 @@ constexpr int ProgressMs = 50;
 
 }  // namespace
 
+// The panel's exchanges run on its line thread, whose caller waits in place for one that ends
+// within QuietWait. A round of "Измерять все" is such a poll per instrument back to back, and a long
+// line would hold the window for the whole round: after each exchange the window handles what has
+// come meanwhile (its paint, the window manager's ping). Input waits, as it did, for the round's end
+// or an exchange long enough to be waited on.
+class BetweenExchanges final : public ExchangeRunner {
+public:
+    explicit BetweenExchanges(LineThread& thread) : thread_(thread) {}
+    void Run(const std::function<void()>& blocking) override {
+        thread_.Run(blocking);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    LineThread& thread_;
+};
+
 LinePanel::LinePanel(QWidget* parent, Configurator* core, std::unique_ptr<SerialDevice> device)
     : QWidget(parent, Qt::Window), core_(core), line_(std::move(device)) {
     setObjectName(QStringLiteral("LinePanel"));
     setWindowTitle(QStringLiteral("Линия приборов"));
-    line_.SetRunner(&thread_);
+    runner_ = std::make_unique<BetweenExchanges>(thread_);
+    line_.SetRunner(runner_.get());
     line_.changed = [this](std::size_t index) {
         if (index >= static_cast<std::size_t>(table_->rowCount())) {
             Refill();

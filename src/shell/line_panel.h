@@ -39,6 +39,7 @@ class QTimer;
 
 namespace vok {
 
+class BetweenExchanges;
 class Configurator;
 
 class LinePanel : public QWidget {
@@ -97,7 +98,8 @@ private:
     Configurator* core_;
     InstrumentLine line_;
     LineThread thread_;
-    int seenAtOne_ = 0;  // instruments the scan heard at address 1, 19200 bit/s
+    std::unique_ptr<BetweenExchanges> runner_;  // the line's runner: thread_, and the window between
+    int seenAtOne_ = 0;                         // instruments the scan heard at address 1, 19200 bit/s
     bool closeWhenDone_ = false;
     bool filling_ = false;
 

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <set>
 
 #include "app/batch_runner.h"
 #include "app/device_scan.h"
@@ -288,6 +289,32 @@ private slots:
         const QStringList rows = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
         QVERIFY(rows.size() >= 3);
         QVERIFY2(rows[0].startsWith("Время,TE-103") && rows[0].contains(",TE-107"), qPrintable(rows[0]));
+    }
+
+    // A round polls every instrument back to back, each poll too short for the window's thread to
+    // turn to its events meanwhile: between two polls it handles what came (paint, the window
+    // manager's ping), so that a long line does not hang the panel for the whole round.
+    void theWindowTurnsBetweenThePollsOfARound() {
+        panel->StartMeasuring(QString());
+        QVERIFY(panel->Line().Measuring());
+        const auto polled = [&] {
+            uint64_t n = 0;
+            for (const vok::LineInstrument& in : panel->Line().instruments) n += in.polls;
+            return n;
+        };
+        std::set<uint64_t> seen;  // the instruments polled when the window's events ran
+        QTimer turn;
+        turn.setInterval(0);
+        connect(&turn, &QTimer::timeout, this, [&] { seen.insert(polled()); });
+        turn.start();
+        panel->Line().MeasureRound();
+        turn.stop();
+        QCOMPARE(polled(), 3u);
+        QCOMPARE(panel->Line().FailedPolls(), 0u);
+        for (const uint64_t done : {1u, 2u})
+            QVERIFY2(seen.count(done) == 1,
+                     qPrintable(QStringLiteral("nothing ran after poll %1").arg(done)));
+        panel->StopMeasuring();
     }
 
     void lineFileSavesAndOpens() {
