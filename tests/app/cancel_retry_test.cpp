@@ -70,14 +70,19 @@ TEST_F(CancelRetryTest, AReadAgainRightAfterACancelledReadReadsTheInstrument) {
         SCOPED_TRACE("cancelled at block " + std::to_string(at));
         ASSERT_NO_FATAL_FAILURE(CancelAtFrame(at, [this] { app->ReadConfiguration(); }));
         EXPECT_FALSE(instrument.HasState(stConfigRead));
-        const std::size_t reports = Reports().size();
+        controls.log.clear();
         app->ReadConfiguration();
         EXPECT_TRUE(instrument.HasState(stConfigRead)) << Log();
+        // What came of the cancelled request is said in the log pane, once it has been waited out.
+        EXPECT_NE(std::find_if(controls.log.begin(), controls.log.end(),
+                               [](const std::string& line) {
+                                   return line.rfind("Поздний ответ отменённого запроса отброшен", 0) == 0;
+                               }),
+                  controls.log.end())
+            << Log();
         EXPECT_TRUE(instrument.EE == simulator.GetMemory()) << "EE is not the instrument's memory";
-        const std::vector<std::string> all = Reports();
-        for (std::size_t i = reports; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].find("сдвинут"), std::string::npos) << all[i];
-        }
+        for (const std::string& line : Reports()) EXPECT_EQ(line.find("сдвинут"), std::string::npos) << line;
+        controls.log.clear();
     }
 }
 
@@ -97,18 +102,6 @@ TEST_F(CancelRetryTest, AWriteAgainRightAfterACancelledWriteIsCommitted) {
     EXPECT_EQ(simulator.Stats().commits, commits + 1);
     EXPECT_EQ(simulator.GetMemory()[12], instrument.ED[12]);
     EXPECT_FALSE(app->files.HasUnwrittenEdits());
-}
-
-// What came of the cancelled request is said in the log pane, once it has been waited out.
-TEST_F(CancelRetryTest, TheDroppedLateAnswerIsLogged) {
-    ASSERT_NO_FATAL_FAILURE(CancelAtFrame(1, [this] { app->ReadConfiguration(); }));
-    app->ReadConfiguration();
-    EXPECT_TRUE(instrument.HasState(stConfigRead)) << Log();
-    bool logged = false;
-    for (const std::string& line : controls.log) {
-        if (line.rfind("Поздний ответ отменённого запроса отброшен", 0) == 0) logged = true;
-    }
-    EXPECT_TRUE(logged) << Log();
 }
 
 }  // namespace
