@@ -82,6 +82,7 @@ void Configurator::ToggleConnection() {
 void Configurator::ReadAfterConnecting() {
     files.Settle();
     session.ReadConfiguration();
+    readAfterConnectCancelled_ = port.Cancelled() && instrument.HasState(stConnected);
 }
 
 void Configurator::ReadConfiguration() {
@@ -177,13 +178,47 @@ void Configurator::ConnectFound(int row) {
     ToggleConnection();
 }
 
+void Configurator::CancelForStop() {
+    stopAsked_ = true;
+    CancelExchange();
+}
+
+bool Configurator::CancelReachesRun() const {
+    return instrument.HasState(stMeasuring) || instrument.HasState(stLinkTest);
+}
+
+void Configurator::CancelBetweenExchanges() {
+    if (!CancelReachesRun()) return;
+    CancelExchange();
+    OperationEnded();
+}
+
 bool Configurator::OperationEnded() {
-    if (!port.Cancelled()) return false;
+    if (!port.Cancelled()) {
+        stopAsked_ = false;
+        readAfterConnectCancelled_ = false;
+        return false;
+    }
     port.Cancel().Clear();
-    // A scan or a link test is the operation: cancelling its step ends it.
+    // A scan, a link test or measuring is the operation: cancelling its step ends it.
     if (scan.Running()) scan.Stop();
     if (instrument.HasState(stLinkTest)) ToggleLinkTest();
+    const bool stop = stopAsked_;
+    stopAsked_ = false;
+    if (stop) {
+        measurement.StopClick();
+        return true;
+    }
+    if (instrument.HasState(stMeasuring)) measurement.StopMeasurement();
+    // Whatever had been transferred, nothing is going on now.
+    controls.setPosition("ReadM", 0);
     connection.ReportLine(OutcomeText(Result::Cancelled));
+    if (readAfterConnectCancelled_ && instrument.HasState(stConnected)) {
+        connection.ReportLine(
+            "Конфигурация не прочитана (чтение отменено). Прибор подключен: «Чтение» прочитает её, "
+            "«Отключить» отключит прибор");
+    }
+    readAfterConnectCancelled_ = false;
     return true;
 }
 

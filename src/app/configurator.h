@@ -97,8 +97,17 @@ public:
     // belongs to goes on to its end as after that exchange's failure, every later exchange of it
     // failing at once without sending.
     void CancelExchange() { port.Cancel().Cancel(); }
-    // The operation the operator started has ended. After a cancel: a running scan or link test
-    // stops, the report line says "Отменено оператором" and the line runs again. True then.
+    // "Стоп" while a poll (or the read before measuring) waits: the exchange is cancelled and its
+    // operation's end stops measuring as "Стоп" does, still connected, with no word of a cancel.
+    void CancelForStop();
+    // The cancel while no exchange is under way, between two polls or link-test steps: measuring
+    // or the link test ends as if its exchange had been cancelled. Nothing happens otherwise.
+    void CancelBetweenExchanges();
+    // Measuring or the link test runs: a cancel reaches it even between its exchanges.
+    bool CancelReachesRun() const;
+    // The operation the operator started has ended. After a cancel: a running scan, link test or
+    // measurement stops, the report line says "Отменено оператором" (after "Стоп": the status
+    // "Останов измерения" only) and the line runs again. True then.
     bool OperationEnded();
 
     TInstrument& instrument;
@@ -127,6 +136,9 @@ private:
     void ReadAfterConnecting();
 
     LogSink& log_;
+    bool stopAsked_ = false;
+    // The read after "Подключить" was cancelled: the operator is told what the connection is now.
+    bool readAfterConnectCancelled_ = false;
 };
 
 }  // namespace vok

@@ -32,6 +32,7 @@ Session::Session(TInstrument& record, Controls& shown, LogSink& log, std::unique
       portListing(connection, shown),
       scan(port, master, record, shown, connection, portListing, devices, refresh) {
     connection.SetMeasurement(&measurement);
+    measurement.SetCancel(&port.Cancel());
     master.SetDeviceGone([this] { connection.DeviceGone(); });
     // The answer of a cancelled request, waited out before the next one was sent.
     port.LateAnswer = [this, &log](const std::vector<uint8_t>& bytes) {

@@ -124,6 +124,10 @@ private:
 
     void EndOperation();
     void ShowBusy(bool busy);
+    // Esc stands while the window is busy and for the whole of a measurement or a link test, so
+    // that a press between two of its exchanges acts too; "Отмена" while busy, and in a run from
+    // its first busy look on.
+    void ShowCancel();
     // Input to the widget reaches the core: it waits for the exchange.
     bool Gated(const QWidget* widget) const;
     void RunLateTicks();
@@ -139,6 +143,11 @@ private:
     std::vector<std::function<void()>> after_;
     QPushButton* cancel_ = nullptr;
     QShortcut* escape_ = nullptr;
+    // The control the operator started the exchange from, to have the focus again after it.
+    QPointer<QWidget> focus_;
+    bool cancelShownInRun_ = false;
+    // Disabled beside "Стоп" on its page for the busy look, enabled again after it.
+    std::vector<QPointer<QWidget>> besideStop_;
 };
 
 }  // namespace vok
