@@ -231,11 +231,14 @@ private slots:
         QCOMPARE(rig().reports().count(Searching), attempts);
     }
 
-    // Closing the window while it waits: the exchange is cancelled, and the window closes once
-    // the operation has ended as after its failure.
+    // Closing the window while it waits: asked first, and leaving cancels the exchange; the window
+    // closes once the operation has ended as after its failure.
     void closingDuringAWaitCancelsThenCloses() {
         rig_ = std::make_unique<E2eRig>();
         Silence(true);
+        vok::test::ModalCloser leave([](QWidget* modal) {
+            if (auto* button = modal->findChild<QAbstractButton*>(QStringLiteral("Choice0"))) button->click();
+        });
         bool stillOpen = false;
         During during({
             [&] { return Busy(); },
@@ -250,6 +253,7 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(rig().reports(), (QStringList{Searching, Cancelled}));
         QVERIFY(QTest::qWaitFor([&] { return !rig().window->isVisible(); }, 10000));
+        QCOMPARE(leave.texts, QStringList{QStringLiteral("Идёт обмен с прибором. Прервать его и выйти?")});
         QCOMPARE(rig().freeLookDifferences(), QStringList());
     }
 
