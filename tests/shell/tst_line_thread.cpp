@@ -88,7 +88,14 @@ private:
             wrong << QStringLiteral("cursor");
         auto* pages = rig().widget<QTabWidget>("PageControl1");
         for (int i = 0; i < pages->count(); ++i) {
-            if (pages->widget(i)->isEnabled() == busy) wrong << pages->widget(i)->objectName();
+            // The page of "Стоп" keeps it (a waiting poll can be stopped); the rest of it is disabled.
+            QWidget* page = pages->widget(i);
+            if (QWidget* stop = page->findChild<QWidget*>(QStringLiteral("Stop"))) {
+                if (!stop->isEnabled()) wrong << QStringLiteral("Stop");
+                if (rig().widget("Start")->isEnabled() == busy) wrong << QStringLiteral("Start");
+                continue;
+            }
+            if (page->isEnabled() == busy) wrong << page->objectName();
         }
         if (rig().widget("WorkMode")->isEnabled() == busy) wrong << QStringLiteral("WorkMode");
         if (rig().window->menuBar()->isEnabled() == busy) wrong << QStringLiteral("menu");
