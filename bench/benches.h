@@ -52,4 +52,8 @@ std::vector<Row> PollCpuBench(const std::string& probe, int rounds);
 // the line quiet; probe is the responsiveness program.
 std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
 
+// The operator's cancel during a block read at 2400 and 19200 bit/s: to the operation over, and to
+// the next request on the wire once the cancelled block's answer has been waited out.
+std::vector<Row> CancelBench(int rounds);
+
 }  // namespace vok::bench

@@ -5,7 +5,7 @@
 // Not a pass/fail test: a missed target is shown as MISSED and the exit status stays 0.
 //
 //   vok8150-bench [--quick] [--only
-//   wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... [--probe PATH]
+//   wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive|cancel]... [--probe PATH]
 #include <sys/prctl.h>
 
 #include <cstdio>
@@ -50,11 +50,12 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc)
             probe = argv[++i];
         else {
-            std::fprintf(stderr,
-                         "usage: %s [--quick] [--only "
-                         "wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... "
-                         "[--probe PATH]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--quick] [--only "
+                "wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive|cancel]... "
+                "[--probe PATH]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
         {"logpane", [&] { return LogPaneBench(VOK_WINDOW_PROBE, quick ? 5 : 15); }},
         {"pollcpu", [&] { return PollCpuBench(VOK_WINDOW_PROBE, quick ? 7 : 21); }},
         {"responsive", [&] { return ResponsiveBench(VOK_RESPONSIVE_PROBE, quick ? 20 : 50); }},
+        {"cancel", [&] { return CancelBench(quick ? 6 : 20); }},
     };
 
     std::vector<Row> rows;

@@ -149,9 +149,14 @@ void DeviceScan::AskAgainWhatWasDue() {
         if (asked && stoppedAt_ - *asked < ScanQuiet && !found) first = a;
     }
     if (first == 0) return;
+    // The ones found stay asked: they are passed over.
     for (int a = first; a <= to_; ++a) {
         auto& asked = askedAt_[static_cast<std::size_t>(a)];
-        if (asked && done_ > 0) --done_;
+        const bool found = std::any_of(found_.begin(), found_.end(), [&](const Found& f) {
+            return f.address == a && f.speedIndex == speed;
+        });
+        if (!asked || found) continue;
+        if (done_ > 0) --done_;
         asked.reset();
     }
     address_ = first;
@@ -187,6 +192,14 @@ void DeviceScan::TryNext() {
     controls_.setText("ScanState", Place());
     const std::size_t before = heard_.size();
     const bool asking = !settling_;
+    // Asked again after "Пуск": an address already answered at this speed is passed over.
+    if (asking && askedAt_[static_cast<std::size_t>(address_)]) {
+        if (address_ < to_)
+            ++address_;
+        else
+            settling_ = true;
+        return;
+    }
     const auto address = static_cast<uint8_t>(address_);
     std::array<uint8_t, 8> request{address, 0x03, RegVersion >> 8, RegVersion & 0xFF, 0x00, 0x02, 0, 0};
     const uint16_t crc = Crc16(request.data(), 6);

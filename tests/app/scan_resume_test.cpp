@@ -68,10 +68,11 @@ TEST_F(ScanResumeTest, AnAnswerStillComingAtTheStopIsNotLost) {
     EXPECT_EQ(Addresses(), (std::vector<int>{4, 7}));
     EXPECT_EQ(controls.text("ScanState"), "Поиск окончен: найдено приборов: 2");
     EXPECT_EQ(controls.position("ScanProgress"), 100);
-    // Asked again from the first address not found whose answer was still due, then on to the end.
+    // Asked again from the first address not found whose answer was still due, then on to the end;
+    // the one found is passed over.
     std::vector<int> resumed;
     for (std::size_t i = 6; i < record->frames.size(); ++i) resumed.push_back(record->frames[i][0]);
-    EXPECT_EQ(resumed, (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(resumed, (std::vector<int>{3, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(slow.Stats().requests, 2u);
 }
 
