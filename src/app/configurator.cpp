@@ -120,6 +120,11 @@ void Configurator::RestartInstrument() {
 }
 void Configurator::StartMeasurement() {
     // The configuration is read first; measuring runs from then on.
+    startingMeasurement_ = true;
+    struct Started {
+        bool& starting;
+        ~Started() { starting = false; }
+    } started{startingMeasurement_};
     session.During(Activity::Reading, [this] { measurement.StartClick(); });
 }
 void Configurator::StopMeasurement() { measurement.StopClick(); }
@@ -179,6 +184,8 @@ void Configurator::ConnectFound(int row) {
 }
 
 void Configurator::CancelForStop() {
+    // Only measuring, or the read that starts it, is stopped so; any other exchange goes on.
+    if (!instrument.HasState(stMeasuring) && !startingMeasurement_) return;
     stopAsked_ = true;
     CancelExchange();
 }

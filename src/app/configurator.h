@@ -99,6 +99,7 @@ public:
     void CancelExchange() { port.Cancel().Cancel(); }
     // "Стоп" while a poll (or the read before measuring) waits: the exchange is cancelled and its
     // operation's end stops measuring as "Стоп" does, still connected, with no word of a cancel.
+    // Nothing happens during any other exchange.
     void CancelForStop();
     // The cancel while no exchange is under way, between two polls or link-test steps: measuring
     // or the link test ends as if its exchange had been cancelled. Nothing happens otherwise.
@@ -137,6 +138,7 @@ private:
 
     LogSink& log_;
     bool stopAsked_ = false;
+    bool startingMeasurement_ = false;  // "Пуск" reads the configuration first
     // The read after "Подключить" was cancelled: the operator is told what the connection is now.
     bool readAfterConnectCancelled_ = false;
 };
