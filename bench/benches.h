@@ -48,8 +48,8 @@ std::vector<Row> LogPaneBench(const std::string& probe, int rounds);
 std::vector<Row> PollCpuBench(const std::string& probe, int rounds);
 
 // The window during a connection attempt on a silent line, on an X server with a window manager:
-// the window manager's ping and a key's repaint against idle, and Esc to the window idle and to
-// the line quiet; probe is the responsiveness program.
+// the window manager's ping and a key's repaint against idle, and Esc to the window idle; probe
+// is the responsiveness program.
 std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
 
 // The operator's cancel during a block read at 2400 and 19200 bit/s: to the operation over, and to

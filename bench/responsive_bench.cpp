@@ -133,9 +133,9 @@ std::vector<Row> ResponsiveBench(const std::string& probe, int rounds) {
                            Summarise(Values(out, "ping idle")), 50));
     rows.push_back(Against("key press to repaint, connection attempt on a silent line",
                            Summarise(Values(out, "key wait")), Summarise(Values(out, "key idle")), 50));
-    const Summary idle = Summarise(Values(out, "cancel", 0)), quiet = Summarise(Values(out, "cancel", 1));
-    for (const auto& [what, s] : {std::pair{"Esc during the wait to the window idle", idle},
-                                  std::pair{"Esc during the wait to the line quiet", quiet}}) {
+    // The line's settling after the cancel (the answer waited out) is the cancel bench's.
+    const Summary idle = Summarise(Values(out, "cancel", 0));
+    for (const auto& [what, s] : {std::pair{"Esc during the wait to the window idle", idle}}) {
         Row row;
         row.comparison = what;
         row.measured = FormatMs(s.median);
