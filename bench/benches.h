@@ -54,6 +54,7 @@ std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
 
 // The operator's cancel during a block read at 2400 and 19200 bit/s: to the operation over, and to
 // the next request on the wire once the cancelled block's answer has been waited out.
-std::vector<Row> CancelBench(int rounds);
+// probe is the cancel program (the real window); empty: the configurator in place only.
+std::vector<Row> CancelBench(const std::string& probe, int rounds);
 
 }  // namespace vok::bench

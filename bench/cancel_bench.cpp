@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// The operator's cancel during a block read, at 2400 and 19200 bit/s: the configurator on the real
-// serial code, the simulator pacing every byte on a pseudo-terminal with a 60 ms turnaround, and
-// the cancel raised from a thread of its own (as the window's Esc is) once the read sleeps waiting
-// for a block's answer. Two times from the cancel: to the operation over (the window idle, its
-// report line written), and to the next request on the wire of a read started at once, which must
-// first wait out the cancelled block's answer and the frame silence after it. The first is held to
-// 100 ms; the second is shown beside what is left of the answer on the wire at the cancel.
+// The operator's cancel during a block read, at 2400 and 19200 bit/s: the configurator (in place,
+// and in the real window through the cancel probe) on the real serial code, the simulator pacing every byte
+// on a pseudo-terminal with a 60 ms turnaround, and the cancel raised from a thread of its own (as the
+// window's Esc is) once the read sleeps waiting for a block's answer. Two times from the cancel: to the
+// operation over (the window idle, its report line written), and to the next request on the wire of a read
+// started at once, which must first wait out the cancelled block's answer and the frame silence after it. The
+// first is held to 100 ms; the second is shown beside what is left of the answer on the wire at the cancel.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "app/configurator.h"
 #include "app/recording_device.h"
 #include "benches.h"
+#include "probe_process.h"
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
@@ -98,32 +100,52 @@ std::vector<Sample> Measure(int speedIndex, int rounds) {
     return samples;
 }
 
+void AddRows(std::vector<Row>& rows, const char* where, uint32_t baud, const std::vector<Sample>& samples) {
+    std::vector<double> idle, next;
+    for (const Sample& s : samples) {
+        idle.push_back(s.idleMs);
+        next.push_back(s.nextMs);
+    }
+    const Summary i = Summarise(idle);
+    const Summary n = Summarise(next);
+    const std::string speed = std::to_string(baud) + " bit/s (" + where + ")";
+    rows.push_back(AtMostRow("Esc to idle, block read, " + speed, FormatMs(i.median), "100 ms",
+                             i.median / 100.0, 1.0, "<= 1.00"));
+    rows.back().note = "max " + FormatMs(i.max) + ", n=" + std::to_string(i.count);
+    // The answer still on the wire at the cancel bounds the wait: turnaround, the whole
+    // answer's wire time and the frame silence after it.
+    const double bound =
+        TurnaroundMs +
+        std::chrono::duration<double, std::milli>(WireTime(BlockAnswer, baud) + FrameGap(baud)).count();
+    rows.push_back(AtMostRow("Esc to next exchange, " + speed, FormatMs(n.median), FormatMs(bound),
+                             n.median / bound, 1.2, "<= 1.20"));
+    rows.back().note = "max " + FormatMs(n.max) + " (the late answer waited out)";
+}
+
+// The probe's rounds at baud: "cancel <baud> <idle ms> <next ms>".
+std::vector<Sample> WindowSamples(const std::string& out, uint32_t baud) {
+    std::vector<Sample> samples;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned at = 0;
+        Sample s{};
+        if (std::sscanf(line.c_str(), "cancel %u %lf %lf", &at, &s.idleMs, &s.nextMs) == 3 && at == baud)
+            samples.push_back(s);
+    }
+    return samples;
+}
+
 }  // namespace
 
-std::vector<Row> CancelBench(int rounds) {
+std::vector<Row> CancelBench(const std::string& probe, int rounds) {
     std::vector<Row> rows;
+    const std::string windowOut =
+        probe.empty() ? std::string()
+                      : RunOffscreenProbe(probe, {std::to_string(rounds)}, "the cancel probe");
     for (const int speedIndex : {0, 3}) {
         const uint32_t baud = SpeedTable[static_cast<std::size_t>(speedIndex)];
-        const std::vector<Sample> samples = Measure(speedIndex, rounds);
-        std::vector<double> idle, next;
-        for (const Sample& s : samples) {
-            idle.push_back(s.idleMs);
-            next.push_back(s.nextMs);
-        }
-        const Summary i = Summarise(idle);
-        const Summary n = Summarise(next);
-        const std::string speed = std::to_string(baud) + " bit/s";
-        rows.push_back(AtMostRow("Esc to idle, block read, " + speed, FormatMs(i.median), "100 ms",
-                                 i.median / 100.0, 1.0, "<= 1.00"));
-        rows.back().note = "max " + FormatMs(i.max) + ", n=" + std::to_string(i.count);
-        // The answer still on the wire at the cancel bounds the wait: turnaround, the whole
-        // answer's wire time and the frame silence after it.
-        const double bound =
-            TurnaroundMs +
-            std::chrono::duration<double, std::milli>(WireTime(BlockAnswer, baud) + FrameGap(baud)).count();
-        rows.push_back(AtMostRow("Esc to next exchange, " + speed, FormatMs(n.median), FormatMs(bound),
-                                 n.median / bound, 1.2, "<= 1.20"));
-        rows.back().note = "max " + FormatMs(n.max) + " (the late answer waited out)";
+        AddRows(rows, "core", baud, Measure(speedIndex, rounds));
+        if (!probe.empty()) AddRows(rows, "window", baud, WindowSamples(windowOut, baud));
     }
     return rows;
 }

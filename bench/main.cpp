@@ -30,6 +30,9 @@
 #ifndef VOK_WINDOW_PROBE
 #define VOK_WINDOW_PROBE ""
 #endif
+#ifndef VOK_CANCEL_PROBE
+#define VOK_CANCEL_PROBE ""
+#endif
 #ifndef VOK_RESPONSIVE_PROBE
 #define VOK_RESPONSIVE_PROBE ""
 #endif
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
         {"logpane", [&] { return LogPaneBench(VOK_WINDOW_PROBE, quick ? 5 : 15); }},
         {"pollcpu", [&] { return PollCpuBench(VOK_WINDOW_PROBE, quick ? 7 : 21); }},
         {"responsive", [&] { return ResponsiveBench(VOK_RESPONSIVE_PROBE, quick ? 20 : 50); }},
-        {"cancel", [&] { return CancelBench(quick ? 6 : 20); }},
+        {"cancel", [&] { return CancelBench(VOK_CANCEL_PROBE, quick ? 6 : 20); }},
     };
 
     std::vector<Row> rows;
