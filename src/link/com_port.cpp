@@ -94,13 +94,14 @@ void ComPort::SettleAfterCancel() {
     settle_.until = std::max(settle_.until, replyDue_);
 }
 
-void ComPort::FinishSettling() {
+void ComPort::FinishSettling(bool wait) {
     if (!settle_.owed || !device_->isOpen()) return;
     const std::chrono::nanoseconds gap = FrameGap(baud_);
     std::array<uint8_t, 64> chunk{};
     for (;;) {
         const auto deadline = settle_.heard ? quietFrom_ + gap : std::max(settle_.until, quietFrom_) + gap;
-        uint32_t n = device_->readUntil(chunk.data(), static_cast<uint32_t>(chunk.size()), deadline);
+        uint32_t n = device_->readUntil(chunk.data(), static_cast<uint32_t>(chunk.size()),
+                                        wait ? deadline : std::min(deadline, Now()));
         // A back-end that cannot wait for input has only slept: what came meanwhile waits now.
         if (n == 0) n = device_->discardPending();
         if (n > 0) {
@@ -113,8 +114,8 @@ void ComPort::FinishSettling() {
             if (late_.size() >= ReceiveBufferSize) break;
         }
         if (device_->gone()) break;
-        if (n == 0 && Cancelled()) return;
         if (n == 0 && Now() >= deadline) break;
+        if (n == 0 && (!wait || Cancelled())) return;
     }
     settle_ = {};
 }
@@ -171,7 +172,7 @@ uint32_t ComPort::DiscardPending() {
 
 uint32_t ComPort::AwaitSilence(uint8_t* keep, uint32_t room) {
     if (!device_->isOpen()) return 0;
-    FinishSettling();
+    FinishSettling(true);
     // Cancelled while the settling was waited out: nothing may be sent on a line that owes it.
     if (settle_.owed) return 0;
     const std::chrono::nanoseconds gap = FrameGap(baud_);

@@ -115,6 +115,10 @@ public:
     void SettleAfterCancel();
     // The line still owes the settling of a cancelled request.
     bool Settling() const { return settle_.owed; }
+    // The settling owed taken as far as the line allows now, without waiting: what has come is
+    // thrown away (LateAnswer), and it ends once its time is over. A blocking part of its own,
+    // which the window runs now and then while the line settles, so that it settles beside it.
+    void SettleSoFar() { FinishSettling(false); }
     // Told, where RunBlocking was called, of the bytes thrown away by a settling (at most 512).
     std::function<void(const std::vector<uint8_t>&)> LateAnswer;
 
@@ -125,7 +129,8 @@ public:
 private:
     bool Open(uint8_t port, uint32_t baud);
     // Waits out the settling owed, if any; stops early (still owed) at the operator's cancel.
-    void FinishSettling();
+    // Without wait: takes only what has come by now.
+    void FinishSettling(bool wait);
 
     struct Settle {
         bool owed = false;

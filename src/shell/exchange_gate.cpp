@@ -200,6 +200,17 @@ ExchangeGate::ExchangeGate(QMainWindow* window, Configurator& core)
     };
     cancel_ = window->findChild<QPushButton*>(QStringLiteral("CancelExchange"));
     if (cancel_) connect(cancel_, &QAbstractButton::clicked, this, &ExchangeGate::Cancel);
+    settle_ = new QTimer(this);
+    settle_->setInterval(SettleEvery);
+    connect(settle_, &QTimer::timeout, this, [this] {
+        if (!core_.port.Settling()) {
+            settle_->stop();
+            return;
+        }
+        if (Exchanging() || OperationRunning()) return;
+        // Never waits: a step of no more than the bytes that have come.
+        Guarded([this] { core_.port.RunBlocking([this] { core_.port.SettleSoFar(); }); });
+    });
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     escape_->setContext(Qt::WindowShortcut);
     escape_->setEnabled(false);
@@ -292,6 +303,7 @@ void ExchangeGate::EndOperation() {
     Guarded([this] { core_.OperationEnded(); });
     ShowBusy(false);
     ShowCancel();
+    if (core_.port.Settling() && !settle_->isActive()) settle_->start();
     std::vector<std::function<void()>> after;
     after.swap(after_);
     for (const auto& fn : after) fn();

@@ -49,6 +49,8 @@ class HeldInput;
 // and how long before the window shows that it is busy.
 inline constexpr std::chrono::milliseconds QuietWait{20};
 inline constexpr std::chrono::milliseconds BusyAfter{250};
+// How often the line's settling after a cancel is taken on while the window is idle.
+inline constexpr std::chrono::milliseconds SettleEvery{50};
 
 class LineThread final : public ExchangeRunner {
 public:
@@ -143,6 +145,9 @@ private:
     std::vector<std::function<void()>> after_;
     QPushButton* cancel_ = nullptr;
     QShortcut* escape_ = nullptr;
+    // While the line owes the settling of a cancelled request: what has come of its answer is
+    // taken (and said) beside the window, with no exchange of the operator's under way.
+    QTimer* settle_ = nullptr;
     // The control the operator started the exchange from, to have the focus again after it.
     QPointer<QWidget> focus_;
     bool cancelShownInRun_ = false;

@@ -212,6 +212,34 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), read);
     }
 
+    // After a cancel the line settles beside the idle window: the cancelled block's answer is
+    // heard, dropped and said in the log pane with no further click, and the line is free again.
+    void theLineSettlesBesideTheIdleWindow() {
+        rig_ = std::make_unique<E2eRig>();
+        E2eRig& r = rig();
+        QVERIFY(r.click("ConnectCom"));
+        Slow(400);
+        During during({[&] { return Busy(); },
+                       [&] {
+                           QTest::keyClick(r.window.get(), Qt::Key_Escape);
+                           return true;
+                       }});
+        QVERIFY(r.click("Read"));
+        QVERIFY(during.Done());
+        QCOMPARE(r.panel(4), Cancelled);
+        const std::size_t sent = r.written().size();
+        const auto dropped = [&] {
+            for (const QString& line : r.log()) {
+                if (line.startsWith(QStringLiteral("Поздний ответ отменённого запроса отброшен")))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return dropped() && !r.core().port.Settling(); }, 20000));
+        QCOMPARE(r.written().size(), sent);  // nothing sent meanwhile
+        QVERIFY(!r.window->gate().OperationRunning());
+    }
+
     // A double click on "Подключить" connects once and stays connected.
     void aDoubleClickOnConnectMakesOneConnection() {
         rig_ = std::make_unique<E2eRig>();
