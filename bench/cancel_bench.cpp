@@ -92,7 +92,9 @@ std::vector<Sample> Measure(int speedIndex, int rounds) {
         app.ReadConfiguration();
         app.OperationEnded();
         record->beforeWrite = {};
-        if (!instrument.HasState(stConfigRead)) throw std::runtime_error("the read after a cancel failed");
+        if (!instrument.HasState(stConfigRead))
+            throw std::runtime_error("the read after a cancel failed: " +
+                                     (controls.log.empty() ? std::string() : controls.log.back()));
         samples.push_back({idleMs, std::chrono::duration<double, std::milli>(sentAt - cancelledAt).count()});
     }
     app.ToggleConnection();

@@ -89,8 +89,8 @@ void ComPort::SettleAfterCancel() {
     }
     if (!requestOut_) return;
     requestOut_ = false;
-    if (!settle_.owed) settle_ = {true, false, replyDue_};
-    settle_.heard = settle_.heard || answerHeard_;
+    if (!settle_.owed) settle_ = {true, 0, answerLength_, replyDue_};
+    settle_.heard += answerHeard_;
     settle_.until = std::max(settle_.until, replyDue_);
 }
 
@@ -99,13 +99,20 @@ void ComPort::FinishSettling(bool wait) {
     const std::chrono::nanoseconds gap = FrameGap(baud_);
     std::array<uint8_t, 64> chunk{};
     for (;;) {
-        const auto deadline = settle_.heard ? quietFrom_ + gap : std::max(settle_.until, quietFrom_) + gap;
+        // A whole answer ends at the frame gap after it; a part of one only after the pause that
+        // ends a receive (a slow adapter delivers in bursts), as the request's own receive would.
+        const bool whole = settle_.length > 0 && settle_.heard >= settle_.length;
+        const auto deadline = whole ? quietFrom_ + gap
+                              : settle_.heard > 0
+                                  ? quietFrom_ + std::max<std::chrono::nanoseconds>(
+                                                     gap, std::chrono::milliseconds(timeouts_.readInterval))
+                                  : std::max(settle_.until, quietFrom_) + gap;
         uint32_t n = device_->readUntil(chunk.data(), static_cast<uint32_t>(chunk.size()),
                                         wait ? deadline : std::min(deadline, Now()));
         // A back-end that cannot wait for input has only slept: what came meanwhile waits now.
         if (n == 0) n = device_->discardPending();
         if (n > 0) {
-            settle_.heard = true;
+            settle_.heard += n;
             quietFrom_ = Now();
             const std::size_t room =
                 ReceiveBufferSize - std::min<std::size_t>(late_.size(), ReceiveBufferSize);
@@ -134,7 +141,8 @@ uint32_t ComPort::WriteCom(uint32_t count, const uint8_t* bytes) {
     // The call returns once the bytes are queued; they leave the wire only after their time.
     quietFrom_ = Now() + WireTime(written, baud_);
     requestOut_ = written > 0 && written == count;
-    answerHeard_ = false;
+    answerHeard_ = 0;
+    answerLength_ = 0;
     replyDue_ = quietFrom_ + std::chrono::milliseconds(timeouts_.readTotalConstant);
     return written;
 }
@@ -146,7 +154,8 @@ uint32_t ComPort::ReadCom(uint32_t count, uint8_t* buffer) {
         replyDue_ = TotalDeadline(Now(), timeouts_.readTotalMultiplier, timeouts_.readTotalConstant, count);
     const uint32_t k = device_->isOpen() ? device_->read(buffer, count) : 0;
     // Ended by itself, the receive has had the request's answer or waited for it to the end.
-    answerHeard_ = answerHeard_ || k > 0;
+    answerHeard_ += k;
+    answerLength_ = count;
     if (!Cancelled()) requestOut_ = false;
     // The receive returns with its last byte (or a time-out after it, which only makes the
     // silence counted from here longer than it is). A reply ends after the request it answers.

@@ -109,8 +109,9 @@ public:
     // of the request still waits in the driver is thrown away. A request that went out (whole or
     // cut where no one can tell) may still be answered: the line is owed its settling,
     // which the next exchange waits out before it sends (AwaitSilence): until its answer has come
-    // and the frame gap after it has passed, or, with nothing heard, until the time its receive
-    // would have given up plus the frame gap. What comes meanwhile is thrown away and handed to
+    // whole and the frame gap after it has passed (a part of one: a receive's pause of silence
+    // after it), or, with nothing heard, until the time its receive would have given up plus the
+    // frame gap. What comes meanwhile is thrown away and handed to
     // LateAnswer. A cancel of that next exchange leaves the settling owed to the one after.
     void SettleAfterCancel();
     // The line still owes the settling of a cancelled request.
@@ -134,7 +135,8 @@ private:
 
     struct Settle {
         bool owed = false;
-        bool heard = false;  // bytes of the answer have come: it ends at the first frame gap
+        uint32_t heard = 0;   // bytes of the answer come so far
+        uint32_t length = 0;  // the answer's length as the receive expected it; 0: not known
         std::chrono::steady_clock::time_point until{};  // with none heard
     };
 
@@ -152,7 +154,8 @@ private:
     std::string device_name_;
     // The request of the exchange under way left whole, and when its receive gives up.
     bool requestOut_ = false;
-    bool answerHeard_ = false;
+    uint32_t answerHeard_ = 0;   // bytes the request's receive took
+    uint32_t answerLength_ = 0;  // bytes it asked for
     std::chrono::steady_clock::time_point replyDue_{};
     Settle settle_;
     std::vector<uint8_t> late_;
