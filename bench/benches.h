@@ -48,8 +48,8 @@ std::vector<Row> LogPaneBench(const std::string& probe, int rounds);
 std::vector<Row> PollCpuBench(const std::string& probe, int rounds);
 
 // The window during a connection attempt on a silent line, on an X server with a window manager:
-// the window manager's ping and a key's repaint against idle, and Esc to the window idle and to
-// the line quiet; probe is the responsiveness program.
+// the window manager's ping and a key's repaint against idle, and Esc to the window idle; probe
+// is the responsiveness program.
 std::vector<Row> ResponsiveBench(const std::string& probe, int rounds);
 
 // Reading and saving N instruments on one line, one after another, against N reads and saves of
@@ -63,5 +63,9 @@ std::vector<Row> LinePanelBench(const std::string& probe, int instruments, int p
 // The commissioning report of one instrument (content, PDF, file) against saving its configuration
 // file; probe is the report probe.
 std::vector<Row> ReportBench(const std::string& probe, int runs);
+// The operator's cancel during a block read at 2400 and 19200 bit/s: to the operation over, and to
+// the next request on the wire once the cancelled block's answer has been waited out.
+// probe is the cancel program (the real window); empty: the configurator in place only.
+std::vector<Row> CancelBench(const std::string& probe, int rounds);
 
 }  // namespace vok::bench

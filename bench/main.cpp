@@ -6,7 +6,7 @@
 // comparison that could not run at all is shown as such, and the exit status is 1.
 //
 //   vok8150-bench [--quick] [--only
-//   wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... [--probe PATH]
+//   wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive|cancel]... [--probe PATH]
 #include <sys/prctl.h>
 
 #include <cstdio>
@@ -30,6 +30,9 @@
 #endif
 #ifndef VOK_WINDOW_PROBE
 #define VOK_WINDOW_PROBE ""
+#endif
+#ifndef VOK_CANCEL_PROBE
+#define VOK_CANCEL_PROBE ""
 #endif
 #ifndef VOK_RESPONSIVE_PROBE
 #define VOK_RESPONSIVE_PROBE ""
@@ -57,11 +60,12 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc)
             probe = argv[++i];
         else {
-            std::fprintf(stderr,
-                         "usage: %s [--quick] [--only "
-                         "wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive]... "
-                         "[--probe PATH]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--quick] [--only "
+                "wire|roundtrip|idle|startup|timers|scan|batch|files|logpane|pollcpu|responsive|cancel]... "
+                "[--probe PATH]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
              return LinePanelBench(VOK_LINE_PANEL_PROBE, quick ? 4 : 16, quick ? 20 : 50, quick ? 2 : 3);
          }},
         {"report", [&] { return ReportBench(VOK_REPORT_PROBE, quick ? 5 : 20); }},
+        {"cancel", [&] { return CancelBench(VOK_CANCEL_PROBE, quick ? 6 : 20); }},
     };
 
     std::vector<Row> rows;

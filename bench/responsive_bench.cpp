@@ -33,10 +33,9 @@ std::vector<Row> ResponsiveBench(const std::string& probe, int rounds) {
     rows.push_back(LongestAgainstIdle("key press to repaint, connection attempt on a silent line",
                                       Summarise(ProbeValues(out, "key wait")),
                                       Summarise(ProbeValues(out, "key idle")), 50, "the wait"));
-    const Summary idle = Summarise(ProbeValues(out, "cancel", 0)),
-                  quiet = Summarise(ProbeValues(out, "cancel", 1));
-    for (const auto& [what, s] : {std::pair{"Esc during the wait to the window idle", idle},
-                                  std::pair{"Esc during the wait to the line quiet", quiet}}) {
+    // The line's settling after the cancel (the answer waited out) is the cancel bench's.
+    const Summary idle = Summarise(ProbeValues(out, "cancel", 0));
+    for (const auto& [what, s] : {std::pair{"Esc during the wait to the window idle", idle}}) {
         Row row;
         row.comparison = what;
         row.measured = FormatMs(s.median);

@@ -7,7 +7,8 @@
 //   ping <idle|wait> <ms>   a _NET_WM_PING every 100 ms until the window's answer
 //   key <idle|wait> <ms>    a key press sent to the window until the log pane has repainted it
 // then, in a second attempt, Esc at 1 s into the wait:
-//   cancel <idle ms> <quiet ms>   Esc until the window is idle again, and until the line is quiet
+//   cancel <idle ms>   Esc until the window is idle again (the line's settling after it goes on
+//                      beside the window; the cancel bench measures it)
 //
 //   vok8150-responsive-probe [ROUNDS]
 #include <QAbstractButton>
@@ -38,19 +39,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The platform device, noting when the line was last made quiet (the settling after a request
-// ends with discarding what waits) from the line's thread.
-class QuietStamp final : public vok::ForwardingDevice {
-public:
-    explicit QuietStamp(std::unique_ptr<vok::SerialDevice> inner) : ForwardingDevice(std::move(inner)) {}
-    uint32_t discardPending() override {
-        const uint32_t n = inner().discardPending();
-        quiet = Clock::now().time_since_epoch().count();
-        return n;
-    }
-    std::atomic<Clock::rep> quiet{0};
-};
 
 // Paint events of the log pane after a key reached it.
 class KeyPaint : public QObject {
@@ -112,8 +100,7 @@ int main(int argc, char** argv) {
     vok::sim::Faults faults;
     faults.noAnswer = true;
     simulator.SetFaults(faults);
-    auto device = std::make_unique<QuietStamp>(vok::MakeLineDevice(vok::MakePlatformSerialDevice()));
-    QuietStamp* stamp = device.get();
+    auto device = vok::MakeLineDevice(vok::MakePlatformSerialDevice());
     vok::TInstrument instrument;
     vok::TMs window(instrument, std::vector<vok::PortEntry>{{server.Path(), "демо-прибор"}},
                     std::move(device));
@@ -191,12 +178,10 @@ int main(int argc, char** argv) {
             sent = Clock::now();
             SendKey(display, xwindow, XK_Escape);
         });
-        stamp->quiet = 0;
         connect->click();
         const Clock::time_point idle = Clock::now();
         escape.join();
-        const Clock::time_point quiet{Clock::duration(stamp->quiet.load())};
-        std::printf("cancel %.3f %.3f\n", Ms(idle - sent), Ms(quiet - sent));
+        std::printf("cancel %.3f\n", Ms(idle - sent));
         QApplication::processEvents();
     }
     stopKeys = true;

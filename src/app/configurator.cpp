@@ -3,6 +3,8 @@
 
 #include "app/configurator.h"
 
+#include <utility>
+
 #include "build_settings.h"
 #include "params/dumps.h"
 #include "transfer/calibration.h"
@@ -89,6 +91,7 @@ void Configurator::ToggleConnection() {
 void Configurator::ReadAfterConnecting() {
     files.Settle();
     session.ReadConfiguration();
+    readAfterConnectCancelled_ = port.Cancelled() && instrument.HasState(stConnected);
 }
 
 void Configurator::ReadConfiguration() {
@@ -181,6 +184,11 @@ void Configurator::RestartInstrument() {
 }
 void Configurator::StartMeasurement() {
     // The configuration is read first; measuring runs from then on.
+    startingMeasurement_ = true;
+    struct Started {
+        bool& starting;
+        ~Started() { starting = false; }
+    } started{startingMeasurement_};
     session.During(Activity::Reading, [this] { measurement.StartClick(); });
 }
 void Configurator::StopMeasurement() { measurement.StopClick(); }
@@ -239,17 +247,56 @@ void Configurator::ConnectFound(int row) {
     ToggleConnection();
 }
 
+void Configurator::CancelForStop() {
+    // Only measuring, or the read that starts it, is stopped so; any other exchange goes on.
+    if (!instrument.HasState(stMeasuring) && !startingMeasurement_) return;
+    stopAsked_ = true;
+    CancelExchange();
+}
+
+bool Configurator::CancelReachesRun() const {
+    return instrument.HasState(stMeasuring) || instrument.HasState(stLinkTest);
+}
+
+void Configurator::CancelBetweenExchanges() {
+    if (!CancelReachesRun()) return;
+    CancelExchange();
+    OperationEnded();
+}
+
 bool Configurator::OperationEnded() {
-    if (!port.Cancelled()) return false;
+    if (!port.Cancelled()) {
+        stopAsked_ = false;
+        readAfterConnectCancelled_ = false;
+        return false;
+    }
     port.Cancel().Clear();
-    // A scan or a link test is the operation: cancelling its step ends it.
+    // A scan, a link test or measuring is the operation: cancelling its step ends it.
     if (scan.Running()) scan.Stop();
     if (instrument.HasState(stLinkTest)) ToggleLinkTest();
+    const bool stop = stopAsked_;
+    stopAsked_ = false;
+    if (stop) {
+        measurement.StopClick();
+        return true;
+    }
+    if (instrument.HasState(stMeasuring)) measurement.StopMeasurement();
+    // Whatever had been transferred, nothing is going on now.
+    controls.setPosition("ReadM", 0);
     connection.ReportLine(OutcomeText(Result::Cancelled));
+    if (readAfterConnectCancelled_ && instrument.HasState(stConnected)) {
+        connection.ReportLine(
+            "Конфигурация не прочитана (чтение отменено). Прибор подключен: «Чтение» прочитает её, "
+            "«Отключить» отключит прибор");
+    }
+    readAfterConnectCancelled_ = false;
     // A write given up on after a request of it went out: what the instrument holds is found out
     // now that the line runs again. A cancel of that ends it as well, and it is left to the next
     // read.
-    if (factoryLook_) {
+    if (std::exchange(leaving_, false)) {
+        factoryLook_.reset();
+        findOut_ = false;
+    } else if (factoryLook_) {
         LookAfterFactoryWrite();
     } else if (findOut_) {
         findOut_ = false;

@@ -104,11 +104,30 @@ public:
     // belongs to goes on to its end as after that exchange's failure, every later exchange of it
     // failing at once without sending.
     void CancelExchange() { port.Cancel().Cancel(); }
-    // The operation the operator started has ended. After a cancel: a running scan or link test
-    // stops, the report line says "Отменено оператором" and the line runs again. True then.
+    // "Стоп" while a poll (or the read before measuring) waits: the exchange is cancelled and its
+    // operation's end stops measuring as "Стоп" does, still connected, with no word of a cancel.
+    // Nothing happens during any other exchange.
+    void CancelForStop();
+    // The cancel while no exchange is under way, between two polls or link-test steps: measuring
+    // or the link test ends as if its exchange had been cancelled. Nothing happens otherwise.
+    void CancelBetweenExchanges();
+    // Measuring or the link test runs: a cancel reaches it even between its exchanges.
+    bool CancelReachesRun() const;
+    // The operation the operator started has ended. After a cancel: a running scan, link test or
+    // measurement stops, the report line says "Отменено оператором" (after "Стоп": the status
+    // "Останов измерения" only) and the line runs again. True then.
     bool OperationEnded();
+    // The operator leaves the window during an exchange: the operation the cancel ends starts
+    // nothing more (a write whose outcome is not known keeps its recovery file for the next start).
+    void LeaveAfterCancel() { leaving_ = true; }
     // Where the window's exchanges run: its line thread, or in place when null.
     void SetLineRunner(ExchangeRunner* runner) { port.SetRunner(runner); }
+    // A cancelled request's answer still owed to the line, and one step of waiting it out that
+    // takes only what has come, run on the line's runner.
+    bool LineSettling() const { return port.Settling(); }
+    void SettleSoFar() {
+        port.RunBlocking([this] { port.SettleSoFar(); });
+    }
 
     // The line as the window shows and remembers it.
     bool Connected() const { return instrument.HasState(stConnected); }
@@ -188,8 +207,13 @@ private:
     };
     std::optional<OwnPlace> factoryLook_;
     bool findOut_ = false;  // a write given up on waits for its read until the operation ends
+    bool leaving_ = false;  // the window closes once the operation is over
 
     LogSink& log_;
+    bool stopAsked_ = false;
+    bool startingMeasurement_ = false;  // "Пуск" reads the configuration first
+    // The read after "Подключить" was cancelled: the operator is told what the connection is now.
+    bool readAfterConnectCancelled_ = false;
 };
 
 }  // namespace vok

@@ -62,6 +62,7 @@ void DeviceScan::Start(const ScanPlan& plan) {
         return;
     }
     // On from the step that was next when it stopped, with what it has found.
+    AskAgainWhatWasDue();
     controls_.setEnabled("ScanConnect", false);
     connection_.ReportLine(FormatLine("Поиск прибора на Com%d продолжен", portNumber_));
     if (const Outcome opened = OpenAt(speeds_[speedAt_]); !opened) {
@@ -127,6 +128,7 @@ void DeviceScan::Restart(const ScanPlan& plan) {
 
 void DeviceScan::Stop() {
     if (!running_) return;
+    stoppedAt_ = port_.Now();
     connection_.ReportLine("Поиск остановлен");
     Finish(done_ == 0
                ? std::string("Поиск остановлен")
@@ -134,6 +136,35 @@ void DeviceScan::Stop() {
 }
 
 void DeviceScan::Close() { Stop(); }
+
+// An answer may come until ScanQuiet after its request; one still due when "Стоп" closed the port
+// was lost with it. From the first such address on, not found yet, the addresses are asked again.
+void DeviceScan::AskAgainWhatWasDue() {
+    const int speed = speeds_[speedAt_];
+    int first = 0;
+    for (int a = from_; a <= to_ && first == 0; ++a) {
+        const auto& asked = askedAt_[static_cast<std::size_t>(a)];
+        const bool found = std::any_of(found_.begin(), found_.end(), [&](const Found& f) {
+            return f.address == a && f.speedIndex == speed;
+        });
+        if (asked && stoppedAt_ - *asked < ScanQuiet && !found) first = a;
+    }
+    if (first == 0) return;
+    // The ones found stay asked: they are passed over.
+    for (int a = first; a <= to_; ++a) {
+        auto& asked = askedAt_[static_cast<std::size_t>(a)];
+        const bool found = std::any_of(found_.begin(), found_.end(), [&](const Found& f) {
+            return f.address == a && f.speedIndex == speed;
+        });
+        if (!asked || found) continue;
+        if (done_ > 0) --done_;
+        asked.reset();
+    }
+    address_ = first;
+    settling_ = false;
+    heard_.clear();
+    heardAt_.clear();
+}
 
 void DeviceScan::Step() {
     if (!running_) {
@@ -162,6 +193,14 @@ void DeviceScan::TryNext() {
     controls_.setText("ScanState", Place());
     const std::size_t before = heard_.size();
     const bool asking = !settling_;
+    // Asked again after "Пуск": an address already answered at this speed is passed over.
+    if (asking && askedAt_[static_cast<std::size_t>(address_)]) {
+        if (address_ < to_)
+            ++address_;
+        else
+            settling_ = true;
+        return;
+    }
     const auto address = static_cast<uint8_t>(address_);
     std::array<uint8_t, 8> request{address, 0x03, RegVersion >> 8, RegVersion & 0xFF, 0x00, 0x02, 0, 0};
     const uint16_t crc = Crc16(request.data(), 6);

@@ -117,6 +117,8 @@ private:
     void ShowFound();
     void Finish(const std::string& state);
     void SetRunningLook(bool running);
+    // "Пуск" after "Стоп": the port was closed with answers still due; their addresses are asked again.
+    void AskAgainWhatWasDue();
     std::string Place() const;
     std::chrono::steady_clock::time_point QuietAt() const;
 
@@ -154,6 +156,7 @@ private:
     std::array<std::optional<std::chrono::steady_clock::time_point>, 256> askedAt_{};
     std::chrono::steady_clock::time_point lastHeard_{};  // the last request's end or byte heard
     std::chrono::steady_clock::time_point lastAsked_{};  // the last request's end
+    std::chrono::steady_clock::time_point stoppedAt_{};  // "Стоп"
 };
 
 }  // namespace vok

@@ -58,8 +58,11 @@ bool LinkTest::OpenTestPort(const LinePort& port) {
 }
 
 void LinkTest::LinkTestStep() {
-    if (master_.ReadRegisters(master_.DeviceAddress, RegLinkCheck, 2, LogRequest | LogReply) == E_noer)
-        ++TestOk;
+    const bool answered =
+        master_.ReadRegisters(master_.DeviceAddress, RegLinkCheck, 2, LogRequest | LogReply) == E_noer;
+    // A step the operator gave up counts neither way: the test ends with it.
+    if (!answered && port_.Cancelled()) return;
+    if (answered) ++TestOk;
     ++TestSent;
     controls_.setStatus(3, FormatLine("%06d  %06d", TestSent, TestOk));
 }

@@ -123,6 +123,8 @@ bool Measurement::PollMeasurement(bool read) {
     }
     const uint8_t status =
         master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
+    // Given up by the operator: nothing is known of the instrument, and nothing is recorded.
+    if (status != E_noer && cancel_ != nullptr && cancel_->Cancelled()) return true;
     if (status != E_noer) {
         ++failedInRow_;
         if (observer_ != nullptr) observer_->MeasurementPolled({status, 0, {}});

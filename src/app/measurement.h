@@ -70,6 +70,8 @@ public:
     bool PollMeasurement(bool read);
 
     void SetObserver(MeasurementObserver* observer) { observer_ = observer; }
+    // The operator's cancel: a poll it ends is no failed poll. The operation's end stops measuring.
+    void SetCancel(const LineCancel* cancel) { cancel_ = cancel; }
 
 private:
     ModbusMaster& master_;
@@ -78,6 +80,7 @@ private:
     Connection& connection_;
     ConfigurationTransfer& transfer_;
     MeasurementObserver* observer_ = nullptr;
+    const LineCancel* cancel_ = nullptr;
     int failedInRow_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "app/session.h"
 
 #include "link/tcp_device.h"
+#include "view/report_line.h"
 
 namespace vok {
 
@@ -31,7 +32,14 @@ Session::Session(TInstrument& record, Controls& shown, LogSink& log, std::unique
       portListing(connection, shown),
       scan(port, master, record, shown, connection, portListing, devices, refresh) {
     connection.Disconnecting = [this] { measurement.StopMeasurement(); };
+    measurement.SetCancel(&port.Cancel());
     master.SetDeviceGone([this] { connection.DeviceGone(); });
+    // The answer of a cancelled request, waited out before the next one was sent.
+    port.LateAnswer = [this, &log](const std::vector<uint8_t>& bytes) {
+        if (master.TrafficLog()) master.LogFrame(bytes.data(), static_cast<int>(bytes.size()), true);
+        log.appendLine(FormatLine("Поздний ответ отменённого запроса отброшен: %u байт",
+                                  static_cast<unsigned>(bytes.size())));
+    };
 }
 
 Activity Session::Running() const {

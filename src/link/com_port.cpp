@@ -3,6 +3,7 @@
 
 #include "link/com_port.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -80,37 +81,95 @@ bool ComPort::OpenCom(uint8_t port) {
 bool ComPort::Open(uint8_t port, uint32_t baud) {
     const CommTimeouts& timeouts = ShortTimeouts ? TestTimeouts : NormalTimeouts;
     const std::string name = port == CurrentPort ? CurrentName() : DeviceName(port);
+    // The settling owed belongs to the wire it was owed on.
+    if (name != device_name_) settle_ = {};
     if (!device_->open(name, baud, timeouts)) return false;
+    device_name_ = name;
+    timeouts_ = timeouts;
     baud_ = baud;
     quietFrom_ = {};
+    requestOut_ = false;
     return true;
 }
 
-uint32_t ComPort::SettleAfterCancel() {
-    // A request still on its way out is cut off (the instrument drops it by its CRC): the line is
-    // quiet a frame gap after now, not after the whole frame at a slow speed.
+void ComPort::SettleAfterCancel() {
+    // A request still on its way out is cut off where it still waits in the driver (the
+    // instrument drops a cut frame by its CRC). Whether any of it had gone no one can tell, nor
+    // whether an adapter sent the rest: it is settled as one that went out whole.
     if (device_->isOpen() && quietFrom_ > Now()) {
         device_->purgeOutput();
         quietFrom_ = Now();
     }
-    device_->setCancel(nullptr);
-    const uint32_t came = AwaitSilence() + DiscardPending();
-    device_->setCancel(&cancel_);
-    return came;
+    if (!requestOut_) return;
+    requestOut_ = false;
+    if (!settle_.owed) settle_ = {true, 0, answerLength_, replyDue_};
+    settle_.heard += answerHeard_;
+    settle_.until = std::max(settle_.until, replyDue_);
+}
+
+void ComPort::FinishSettling(bool wait) {
+    if (!settle_.owed || !device_->isOpen()) return;
+    const std::chrono::nanoseconds gap = FrameGap(baud_);
+    std::array<uint8_t, 64> chunk{};
+    for (;;) {
+        // A whole answer ends at the frame gap after it; a part of one only after the pause that
+        // ends a receive (a slow adapter delivers in bursts), as the request's own receive would.
+        const bool whole = settle_.length > 0 && settle_.heard >= settle_.length;
+        const auto deadline = whole ? quietFrom_ + gap
+                              : settle_.heard > 0
+                                  ? quietFrom_ + std::max<std::chrono::nanoseconds>(
+                                                     gap, std::chrono::milliseconds(timeouts_.readInterval))
+                                  : std::max(settle_.until, quietFrom_) + gap;
+        uint32_t n = device_->readUntil(chunk.data(), static_cast<uint32_t>(chunk.size()),
+                                        wait ? deadline : std::min(deadline, Now()));
+        // A back-end that cannot wait for input has only slept: what came meanwhile waits now.
+        if (n == 0) n = device_->discardPending();
+        if (n > 0) {
+            settle_.heard += n;
+            quietFrom_ = Now();
+            const std::size_t room =
+                ReceiveBufferSize - std::min<std::size_t>(late_.size(), ReceiveBufferSize);
+            late_.insert(late_.end(), chunk.begin(), chunk.begin() + std::min<std::size_t>(n, room));
+            // A line that never goes quiet is given up on as AwaitSilence gives it up.
+            if (late_.size() >= ReceiveBufferSize) break;
+        }
+        if (device_->gone()) break;
+        if (n == 0 && Now() >= deadline) break;
+        if (n == 0 && (!wait || Cancelled())) return;
+    }
+    settle_ = {};
+}
+
+void ComPort::RunBlocking(const std::function<void()>& blocking) {
+    runner_->Run(blocking);
+    if (late_.empty()) return;
+    std::vector<uint8_t> late;
+    late.swap(late_);
+    if (LateAnswer) LateAnswer(late);
 }
 
 uint32_t ComPort::WriteCom(uint32_t count, const uint8_t* bytes) {
-    if (!device_->isOpen()) return 0;
+    if (!device_->isOpen() || settle_.owed) return 0;
     const uint32_t written = device_->write(bytes, count);
     // The call returns once the bytes are queued; they leave the wire only after their time.
     quietFrom_ = Now() + WireTime(written, baud_);
+    requestOut_ = written > 0 && written == count;
+    answerHeard_ = 0;
+    answerLength_ = 0;
+    replyDue_ = quietFrom_ + std::chrono::milliseconds(timeouts_.readTotalConstant);
     return written;
 }
 
 uint32_t ComPort::ReadCom(uint32_t count, uint8_t* buffer) {
     for (uint32_t i = 0; i < ReceiveBufferSize; ++i) buffer[i] = 0;
     if (count > ReceiveBufferSize) count = ReceiveBufferSize;
+    if (requestOut_)
+        replyDue_ = TotalDeadline(Now(), timeouts_.readTotalMultiplier, timeouts_.readTotalConstant, count);
     const uint32_t k = device_->isOpen() ? device_->read(buffer, count) : 0;
+    // Ended by itself, the receive has had the request's answer or waited for it to the end.
+    answerHeard_ += k;
+    answerLength_ = count;
+    if (!Cancelled()) requestOut_ = false;
     // The receive returns with its last byte (or a time-out after it, which only makes the
     // silence counted from here longer than it is). A reply ends after the request it answers.
     if (k > 0) quietFrom_ = Now();
@@ -135,6 +194,9 @@ uint32_t ComPort::DiscardPending() {
 
 uint32_t ComPort::AwaitSilence(uint8_t* keep, uint32_t room) {
     if (!device_->isOpen()) return 0;
+    FinishSettling(true);
+    // Cancelled while the settling was waited out: nothing may be sent on a line that owes it.
+    if (settle_.owed) return 0;
     const std::chrono::nanoseconds gap = FrameGap(baud_);
     std::array<uint8_t, 64> dropped{};
     uint32_t came = 0;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/exchange_runner.h"
 #include "link/line_cancel.h"
@@ -115,16 +116,29 @@ public:
     // The blocking part of an exchange, on the runner given (in place without one). Only the
     // port and the caller's own buffers may be touched in it.
     void SetRunner(ExchangeRunner* runner) { runner_ = runner != nullptr ? runner : &inPlace_; }
-    void RunBlocking(const std::function<void()>& blocking) { runner_->Run(blocking); }
+    void RunBlocking(const std::function<void()>& blocking);
 
     // The operator's cancel: every wait of the device ends at it, and every exchange started
     // while it stands fails at once (Cancel().Clear() at the end of the operation).
     LineCancel& Cancel() { return cancel_; }
     bool Cancelled() const { return cancel_.Cancelled(); }
-    // After a request abandoned by a cancel: the line is left quiet, the frame gap kept and what
-    // was still coming thrown away, whatever the cancel; what of the request had not left yet
-    // is thrown away too. Returns the bytes thrown away.
-    uint32_t SettleAfterCancel();
+    // After a request abandoned by a cancel; returns at once, so the operation ends at once. What
+    // of the request still waits in the driver is thrown away. A request that went out (whole or
+    // cut where no one can tell) may still be answered: the line is owed its settling,
+    // which the next exchange waits out before it sends (AwaitSilence): until its answer has come
+    // whole and the frame gap after it has passed (a part of one: a receive's pause of silence
+    // after it), or, with nothing heard, until the time its receive would have given up plus the
+    // frame gap. What comes meanwhile is thrown away and handed to
+    // LateAnswer. A cancel of that next exchange leaves the settling owed to the one after.
+    void SettleAfterCancel();
+    // The line still owes the settling of a cancelled request.
+    bool Settling() const { return settle_.owed; }
+    // The settling owed taken as far as the line allows now, without waiting: what has come is
+    // thrown away (LateAnswer), and it ends once its time is over. A blocking part of its own,
+    // which the window runs now and then while the line settles, so that it settles beside it.
+    void SettleSoFar() { FinishSettling(false); }
+    // Told, where RunBlocking was called, of the bytes thrown away by a settling (at most 512).
+    std::function<void(const std::vector<uint8_t>&)> LateAnswer;
 
     OpenFailure LastFailure() const;
     std::string LastFailureText() const;
@@ -132,6 +146,16 @@ public:
 
 private:
     bool Open(uint8_t port, uint32_t baud);
+    // Waits out the settling owed, if any; stops early (still owed) at the operator's cancel.
+    // Without wait: takes only what has come by now.
+    void FinishSettling(bool wait);
+
+    struct Settle {
+        bool owed = false;
+        uint32_t heard = 0;   // bytes of the answer come so far
+        uint32_t length = 0;  // the answer's length as the receive expected it; 0: not known
+        std::chrono::steady_clock::time_point until{};  // with none heard
+    };
 
     LineCancel cancel_;
     ExchangeRunner inPlace_;
@@ -143,6 +167,15 @@ private:
     uint32_t baud_ = 19200;
     // From here on the line is silent, as far as this end knows.
     std::chrono::steady_clock::time_point quietFrom_{};
+    CommTimeouts timeouts_ = NormalTimeouts;
+    std::string device_name_;
+    // The request of the exchange under way left whole, and when its receive gives up.
+    bool requestOut_ = false;
+    uint32_t answerHeard_ = 0;   // bytes the request's receive took
+    uint32_t answerLength_ = 0;  // bytes it asked for
+    std::chrono::steady_clock::time_point replyDue_{};
+    Settle settle_;
+    std::vector<uint8_t> late_;
 };
 
 }  // namespace vok

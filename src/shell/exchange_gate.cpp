@@ -200,6 +200,17 @@ ExchangeGate::ExchangeGate(QMainWindow* window, Configurator& core)
     };
     cancel_ = window->findChild<QPushButton*>(QStringLiteral("CancelExchange"));
     if (cancel_) connect(cancel_, &QAbstractButton::clicked, this, &ExchangeGate::Cancel);
+    settle_ = new QTimer(this);
+    settle_->setInterval(SettleEvery);
+    connect(settle_, &QTimer::timeout, this, [this] {
+        if (!core_.LineSettling()) {
+            settle_->stop();
+            return;
+        }
+        if (Exchanging() || OperationRunning()) return;
+        // Never waits: a step of no more than the bytes that have come.
+        Guarded([this] { core_.SettleSoFar(); });
+    });
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     escape_->setContext(Qt::WindowShortcut);
     escape_->setEnabled(false);
@@ -215,6 +226,8 @@ ExchangeGate::~ExchangeGate() {
 
 bool ExchangeGate::Gated(const QWidget* widget) const {
     if (widget->window() != window_) return false;
+    // "Стоп" acts at once, during a poll too (it cancels the poll).
+    if (widget->objectName() == QLatin1String("Stop")) return false;
     for (const QWidget* at = widget; at != nullptr && at != window_; at = at->parentWidget()) {
         const QString& name = at->objectName();
         if (at == window_->menuBar() || name == QLatin1String("TstCom")) return true;
@@ -270,7 +283,12 @@ void ExchangeGate::RunLateTicks() {
 }
 
 void ExchangeGate::Cancel() {
-    if (Exchanging() || OperationRunning()) core_.CancelExchange();
+    if (Exchanging() || OperationRunning()) {
+        core_.CancelExchange();
+        return;
+    }
+    // Between two polls or link-test steps: the run ends as if its exchange had been cancelled.
+    if (core_.CancelReachesRun()) Exclusive([this] { core_.CancelBetweenExchanges(); });
 }
 
 void ExchangeGate::AfterOperation(std::function<void()> fn) {
@@ -284,6 +302,8 @@ void ExchangeGate::AfterOperation(std::function<void()> fn) {
 void ExchangeGate::EndOperation() {
     Guarded([this] { core_.OperationEnded(); });
     ShowBusy(false);
+    ShowCancel();
+    if (core_.LineSettling() && !settle_->isActive()) settle_->start();
     std::vector<std::function<void()>> after;
     after.swap(after_);
     for (const auto& fn : after) fn();
@@ -292,20 +312,58 @@ void ExchangeGate::EndOperation() {
 void ExchangeGate::ShowBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
-    if (busy)
+    if (busy) {
+        focus_ = QApplication::focusWidget();
         QApplication::setOverrideCursor(Qt::BusyCursor);
-    else
+    } else {
         QApplication::restoreOverrideCursor();
+    }
     // The containers only: the core's own enabling of the controls in them is kept underneath.
+    // The page of "Стоп" keeps it: a poll that waits can be stopped.
     if (auto* pages = window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))) {
-        for (int i = 0; i < pages->count(); ++i) pages->widget(i)->setEnabled(!busy);
+        for (int i = 0; i < pages->count(); ++i) {
+            QWidget* page = pages->widget(i);
+            auto* stop = page->findChild<QWidget*>(QStringLiteral("Stop"));
+            if (stop == nullptr) {
+                page->setEnabled(!busy);
+                continue;
+            }
+            if (busy) {
+                for (QWidget* at = stop; at != page; at = at->parentWidget()) {
+                    for (QObject* sibling : at->parentWidget()->children()) {
+                        auto* widget = qobject_cast<QWidget*>(sibling);
+                        if (widget == nullptr || widget == at || widget->isWindow() ||
+                            widget->testAttribute(Qt::WA_ForceDisabled))
+                            continue;
+                        widget->setEnabled(false);
+                        besideStop_.emplace_back(widget);
+                    }
+                }
+            } else {
+                for (const QPointer<QWidget>& widget : besideStop_) {
+                    if (widget) widget->setEnabled(true);
+                }
+                besideStop_.clear();
+            }
+        }
     }
     for (const char* name : BusyContainers) {
         if (auto* widget = window_->findChild<QWidget*>(QLatin1String(name))) widget->setEnabled(!busy);
     }
     if (QMenuBar* menu = window_->menuBar()) menu->setEnabled(!busy);
-    if (cancel_) cancel_->setVisible(busy);
-    escape_->setEnabled(busy);
+    ShowCancel();
+    // Back where the operator was: the busy look had taken the focus off a disabled control.
+    if (!busy && focus_ && focus_->isEnabled() && focus_->isVisible()) focus_->setFocus(Qt::OtherFocusReason);
+    if (!busy) focus_.clear();
+}
+
+void ExchangeGate::ShowCancel() {
+    const bool running = core_.CancelReachesRun();
+    // Once shown in a measurement or link test, "Отмена" stays to its end: a click that comes just
+    // as a poll's busy look ends still finds it.
+    cancelShownInRun_ = running && (cancelShownInRun_ || busy_);
+    if (cancel_) cancel_->setVisible(busy_ || cancelShownInRun_);
+    escape_->setEnabled(busy_ || running);
 }
 
 }  // namespace vok

@@ -49,6 +49,8 @@ class HeldInput;
 // and how long before the window shows that it is busy.
 inline constexpr std::chrono::milliseconds QuietWait{20};
 inline constexpr std::chrono::milliseconds BusyAfter{250};
+// How often the line's settling after a cancel is taken on while the window is idle.
+inline constexpr std::chrono::milliseconds SettleEvery{50};
 
 class LineThread final : public ExchangeRunner {
 public:
@@ -124,6 +126,10 @@ private:
 
     void EndOperation();
     void ShowBusy(bool busy);
+    // Esc stands while the window is busy and for the whole of a measurement or a link test, so
+    // that a press between two of its exchanges acts too; "Отмена" while busy, and in a run from
+    // its first busy look on.
+    void ShowCancel();
     // Input to the widget reaches the core: it waits for the exchange.
     bool Gated(const QWidget* widget) const;
     void RunLateTicks();
@@ -139,6 +145,14 @@ private:
     std::vector<std::function<void()>> after_;
     QPushButton* cancel_ = nullptr;
     QShortcut* escape_ = nullptr;
+    // While the line owes the settling of a cancelled request: what has come of its answer is
+    // taken (and said) beside the window, with no exchange of the operator's under way.
+    QTimer* settle_ = nullptr;
+    // The control the operator started the exchange from, to have the focus again after it.
+    QPointer<QWidget> focus_;
+    bool cancelShownInRun_ = false;
+    // Disabled beside "Стоп" on its page for the busy look, enabled again after it.
+    std::vector<QPointer<QWidget>> besideStop_;
 };
 
 }  // namespace vok

@@ -90,12 +90,12 @@ private:
     bool armed_ = false;
 };
 
-TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports,
-                       std::unique_ptr<SerialDevice> device, QWidget* parent)
+TMs::TMs(TInstrument& instrument, const std::vector<PortEntry>& ports, std::unique_ptr<SerialDevice> device,
+         QWidget* parent)
     : TMs(instrument, PortSource([ports] { return ports; }), std::move(device), parent) {}
 
 TMs::TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device,
-                       QWidget* parent)
+         QWidget* parent)
     : QMainWindow(parent) {
     BuildMainForm(this);
     controls_ = std::make_unique<QtControls>(this);
@@ -191,7 +191,14 @@ void TMs::Wire() {
     click("Source", [&core] { core.WriteFactoryConfiguration(); });
     click("Reset", [&core] { core.RestartInstrument(); });
     click("Start", [&core] { core.StartMeasurement(); });
-    click("Stop", [&core] { core.StopMeasurement(); });
+    // "Стоп" during a poll cancels it, and measuring ends with it as between two polls.
+    connect(findChild<QAbstractButton*>(QStringLiteral("Stop")), &QAbstractButton::clicked, this,
+            [&gate, &core] {
+                if (gate.Exchanging())
+                    core.CancelForStop();
+                else
+                    gate.Exclusive([&core] { core.StopMeasurement(); });
+            });
     click("SetPasw", [this, &core] { core.WritePassword(controls_->text("PswValue")); });
     click("ReadPort", [&core] { core.ReadServiceReply(); });
     click("Ack", [&core] { core.ReadServiceReply(); });
@@ -262,6 +269,9 @@ void TMs::Wire() {
     });
     password_ = findChild<QLineEdit*>(QStringLiteral("PswValue"));
     password_->installEventFilter(this);
+    // A double click on the latching button is one click: one connection, not one and its end.
+    connectButton_ = findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
+    connectButton_->installEventFilter(this);
 
     // The clock is the window's own and ticks on during an exchange.
     connect(findChild<QTimer*>(QStringLiteral("Timer_RealTimer")), &QTimer::timeout, this,
@@ -300,10 +310,18 @@ ScanDialog& TMs::scanDialog() {
 }
 
 // FormCloseQuery: unwritten edits are asked about; then the hot keys go. During an operation the
-// exchange is cancelled and the close comes once the operation is over.
+// operator is asked first, with the exchange going on meanwhile; leaving cancels it and the close
+// comes once the operation is over. Staying leaves it untouched.
 void TMs::closeEvent(QCloseEvent* event) {
     if (gate_->Exchanging() || gate_->OperationRunning()) {
         event->ignore();
+        if (leavingAsked_) return;
+        leavingAsked_ = true;
+        const bool leave = controls_->choose("Идёт обмен с прибором. Прервать его и выйти?",
+                                             {"Прервать и выйти", "Отмена"}) == 0;
+        leavingAsked_ = false;
+        if (!leave) return;
+        core_->LeaveAfterCancel();
         gate_->Cancel();
         gate_->AfterOperation(
             [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
@@ -319,6 +337,7 @@ void TMs::closeEvent(QCloseEvent* event) {
 
 // A handler that ends at an error takes the event with it: the field does not get it.
 bool TMs::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == connectButton_) return event->type() == QEvent::MouseButtonDblClick;
     // The busy look takes the focus from a field: no commit while an exchange runs; the field is
     // left when the focus next moves on.
     if (gate_ == nullptr || gate_->Exchanging()) return false;

@@ -78,6 +78,8 @@ private:
     FileMenu* fileMenu_ = nullptr;
     LogPaneTools* logTools_ = nullptr;
     QObject* password_ = nullptr;
+    QObject* connectButton_ = nullptr;
+    bool leavingAsked_ = false;  // the question before leaving an exchange is open
     // The numeric field last entered and not yet left: its commit is the one EditParam is for.
     QPointer<QObject> entered_;
     bool leaving_ = false;  // a commit is under way (its error box moves the focus about)

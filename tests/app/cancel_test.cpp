@@ -90,7 +90,7 @@ TEST_F(CancelTest, AReadStopsAtTheBlockItWaitedFor) {
     CancelAtFrame(3);
     RunCancelled([this] { app->ReadConfiguration(); });
     EXPECT_EQ(FramesSent(), sentBeforeEnd);
-    EXPECT_EQ(controls.readM, (std::vector<int>{0, 12, 25, 37}));
+    EXPECT_EQ(controls.readM, (std::vector<int>{0, 12, 25, 37, 0})) << "the bar is emptied after the cancel";
     EXPECT_EQ(ReportsSince(reports),
               (std::vector<std::string>{"Чтение конфигурации в компьютер!!!", "Прибор не подключен",
                                         "Отменено оператором"}));

@@ -414,27 +414,28 @@ TEST_F(ThreeInstrumentsTest, StartAfterStopGoesOnAndRestartBeginsAgain) {
     EXPECT_TRUE(controls.enabled("ScanRestart"));
     EXPECT_TRUE(controls.enabled("ScanConnect"));
 
-    // "Пуск": on from 5, the found one kept.
+    // "Пуск": on with the found one kept, from the first address whose answer was still due at
+    // the stop (1: the port closed with it), so from 1 to the end, 3 passed over.
     app->StartScan(test::ScanPlanOf(controls));
     EXPECT_TRUE(controls.timerActive("ScanTimer"));
     EXPECT_FALSE(controls.enabled("ScanRestart"));
     TicksUntilRequests(5);
-    EXPECT_EQ(record->frames[4][0], 5);
+    EXPECT_EQ(record->frames[4][0], 1);
     RunToEnd();
-    EXPECT_EQ(record->frames.size(), 10u);
+    EXPECT_EQ(record->frames.size(), 13u);
     EXPECT_EQ(Addresses(), (std::vector<int>{3, 5, 8}));
     EXPECT_EQ(controls.position("ScanProgress"), 100);
 
     // "Сначала" after a stop: the list empties and address 1 is asked again.
     app->StartScan(test::ScanPlanOf(controls));  // the scan had ended: "Пуск" begins too
-    TicksUntilRequests(12);
-    EXPECT_EQ(record->frames[10][0], 1);
+    TicksUntilRequests(15);
+    EXPECT_EQ(record->frames[13][0], 1);
     EXPECT_EQ(Addresses(), std::vector<int>{});
     app->StopScan();
     app->RestartScan(test::ScanPlanOf(controls));
     EXPECT_TRUE(controls.items["ScanFound"].empty());
-    TicksUntilRequests(13);
-    EXPECT_EQ(record->frames[12][0], 1);
+    TicksUntilRequests(16);
+    EXPECT_EQ(record->frames[15][0], 1);
     app->StopScan();
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "link/com_port.h"
 #include "link/serial_device.h"
@@ -93,9 +94,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"TcpRead", Wait::Read, true}, Case{"TcpReadUntil", Wait::ReadUntil, true}),
     [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
-// The COM port after a cancel leaves the line quiet: what was still coming is thrown away, and the
-// next exchange (once the operation is over) takes no byte of the abandoned one.
-TEST(CancelledExchange, LeavesTheLineQuietForTheNext) {
+// The COM port after a cancel returns at once and owes the line its settling: the next exchange
+// (once the operation is over) first waits out the answer of the abandoned request, whether it
+// came already or comes only while that exchange waits, throws it away and says so; it takes no
+// byte of it for its own.
+TEST(CancelledExchange, TheNextExchangeWaitsOutTheLateAnswer) {
+    for (const bool alreadyIn : {true, false}) {
+        SCOPED_TRACE(alreadyIn ? "answer in before the next exchange" : "answer comes while it waits");
+        PtyPair pty;
+        ComPort port(MakePlatformSerialDevice(), [] { return 3; }, {});
+        port.SetPortTable(pty.portTable());
+        ASSERT_TRUE(port.PrepareCom());
+        std::vector<uint8_t> dropped;
+        port.LateAnswer = [&dropped](const std::vector<uint8_t>& bytes) { dropped = bytes; };
+        const Bytes request{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
+        const Bytes late = test::WithCrc({0x01, 0x03, 0x04, 0x00, 0x52, 0x01, 0x50});
+        std::array<uint8_t, 512> buffer{};
+        ASSERT_EQ(port.WriteCom(8, request.data()), 8u);
+        {
+            WhenWaiting canceller(test::ThreadId(), {}, [&] { port.Cancel().Cancel(); });
+            EXPECT_EQ(port.ReadCom(9, buffer.data()), 0u);
+            EXPECT_TRUE(canceller.Acted());
+        }
+        port.SettleAfterCancel();
+        EXPECT_TRUE(port.Settling());
+        port.Cancel().Clear();
+        std::unique_ptr<WhenWaiting> answerer;
+        if (alreadyIn) {
+            pty.send(late);
+            ASSERT_TRUE(pty.waitSlaveReadable(10s));
+        } else {
+            // Sent once the next exchange sleeps in its wait for the line to settle.
+            answerer = std::make_unique<WhenWaiting>(test::ThreadId(), nullptr, [&] { pty.send(late); });
+        }
+        uint32_t written = 0;
+        port.RunBlocking([&] {
+            port.AwaitSilence();
+            written = port.WriteCom(8, request.data());
+        });
+        answerer.reset();
+        EXPECT_FALSE(port.Settling());
+        EXPECT_EQ(written, 8u);
+        EXPECT_EQ(dropped, late) << "the late answer was not handed over whole";
+        pty.send({0x11, 0x22});
+        EXPECT_EQ(port.ReadCom(2, buffer.data()), 0u) << "two bytes of no CRC";
+        EXPECT_EQ(buffer[0], 0x11) << "a byte of the abandoned answer was taken for the new one";
+    }
+}
+
+// Cancelled again while it waits for the line to settle, the next exchange ends at once and sends
+// nothing; the settling stays owed to the one after.
+TEST(CancelledExchange, ACancelDuringTheSettlingSendsNothing) {
     PtyPair pty;
     ComPort port(MakePlatformSerialDevice(), [] { return 3; }, {});
     port.SetPortTable(pty.portTable());
@@ -103,20 +152,18 @@ TEST(CancelledExchange, LeavesTheLineQuietForTheNext) {
     const Bytes request{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
     std::array<uint8_t, 512> buffer{};
     ASSERT_EQ(port.WriteCom(8, request.data()), 8u);
+    EXPECT_EQ(pty.receive(8, 1s), request);
+    port.Cancel().Cancel();
+    EXPECT_EQ(port.ReadCom(9, buffer.data()), 0u);
+    port.SettleAfterCancel();
+    port.Cancel().Clear();
     {
         WhenWaiting canceller(test::ThreadId(), {}, [&] { port.Cancel().Cancel(); });
-        EXPECT_EQ(port.ReadCom(9, buffer.data()), 0u);
+        port.AwaitSilence();
         EXPECT_TRUE(canceller.Acted());
     }
-    // The instrument answers after all, late; the settling takes it off the line.
-    pty.send(test::WithCrc({0x01, 0x03, 0x04, 0x00, 0x52, 0x01, 0x50}));
-    ASSERT_TRUE(pty.waitSlaveReadable(10s));
-    EXPECT_EQ(port.SettleAfterCancel(), 9u);
-    port.Cancel().Clear();
-    ASSERT_EQ(port.WriteCom(8, request.data()), 8u);
-    pty.send({0x11, 0x22});
-    EXPECT_EQ(port.ReadCom(2, buffer.data()), 0u) << "two bytes of no CRC";
-    EXPECT_EQ(buffer[0], 0x11) << "a byte of the abandoned answer was taken for the new one";
+    EXPECT_TRUE(port.Settling());
+    EXPECT_EQ(port.WriteCom(8, request.data()), 0u) << "sent on a line that owes its settling";
 }
 
 }  // namespace

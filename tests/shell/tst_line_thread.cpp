@@ -90,7 +90,14 @@ private:
             wrong << QStringLiteral("cursor");
         auto* pages = rig().widget<QTabWidget>("PageControl1");
         for (int i = 0; i < pages->count(); ++i) {
-            if (pages->widget(i)->isEnabled() == busy) wrong << pages->widget(i)->objectName();
+            // The page of "Стоп" keeps it (a waiting poll can be stopped); the rest of it is disabled.
+            QWidget* page = pages->widget(i);
+            if (QWidget* stop = page->findChild<QWidget*>(QStringLiteral("Stop"))) {
+                if (!stop->isEnabled()) wrong << QStringLiteral("Stop");
+                if (rig().widget("Start")->isEnabled() == busy) wrong << QStringLiteral("Start");
+                continue;
+            }
+            if (page->isEnabled() == busy) wrong << page->objectName();
         }
         if (rig().widget("WorkMode")->isEnabled() == busy) wrong << QStringLiteral("WorkMode");
         if (rig().window->menuBar()->isEnabled() == busy) wrong << QStringLiteral("menu");
@@ -233,11 +240,14 @@ private slots:
         QCOMPARE(rig().reports().count(Searching), attempts);
     }
 
-    // Closing the window while it waits: the exchange is cancelled, and the window closes once
-    // the operation has ended as after its failure.
+    // Closing the window while it waits: asked first, and leaving cancels the exchange; the window
+    // closes once the operation has ended as after its failure.
     void closingDuringAWaitCancelsThenCloses() {
         rig_ = std::make_unique<E2eRig>();
         Silence(true);
+        vok::test::ModalCloser leave([](QWidget* modal) {
+            if (auto* button = modal->findChild<QAbstractButton*>(QStringLiteral("Choice0"))) button->click();
+        });
         bool stillOpen = false;
         During during({
             [&] { return Busy(); },
@@ -252,6 +262,7 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(rig().reports(), (QStringList{Searching, Cancelled}));
         QVERIFY(QTest::qWaitFor([&] { return !rig().window->isVisible(); }, 10000));
+        QCOMPARE(leave.texts, QStringList{QStringLiteral("Идёт обмен с прибором. Прервать его и выйти?")});
         QCOMPARE(rig().freeLookDifferences(), QStringList());
     }
 
