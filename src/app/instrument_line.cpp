@@ -10,8 +10,6 @@
 
 #include "app/batch_runner.h"
 #include "app/configuration_file.h"
-#include "store/file_store.h"
-#include "store/local_time.h"
 #include "app/measurement.h"
 #include "app/measurement_record.h"
 #include "app/session.h"
@@ -19,6 +17,8 @@
 #include "link/forwarding_device.h"
 #include "link/tcp_device.h"
 #include "params/form_refresh.h"
+#include "store/file_store.h"
+#include "store/local_time.h"
 #include "view/report_line.h"
 #include "view/silent_view.h"
 
@@ -536,7 +536,7 @@ void InstrumentLine::MeasureRound() {
         in.state = outcome.status == E_noer ? InstrumentState::Done : InstrumentState::Failed;
         shown.push_back(sample.value ? sample.shown : std::string());
         Changed(m.index);
-        if (cancel_.Cancelled()) break;
+        if (cancel_.Cancelled() || stopAfterRound_) break;
     }
     running_ = false;
     ++rounds_;
@@ -552,6 +552,8 @@ void InstrumentLine::MeasureRound() {
     if (cancel_.Cancelled()) {
         cancel_.Clear();
         Settle(lastSpeed);
+        StopMeasuring();
+    } else if (stopAfterRound_) {
         StopMeasuring();
     }
 }
@@ -580,6 +582,13 @@ bool InstrumentLine::StartRecording(const std::string& csvPath, std::string& pro
 }
 
 void InstrumentLine::StopMeasuring() {
+    if (running_) {
+        // Asked while a poll of the round is on the line (the window turns meanwhile): the round
+        // still walks its instruments, so they stay until it has ended.
+        stopAfterRound_ = true;
+        return;
+    }
+    stopAfterRound_ = false;
     csv_.Close();
     measured_.clear();
     if (own_ && own_->session.Connected()) {

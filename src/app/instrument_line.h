@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "store/line_file.h"
 #include "app/line_plan.h"
 #include "link/exchange_runner.h"
 #include "link/line_cancel.h"
 #include "link/serial_device.h"
 #include "params/instrument.h"
+#include "store/line_file.h"
 
 namespace vok {
 
@@ -152,6 +152,7 @@ private:
     ExchangeRunner inPlace_;
     ExchangeRunner* runner_ = nullptr;
     bool running_ = false;
+    bool stopAfterRound_ = false;  // a stop asked while a round polls ends it once it is over
     std::atomic<uint32_t> requestsSent_{0};
     std::atomic<uint32_t> stepRequests_{0};
     // The line's own session, for what the batch runner does not do (the new address, measuring).

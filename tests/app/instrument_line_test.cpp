@@ -18,8 +18,8 @@
 
 #include "app/batch_runner.h"
 #include "app/configuration_file.h"
-#include "store/file_store.h"
 #include "configured_image.h"
+#include "store/file_store.h"
 #include "support/scoped_state.h"
 #include "support/sim_on_pty.h"
 #include "support/text_files.h"
@@ -287,6 +287,28 @@ TEST_F(LineTest, NewAddressIsRefusedWithoutSendingAnything) {
     }
     for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(Sim(row).Stats().requests, 0u);
     EXPECT_EQ(line.instruments.size(), 3u);
+}
+
+// The window turns while a poll of the round is on the line, and "Измерять все" may be switched
+// off then: the round ends with the poll under way, and measuring with the round.
+TEST_F(LineTest, AStopDuringAPollEndsMeasuringAfterIt) {
+    struct StopDuringPoll : ExchangeRunner {
+        InstrumentLine* line = nullptr;
+        int runs = 0;
+        void Run(const std::function<void()>& blocking) override {
+            blocking();
+            if (++runs == 1 && line->Running()) line->StopMeasuring();
+        }
+    } runner;
+    ASSERT_TRUE(line.StartMeasuring(all));
+    runner.line = &line;
+    line.SetRunner(&runner);
+    const uint64_t fiveBefore = five.Stats().requests;
+    line.MeasureRound();
+    line.SetRunner(nullptr);
+    EXPECT_EQ(runner.runs, 2);  // the first poll, then the disconnection after the round
+    EXPECT_FALSE(line.Measuring());
+    EXPECT_EQ(five.Stats().requests, fiveBefore);  // the rest of the round was not polled
 }
 
 TEST_F(LineTest, MeasureAllPollsEachInTurnIntoItsColumn) {
