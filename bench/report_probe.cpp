@@ -15,11 +15,11 @@
 #include <string>
 
 #include "app/configuration_file.h"
-#include "store/file_store.h"
 #include "app/report_content.h"
 #include "configured_image.h"
 #include "report_document.h"
 #include "simulator.h"
+#include "store/file_store.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 
 #include "app/batch_runner.h"
 #include "app/configuration_file.h"
-#include "store/file_store.h"
-#include "store/local_time.h"
 #include "app/measurement.h"
 #include "app/measurement_record.h"
 #include "app/session.h"
@@ -19,6 +17,8 @@
 #include "link/forwarding_device.h"
 #include "link/tcp_device.h"
 #include "params/form_refresh.h"
+#include "store/file_store.h"
+#include "store/local_time.h"
 #include "view/report_line.h"
 #include "view/silent_view.h"
 

@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "store/line_file.h"
 #include "app/line_plan.h"
 #include "link/exchange_runner.h"
 #include "link/line_cancel.h"
 #include "link/serial_device.h"
 #include "params/instrument.h"
+#include "store/line_file.h"
 
 namespace vok {
 

@@ -10,10 +10,10 @@
 #include <map>
 
 #include "app/configuration_file.h"
-#include "store/file_store.h"
 #include "app/measurement.h"
 #include "app/measurement_record.h"
 #include "params/input_types.h"
+#include "store/file_store.h"
 #include "transfer/outcome.h"
 
 namespace vok {

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "store/file_store.h"
 #include "app/instrument_line.h"
-#include "store/line_file.h"
 #include "batch.h"
 #include "link/com_port.h"
+#include "store/file_store.h"
+#include "store/line_file.h"
 #include "view/report_line.h"
 
 namespace vok {

@@ -23,8 +23,8 @@
 #include "application.h"
 #include "exchange_gate.h"
 #include "line_panel.h"
-#include "store/file_store.h"
 #include "report_window.h"
+#include "store/file_store.h"
 
 namespace vok {
 namespace {

@@ -28,8 +28,8 @@
 
 #include "app/batch_runner.h"
 #include "app/configurator.h"
-#include "store/file_store.h"
 #include "application.h"
+#include "store/file_store.h"
 
 namespace vok {
 
@@ -337,8 +337,8 @@ bool LinePanel::MayRun() {
     if (core_ != nullptr) {
         ExchangeGate* gate = ExchangeGate::Of(parentWidget());
         const bool mainBusy = gate != nullptr && (gate->Exchanging() || gate->OperationRunning());
-        const bool mainOnIt = core_->instrument.HasState(stConnected) &&
-                              core_->port.CurrentDevice == line_.port;
+        const bool mainOnIt =
+            core_->instrument.HasState(stConnected) && core_->port.CurrentDevice == line_.port;
         if (mainBusy || mainOnIt) {
             Say(QStringLiteral(
                     "Главное окно работает с прибором на %1: отключите его там. По одной линии идёт "

@@ -25,9 +25,9 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "report_document.h"
 #include "store/file_store.h"
 #include "store/local_time.h"
-#include "report_document.h"
 #include "transfer/outcome.h"
 #include "trend_chart.h"
 #include "view/report_line.h"

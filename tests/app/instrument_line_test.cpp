@@ -18,8 +18,8 @@
 
 #include "app/batch_runner.h"
 #include "app/configuration_file.h"
-#include "store/file_store.h"
 #include "configured_image.h"
+#include "store/file_store.h"
 #include "support/scoped_state.h"
 #include "support/sim_on_pty.h"
 #include "support/text_files.h"

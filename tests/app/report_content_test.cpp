@@ -15,11 +15,11 @@
 #include <set>
 
 #include "app/configuration_file.h"
-#include "store/file_store.h"
 #include "app/report_batch.h"
 #include "app/sim_fixture.h"
 #include "params/input_types.h"
 #include "params/numeric_entry.h"
+#include "store/file_store.h"
 
 namespace vok {
 namespace {
