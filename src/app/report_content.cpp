@@ -89,7 +89,7 @@ ReportGroup& RowsAt(std::vector<ReportPage>& pages, std::string_view page, std::
 }
 
 std::string Two(int n) {
-    char text[8];
+    char text[12];  // room for any int, which is what GCC checks
     std::snprintf(text, sizeof text, "%02d", n);
     return text;
 }
