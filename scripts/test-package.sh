@@ -65,7 +65,7 @@ ok "no setuid file and no maintainer script"
 
 # Dependencies derived from the linked libraries.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libqt6widgets6 libqt6serialport6 libjpeg62-turbo; do
+for lib in libc6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 libjpeg62-turbo; do
     grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = "qt6-translations-l10n" ] \

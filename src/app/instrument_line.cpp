@@ -394,14 +394,14 @@ InstrumentLine::NewAddress InstrumentLine::GiveAddress(uint8_t address, int spee
     // it keeps its tag and reference unless a tag is given.
     const auto atOne = std::find_if(instruments.begin(), instruments.end(),
                                     [](const LineInstrument& in) { return in.plan.address == 1; });
-    const std::optional<std::size_t> moved =
-        atOne == instruments.end()
-            ? std::nullopt
-            : std::optional<std::size_t>(static_cast<std::size_t>(atOne - instruments.begin()));
+    // An index rather than an optional: GCC's optimiser (MinGW, -Os) takes the optional's value
+    // for unset further down and warns.
+    const bool moving = atOne != instruments.end();
+    const auto moved = static_cast<std::size_t>(atOne - instruments.begin());
     PlannedInstrument planned{tag, address, speedIndex, {}};
-    if (moved) {
-        if (tag.empty()) planned.tag = instruments[*moved].plan.tag;
-        planned.reference = instruments[*moved].plan.reference;
+    if (moving) {
+        if (tag.empty()) planned.tag = instruments[moved].plan.tag;
+        planned.reference = instruments[moved].plan.reference;
     }
     if (std::string bad = CheckInstruments({planned}); !bad.empty()) return refuse(exit_status::Usage, bad);
     running_ = true;
@@ -458,9 +458,9 @@ InstrumentLine::NewAddress InstrumentLine::GiveAddress(uint8_t address, int spee
         added.firmware = VersionText(version);
         added.state = InstrumentState::Done;
         added.result = out.result;
-        if (moved) {
-            instruments[*moved] = std::move(added);
-            Changed(*moved);
+        if (moving) {
+            instruments[moved] = std::move(added);
+            Changed(moved);
         } else {
             instruments.push_back(std::move(added));
             Changed(instruments.size() - 1);

@@ -9,8 +9,8 @@
 #include <set>
 #include <utility>
 
-#include "store/file_store.h"
 #include "link/com_port.h"
+#include "store/file_store.h"
 #include "view/report_line.h"
 
 namespace vok {

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "app/configuration_file.h"
-#include "store/file_store.h"
 #include "params/input_types.h"
+#include "store/file_store.h"
 
 namespace vok {
 namespace {

@@ -10,10 +10,10 @@
 #include <map>
 
 #include "app/configuration_file.h"
-#include "store/file_store.h"
 #include "app/measurement.h"
 #include "app/measurement_record.h"
 #include "params/input_types.h"
+#include "store/file_store.h"
 #include "transfer/outcome.h"
 
 namespace vok {
@@ -89,7 +89,7 @@ ReportGroup& RowsAt(std::vector<ReportPage>& pages, std::string_view page, std::
 }
 
 std::string Two(int n) {
-    char text[8];
+    char text[12];  // room for any int, which is what GCC checks
     std::snprintf(text, sizeof text, "%02d", n);
     return text;
 }

@@ -151,10 +151,8 @@ void FormRefresh::ShowRangeAndOutput() {
     // "%4d %5d %2s": the unit takes at least two characters (all of them have exactly two).
     std::string all = TwoNumbers(dplo / 10, dphi / 10);
     if (!u) {
-        std::string shownUnit(unit);
-        if (unit.empty()) shownUnit = "  ";
         all += ' ';
-        all += shownUnit;
+        all += unit.empty() ? std::string_view("  ") : unit;
     }
     controls_.setText("NameModeAll", all);
     controls_.setText("NameModeLim", u ? TwoNumbers(iolo / 10, iohi / 10) : all);
