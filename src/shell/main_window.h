@@ -34,12 +34,12 @@ class TMs : public QMainWindow {
 public:
     // device null: the platform's serial back-end.
     TMs(TInstrument& instrument, const std::vector<PortEntry>& ports,
-               std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
+        std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
     // ports is called once while the window is made, for the list its start-up fills SetCom from,
     // and again each time the operator opens the list (a fixed list gives the same entries).
     using PortSource = ::vok::PortSource;
-    TMs(TInstrument& instrument, const PortSource& ports,
-               std::unique_ptr<SerialDevice> device = nullptr, QWidget* parent = nullptr);
+    TMs(TInstrument& instrument, const PortSource& ports, std::unique_ptr<SerialDevice> device = nullptr,
+        QWidget* parent = nullptr);
     ~TMs() override;
 
     Configurator& core() { return *core_; }
