@@ -14,6 +14,7 @@
 
 #include "app/configurator.h"
 #include "app/measurement.h"
+#include "support/inside.h"
 
 namespace vok::fuzz {
 
@@ -26,9 +27,9 @@ inline void Require(bool condition, const char* what) {
 
 // Opens the port again after a step that closed it, so that every stage sees the line.
 inline void Reopen(Configurator& app) {
-    if (!app.port.IsOpen()) {
-        app.port.CurrentPort = 1;
-        app.port.PrepareCom();
+    if (!test::Inside(app).port.IsOpen()) {
+        test::Inside(app).port.CurrentPort = 1;
+        test::Inside(app).port.PrepareCom();
     }
 }
 
@@ -36,19 +37,19 @@ constexpr int MeasurementPolls = 4;
 
 // more() tells whether the line has anything left to say; the polls stop early when not.
 inline void PlayAnswerSequence(Configurator& app, const std::function<bool()>& more) {
-    TInstrument& instrument = app.instrument;
+    TInstrument& instrument = test::Inside(app).instrument;
     // Service mode open: every frame also goes through the traffic log's formatting.
     app.HotKey(13);
     app.HotKey(12);
 
     // Version read and check.
     Reopen(app);
-    app.connection.Identify();
+    test::Inside(app).connection.Identify();
 
     // Configuration read: ED changes only when all eight blocks came in, and then equals EE.
     Reopen(app);
     const Image editedBefore = instrument.ED;
-    if (app.transfer.ReadConfiguration()) {
+    if (test::Inside(app).transfer.ReadConfiguration()) {
         Require(instrument.ED == instrument.EE, "a complete read leaves ED equal to EE");
     } else {
         Require(instrument.ED == editedBefore, "a failed read leaves ED alone");
@@ -58,27 +59,27 @@ inline void PlayAnswerSequence(Configurator& app, const std::function<bool()>& m
     const Image edited = instrument.ED;
     for (int poll = 0; poll < MeasurementPolls && more(); ++poll) {
         Reopen(app);
-        app.measurement.StartMeasurement();
-        app.measurement.PollMeasurement(true);
+        test::Inside(app).measurement.StartMeasurement();
+        test::Inside(app).measurement.PollMeasurement(true);
         Require(instrument.ED == edited, "a measurement poll leaves ED alone");
     }
 
     // Writes: the answers decide only whether EE follows ED.
     Reopen(app);
     const Image storedBefore = instrument.EE;
-    if (!app.transfer.WriteConfiguration(SourceEdited)) {
+    if (!test::Inside(app).transfer.WriteConfiguration(SourceEdited)) {
         Require(instrument.EE == storedBefore, "a failed write leaves EE alone");
     }
     Require(instrument.ED == edited, "a write leaves ED alone");
 
     // The link test's read, a calibration command and the raw answer "RdCom" shows.
     Reopen(app);
-    app.linkTest.LinkTestStep();
+    test::Inside(app).linkTest.LinkTestStep();
     app.SendCalibration("cu0");
     app.ReadServiceReply();
     Require(instrument.ED == edited, "the service exchanges leave ED alone");
 
-    app.connection.Disconnect();
+    test::Inside(app).connection.Disconnect();
 }
 
 }  // namespace vok::fuzz

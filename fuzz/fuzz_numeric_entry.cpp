@@ -22,6 +22,7 @@
 #include "params/input_types.h"
 #include "scripted_serial_device.h"
 #include "support/fake_controls.h"
+#include "support/inside.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     app.Start({{"/dev/fuzz", "fuzz"}});
     // Either layout, as a connection to an older or a newer instrument leaves it.
     instrument.SelectLayout((how & 0x01) != 0 ? Layout32Version : Layout32Version - 1);
-    app.refresh.ShowAll(true);
+    test::Inside(app).refresh.ShowAll(true);
     // The operator's own picks: the input type, then the range mode (bit 1: conditional units,
     // where the set-point fields map to entries 0..9).
     controls.setIndex("SelMd", type);
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     app.EnterField(field);
-    const ParamIndex stored = app.entry.MapSetPoint(app.entry.EditParam);
+    const ParamIndex stored = test::Inside(app).entry.MapSetPoint(test::Inside(app).entry.EditParam);
     const Image before = instrument.ED;
     const std::size_t messagesBefore = controls.messages.size();
     controls.setText(field, text);
