@@ -6,8 +6,13 @@
 namespace vok {
 
 Connection::Connection(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
-                       FormRefresh& refresh)
-    : port_(port), master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}
+                       FormRefresh& refresh, const Instrument& target)
+    : port_(port),
+      master_(master),
+      instrument_(instrument),
+      controls_(controls),
+      refresh_(refresh),
+      target_(target) {}
 
 void Connection::ReportLine(std::string_view text) { vok::ReportLine(controls_, text); }
 
@@ -71,7 +76,7 @@ Outcome Connection::Identify() {
     Outcome outcome = OutcomeOf(Result::NoInstrument);
     outcome.port = port_.CurrentPort;
     outcome.device = port_.CurrentName();
-    if (master_.ReadRegisters(master_.DeviceAddress, RegVersion, 2, LogRequest | LogReply) == E_noer) {
+    if (master_.ReadRegisters(target_.address, RegVersion, 2, LogRequest | LogReply) == E_noer) {
         const int32_t version = VersionOfRegisters(&master_.ReceiveBuffer()[3]);
         // The layout follows the version even when it is refused.
         instrument_.SelectLayout(version);
@@ -99,7 +104,7 @@ void Connection::ShowConnected() {
         controls_.setEnabled(control, false);
     controls_.setVisible("Panel_wMode", true);
     controls_.setText("StaticTextDevSpd", refresh_.SpeedText());
-    controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
+    controls_.setText("DevNum", FormatLine("%d", target_.address));
 }
 
 void Connection::Disconnect() {

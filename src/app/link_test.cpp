@@ -35,7 +35,7 @@ void LinkTest::ToggleLinkTest(const LinePort& port) {
         for (const char* control : {"SetCom", "DevSpd", "DevAdr", "ScanDevices"})
             controls_.setEnabled(control, false);
         controls_.setText("StaticTextDevSpd", refresh_.SpeedText());
-        controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
+        controls_.setText("DevNum", FormatLine("%d", connection_.Address()));
         controls_.startTimer("TimerTestConnect", 100);
         connection_.ReportLine("Старт теста");
     }
@@ -58,7 +58,7 @@ bool LinkTest::OpenTestPort(const LinePort& port) {
 }
 
 void LinkTest::LinkTestStep() {
-    if (master_.ReadRegisters(master_.DeviceAddress, RegLinkCheck, 2, LogRequest | LogReply) == E_noer)
+    if (master_.ReadRegisters(connection_.Address(), RegLinkCheck, 2, LogRequest | LogReply) == E_noer)
         ++TestOk;
     ++TestSent;
     controls_.setStatus(3, FormatLine("%06d  %06d", TestSent, TestOk));

@@ -24,8 +24,7 @@ int SpeedIndexOf(uint32_t speed) {
 
 PollOutcome Poll(Session& app, std::string& display) {
     PollOutcome outcome;
-    outcome.status =
-        app.master.ReadRegisters(app.master.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
+    outcome.status = app.master.ReadRegisters(app.Address(), RegMeasured, 2, LogRequest | LogReply);
     if (outcome.status == E_noer) {
         outcome.value = MeasuredValueOf(app.master.ReceiveBuffer());
         display = FormatMeasured(outcome.value, app.instrument).display;
@@ -52,7 +51,7 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     app.refresh.ShowAll(true);
     app.portListing.ListPorts({{run.port, ""}});
     app.ShowSpeed(SpeedIndexOf(run.speed));
-    app.master.DeviceAddress = run.address;
+    app.shown.address = run.address;
 
     MeasureRunSummary summary;
     summary.outcome.device = run.port;

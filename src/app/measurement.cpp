@@ -122,7 +122,7 @@ bool Measurement::PollMeasurement(bool read) {
         return true;
     }
     const uint8_t status =
-        master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
+        master_.ReadRegisters(connection_.Address(), RegMeasured, 2, LogRequest | LogReply);
     if (status != E_noer) {
         ++failedInRow_;
         if (observer_ != nullptr) observer_->MeasurementPolled({status, 0, {}});

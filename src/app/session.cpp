@@ -15,21 +15,22 @@ std::unique_ptr<SerialDevice> DeviceOrPlatform(std::unique_ptr<SerialDevice> dev
 
 }  // namespace
 
-Session::Session(TInstrument& record, Controls& shown, LogSink& log, std::unique_ptr<SerialDevice> device,
+Session::Session(TInstrument& record, Controls& window, LogSink& log, std::unique_ptr<SerialDevice> device,
                  const bool& trafficLog)
     : instrument(record),
-      view(shown),
+      view(window),
       port(
-          DeviceOrPlatform(std::move(device)), [this] { return speedIndex_; }, [&shown] { shown.beep(); }),
+          DeviceOrPlatform(std::move(device)), [this] { return shown.speedIndex; },
+          [&window] { window.beep(); }),
       master(port, log, trafficLog),
-      refresh(record, shown, master.DeviceAddress, speedIndex_),
-      connection(port, master, record, shown, refresh),
-      transfer(master, record, shown, refresh),
-      measurement(master, record, shown, connection, transfer),
-      devices(master, shown, refresh, connection),
-      linkTest(port, master, record, shown, connection, refresh),
-      portListing(connection, shown),
-      scan(port, master, record, shown, connection, portListing, devices, refresh) {
+      refresh(record, window, shown.address, shown.speedIndex),
+      connection(port, master, record, window, refresh, shown),
+      transfer(master, record, window, refresh, shown),
+      measurement(master, record, window, connection, transfer),
+      devices(master, window, refresh, connection, shown),
+      linkTest(port, master, record, window, connection, refresh),
+      portListing(connection, window),
+      scan(port, master, record, window, connection, portListing, devices, refresh) {
     connection.Disconnecting = [this] { measurement.StopMeasurement(); };
     master.SetDeviceGone([this] { connection.DeviceGone(); });
 }
@@ -46,7 +47,7 @@ void Session::ChoosePortEntry(int entry) { portListing.Choose(entry); }
 void Session::ChooseAddress(uint8_t address) { devices.SelectDeviceAddress(address); }
 
 void Session::ChooseSpeed(int speedIndex) {
-    speedIndex_ = speedIndex;
+    shown.speedIndex = speedIndex;
     connection.Disconnect();
 }
 

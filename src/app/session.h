@@ -54,8 +54,8 @@ public:
     // The line as chosen: the port number (0 = none), the instrument's address and the index of
     // the line speed in SpeedTable (-1: none chosen, which opens at 19200 bit/s).
     uint8_t Port() const { return connection.SelectedPort; }
-    uint8_t Address() const { return master.DeviceAddress; }
-    int SpeedIndex() const { return speedIndex_; }
+    uint8_t Address() const { return shown.address; }
+    int SpeedIndex() const { return shown.speedIndex; }
     bool Connected() const { return instrument.HasState(stConnected); }
     Activity Running() const;
 
@@ -97,6 +97,8 @@ public:
 
     TInstrument& instrument;
     Controls& view;
+    // The instrument the view shows: where the requests go and the speed the port opens at.
+    Instrument shown;
     ComPort port;
     ModbusMaster master;
     FormRefresh refresh;
@@ -109,7 +111,6 @@ public:
     DeviceScan scan;
 
 private:
-    int speedIndex_ = -1;
     Activity exchange_ = Activity::Idle;
 };
 

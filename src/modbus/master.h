@@ -72,8 +72,6 @@ public:
     // trafficLog is the service mode's switch (svTrafficLog): frames are logged only while it is on.
     ModbusMaster(ComPort& port, LogSink& log, const bool& trafficLog);
 
-    uint8_t DeviceAddress = 1;
-
     // Runs once an exchange has found the device gone (hung up, pulled out), before the request
     // gives its 255, so that the connection ends before the caller reports its own failure.
     void SetDeviceGone(std::function<void()> handler) { deviceGone_ = std::move(handler); }

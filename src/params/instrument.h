@@ -112,6 +112,14 @@ struct TInstrument {
     void WriteSetPoint(int entry, int32_t value);
 };
 
+// One instrument on its line: where its requests go (its address) and the index of its line speed
+// in SpeedTable (-1: none chosen, which opens at 19200 bit/s). The master is given the address with
+// each request; the port opens at the speed.
+struct Instrument {
+    uint8_t address = 1;
+    int speedIndex = -1;
+};
+
 // The one instrument record of the program ("Instrument"), made once with the factory defaults.
 TInstrument& CreateInstrument();
 

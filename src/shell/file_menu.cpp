@@ -23,8 +23,8 @@
 #include "application.h"
 #include "exchange_gate.h"
 #include "line_panel.h"
-#include "store/file_store.h"
 #include "report_window.h"
+#include "store/file_store.h"
 
 namespace vok {
 namespace {
@@ -143,7 +143,7 @@ void FileMenu::SaveClick() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromLatin1(ConfigFileSuffix.data() + 1, ConfigFileSuffix.size() - 1));
     dialog.selectFile(QStringLiteral("ВОК-8150 адрес %1%2")
-                          .arg(core_.master.DeviceAddress)
+                          .arg(core_.session.Address())
                           .arg(QLatin1String(ConfigFileSuffix.data(), ConfigFileSuffix.size())));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString name = dialog.selectedFiles().first();

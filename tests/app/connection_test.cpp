@@ -201,14 +201,14 @@ TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
     controls.setIndex("DevAdr", 254);
     app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     ExpectFreeLook();
-    EXPECT_EQ(app->master.DeviceAddress, 255);
+    EXPECT_EQ(app->session.Address(), 255);
     EXPECT_EQ(instrument.ED[9], 255);
 
     // Even with nothing connected the controls are set free again.
     controls.setText("DevNum", "7");
     controls.setIndex("DevAdr", 0);
     app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
-    EXPECT_EQ(app->master.DeviceAddress, 1);
+    EXPECT_EQ(app->session.Address(), 1);
     EXPECT_EQ(instrument.ED[9], 1);
     EXPECT_EQ(controls.text("DevNum"), "0");
 }

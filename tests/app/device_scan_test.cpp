@@ -138,7 +138,7 @@ TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem
     app->ConnectFound(0);
     EXPECT_EQ(controls.text("DevAdr"), "37");
     EXPECT_EQ(controls.text("DevSpd"), "9600");
-    EXPECT_EQ(app->master.DeviceAddress, 37);
+    EXPECT_EQ(app->session.Address(), 37);
     EXPECT_EQ(instrument.ED[9], 37);
     EXPECT_EQ(app->connection.SelectedPort, 1);
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
@@ -397,7 +397,7 @@ TEST_F(ThreeInstrumentsTest, ListsAllThreeWithTheSlowOnesAtTheirOwnAddressesAndC
     app->ConnectFound(controls.index("ScanFound"));
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_EQ(controls.text("DevAdr"), "5");
-    EXPECT_EQ(app->master.DeviceAddress, 5);
+    EXPECT_EQ(app->session.Address(), 5);
     for (std::size_t i = sent; i < record->frames.size(); ++i) EXPECT_EQ(record->frames[i][0], 5) << i;
     EXPECT_EQ(slow.Stats().configReads, 8u);
 }
@@ -445,7 +445,7 @@ TEST_F(ThreeInstrumentsTest, ALateAnswerDoesNotShiftTheConnectionsReads) {
     const std::size_t sent = record->frames.size();
     app->ConnectFound(0);
     ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
-    EXPECT_EQ(app->master.DeviceAddress, 3);
+    EXPECT_EQ(app->session.Address(), 3);
     EXPECT_EQ(quick.Stats().configReads, 8u);
     for (std::size_t i = sent; i < record->frames.size(); ++i) EXPECT_EQ(record->frames[i][0], 3) << i;
     // Reads go on until the late answer has been sent (it was before the connection opened, when

@@ -81,7 +81,7 @@ TEST_F(DeviceServicesTest, AddressListGivesAddressAndDisconnects) {
         Connect();
         controls.setIndex("DevAdr", index);
         app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
-        EXPECT_EQ(app->master.DeviceAddress, address);
+        EXPECT_EQ(app->session.Address(), address);
         EXPECT_EQ(instrument.ED[9], address);
         EXPECT_FALSE(instrument.HasState(stConnected));
         EXPECT_FALSE(app->port.IsOpen());
@@ -97,7 +97,7 @@ TEST_F(DeviceServicesTest, ResetAddressKeepsTheConnection) {
     Connect();
     ASSERT_EQ(instrument.ED[9], 42);
     app->devices.ResetDeviceAddress();
-    EXPECT_EQ(app->master.DeviceAddress, 1);
+    EXPECT_EQ(app->session.Address(), 1);
     EXPECT_EQ(controls.index("DevAdr"), 0);
     EXPECT_EQ(controls.text("DevAdr"), "1");
     EXPECT_EQ(instrument.ED[9], 1);

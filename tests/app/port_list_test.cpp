@@ -243,7 +243,7 @@ TEST_F(PortListTest, WithoutASourceTheListStaysAsGiven) {
 TEST_F(PortListTest, StartUpState) {
     app.Start({{"/dev/null", "x"}});
     EXPECT_EQ(controls.text("PswValue"), settings::DefaultPassword);
-    EXPECT_EQ(app.master.DeviceAddress, 1);
+    EXPECT_EQ(app.session.Address(), 1);
     EXPECT_EQ(controls.index("DevAdr"), 0);
     EXPECT_EQ(controls.index("DevSpd"), 3);
     EXPECT_EQ(controls.status(1), "v.01.90.0003");

@@ -325,7 +325,7 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             app->WriteFactoryConfiguration();
             EXPECT_FALSE(Told("Прибор подключен", reports)) << Log();
             EXPECT_FALSE(Told("Прибор отключен", reports)) << Log();
-            EXPECT_EQ(app->master.DeviceAddress, Address);
+            EXPECT_EQ(app->session.Address(), Address);
             EXPECT_EQ(controls.index("DevAdr"), Address - 1);
             EXPECT_EQ(controls.index("DevSpd"), SpeedIndex);
             EXPECT_EQ(instrument.HasState(stConnected), !row.lost) << Log();

@@ -609,7 +609,7 @@ private slots:
         QCOMPARE(r.text("DevAdr"), QStringLiteral("1"));
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 1), QStringList());
         QCOMPARE(r.openings().back().baud, 19200u);
-        QCOMPARE(r.core().master.DeviceAddress, 1);
+        QCOMPARE(r.core().session.Address(), 1);
 
         // The factory image went to address 5; everything after the reconnection to address 1.
         const std::vector<Bytes>& frames = r.written();
@@ -656,7 +656,7 @@ private slots:
         QVERIFY(!r.core().port.IsOpen());
         QCOMPARE(r.reports().size(), reports);  // the disconnection writes no report line
         if (list == QLatin1String("DevAdr")) {
-            QCOMPARE(r.core().master.DeviceAddress, index + 1);
+            QCOMPARE(r.core().session.Address(), index + 1);
             QCOMPARE(r.rec().ED[9], index + 1);
             return;
         }

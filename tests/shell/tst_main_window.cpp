@@ -88,7 +88,7 @@ private slots:
 
         QCOMPARE(text("DevAdr"), QStringLiteral("1"));
         QCOMPARE(text("DevSpd"), QStringLiteral("19200"));
-        QCOMPARE(window_->core().master.DeviceAddress, 1);
+        QCOMPARE(window_->core().session.Address(), 1);
         QCOMPARE(window_->controls().status(1), std::string("v.01.90.0003"));
         for (int panel = 2; panel <= 4; ++panel) QCOMPARE(window_->controls().status(panel), std::string());
         QCOMPARE(text("PswValue"), QLatin1String(vok::settings::DefaultPassword));

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(list("SetCom")->currentIndex(), 0);
         QCOMPARE(list("DevAdr")->currentText(), QStringLiteral("1"));
         QCOMPARE(list("DevSpd")->currentText(), QStringLiteral("19200"));
-        QCOMPARE(window().core().master.DeviceAddress, 1);
+        QCOMPARE(window().core().session.Address(), 1);
         QVERIFY(Kept().allKeys().isEmpty());
     }
 
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(selectedDevice(), Path(line));
         QCOMPARE(list("DevAdr")->currentText(), QStringLiteral("37"));
         QCOMPARE(list("DevSpd")->currentText(), QStringLiteral("9600"));
-        QCOMPARE(window().core().master.DeviceAddress, 37);
+        QCOMPARE(window().core().session.Address(), 37);
         QVERIFY(!window().core().files.HasUnwrittenEdits());  // the line's settings are no edits
         auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(button, Qt::LeftButton);
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(selectedDevice(), Path(line));
         QCOMPARE(list("DevAdr")->currentText(), address);
         QCOMPARE(list("DevSpd")->currentText(), speed);
-        QCOMPARE(window().core().master.DeviceAddress, address.toInt());
+        QCOMPARE(window().core().session.Address(), address.toInt());
         auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(vok::CreateInstrument().HasState(vok::stConnected));

@@ -330,7 +330,7 @@ TEST_F(FactorySetUpTest, EndsAt19200AndAddressOne) {
     // Released and found again at 19200 and address 1, then read.
     EXPECT_EQ(controls.index("DevSpd"), 3);
     EXPECT_EQ(controls.index("DevAdr"), 0);
-    EXPECT_EQ(app->master.DeviceAddress, 1);
+    EXPECT_EQ(app->session.Address(), 1);
     EXPECT_EQ(record->openings.back().baud, 19200u);
     EXPECT_EQ(Frame(from + 3)[0], 1);
     const std::vector<std::string> all = Reports();
