@@ -188,13 +188,12 @@ std::vector<double> FrameSilences(int speedIndex, int exchanges) {
     {
         test::FakeControls log;
         bool trafficLog = false;
-        ComPort port(
-            MakePlatformSerialDevice(), [speedIndex] { return speedIndex; }, [] {});
+        ComPort port(MakePlatformSerialDevice(), [] {});
         std::array<std::string, 256> table{};
         table[0] = name;
         port.SetPortTable(table);
         ModbusMaster modbus(port, log, trafficLog);
-        if (port.PrepareCom()) {
+        if (port.PrepareCom(SpeedOfIndex(speedIndex))) {
             for (int i = 0; i < exchanges; ++i) modbus.ReadRegisters(1, RegMeasured, 2, 0);
         }
     }

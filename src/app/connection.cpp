@@ -43,7 +43,7 @@ Outcome Connection::Connect(const LinePort& port, bool reportSuccess, bool repor
     instrument_.ClearPort();
     port_.Choose(port);
     ReportLine(FormatLine("Поиск на Com%1d. Ждите!", port.number));
-    if (!port_.PrepareCom()) {
+    if (!port_.PrepareCom(LineSpeed())) {
         outcome = ReportOpenFailure(port);
         controls_.setDown("ConnectCom", false);
         return outcome;

@@ -33,6 +33,8 @@ public:
 
     // The address the requests go to.
     uint8_t Address() const { return target_.address; }
+    // The speed the port opens at: the instrument's.
+    uint32_t LineSpeed() const { return SpeedOfIndex(target_.speedIndex); }
 
     // The port chosen in the port list: the number it shows (0 = none) and its device, which is
     // what opens.

@@ -362,11 +362,9 @@ Outcome DeviceScan::OpenAt(int speedIndex) {
     openSpeed_ = -1;
     port_.Choose({portNumber_, portDevice_});
     port_.ShortTimeouts = true;
-    port_.SpeedOverride = SpeedOf(speedIndex);
-    const bool opened = port_.PrepareCom();
+    const bool opened = port_.PrepareCom(SpeedOf(speedIndex));
     // Only the scan's own openings: the port keeps these settings until it is closed.
     port_.ShortTimeouts = false;
-    port_.SpeedOverride = 0;
     if (!opened) return connection_.ReportOpenFailure({portNumber_, portDevice_});
     openSpeed_ = speedIndex;
     return {};

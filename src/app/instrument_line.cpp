@@ -10,8 +10,6 @@
 
 #include "app/batch_runner.h"
 #include "app/configuration_file.h"
-#include "store/file_store.h"
-#include "store/local_time.h"
 #include "app/measurement.h"
 #include "app/measurement_record.h"
 #include "app/session.h"
@@ -19,6 +17,8 @@
 #include "link/forwarding_device.h"
 #include "link/tcp_device.h"
 #include "params/form_refresh.h"
+#include "store/file_store.h"
+#include "store/local_time.h"
 #include "view/report_line.h"
 #include "view/silent_view.h"
 
@@ -177,13 +177,12 @@ void InstrumentLine::Blocking(const std::function<void()>& job) {
 
 void InstrumentLine::Settle(int speedIndex) {
     Blocking([&] {
-        ComPort quiet(
-            Share(), [speedIndex] { return speedIndex; }, [] {});
+        ComPort quiet(Share(), [] {});
         std::array<std::string, 256> table{};
         table[0] = port;
         quiet.SetPortTable(table);
         quiet.ShortTimeouts = shortTimeouts;
-        if (!quiet.OpenCom(1)) return;
+        if (!quiet.OpenCom(1, SpeedOfIndex(speedIndex))) return;
         const auto silence = shortTimeouts ? QuietAfterCancelShort : QuietAfterCancel;
         const auto last = quiet.Now() + 10 * silence;  // a line that never goes quiet is left
         std::array<uint8_t, ReceiveBufferSize> heard{};

@@ -48,7 +48,7 @@ bool LinkTest::OpenTestPort(const LinePort& port) {
     if (instrument_.GetPort() != 0) port_.CloseCom();
     instrument_.ClearPort();
     port_.Choose(port);
-    if (port_.PrepareCom()) {
+    if (port_.PrepareCom(connection_.LineSpeed())) {
         instrument_.SetPort(port.number);
     } else {
         // The test runs all the same and counts every exchange as failed.

@@ -19,9 +19,7 @@ Session::Session(TInstrument& record, Controls& window, LogSink& log, std::uniqu
                  const bool& trafficLog)
     : instrument(record),
       view(window),
-      port(
-          DeviceOrPlatform(std::move(device)), [this] { return shown.speedIndex; },
-          [&window] { window.beep(); }),
+      port(DeviceOrPlatform(std::move(device)), [&window] { window.beep(); }),
       master(port, log, trafficLog),
       refresh(record, window, shown.address, shown.speedIndex),
       connection(port, master, record, window, refresh, shown),

@@ -97,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
 // next exchange (once the operation is over) takes no byte of the abandoned one.
 TEST(CancelledExchange, LeavesTheLineQuietForTheNext) {
     PtyPair pty;
-    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, {});
+    ComPort port(MakePlatformSerialDevice(), {});
     port.SetPortTable(pty.portTable());
-    ASSERT_TRUE(port.PrepareCom());
+    ASSERT_TRUE(port.PrepareCom(SpeedTable[3]));
     const Bytes request{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
     std::array<uint8_t, 512> buffer{};
     ASSERT_EQ(port.WriteCom(8, request.data()), 8u);

@@ -553,8 +553,7 @@ TEST(TrafficLog, WithTheSwitchOffOnlyTheRawServiceReplyIsLogged) {
 TEST(TrafficLog, LineLayout) {
     test::FakeControls log;
     bool on = true;
-    ComPort port(
-        MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ComPort port(MakePlatformSerialDevice(), [] {});
     ModbusMaster master(port, log, on);
 
     const uint8_t frame[] = {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
@@ -581,8 +580,7 @@ TEST(TrafficLog, LineLayout) {
 TEST(TrafficLog, ALineNeverOutgrowsTheLineBuffer) {
     test::FakeControls log;
     bool on = true;
-    ComPort port(
-        MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ComPort port(MakePlatformSerialDevice(), [] {});
     ModbusMaster master(port, log, on);
     const std::vector<uint8_t> huge(5000, 0xAB);
     master.LogFrame(huge.data(), 5000, true);
