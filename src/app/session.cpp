@@ -17,10 +17,21 @@ std::unique_ptr<SerialDevice> DeviceOrPlatform(std::unique_ptr<SerialDevice> dev
 
 Session::Session(TInstrument& record, Controls& window, LogSink& log, std::unique_ptr<SerialDevice> device,
                  const bool& trafficLog)
+    : Session(record, window,
+              std::make_unique<Line>(DeviceOrPlatform(std::move(device)), log, trafficLog,
+                                     [&window] { window.beep(); }),
+              nullptr) {}
+
+Session::Session(TInstrument& record, Controls& window, Line& onLine)
+    : Session(record, window, nullptr, &onLine) {}
+
+Session::Session(TInstrument& record, Controls& window, std::unique_ptr<Line> own, Line* onLine)
     : instrument(record),
       view(window),
-      port(DeviceOrPlatform(std::move(device)), [&window] { window.beep(); }),
-      master(port, log, trafficLog),
+      ownLine_(std::move(own)),
+      line(onLine != nullptr ? *onLine : *ownLine_),
+      port(line.port),
+      master(line.master),
       refresh(record, window, shown.address, shown.speedIndex),
       connection(port, master, record, window, refresh, shown),
       transfer(master, record, window, refresh, shown),
