@@ -41,6 +41,16 @@ Session::Session(TInstrument& record, Controls& window, std::unique_ptr<Line> ow
       portListing(connection, window),
       scan(port, master, record, window, connection, portListing, devices, refresh) {
     connection.Disconnecting = [this] { measurement.StopMeasurement(); };
+    TakeLine();
+}
+
+Session::~Session() {
+    if (ownLine_) return;
+    master.SetDeviceGone({});
+    if (port.IsOpen()) port.CloseCom();
+}
+
+void Session::TakeLine() {
     master.SetDeviceGone([this] { connection.DeviceGone(); });
 }
 

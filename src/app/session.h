@@ -52,6 +52,9 @@ public:
             const bool& trafficLog = NoTrafficLog);
     // On a line of someone else's (the line of instruments'): its port, master and cancel.
     Session(TInstrument& instrument, Controls& view, Line& line);
+    // On a line of someone else's, the session lets the port go when it ends, as one on its own
+    // line does.
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -85,6 +88,10 @@ public:
     // (ConfigurationTransfer::CheckWrite). Done when nothing is pending, the cancel stands, or the
     // write's commit may have moved the instrument (the factory write looks for it itself).
     Outcome FindOut();
+
+    // The line reports to this session when its device has gone: the session that talks on it
+    // now (each session takes its line when made).
+    void TakeLine();
 
     // Runs an exchange as `activity`: Running() tells it while it runs.
     template <class Exchange>
