@@ -138,6 +138,25 @@ void InstrumentLine::SetPlan(const LinePlan& plan) {
     }
 }
 
+InstrumentLine::TakenFinds InstrumentLine::AddFound(const std::vector<DeviceScan::Found>& found) {
+    TakenFinds taken;
+    for (const DeviceScan::Found& f : found) {
+        const Instrument where = f.Where();
+        if (where.address == 1 && where.speedIndex == FactorySpeedIndex) ++taken.seenAtOne;
+        const bool known = std::any_of(instruments.begin(), instruments.end(), [&](const LineInstrument& in) {
+            return in.plan.address == where.address;
+        });
+        if (known) continue;
+        LineInstrument in;
+        in.plan.address = where.address;
+        in.plan.speedIndex = where.speedIndex;
+        in.firmware = VersionText(f.Version());
+        instruments.push_back(std::move(in));
+        ++taken.added;
+    }
+    return taken;
+}
+
 LinePlan InstrumentLine::Plan() const {
     LinePlan plan;
     plan.port = port;

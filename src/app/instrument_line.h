@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/device_scan.h"
 #include "app/line_plan.h"
 #include "link/exchange_runner.h"
 #include "link/serial_device.h"
@@ -80,6 +81,13 @@ public:
     std::vector<LineInstrument> instruments;
 
     void SetPlan(const LinePlan& plan);
+    // The scan's finds as rows of the table: one at an address the table has already is left
+    // out. How many were added, and how many answered at the factory's address and speed.
+    struct TakenFinds {
+        int added = 0;
+        int seenAtOne = 0;
+    };
+    TakenFinds AddFound(const std::vector<DeviceScan::Found>& found);
     LinePlan Plan() const;
 
     // Where the blocking parts run; null: in place.

@@ -28,8 +28,8 @@
 
 #include "app/batch_runner.h"
 #include "app/configurator.h"
-#include "store/file_store.h"
 #include "application.h"
+#include "store/file_store.h"
 
 namespace vok {
 
@@ -337,8 +337,8 @@ bool LinePanel::MayRun() {
     if (core_ != nullptr) {
         ExchangeGate* gate = ExchangeGate::Of(parentWidget());
         const bool mainBusy = gate != nullptr && (gate->Exchanging() || gate->OperationRunning());
-        const bool mainOnIt = core_->instrument.HasState(stConnected) &&
-                              core_->port.CurrentDevice == line_.port;
+        const bool mainOnIt =
+            core_->instrument.HasState(stConnected) && core_->port.CurrentDevice == line_.port;
         if (mainBusy || mainOnIt) {
             Say(QStringLiteral(
                     "Главное окно работает с прибором на %1: отключите его там. По одной линии идёт "
@@ -398,23 +398,10 @@ void LinePanel::AddClick() {
 void LinePanel::TakeScanFinds() {
     if (core_ == nullptr) return;
     const auto& found = core_->scan.FoundList();
-    seenAtOne_ = 0;
-    int added = 0;
-    for (const DeviceScan::Found& f : found) {
-        if (f.address == 1 && f.speedIndex == FactorySpeedIndex) ++seenAtOne_;
-        if (port_->currentText().isEmpty()) port_->setEditText(Q(f.device));
-        const bool taken =
-            std::any_of(line_.instruments.begin(), line_.instruments.end(),
-                        [&](const LineInstrument& in) { return in.plan.address == f.address; });
-        if (taken) continue;
-        LineInstrument in;
-        in.plan.address = f.address;
-        in.plan.speedIndex = f.speedIndex;
-        in.firmware = VersionText(
-            static_cast<int32_t>(f.version[0] << 24 | f.version[1] << 16 | f.version[2] << 8 | f.version[3]));
-        line_.instruments.push_back(in);
-        ++added;
-    }
+    if (!found.empty() && port_->currentText().isEmpty()) port_->setEditText(Q(found.front().device));
+    const InstrumentLine::TakenFinds taken = line_.AddFound(found);
+    seenAtOne_ = taken.seenAtOne;
+    const int added = taken.added;
     Refill();
     Say(found.empty() ? QStringLiteral("Поиск ничего не нашёл: откройте «Найти прибор…» в главном окне")
                       : QStringLiteral("Из поиска добавлено приборов: %1").arg(added));
