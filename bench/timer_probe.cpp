@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     window.show();
 
     Click(window, "ConnectCom");  // blocks until connected and read
-    if (!instrument.HasState(vok::stConfigRead)) {
+    if (!window.core().session.shown.HasState(vok::stConfigRead)) {
         std::fprintf(stderr, "could not connect to the simulator\n");
         return 1;
     }

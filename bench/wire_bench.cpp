@@ -117,7 +117,7 @@ Timings Measure(bool pacedRequests, int repeats) {
     app.Start({{server.Path(), "sim"}});
     controls.setIndex("DevSpd", SpeedIndex19200);
     app.ToggleConnection();  // version and a first read, untimed
-    if (!instrument.HasState(stConnected) || !instrument.HasState(stConfigRead))
+    if (!app.session.shown.HasState(stConnected) || !app.session.shown.HasState(stConfigRead))
         throw std::runtime_error("could not connect to the simulator");
 
     Timings t;
@@ -136,7 +136,8 @@ Timings Measure(bool pacedRequests, int repeats) {
         }
         t.write.push_back(MillisecondsSince(start));
         for (int k = 0; k < 5; ++k) {
-            if (!instrument.HasState(stConnected)) app.ToggleConnection();  // a failed poll disconnects
+            if (!app.session.shown.HasState(stConnected))
+                app.ToggleConnection();  // a failed poll disconnects
             start = std::chrono::steady_clock::now();
             if (!app.measurement.PollMeasurement(true)) {
                 ++t.pollFailed;

@@ -88,7 +88,7 @@ bool ConfigurationFiles::Save(const std::filesystem::path& file) {
 
 ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
     Comparison result;
-    if (!instrument_.HasState(stConnected)) {
+    if (!transfer_.Target().HasState(stConnected)) {
         ReportLine(controls_, OutcomeText(Result::NotConnected));
         return result;
     }

@@ -52,7 +52,7 @@ void Configurator::Start(const std::vector<PortEntry>& ports, const std::functio
 bool Configurator::MayClose() {
     if (!files.HasUnwrittenEdits()) return true;
     const std::string asked(UnwrittenEditsText);
-    if (!instrument.HasState(stConnected)) return controls.question(asked + " Выйти без записи?");
+    if (!session.shown.HasState(stConnected)) return controls.question(asked + " Выйти без записи?");
     switch (
         controls.choose(asked + " Записать её перед выходом?", {"Записать", "Выйти без записи", "Отмена"})) {
         case 0:
@@ -217,7 +217,7 @@ void Configurator::WriteFullImage() {
 void Configurator::ToggleLinkTest() {
     linkTest.ToggleLinkTest(connection.Selected());
     // The latching button shows whether the test runs, whatever state the click found it in.
-    controls.setDown("TstCom", instrument.HasState(stLinkTest));
+    controls.setDown("TstCom", session.shown.HasState(stLinkTest));
 }
 void Configurator::LinkTestStep() { linkTest.LinkTestStep(); }
 void Configurator::ClearLog() { master.ClearLog(); }
@@ -244,7 +244,7 @@ bool Configurator::OperationEnded() {
     port.Cancel().Clear();
     // A scan or a link test is the operation: cancelling its step ends it.
     if (scan.Running()) scan.Stop();
-    if (instrument.HasState(stLinkTest)) ToggleLinkTest();
+    if (session.shown.HasState(stLinkTest)) ToggleLinkTest();
     connection.ReportLine(OutcomeText(Result::Cancelled));
     // A write given up on after a request of it went out: what the instrument holds is found out
     // now that the line runs again. A cancel of that ends it as well, and it is left to the next

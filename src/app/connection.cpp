@@ -6,7 +6,7 @@
 namespace vok {
 
 Connection::Connection(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
-                       FormRefresh& refresh, const Instrument& target)
+                       FormRefresh& refresh, Instrument& target)
     : port_(port),
       master_(master),
       instrument_(instrument),
@@ -98,7 +98,7 @@ Outcome Connection::Identify() {
 }
 
 void Connection::ShowConnected() {
-    instrument_.SetState(stConnected | stIdentified);
+    target_.SetState(stConnected | stIdentified);
     controls_.setText("ConnectCom", "Отключить");
     for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"})
         controls_.setEnabled(control, false);
@@ -109,7 +109,7 @@ void Connection::ShowConnected() {
 
 void Connection::Disconnect() {
     if (Disconnecting) Disconnecting();
-    instrument_.ClearState(stDisconnectMask);
+    target_.ClearState(stDisconnectMask);
     controls_.stopTimer("TimerTestConnect");
     if (instrument_.GetPort() != 0) port_.CloseCom();
     instrument_.ClearPort();
@@ -126,7 +126,7 @@ void Connection::Disconnect() {
 void Connection::DeviceGone() {
     ReportLine(OutcomeText(Result::DeviceGone));
     // A link test leaves ConnectCom disabled until its own stop; it has ended here.
-    if (instrument_.HasState(stLinkTest)) controls_.setEnabled("ConnectCom", true);
+    if (target_.HasState(stLinkTest)) controls_.setEnabled("ConnectCom", true);
     Disconnect();
     // While trying, Port is still 0 and Disconnect leaves the port open.
     port_.CloseCom();

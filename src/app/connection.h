@@ -29,10 +29,13 @@ class Connection {
 public:
     // target: the instrument the requests go to.
     Connection(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
-               FormRefresh& refresh, const Instrument& target);
+               FormRefresh& refresh, Instrument& target);
 
     // The address the requests go to.
     uint8_t Address() const { return target_.address; }
+    // The instrument, with its state: connected, read, measured, under the link test.
+    Instrument& Target() { return target_; }
+    const Instrument& Target() const { return target_; }
     // The speed the port opens at: the instrument's.
     uint32_t LineSpeed() const { return SpeedOfIndex(target_.speedIndex); }
 
@@ -75,7 +78,7 @@ private:
     TInstrument& instrument_;
     Controls& controls_;
     FormRefresh& refresh_;
-    const Instrument& target_;
+    Instrument& target_;
 };
 
 }  // namespace vok

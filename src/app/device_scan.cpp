@@ -38,7 +38,8 @@ DeviceScan::DeviceScan(ComPort& port, ModbusMaster& master, TInstrument& instrum
 
 // The scan needs the port to itself: nothing connected, no link test, no scan already running.
 bool DeviceScan::PortFree() const {
-    return !running_ && instrument_.GetPort() == 0 && !instrument_.HasState(stConnected | stLinkTest);
+    return !running_ && instrument_.GetPort() == 0 &&
+           !connection_.Target().HasState(stConnected | stLinkTest);
 }
 
 bool DeviceScan::Open() {

@@ -15,7 +15,7 @@ LinkTest::LinkTest(ComPort& port, ModbusMaster& master, TInstrument& instrument,
       refresh_(refresh) {}
 
 void LinkTest::ToggleLinkTest(const LinePort& port) {
-    if (instrument_.HasState(stLinkTest)) {
+    if (connection_.Target().HasState(stLinkTest)) {
         controls_.stopTimer("TimerTestConnect");
         port_.ShortTimeouts = false;
         controls_.setEnabled("ConnectCom", true);
@@ -30,7 +30,7 @@ void LinkTest::ToggleLinkTest(const LinePort& port) {
     TestOk = 0;
     if (OpenTestPort(port)) {
         controls_.setEnabled("ConnectCom", false);
-        instrument_.SetState(stLinkTest);
+        connection_.Target().SetState(stLinkTest);
         // TstCom stays enabled: its next click stops the test.
         for (const char* control : {"SetCom", "DevSpd", "DevAdr", "ScanDevices"})
             controls_.setEnabled(control, false);

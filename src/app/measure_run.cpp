@@ -69,7 +69,7 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
         if (connected.result == Result::OldFirmware) summary.outcome.result = Result::OldFirmware;
         return summary;
     }
-    if (!instrument.HasState(stConfigRead)) {
+    if (!app.shown.HasState(stConfigRead)) {
         app.connection.Disconnect();
         summary.outcome.result = Result::MeasureNotStarted;
         return summary;
@@ -89,7 +89,7 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
         std::this_thread::sleep_until(tick);
         record.MeasurementPolled(Poll(app, display));
         // A line that has gone answers no later poll: the run ends with its loss.
-        lost = !instrument.HasState(stConnected);
+        lost = !app.shown.HasState(stConnected);
         // As the window's timer: ticks that fell due during a long poll are not made up for.
         const auto after = std::chrono::steady_clock::now();
         do tick += PollInterval;

@@ -101,7 +101,7 @@ void Measurement::TimReadMGRTimer() {
 
 void Measurement::StartMeasurement() {
     controls_.startTimer("TimReadMGR", 500);
-    instrument_.SetState(stMeasuring);
+    connection_.Target().SetState(stMeasuring);
     failedInRow_ = 0;
     controls_.setText("Display", "0");
     controls_.setPosition("MeasureLine", 0);
@@ -110,7 +110,7 @@ void Measurement::StartMeasurement() {
 
 void Measurement::StopMeasurement() {
     controls_.stopTimer("TimReadMGR");
-    instrument_.ClearState(stMeasuring);
+    connection_.Target().ClearState(stMeasuring);
     PollMeasurement(false);
     if (observer_ != nullptr) observer_->MeasurementStopped();
 }
@@ -127,7 +127,7 @@ bool Measurement::PollMeasurement(bool read) {
         ++failedInRow_;
         if (observer_ != nullptr) observer_->MeasurementPolled({status, 0, {}});
         // A disconnection during the poll (the device gone) has ended measuring already.
-        if (observer_ != nullptr && observer_->Recording() && instrument_.HasState(stMeasuring) &&
+        if (observer_ != nullptr && observer_->Recording() && connection_.Target().HasState(stMeasuring) &&
             failedInRow_ < FailedPollsEndingRecording) {
             controls_.setStatus(4, FormatLine("Прибор не ответил, опрос продолжается (%d из %d)",
                                               failedInRow_, FailedPollsEndingRecording));

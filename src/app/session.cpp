@@ -57,8 +57,8 @@ void Session::TakeLine() {
 Activity Session::Running() const {
     if (exchange_ != Activity::Idle) return exchange_;
     if (scan.Running()) return Activity::Scan;
-    if (instrument.HasState(stLinkTest)) return Activity::LinkTest;
-    if (instrument.HasState(stMeasuring)) return Activity::Measuring;
+    if (shown.HasState(stLinkTest)) return Activity::LinkTest;
+    if (shown.HasState(stMeasuring)) return Activity::Measuring;
     return Activity::Idle;
 }
 

@@ -63,7 +63,7 @@ public:
     uint8_t Port() const { return connection.SelectedPort; }
     uint8_t Address() const { return shown.address; }
     int SpeedIndex() const { return shown.speedIndex; }
-    bool Connected() const { return instrument.HasState(stConnected); }
+    bool Connected() const { return shown.HasState(stConnected); }
     Activity Running() const;
 
     // The operator's choices. A new address or speed ends the connection; the port can only be

@@ -105,12 +105,6 @@ void TInstrument::PackFactory(uint8_t* out, std::size_t length) const {
     Pack(Factory != nullptr ? *Factory : FactoryImage16, out, length);
 }
 
-bool TInstrument::HasState(uint8_t mask) const { return (State & mask) == mask; }
-
-void TInstrument::SetState(uint8_t mask) { State = static_cast<uint8_t>(State | mask); }
-
-void TInstrument::ClearState(uint8_t mask) { State = static_cast<uint8_t>(State & ~mask); }
-
 uint8_t TInstrument::GetPort() const { return Port; }
 
 void TInstrument::SetPort(uint8_t port) { Port = port; }

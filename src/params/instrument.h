@@ -3,8 +3,8 @@
 
 // The instrument record: what the configurator knows of the one instrument it talks to.
 //
-// It holds the firmware version (which decides the image layout), the state flags, the open port
-// number and two copies of the instrument's 1024-byte parameter memory: EE as the instrument holds
+// It holds the firmware version (which decides the image layout), the open port number and two
+// copies of the instrument's 1024-byte parameter memory: EE as the instrument holds
 // it and ED as edited in the window. Reads fill EE block by block; AcceptRead copies it into ED;
 // edits change ED only; a write sends ED and AcceptWrite copies it back into EE.
 #pragma once
@@ -18,7 +18,7 @@ namespace vok {
 using Image = std::array<uint8_t, 1024>;
 using ParamIndex = int;  // byte offset of a parameter in an image
 
-// State flags of TInstrument::State.
+// State flags of Instrument::state.
 inline constexpr uint8_t stConnected = 0x01;
 inline constexpr uint8_t stConfigRead = 0x02;
 inline constexpr uint8_t stIdentified = 0x04;
@@ -72,7 +72,6 @@ extern const Image FactoryImage32;
 struct TInstrument {
     int32_t Version = 0;
     const Image* Factory = nullptr;
-    uint8_t State = 0;
     uint8_t Port = 0;
     uint8_t RangeType = 0;
     uint8_t ShownType = 0;
@@ -94,9 +93,6 @@ struct TInstrument {
     void AcceptWrite();
     void PackEdited(uint8_t* out, std::size_t length) const;
     void PackFactory(uint8_t* out, std::size_t length) const;
-    bool HasState(uint8_t mask) const;
-    void SetState(uint8_t mask);
-    void ClearState(uint8_t mask);
     uint8_t GetPort() const;
     void SetPort(uint8_t port);
     void ClearPort();
@@ -112,12 +108,18 @@ struct TInstrument {
     void WriteSetPoint(int entry, int32_t value);
 };
 
-// One instrument on its line: where its requests go (its address) and the index of its line speed
-// in SpeedTable (-1: none chosen, which opens at 19200 bit/s). The master is given the address with
-// each request; the port opens at the speed.
+// One instrument on its line: where its requests go (its address), the index of its line speed in
+// SpeedTable (-1: none chosen, which opens at 19200 bit/s) and its state (connected, read,
+// measured, under the link test). The master is given the address with each request; the port
+// opens at the speed. Its record (TInstrument) holds its version and images.
 struct Instrument {
     uint8_t address = 1;
     int speedIndex = -1;
+    uint8_t state = 0;  // st* flags
+
+    bool HasState(uint8_t mask) const { return (state & mask) == mask; }
+    void SetState(uint8_t mask) { state = static_cast<uint8_t>(state | mask); }
+    void ClearState(uint8_t mask) { state = static_cast<uint8_t>(state & ~mask); }
 };
 
 // The one instrument record of the program ("Instrument"), made once with the factory defaults.

@@ -109,7 +109,7 @@ FileMenu::FileMenu(QMainWindow* window, Configurator& core) : QObject(window), w
     connect(line, &QAction::triggered, this, [this] { Guarded([this] { LinePanelClick(); }); });
     connect(report, &QAction::triggered, this, gated(&FileMenu::ReportClick));
     connect(menu, &QMenu::aboutToShow, this,
-            [this] { compare_->setEnabled(core_.instrument.HasState(stConnected)); });
+            [this] { compare_->setEnabled(core_.session.shown.HasState(stConnected)); });
 }
 
 QString FileMenu::StartFolder() const {

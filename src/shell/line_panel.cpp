@@ -338,7 +338,7 @@ bool LinePanel::MayRun() {
         ExchangeGate* gate = ExchangeGate::Of(parentWidget());
         const bool mainBusy = gate != nullptr && (gate->Exchanging() || gate->OperationRunning());
         const bool mainOnIt =
-            core_->instrument.HasState(stConnected) && core_->port.CurrentDevice == line_.port;
+            core_->session.shown.HasState(stConnected) && core_->port.CurrentDevice == line_.port;
         if (mainBusy || mainOnIt) {
             Say(QStringLiteral(
                     "Главное окно работает с прибором на %1: отключите его там. По одной линии идёт "

@@ -45,8 +45,7 @@ Image Unpacked(const std::array<uint8_t, 1024>& buffer) {
 }  // namespace
 
 ConfigurationTransfer::ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument,
-                                             Controls& controls, FormRefresh& refresh,
-                                             const Instrument& target)
+                                             Controls& controls, FormRefresh& refresh, Instrument& target)
     : master_(master), target_(target), instrument_(instrument), controls_(controls), refresh_(refresh) {}
 
 Outcome ConfigurationTransfer::ReadImage() {
@@ -82,7 +81,7 @@ Outcome ConfigurationTransfer::ReadImage() {
 
 Outcome ConfigurationTransfer::ReadConfiguration() {
     ReportLine(controls_, "Чтение конфигурации в компьютер!!!");
-    instrument_.SetState(stConfigRead);
+    target_.SetState(stConfigRead);
     // EE keeps the blocks read before a failed one; ED and the window stay as they were, and no
     // write may send them until a read has come whole.
     if (const Outcome read = ReadImage(); !read) return ReadFailed(read);
@@ -152,7 +151,7 @@ Outcome ConfigurationTransfer::Verdict(const Image& read) {
 
 Outcome ConfigurationTransfer::ReadFailed(const Outcome& why) {
     ReportLine(controls_, OutcomeText(why));
-    instrument_.ClearState(stConfigRead);
+    target_.ClearState(stConfigRead);
     instrument_.EdFrom = EditedFrom::None;
     return why;
 }

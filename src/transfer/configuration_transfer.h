@@ -31,7 +31,7 @@ class ConfigurationTransfer {
 public:
     // target: the instrument the requests go to.
     ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument, Controls& controls,
-                          FormRefresh& refresh, const Instrument& target);
+                          FormRefresh& refresh, Instrument& target);
 
     const Instrument& Target() const { return target_; }
 
@@ -108,7 +108,7 @@ private:
     void ReportRefusal();
 
     ModbusMaster& master_;
-    const Instrument& target_;
+    Instrument& target_;
     TInstrument& instrument_;
     Controls& controls_;
     FormRefresh& refresh_;

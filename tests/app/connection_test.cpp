@@ -39,7 +39,7 @@ TEST_F(ConnectionTest, ConnectIdentifiesAndReadsTheConfiguration) {
 
     EXPECT_EQ(instrument.Version, sim::DefaultVersion);
     EXPECT_TRUE(instrument.IsLayout32());
-    EXPECT_EQ(instrument.State, stConnected | stIdentified | stConfigRead);
+    EXPECT_EQ(app->session.shown.state, stConnected | stIdentified | stConfigRead);
     EXPECT_EQ(instrument.Port, 1);
     EXPECT_EQ(instrument.EE, simulated);
     EXPECT_EQ(instrument.ED, simulated);
@@ -102,7 +102,7 @@ TEST_F(ConnectionTest, NegativeVersionIsRefused) {
     simulator.SetVersion(static_cast<int32_t>(0x80010000u));
     app->ToggleConnection();
     EXPECT_EQ(controls.messages.size(), 1u);
-    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(app->session.shown.HasState(stConnected));
 }
 
 // On the clock that skips the silence: the time-out comes at its own moment, in no time.
@@ -189,7 +189,7 @@ TEST_F(ConnectionTest, RealDeviceFailuresAreNamed) {
     EXPECT_EQ(Reports().back(), "Порт Com2 (" + server.Path() + ") занят другой программой");
     other->close();
     app->ToggleConnection();
-    EXPECT_TRUE(instrument.HasState(stConnected)) << Log();
+    EXPECT_TRUE(app->session.shown.HasState(stConnected)) << Log();
 }
 
 TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
@@ -224,12 +224,12 @@ TEST_F(ConnectionTest, AnotherAddressIsUsedAtTheNextConnection) {
 }
 
 TEST_F(ConnectionTest, DisconnectWithNothingConnectedClosesNothing) {
-    instrument.State = stConfigRead | stMeasuring;
+    app->session.shown.state = stConfigRead | stMeasuring;
     controls.startTimer("TimerTestConnect", 100);
     app->connection.Disconnect();
     ExpectFreeLook();
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
-    EXPECT_EQ(instrument.State, 0);
+    EXPECT_EQ(app->session.shown.state, 0);
     EXPECT_TRUE(record->openings.empty());
 }
 

@@ -83,7 +83,7 @@ TEST_F(DeviceServicesTest, AddressListGivesAddressAndDisconnects) {
         app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
         EXPECT_EQ(app->session.Address(), address);
         EXPECT_EQ(instrument.ED[9], address);
-        EXPECT_FALSE(instrument.HasState(stConnected));
+        EXPECT_FALSE(app->session.shown.HasState(stConnected));
         EXPECT_FALSE(app->port.IsOpen());
         controls.setIndex("DevAdr", 0);
         app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
@@ -101,7 +101,7 @@ TEST_F(DeviceServicesTest, ResetAddressKeepsTheConnection) {
     EXPECT_EQ(controls.index("DevAdr"), 0);
     EXPECT_EQ(controls.text("DevAdr"), "1");
     EXPECT_EQ(instrument.ED[9], 1);
-    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_TRUE(app->session.shown.HasState(stConnected));
     EXPECT_TRUE(app->port.IsOpen());
 }
 

@@ -76,7 +76,7 @@ TEST_F(PortListTest, NoPortMeansPortZeroAndButtonsDoNothing) {
     app.ToggleLinkTest();
     EXPECT_TRUE(record->openings.empty());
     EXPECT_EQ(controls.log.size(), logged);
-    EXPECT_FALSE(instrument.HasState(stLinkTest));
+    EXPECT_FALSE(app.session.shown.HasState(stLinkTest));
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
 }
 

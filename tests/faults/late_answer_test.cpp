@@ -22,7 +22,7 @@ protected:
     void StartLinkTest() {
         app->HotKey(14);
         app->ToggleLinkTest();
-        ASSERT_TRUE(instrument.HasState(stLinkTest));
+        ASSERT_TRUE(app->session.shown.HasState(stLinkTest));
     }
 
     std::vector<uint8_t> Data(std::size_t count) const {
@@ -102,7 +102,7 @@ TEST_P(IntermittentLinkTest, CountsTheAnsweredShare) {
     SetBaseFaults([&](sim::Faults& f) { f.dropEvery = p.dropEvery; });
     app->HotKey(14);
     app->ToggleLinkTest();
-    ASSERT_TRUE(instrument.HasState(stLinkTest));
+    ASSERT_TRUE(app->session.shown.HasState(stLinkTest));
     const Cost cost = Measure([&] {
         for (int i = 0; i < p.steps; ++i) app->LinkTestStep();
     });

@@ -289,8 +289,8 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
         case Act::ConnectThenWrite: {
             Lie();
             app->ToggleConnection();
-            ASSERT_TRUE(instrument.HasState(stConnected)) << Log();
-            EXPECT_FALSE(instrument.HasState(stConfigRead)) << Log();
+            ASSERT_TRUE(app->session.shown.HasState(stConnected)) << Log();
+            EXPECT_FALSE(app->session.shown.HasState(stConfigRead)) << Log();
             const std::size_t requests = line.Requests().size();
             app->WriteEdited();
             EXPECT_FALSE(Told("Запись завершена!")) << Log();
@@ -328,7 +328,7 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             EXPECT_EQ(app->session.Address(), Address);
             EXPECT_EQ(controls.index("DevAdr"), Address - 1);
             EXPECT_EQ(controls.index("DevSpd"), SpeedIndex);
-            EXPECT_EQ(instrument.HasState(stConnected), !row.lost) << Log();
+            EXPECT_EQ(app->session.shown.HasState(stConnected), !row.lost) << Log();
             EXPECT_EQ(simulator.Address(), Address);
             break;
         }
@@ -342,7 +342,7 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             EXPECT_FALSE(Told("Чтение конфигурации завершено", Reports().size() - 1)) << Log();
             EXPECT_EQ(instrument.ED, edited) << "shifted answers reached the window";
             EXPECT_EQ(instrument.EE, stored);
-            EXPECT_FALSE(instrument.HasState(stConfigRead));
+            EXPECT_FALSE(app->session.shown.HasState(stConfigRead));
             const std::size_t requests = line.Requests().size();
             app->WriteEdited();
             EXPECT_EQ(WritesSince(requests), 0u) << "written after a refused read";

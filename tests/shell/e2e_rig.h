@@ -158,6 +158,7 @@ public:
     }
 
     TInstrument& rec() { return *instrument; }
+    Instrument& shown() { return window->core().session.shown; }
     Configurator& core() { return window->core(); }
 
     QString text(const char* name) const { return QString::fromStdString(window->controls().text(name)); }
@@ -300,7 +301,8 @@ public:
         if (text("DevNum") != QStringLiteral("0")) wrong << QStringLiteral("DevNum ") + text("DevNum");
         if (text("StaticTextDevSpd") != QStringLiteral("0"))
             wrong << QStringLiteral("StaticTextDevSpd ") + text("StaticTextDevSpd");
-        if ((instrument->State & stDisconnectMask) != 0) wrong << QStringLiteral("state flags left");
+        if ((window->core().session.shown.state & stDisconnectMask) != 0)
+            wrong << QStringLiteral("state flags left");
         if (instrument->Port != 0) wrong << QStringLiteral("port held");
         return wrong;
     }
@@ -317,7 +319,8 @@ public:
         if (text("DevNum") != QString::number(address)) wrong << QStringLiteral("DevNum ") + text("DevNum");
         if (text("StaticTextDevSpd") != speed)
             wrong << QStringLiteral("StaticTextDevSpd ") + text("StaticTextDevSpd");
-        if (!instrument->HasState(stConnected | stIdentified)) wrong << QStringLiteral("not connected");
+        if (!window->core().session.shown.HasState(stConnected | stIdentified))
+            wrong << QStringLiteral("not connected");
         return wrong;
     }
 

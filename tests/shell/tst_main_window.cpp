@@ -153,7 +153,7 @@ private slots:
         window_->core().HotKey(14);
         QTest::mouseClick(widget<QPushButton>(QStringLiteral("TstCom")), Qt::LeftButton);
         QVERIFY(!widget<QPushButton>(QStringLiteral("TstCom"))->isChecked());
-        QVERIFY(!window_->core().instrument.HasState(vok::stLinkTest));
+        QVERIFY(!window_->core().session.shown.HasState(vok::stLinkTest));
     }
 
     void everyControl_data() {

@@ -59,7 +59,7 @@ private:
         emit list("DevSpd")->activated(speedIndex);
         auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(button, Qt::LeftButton);
-        return vok::CreateInstrument().HasState(vok::stConnected);
+        return window().core().session.shown.HasState(vok::stConnected);
     }
     QSettings Kept() {
         return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vok8150"),
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(!window().core().files.HasUnwrittenEdits());  // the line's settings are no edits
         auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(vok::CreateInstrument().HasState(vok::stConnected));
+        QVERIFY(window().core().session.shown.HasState(vok::stConnected));
         QCOMPARE(window().controls().text("DevNum"), std::string("37"));
     }
 
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(window().core().session.Address(), address.toInt());
         auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(vok::CreateInstrument().HasState(vok::stConnected));
+        QVERIFY(window().core().session.shown.HasState(vok::stConnected));
         QVERIFY(line.AnswerCount() > 0);
     }
 

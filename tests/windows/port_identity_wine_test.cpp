@@ -47,7 +47,7 @@ protected:
         controls.setIndex("SetCom", entry);
         app->ChoosePort(controls.index("SetCom"));
         app->ToggleConnection();
-        if (!instrument.HasState(stConnected)) return "not connected: " + LastReport();
+        if (!app->session.shown.HasState(stConnected)) return "not connected: " + LastReport();
         const std::string version = controls.status(1);
         app->ToggleConnection();
         return version;
