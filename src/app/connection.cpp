@@ -76,8 +76,9 @@ Outcome Connection::Identify() {
     Outcome outcome = OutcomeOf(Result::NoInstrument);
     outcome.port = port_.CurrentPort;
     outcome.device = port_.CurrentName();
-    if (master_.ReadRegisters(target_.address, RegVersion, 2, LogRequest | LogReply) == E_noer) {
-        const int32_t version = VersionOfRegisters(&master_.ReceiveBuffer()[3]);
+    std::array<uint16_t, 2> registers{};
+    if (master_.ReadRegisters(target_.address, RegVersion, 2, LogRequest | LogReply, registers) == E_noer) {
+        const int32_t version = VersionOfRegisters(registers);
         // The layout follows the version even when it is refused.
         instrument_.SelectLayout(version);
         if (version >= MinVersion) {

@@ -529,9 +529,10 @@ void InstrumentLine::MeasureRound() {
             if (!own.session.Connected() || own.session.SpeedIndex() != in.plan.speedIndex) {
                 if (!own.ConnectTo(in.plan.address, in.plan.speedIndex)) return;
             }
-            outcome.status =
-                own.session.master.ReadRegisters(in.plan.address, RegMeasured, 2, LogRequest | LogReply);
-            if (outcome.status == E_noer) outcome.value = MeasuredValueOf(own.session.master.ReceiveBuffer());
+            std::array<uint16_t, 2> registers{};
+            outcome.status = own.session.master.ReadRegisters(in.plan.address, RegMeasured, 2,
+                                                              LogRequest | LogReply, registers);
+            if (outcome.status == E_noer) outcome.value = MeasuredValueOf(registers);
         });
         std::string display;
         if (outcome.status == E_noer) {

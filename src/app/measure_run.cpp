@@ -24,9 +24,11 @@ int SpeedIndexOf(uint32_t speed) {
 
 PollOutcome Poll(Session& app, std::string& display) {
     PollOutcome outcome;
-    outcome.status = app.master.ReadRegisters(app.Address(), RegMeasured, 2, LogRequest | LogReply);
+    std::array<uint16_t, 2> registers{};
+    outcome.status =
+        app.master.ReadRegisters(app.Address(), RegMeasured, 2, LogRequest | LogReply, registers);
     if (outcome.status == E_noer) {
-        outcome.value = MeasuredValueOf(app.master.ReceiveBuffer());
+        outcome.value = MeasuredValueOf(registers);
         display = FormatMeasured(outcome.value, app.instrument).display;
         outcome.display = display;
     }

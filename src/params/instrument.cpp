@@ -92,6 +92,17 @@ void TInstrument::TakeReadBlock(const uint8_t* data, int blockCode) {
     }
 }
 
+void TInstrument::TakeReadBlock(std::span<const uint16_t> registers, int blockCode) {
+    std::vector<uint8_t> data(2 * registers.size());
+    for (std::size_t i = 0; i < registers.size(); ++i) {
+        data[2 * i] = static_cast<uint8_t>(registers[i] >> 8);
+        data[2 * i + 1] = static_cast<uint8_t>(registers[i]);
+    }
+    // Only the words the registers hold whole.
+    const int count = std::min(blockCode & 0xFF, static_cast<int>(registers.size() / 2));
+    TakeReadBlock(data.data(), (blockCode & ~0xFF) | count);
+}
+
 void TInstrument::AcceptRead() {
     ED = EE;
     EdFrom = EditedFrom::Read;

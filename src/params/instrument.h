@@ -12,6 +12,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace vok {
 
@@ -37,6 +39,11 @@ inline constexpr int32_t Layout32Version = 0x015B0002;  // layout32 from this ve
 inline int32_t VersionOfRegisters(const uint8_t* data) {
     const unsigned d0 = data[0], d1 = data[1], d2 = data[2], d3 = data[3];
     return static_cast<int32_t>(d2 << 24 | d3 << 16 | d0 << 8 | d1);
+}
+
+// The same from the two registers as the master read them.
+inline int32_t VersionOfRegisters(const std::array<uint16_t, 2>& registers) {
+    return static_cast<int32_t>(uint32_t{registers[1]} << 16 | registers[0]);
 }
 
 // The image's own map, the bytes that say what the image is and which line it answers on: the
@@ -89,6 +96,8 @@ struct TInstrument {
     // blockCode = first word << 8 | word count; data holds 4 * count bytes, each word MSB first.
     // Words past the end of the image are dropped.
     void TakeReadBlock(const uint8_t* data, int blockCode);
+    // The same from the registers as the master read them: two per word, the high one first.
+    void TakeReadBlock(std::span<const uint16_t> registers, int blockCode);
     void AcceptRead();
     void AcceptWrite();
     void PackEdited(uint8_t* out, std::size_t length) const;

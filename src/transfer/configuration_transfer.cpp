@@ -54,11 +54,14 @@ Outcome ConfigurationTransfer::ReadImage() {
     const Image before = instrument_.EE;
     for (int i = 0; i < BlockCount; ++i) {
         const uint16_t quantity = BlockQuantity(i);
-        if (master_.ReadRegisters(target_.address, RegConfigWindow, quantity, BlockOptions) != E_noer) {
+        std::array<uint16_t, 2 * 0xFF> registers{};  // two per word of the block
+        const std::size_t read = 2 * static_cast<std::size_t>(quantity & 0xFF);
+        if (master_.ReadRegisters(target_.address, RegConfigWindow, quantity, BlockOptions,
+                                  std::span(registers).first(read)) != E_noer) {
             ReportRefusal();
             return OutcomeOf(Result::NotConnected);
         }
-        instrument_.TakeReadBlock(master_.ReceiveBuffer().data() + 3, quantity);
+        instrument_.TakeReadBlock(std::span<const uint16_t>(registers).first(read), quantity);
         controls_.setPosition("ReadM", Percent(i + 1));
     }
     LineFacts line;

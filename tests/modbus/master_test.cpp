@@ -599,6 +599,26 @@ TEST(TrafficLog, ALineNeverOutgrowsTheLineBuffer) {
     EXPECT_EQ(log.log[1].size(), 11u + 3 * 337) << "the 338th byte does not fit";
 }
 
+// The registers read come back to the caller as the instrument holds them, high byte first on
+// the wire; an exception or no answer leaves the caller's registers as they were.
+TEST(Requests, ReadRegistersGivesTheRegistersRead) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const Bytes answer = WithCrc({0x07, 0x03, 0x04, 0x12, 0x34, 0xAB, 0xCD});
+    const Bytes exception = WithCrc({0x07, 0x83, 0x02});
+    ScriptedPeer peer(rig.pty, {{8, answer}, {8, exception}});
+    std::array<uint16_t, 2> registers{};
+    EXPECT_EQ(rig.master.ReadRegisters(7, RegMeasured, 2, 0, registers), E_noer);
+    EXPECT_EQ(registers, (std::array<uint16_t, 2>{0x1234, 0xABCD}));
+
+    registers = {0x5555, 0x6666};
+    EXPECT_EQ(rig.master.ReadRegisters(7, RegMeasured, 2, 0, registers), E_addr);
+    EXPECT_EQ(registers, (std::array<uint16_t, 2>{0x5555, 0x6666}));
+    peer.join();
+    ASSERT_EQ(peer.requests().size(), 2u);
+    EXPECT_EQ(peer.requests()[0], WithCrc({0x07, 0x03, 0x00, 0x31, 0x00, 0x02})) << "the frame as before";
+}
+
 TEST(Requests, ALateAnswerNeverAnswersTheNextRequest) {
     MasterRig rig;
     ASSERT_TRUE(rig.open());
