@@ -99,7 +99,8 @@ std::string StateText(InstrumentState state) {
 // The session for the new address and for measuring, on the line's own line and a view that
 // shows nothing.
 struct InstrumentLine::OwnSession {
-    OwnSession(const std::string& port, bool shortTimeouts, Line& line) : session(instrument, view, line) {
+    OwnSession(const std::string& port, bool shortTimeouts, Line& line)
+        : listed(port), session(instrument, view, line) {
         session.port.ShortTimeouts = shortTimeouts;
         instrument.InitDefaults();
         session.refresh.ShowAll(true);
@@ -113,6 +114,8 @@ struct InstrumentLine::OwnSession {
         session.ChooseAddress(address);
         return session.Connect();
     }
+    // The port its list holds: the line's port table is every session's, this is its own.
+    std::string listed;
     SilentView view;
     TInstrument instrument;
     Session session;
@@ -173,8 +176,7 @@ int InstrumentLine::StepPercent() const {
 
 InstrumentLine::OwnSession& InstrumentLine::Own() {
     // One session for one port: a port changed since is a new session.
-    if (!own_ || own_->session.port.DeviceName(1) != port)
-        own_ = std::make_unique<OwnSession>(port, shortTimeouts, line_);
+    if (!own_ || own_->listed != port) own_ = std::make_unique<OwnSession>(port, shortTimeouts, line_);
     own_->session.TakeLine();
     return *own_;
 }
