@@ -121,7 +121,7 @@ protected:
         Build(nullptr);
         app->Start({});
         app->EnterPort(name);  // as the operator types it
-        ASSERT_EQ(app->connection.SelectedPort, 1);
+        ASSERT_EQ(Inside(*app).connection.SelectedPort, 1);
         ASSERT_EQ(controls.text("SetCom"), "COM1 (" + name + ")");
     }
 };
@@ -149,7 +149,7 @@ TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheLinuxSimulator) {
 
     app->ToggleConnection();
     EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
-    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_FALSE(Inside(*app).port.IsOpen());
 }
 
 TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheWindowsSimulator) {
