@@ -25,6 +25,7 @@
 #include "simulator.h"
 #include "simulator_server.h"
 #include "support/fake_controls.h"
+#include "support/inside.h"
 #include "support/thread_waits.h"
 
 namespace vok::bench {
@@ -55,7 +56,8 @@ std::vector<Sample> Measure(int speedIndex, int rounds) {
     app.Start({{server.Path(), "линия"}});
     app.ChooseSpeed(speedIndex);
     app.ToggleConnection();
-    if (!instrument.HasState(stConfigRead)) throw std::runtime_error("no connection to the simulator");
+    if (!vok::test::Inside(app).session.shown.HasState(stConfigRead))
+        throw std::runtime_error("no connection to the simulator");
     sim::Faults faults;
     faults.pace = true;
     faults.turnaroundMs = TurnaroundMs;
@@ -92,7 +94,7 @@ std::vector<Sample> Measure(int speedIndex, int rounds) {
         app.ReadConfiguration();
         app.OperationEnded();
         record->beforeWrite = {};
-        if (!instrument.HasState(stConfigRead))
+        if (!vok::test::Inside(app).session.shown.HasState(stConfigRead))
             throw std::runtime_error("the read after a cancel failed: " +
                                      (controls.log.empty() ? std::string() : controls.log.back()));
         samples.push_back({idleMs, std::chrono::duration<double, std::milli>(sentAt - cancelledAt).count()});

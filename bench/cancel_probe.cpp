@@ -27,6 +27,7 @@
 #include "params/instrument.h"
 #include "simulator.h"
 #include "simulator_server.h"
+#include "support/inside.h"
 #include "support/thread_waits.h"
 
 namespace {
@@ -69,7 +70,7 @@ int Measure(int speedIndex, int rounds) {
     vok::Configurator& core = window.core();
     core.ChooseSpeed(speedIndex);
     core.ToggleConnection();
-    if (!instrument.HasState(vok::stConfigRead)) {
+    if (!vok::test::Inside(core).session.shown.HasState(vok::stConfigRead)) {
         std::fprintf(stderr, "not connected to the simulator\n");
         return 1;
     }
@@ -100,7 +101,7 @@ int Measure(int speedIndex, int rounds) {
         waitingForNext = true;
         read->click();
         const Clock::time_point next{Clock::duration(sentAt.load())};
-        if (!instrument.HasState(vok::stConfigRead)) {
+        if (!vok::test::Inside(core).session.shown.HasState(vok::stConfigRead)) {
             std::fprintf(stderr, "the read after a cancel failed\n");
             return 1;
         }

@@ -39,14 +39,13 @@ Outcome SilentRequests(bool shortTimeouts, int count) {
     std::string name;
     const int master = OpenSilentPty(name);
 
-    ComPort port(
-        MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ComPort port(MakePlatformSerialDevice(), [] {});
     std::array<std::string, 256> table{};
     table[0] = name;
     port.SetPortTable(table);
     port.CurrentPort = 1;
     port.ShortTimeouts = shortTimeouts;
-    if (!port.PrepareCom()) throw std::runtime_error("cannot open " + name);
+    if (!port.PrepareCom(SpeedTable[3])) throw std::runtime_error("cannot open " + name);
     port.ShortTimeouts = false;
     NullLog log;
     const bool trafficLog = false;

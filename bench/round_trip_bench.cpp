@@ -36,13 +36,12 @@ constexpr int Batches = 10;
 constexpr int WarmUp = 20;
 
 void OursBatch(const std::string& path, int count, std::vector<double>& samples) {
-    ComPort port(
-        MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ComPort port(MakePlatformSerialDevice(), [] {});
     std::array<std::string, 256> table{};
     table[0] = path;
     port.SetPortTable(table);
     port.CurrentPort = 1;
-    if (!port.PrepareCom()) throw std::runtime_error("cannot open " + path);
+    if (!port.PrepareCom(SpeedTable[3])) throw std::runtime_error("cannot open " + path);
     test::FakeControls log;
     const bool trafficLog = false;
     ModbusMaster master(port, log, trafficLog);

@@ -26,6 +26,7 @@
 #include "params/instrument.h"
 #include "simulator.h"
 #include "simulator_server.h"
+#include "support/inside.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     window.show();
 
     Click(window, "ConnectCom");  // blocks until connected and read
-    if (!instrument.HasState(vok::stConfigRead)) {
+    if (!vok::test::Inside(window.core()).session.shown.HasState(vok::stConfigRead)) {
         std::fprintf(stderr, "could not connect to the simulator\n");
         return 1;
     }

@@ -161,7 +161,7 @@ int PollCpu(int rounds, const std::string& device) {
         Settle();
         vok::Configurator& core = window.core();
         core.ToggleConnection();
-        if (!instrument.HasState(vok::stConfigRead)) {
+        if (!Inside(core).session.shown.HasState(vok::stConfigRead)) {
             std::fprintf(stderr, "not connected to the simulator\n");
             return 1;
         }
@@ -211,7 +211,8 @@ int PollCpu(int rounds, const std::string& device) {
             for (const Side side : Orders[round % 3]) us[static_cast<int>(side)] = measure(side);
             std::printf("poll %.3f %.3f %.3f\n", us[0], us[1], us[2]);
         }
-        if (!instrument.HasState(vok::stMeasuring)) result = 1;  // a poll failed: the figures mean nothing
+        if (!Inside(core).session.shown.HasState(vok::stMeasuring))
+            result = 1;  // a poll failed: the figures mean nothing
     }
     std::filesystem::remove(csv);
     return result;

@@ -120,7 +120,7 @@ Timings Measure(bool pacedRequests, int repeats) {
     app.Start({{server.Path(), "sim"}});
     controls.setIndex("DevSpd", SpeedIndex19200);
     app.ToggleConnection();  // version and a first read, untimed
-    if (!instrument.HasState(stConnected) || !instrument.HasState(stConfigRead))
+    if (!Inside(app).session.shown.HasState(stConnected) || !Inside(app).session.shown.HasState(stConfigRead))
         throw std::runtime_error("could not connect to the simulator");
 
     Timings t;
@@ -139,7 +139,8 @@ Timings Measure(bool pacedRequests, int repeats) {
         }
         t.write.push_back(MillisecondsSince(start));
         for (int k = 0; k < 5; ++k) {
-            if (!instrument.HasState(stConnected)) app.ToggleConnection();  // a failed poll disconnects
+            if (!Inside(app).session.shown.HasState(stConnected))
+                app.ToggleConnection();  // a failed poll disconnects
             start = std::chrono::steady_clock::now();
             if (!Inside(app).measurement.PollMeasurement(true)) {
                 ++t.pollFailed;
@@ -191,13 +192,12 @@ std::vector<double> FrameSilences(int speedIndex, int exchanges) {
     {
         test::FakeControls log;
         bool trafficLog = false;
-        ComPort port(
-            MakePlatformSerialDevice(), [speedIndex] { return speedIndex; }, [] {});
+        ComPort port(MakePlatformSerialDevice(), [] {});
         std::array<std::string, 256> table{};
         table[0] = name;
         port.SetPortTable(table);
         ModbusMaster modbus(port, log, trafficLog);
-        if (port.PrepareCom()) {
+        if (port.PrepareCom(SpeedOfIndex(speedIndex))) {
             for (int i = 0; i < exchanges; ++i) modbus.ReadRegisters(1, RegMeasured, 2, 0);
         }
     }

@@ -21,10 +21,14 @@ std::string FirmwareRefused(const std::string& where, int32_t version) {
     return OutcomeText(refused, Wording::CommandLine, where);
 }
 
-// One connection to the instrument: a session of its own on a view that shows nothing.
+// One connection to the instrument: a session on a view that shows nothing, on a line of its own
+// or on the one it is given.
 struct BatchRunner::Run {
-    Run(const BatchLink& given, std::unique_ptr<SerialDevice> device)
-        : link(given), session(instrument, view, view, std::move(device)) {
+    Run(const BatchLink& given, std::unique_ptr<SerialDevice> device, Line* line)
+        : link(given),
+          own(line != nullptr ? std::make_unique<Session>(instrument, view, *line)
+                              : std::make_unique<Session>(instrument, view, view, std::move(device))),
+          session(*own) {
         session.port.ShortTimeouts = link.shortTimeouts;
         // As the window starts, without a window.
         instrument.InitDefaults();
@@ -90,7 +94,8 @@ struct BatchRunner::Run {
     BatchLink link;
     SilentView view;
     TInstrument instrument;
-    Session session;
+    std::unique_ptr<Session> own;
+    Session& session;
 };
 
 namespace {
@@ -130,10 +135,12 @@ std::vector<std::string> DifferenceLines(const std::vector<Difference>& differen
 BatchRunner::BatchRunner(BatchLink link, std::unique_ptr<SerialDevice> device)
     : link_(std::move(link)), device_(std::move(device)) {}
 
+BatchRunner::BatchRunner(BatchLink link, Line& line) : link_(std::move(link)), line_(&line) {}
+
 BatchRunner::~BatchRunner() = default;
 
 BatchResult BatchRunner::Save(const std::filesystem::path& file) {
-    Run run(link_, std::move(device_));
+    Run run(link_, std::move(device_), line_);
     if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
     if (BatchResult r = run.Read("чтение конфигурации с прибора"); r.status != exit_status::Ok) return r;
     std::string problem;
@@ -149,7 +156,7 @@ BatchResult BatchRunner::Save(const std::filesystem::path& file) {
 BatchResult BatchRunner::Write(const std::filesystem::path& file) {
     ParsedConfiguration parsed;
     if (BatchResult r = LoadFile(file, parsed); r.status != exit_status::Ok) return r;
-    Run run(link_, std::move(device_));
+    Run run(link_, std::move(device_), line_);
     if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
     const auto apply = [&] {
         return ApplyConfiguration(parsed, run.instrument, run.session.Address(),
@@ -221,7 +228,7 @@ BatchResult BatchRunner::NotKnown(Run& run, const Outcome& written, const Opened
 BatchResult BatchRunner::Compare(const std::filesystem::path& file) {
     ParsedConfiguration parsed;
     if (BatchResult r = LoadFile(file, parsed); r.status != exit_status::Ok) return r;
-    Run run(link_, std::move(device_));
+    Run run(link_, std::move(device_), line_);
     if (BatchResult r = run.Connect(); r.status != exit_status::Ok) return r;
     if (BatchResult r = run.Read("чтение конфигурации с прибора"); r.status != exit_status::Ok) return r;
     const OpenedConfiguration opened = ApplyConfiguration(parsed, run.instrument, run.session.Address(),

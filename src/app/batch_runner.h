@@ -23,6 +23,7 @@
 namespace vok {
 
 struct OpenedConfiguration;
+class Line;
 
 namespace exit_status {
 inline constexpr int Ok = 0;
@@ -63,6 +64,8 @@ class BatchRunner {
 public:
     // device null: the platform's serial back-end.
     explicit BatchRunner(BatchLink link, std::unique_ptr<SerialDevice> device = nullptr);
+    // On a line of someone else's (the line of instruments'), which keeps its port and cancel.
+    BatchRunner(BatchLink link, Line& line);
     ~BatchRunner();
 
     BatchResult Save(const std::filesystem::path& file);
@@ -77,6 +80,7 @@ private:
     static BatchResult NotKnown(Run& run, const Outcome& written, const OpenedConfiguration& opened);
     BatchLink link_;
     std::unique_ptr<SerialDevice> device_;
+    Line* line_ = nullptr;
 };
 
 }  // namespace vok

@@ -56,7 +56,7 @@ bool ConfigurationFiles::Open(const std::filesystem::path& file) {
     // instrument away from them.
     const int speed = refresh_.SpeedIndex();
     const OpenedConfiguration opened =
-        OpenConfigurationText(text, instrument_, master_.DeviceAddress,
+        OpenConfigurationText(text, instrument_, transfer_.Target().address,
                               speed >= 0 ? static_cast<uint8_t>(speed) : instrument_.ED[SpeedByte]);
     if (!opened.ok) {
         controls_.messageBox(OutcomeText(FileOutcome(Result::FileNotOpened, name, opened.problem)));
@@ -88,7 +88,7 @@ bool ConfigurationFiles::Save(const std::filesystem::path& file) {
 
 ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
     Comparison result;
-    if (!instrument_.HasState(stConnected)) {
+    if (!transfer_.Target().HasState(stConnected)) {
         ReportLine(controls_, OutcomeText(Result::NotConnected));
         return result;
     }
@@ -96,9 +96,9 @@ ConfigurationFiles::Comparison ConfigurationFiles::CompareWithInstrument() {
     ReportLine(controls_, "Чтение конфигурации прибора для сравнения");
     TInstrument read = instrument_;
     ProgressOnly silent(controls_);
-    uint8_t address = master_.DeviceAddress;
-    FormRefresh refresh(read, silent, address);
-    ConfigurationTransfer transfer(master_, read, silent, refresh);
+    Instrument target = transfer_.Target();
+    FormRefresh refresh(read, silent, target.address);
+    ConfigurationTransfer transfer(master_, read, silent, refresh, target);
     if (const Outcome answered = transfer.ReadConfiguration(); !answered) {
         ReportLine(controls_, "Сравнение не выполнено: " + OutcomeText(answered));
         return result;

@@ -54,7 +54,7 @@ void Configurator::Start(const std::vector<PortEntry>& ports, const std::functio
 // connected the edits can still be written on the way out; a write that fails keeps the window.
 bool Configurator::MayClose() {
     if (!files.HasUnwrittenEdits()) return true;
-    if (!instrument.HasState(stConnected)) return AskLeaveUnwritten(controls);
+    if (!session.shown.HasState(stConnected)) return AskLeaveUnwritten(controls);
     switch (AskWriteBeforeLeaving(controls)) {
         case BeforeLeaving::Write:
             return session.During(Activity::Writing, [this] {
@@ -91,7 +91,7 @@ void Configurator::ToggleConnection() {
 void Configurator::ReadAfterConnecting() {
     files.Settle();
     session.ReadConfiguration();
-    readAfterConnectCancelled_ = port.Cancelled() && instrument.HasState(stConnected);
+    readAfterConnectCancelled_ = port.Cancelled() && session.shown.HasState(stConnected);
 }
 
 void Configurator::ReadConfiguration() {
@@ -225,7 +225,7 @@ void Configurator::WriteFullImage() {
 void Configurator::ToggleLinkTest() {
     linkTest.ToggleLinkTest(connection.Selected());
     // The latching button shows whether the test runs, whatever state the click found it in.
-    controls.setDown("TstCom", instrument.HasState(stLinkTest));
+    controls.setDown("TstCom", session.shown.HasState(stLinkTest));
 }
 void Configurator::LinkTestStep() { linkTest.LinkTestStep(); }
 void Configurator::ClearLog() { master.ClearLog(); }
@@ -249,13 +249,13 @@ void Configurator::ConnectFound(int row) {
 
 void Configurator::CancelForStop() {
     // Only measuring, or the read that starts it, is stopped so; any other exchange goes on.
-    if (!instrument.HasState(stMeasuring) && !startingMeasurement_) return;
+    if (!session.shown.HasState(stMeasuring) && !startingMeasurement_) return;
     stopAsked_ = true;
     CancelExchange();
 }
 
 bool Configurator::CancelReachesRun() const {
-    return instrument.HasState(stMeasuring) || instrument.HasState(stLinkTest);
+    return session.shown.HasState(stMeasuring) || session.shown.HasState(stLinkTest);
 }
 
 void Configurator::CancelBetweenExchanges() {
@@ -273,18 +273,18 @@ bool Configurator::OperationEnded() {
     port.Cancel().Clear();
     // A scan, a link test or measuring is the operation: cancelling its step ends it.
     if (scan.Running()) scan.Stop();
-    if (instrument.HasState(stLinkTest)) ToggleLinkTest();
+    if (session.shown.HasState(stLinkTest)) ToggleLinkTest();
     const bool stop = stopAsked_;
     stopAsked_ = false;
     if (stop) {
         measurement.StopClick();
         return true;
     }
-    if (instrument.HasState(stMeasuring)) measurement.StopMeasurement();
+    if (session.shown.HasState(stMeasuring)) measurement.StopMeasurement();
     // Whatever had been transferred, nothing is going on now.
     controls.setPosition("ReadM", 0);
     connection.ReportLine(OutcomeText(Result::Cancelled));
-    if (readAfterConnectCancelled_ && instrument.HasState(stConnected)) {
+    if (readAfterConnectCancelled_ && session.shown.HasState(stConnected)) {
         connection.ReportLine(
             "Конфигурация не прочитана (чтение отменено). Прибор подключен: «Чтение» прочитает её, "
             "«Отключить» отключит прибор");

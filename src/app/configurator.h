@@ -130,7 +130,7 @@ public:
     }
 
     // The line as the window shows and remembers it.
-    bool Connected() const { return instrument.HasState(stConnected); }
+    bool Connected() const { return session.shown.HasState(stConnected); }
     // Connected over that device, so that no other exchange may use it.
     bool ConnectedOver(std::string_view device) const { return Connected() && port.CurrentDevice == device; }
     LinePort HeldPort() const { return connection.Held(); }  // number 0: none

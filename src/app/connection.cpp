@@ -6,8 +6,13 @@
 namespace vok {
 
 Connection::Connection(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
-                       FormRefresh& refresh)
-    : port_(port), master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}
+                       FormRefresh& refresh, Instrument& target)
+    : port_(port),
+      master_(master),
+      instrument_(instrument),
+      controls_(controls),
+      refresh_(refresh),
+      target_(target) {}
 
 void Connection::ReportLine(std::string_view text) { vok::ReportLine(controls_, text); }
 
@@ -38,7 +43,7 @@ Outcome Connection::Connect(const LinePort& port, bool reportSuccess, bool repor
     instrument_.ClearPort();
     port_.Choose(port);
     ReportLine(FormatLine("Поиск на Com%1d. Ждите!", port.number));
-    if (!port_.PrepareCom()) {
+    if (!port_.PrepareCom(LineSpeed())) {
         outcome = ReportOpenFailure(port);
         controls_.setDown("ConnectCom", false);
         return outcome;
@@ -71,8 +76,9 @@ Outcome Connection::Identify() {
     Outcome outcome = OutcomeOf(Result::NoInstrument);
     outcome.port = port_.CurrentPort;
     outcome.device = port_.CurrentName();
-    if (master_.ReadRegisters(master_.DeviceAddress, RegVersion, 2, LogRequest | LogReply) == E_noer) {
-        const int32_t version = VersionOfRegisters(&master_.ReceiveBuffer()[3]);
+    std::array<uint16_t, 2> registers{};
+    if (master_.ReadRegisters(target_.address, RegVersion, 2, LogRequest | LogReply, registers) == E_noer) {
+        const int32_t version = VersionOfRegisters(registers);
         // The layout follows the version even when it is refused.
         instrument_.SelectLayout(version);
         if (version >= MinVersion) {
@@ -93,18 +99,18 @@ Outcome Connection::Identify() {
 }
 
 void Connection::ShowConnected() {
-    instrument_.SetState(stConnected | stIdentified);
+    target_.SetState(stConnected | stIdentified);
     controls_.setText("ConnectCom", "Отключить");
     for (const char* control : {"TstCom", "SetCom", "DevSpd", "DevAdr", "ScanDevices"})
         controls_.setEnabled(control, false);
     controls_.setVisible("Panel_wMode", true);
     controls_.setText("StaticTextDevSpd", refresh_.SpeedText());
-    controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
+    controls_.setText("DevNum", FormatLine("%d", target_.address));
 }
 
 void Connection::Disconnect() {
     if (Disconnecting) Disconnecting();
-    instrument_.ClearState(stDisconnectMask);
+    target_.ClearState(stDisconnectMask);
     controls_.stopTimer("TimerTestConnect");
     if (instrument_.GetPort() != 0) port_.CloseCom();
     instrument_.ClearPort();
@@ -121,7 +127,7 @@ void Connection::Disconnect() {
 void Connection::DeviceGone() {
     ReportLine(OutcomeText(Result::DeviceGone));
     // A link test leaves ConnectCom disabled until its own stop; it has ended here.
-    if (instrument_.HasState(stLinkTest)) controls_.setEnabled("ConnectCom", true);
+    if (target_.HasState(stLinkTest)) controls_.setEnabled("ConnectCom", true);
     Disconnect();
     // While trying, Port is still 0 and Disconnect leaves the port open.
     port_.CloseCom();

@@ -4,8 +4,8 @@
 // Making and ending the connection with the instrument: the port table, the report line, the
 // version check and the two looks of the connection controls.
 //
-// One attempt tries the chosen port (SelectedPort) at the session's speed and the address
-// DeviceAddress, with one version read and no retry.
+// One attempt tries the chosen port (SelectedPort) at the instrument's address and speed, with one version
+// read and no retry.
 #pragma once
 
 #include <array>
@@ -27,8 +27,17 @@ namespace vok {
 
 class Connection {
 public:
+    // target: the instrument the requests go to.
     Connection(ComPort& port, ModbusMaster& master, TInstrument& instrument, Controls& controls,
-               FormRefresh& refresh);
+               FormRefresh& refresh, Instrument& target);
+
+    // The address the requests go to.
+    uint8_t Address() const { return target_.address; }
+    // The instrument, with its state: connected, read, measured, under the link test.
+    Instrument& Target() { return target_; }
+    const Instrument& Target() const { return target_; }
+    // The speed the port opens at: the instrument's.
+    uint32_t LineSpeed() const { return SpeedOfIndex(target_.speedIndex); }
 
     // The port chosen in the port list: the number it shows (0 = none) and its device, which is
     // what opens.
@@ -69,6 +78,7 @@ private:
     TInstrument& instrument_;
     Controls& controls_;
     FormRefresh& refresh_;
+    Instrument& target_;
 };
 
 }  // namespace vok

@@ -38,7 +38,8 @@ DeviceScan::DeviceScan(ComPort& port, ModbusMaster& master, TInstrument& instrum
 
 // The scan needs the port to itself: nothing connected, no link test, no scan already running.
 bool DeviceScan::PortFree() const {
-    return !running_ && instrument_.GetPort() == 0 && !instrument_.HasState(stConnected | stLinkTest);
+    return !running_ && instrument_.GetPort() == 0 &&
+           !connection_.Target().HasState(stConnected | stLinkTest);
 }
 
 bool DeviceScan::Open() {
@@ -401,11 +402,9 @@ Outcome DeviceScan::OpenAt(int speedIndex) {
     openSpeed_ = -1;
     port_.Choose({portNumber_, portDevice_});
     port_.ShortTimeouts = true;
-    port_.SpeedOverride = SpeedOf(speedIndex);
-    const bool opened = port_.PrepareCom();
+    const bool opened = port_.PrepareCom(SpeedOf(speedIndex));
     // Only the scan's own openings: the port keeps these settings until it is closed.
     port_.ShortTimeouts = false;
-    port_.SpeedOverride = 0;
     if (!opened) return connection_.ReportOpenFailure({portNumber_, portDevice_});
     openSpeed_ = speedIndex;
     return {};

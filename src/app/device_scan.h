@@ -95,6 +95,12 @@ public:
         int delayMs;                     // from its request to the end of its answer
         bool slow;                       // answered after the short time-out
         std::string device;              // what the port's entry opens
+
+        // The instrument found: where it answers.
+        Instrument Where() const { return {address, speedIndex}; }
+        int32_t Version() const {
+            return static_cast<int32_t>(version[0] << 24 | version[1] << 16 | version[2] << 8 | version[3]);
+        }
     };
     // The instruments found since the scan began, in the order they answered (ScanFound's rows).
     const std::vector<Found>& FoundList() const { return found_; }

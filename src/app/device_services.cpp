@@ -12,18 +12,18 @@ constexpr unsigned HighestPassword = 9999;
 }  // namespace
 
 DeviceServices::DeviceServices(ModbusMaster& master, Controls& controls, FormRefresh& refresh,
-                               Connection& connection)
-    : master_(master), controls_(controls), refresh_(refresh), connection_(connection) {}
+                               Connection& connection, Instrument& target)
+    : master_(master), controls_(controls), refresh_(refresh), connection_(connection), target_(target) {}
 
 bool DeviceServices::SelectDeviceAddress(uint8_t address) {
-    master_.DeviceAddress = address;
-    refresh_.CommitChoice(AddressByte, master_.DeviceAddress);
+    target_.address = address;
+    refresh_.CommitChoice(AddressByte, target_.address);
     connection_.Disconnect();
     return true;
 }
 
 void DeviceServices::ResetDeviceAddress() {
-    master_.DeviceAddress = 1;
+    target_.address = 1;
     controls_.setIndex("DevAdr", 0);
     refresh_.CommitChoice(AddressByte, 1);
 }
@@ -44,8 +44,7 @@ uint16_t PasswordValue(std::string_view text) {
 bool DeviceServices::WritePassword(std::string_view typed) {
     // The number itself, high byte first on the wire: not BCD digits, not characters.
     const uint16_t value = PasswordValue(typed);
-    const uint8_t status =
-        master_.WriteRegister(master_.DeviceAddress, RegPassword, value, LogRequest | LogReply);
+    const uint8_t status = master_.WriteRegister(target_.address, RegPassword, value, LogRequest | LogReply);
     if (status == E_noer) {
         connection_.ReportLine("Пароль записан в прибор");
     } else if (!master_.EchoMismatch().empty()) {

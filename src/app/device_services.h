@@ -19,7 +19,9 @@ uint16_t PasswordValue(std::string_view text);
 
 class DeviceServices {
 public:
-    DeviceServices(ModbusMaster& master, Controls& controls, FormRefresh& refresh, Connection& connection);
+    // target: the instrument whose address DevAdr chooses.
+    DeviceServices(ModbusMaster& master, Controls& controls, FormRefresh& refresh, Connection& connection,
+                   Instrument& target);
 
     // The operator's pick of DevAdr (item i is address i + 1): taken into ED, and the connection ends.
     bool SelectDeviceAddress(uint8_t address);
@@ -34,6 +36,7 @@ private:
     Controls& controls_;
     FormRefresh& refresh_;
     Connection& connection_;
+    Instrument& target_;
 };
 
 }  // namespace vok

@@ -26,23 +26,14 @@ namespace vok {
 
 namespace {
 
-// The line's device as each instrument's session sees it: its own device, opened and closed by
-// that session, with the line's cancel in place of the session port's own, so that one cancel
-// reaches whatever session is talking.
-class LineShare final : public ForwardingDevice {
+// The line's device, counting every request sent for the progress of the instrument's step.
+class CountedDevice final : public ForwardingDevice {
 public:
-    // Its waits are counted on the line's own clock.
-    LineShare(SerialDevice& line, const LineCancel& cancel, std::atomic<uint32_t>& sent)
-        : ForwardingDevice(line), cancel_(cancel), sent_(sent) {
-        clock_ = &line.clock();
+    // Its waits are counted on the device's own clock.
+    CountedDevice(std::unique_ptr<SerialDevice> device, std::atomic<uint32_t>& sent)
+        : ForwardingDevice(std::move(device)), sent_(sent) {
+        clock_ = &inner().clock();
     }
-    // The session that had it is done with the line: the port is free again for anyone else (the
-    // main window, another program), as it is after a session of its own.
-    ~LineShare() override { close(); }
-    LineShare(const LineShare&) = delete;
-    LineShare& operator=(const LineShare&) = delete;
-    void setCancel(const LineCancel*) override { ForwardingDevice::setCancel(&cancel_); }
-    // Every request counts for the progress of the instrument's step.
     uint32_t write(const uint8_t* bytes, uint32_t count) override {
         const uint32_t written = ForwardingDevice::write(bytes, count);
         if (written > 0) sent_.fetch_add(1, std::memory_order_relaxed);
@@ -50,7 +41,6 @@ public:
     }
 
 private:
-    const LineCancel& cancel_;
     std::atomic<uint32_t>& sent_;
 };
 
@@ -106,10 +96,11 @@ std::string StateText(InstrumentState state) {
     return {};
 }
 
-// The session for the new address and for measuring, on a view that shows nothing.
+// The session for the new address and for measuring, on the line's own line and a view that
+// shows nothing.
 struct InstrumentLine::OwnSession {
-    OwnSession(const std::string& port, bool shortTimeouts, std::unique_ptr<SerialDevice> device)
-        : session(instrument, view, view, std::move(device)) {
+    OwnSession(const std::string& port, bool shortTimeouts, Line& line)
+        : listed(port), session(instrument, view, line) {
         session.port.ShortTimeouts = shortTimeouts;
         instrument.InitDefaults();
         session.refresh.ShowAll(true);
@@ -123,16 +114,20 @@ struct InstrumentLine::OwnSession {
         session.ChooseAddress(address);
         return session.Connect();
     }
+    // The port its list holds: the line's port table is every session's, this is its own.
+    std::string listed;
     SilentView view;
     TInstrument instrument;
     Session session;
 };
 
 InstrumentLine::InstrumentLine(std::unique_ptr<SerialDevice> device)
-    : device_(device ? std::move(device) : MakeLineDevice(MakePlatformSerialDevice())) {}
+    : line_(std::make_unique<CountedDevice>(
+                device ? std::move(device) : MakeLineDevice(MakePlatformSerialDevice()), requestsSent_),
+            lineLog_, NoTrafficLog) {}
 
 InstrumentLine::~InstrumentLine() {
-    // The session's port closes the line before the device goes.
+    // The session lets the port go before the line does.
     own_.reset();
 }
 
@@ -146,15 +141,30 @@ void InstrumentLine::SetPlan(const LinePlan& plan) {
     }
 }
 
+InstrumentLine::TakenFinds InstrumentLine::AddFound(const std::vector<DeviceScan::Found>& found) {
+    TakenFinds taken;
+    for (const DeviceScan::Found& f : found) {
+        const Instrument where = f.Where();
+        if (where.address == 1 && where.speedIndex == FactorySpeedIndex) ++taken.seenAtOne;
+        const bool known = std::any_of(instruments.begin(), instruments.end(), [&](const LineInstrument& in) {
+            return in.plan.address == where.address;
+        });
+        if (known) continue;
+        LineInstrument in;
+        in.plan.address = where.address;
+        in.plan.speedIndex = where.speedIndex;
+        in.firmware = VersionText(f.Version());
+        instruments.push_back(std::move(in));
+        ++taken.added;
+    }
+    return taken;
+}
+
 LinePlan InstrumentLine::Plan() const {
     LinePlan plan;
     plan.port = port;
     for (const LineInstrument& in : instruments) plan.instruments.push_back(in.plan);
     return plan;
-}
-
-std::unique_ptr<SerialDevice> InstrumentLine::Share() {
-    return std::make_unique<LineShare>(*device_, cancel_, requestsSent_);
 }
 
 int InstrumentLine::StepPercent() const {
@@ -166,8 +176,8 @@ int InstrumentLine::StepPercent() const {
 
 InstrumentLine::OwnSession& InstrumentLine::Own() {
     // One session for one port: a port changed since is a new session.
-    if (!own_ || own_->session.port.DeviceName(1) != port)
-        own_ = std::make_unique<OwnSession>(port, shortTimeouts, Share());
+    if (!own_ || own_->listed != port) own_ = std::make_unique<OwnSession>(port, shortTimeouts, line_);
+    own_->session.TakeLine();
     return *own_;
 }
 
@@ -177,13 +187,17 @@ void InstrumentLine::Blocking(const std::function<void()>& job) {
 
 void InstrumentLine::Settle(int speedIndex) {
     Blocking([&] {
-        ComPort quiet(
-            Share(), [speedIndex] { return speedIndex; }, [] {});
+        ComPort& quiet = line_.port;
+        if (quiet.IsOpen()) quiet.CloseCom();
         std::array<std::string, 256> table{};
         table[0] = port;
         quiet.SetPortTable(table);
+        quiet.Choose({1, port});
+        const bool shortBefore = quiet.ShortTimeouts;
         quiet.ShortTimeouts = shortTimeouts;
-        if (!quiet.OpenCom(1)) return;
+        const bool opened = quiet.OpenCom(1, SpeedOfIndex(speedIndex));
+        quiet.ShortTimeouts = shortBefore;
+        if (!opened) return;
         const auto silence = shortTimeouts ? QuietAfterCancelShort : QuietAfterCancel;
         const auto last = quiet.Now() + 10 * silence;  // a line that never goes quiet is left
         std::array<uint8_t, ReceiveBufferSize> heard{};
@@ -217,7 +231,7 @@ int InstrumentLine::RunOn(const std::vector<std::size_t>& selected, OnFailure on
         InstrumentLine& line;
         ~End() {
             line.running_ = false;
-            line.cancel_.Clear();
+            line.line_.Resume();
         }
     } end{*this};
     int worst = exit_status::Ok;
@@ -226,11 +240,11 @@ int InstrumentLine::RunOn(const std::vector<std::size_t>& selected, OnFailure on
     for (const std::size_t index : selected) {
         if (index >= instruments.size()) continue;
         LineInstrument& in = instruments[index];
-        if (stopped || cancel_.Cancelled()) {
+        if (stopped || line_.Cancelled()) {
             in.state = InstrumentState::Skipped;
             in.details.clear();
-            in.result = cancel_.Cancelled() ? std::string("не выполнено: ") + CancelledText
-                                            : "не выполнено: работа остановлена после сбоя у " + stoppedBy;
+            in.result = line_.Cancelled() ? std::string("не выполнено: ") + CancelledText
+                                          : "не выполнено: работа остановлена после сбоя у " + stoppedBy;
             Changed(index);
             continue;
         }
@@ -244,10 +258,10 @@ int InstrumentLine::RunOn(const std::vector<std::size_t>& selected, OnFailure on
         stepRequests_ = 0;
         in.status = result.status;
         in.details = std::move(result.output);
-        if (cancel_.Cancelled()) {
-            cancel_.Clear();
+        if (line_.Cancelled()) {
+            line_.Resume();
             Settle(in.plan.speedIndex);
-            cancel_.Cancel();  // the rest of the run is not started
+            line_.Cancel();  // the rest of the run is not started
             // What broke off is the operator's doing, whatever the line said of it.
             in.state = InstrumentState::Cancelled;
             in.status = exit_status::LineFailed;
@@ -292,7 +306,7 @@ int InstrumentLine::Save(const std::vector<std::size_t>& selected, const std::fi
         const std::filesystem::path target = folder / PathFromText(SavedFileName(in.plan, when));
         BatchLink link{port, in.plan.address, in.plan.speedIndex, shortTimeouts};
         BatchResult result;
-        Blocking([&] { result = BatchRunner(link, Share()).Save(target); });
+        Blocking([&] { result = BatchRunner(link, line_).Save(target); });
         if (result.status == exit_status::Ok) {
             in.saved = target;
             // The firmware the file names: the file just written, read back, is what was saved.
@@ -314,7 +328,7 @@ int InstrumentLine::Compare(const std::vector<std::size_t>& selected, const std:
             return result;
         }
         BatchLink link{port, in.plan.address, in.plan.speedIndex, shortTimeouts};
-        Blocking([&] { result = BatchRunner(link, Share()).Compare(given); });
+        Blocking([&] { result = BatchRunner(link, line_).Compare(given); });
         return result;
     });
 }
@@ -359,7 +373,7 @@ int InstrumentLine::Write(const std::vector<std::size_t>& selected, const std::f
         }
         BatchLink link{port, in.plan.address, in.plan.speedIndex, shortTimeouts};
         BatchResult result;
-        Blocking([&] { result = BatchRunner(link, Share()).Write(ReferenceOf(in, reference)); });
+        Blocking([&] { result = BatchRunner(link, line_).Write(ReferenceOf(in, reference)); });
         return result;
     });
 }
@@ -442,8 +456,8 @@ InstrumentLine::NewAddress InstrumentLine::GiveAddress(uint8_t address, int spee
         out = {exit_status::Ok, "Прибору " + factory + " дан адрес: теперь он " + there};
     });
     running_ = false;
-    if (cancel_.Cancelled()) {
-        cancel_.Clear();
+    if (line_.Cancelled()) {
+        line_.Resume();
         // Done before the cancel came, it is added; otherwise the line is left quiet.
         if (out.status != exit_status::Ok) {
             Settle(FactorySpeedIndex);
@@ -517,9 +531,10 @@ void InstrumentLine::MeasureRound() {
             if (!own.session.Connected() || own.session.SpeedIndex() != in.plan.speedIndex) {
                 if (!own.ConnectTo(in.plan.address, in.plan.speedIndex)) return;
             }
-            outcome.status =
-                own.session.master.ReadRegisters(in.plan.address, RegMeasured, 2, LogRequest | LogReply);
-            if (outcome.status == E_noer) outcome.value = MeasuredValueOf(own.session.master.ReceiveBuffer());
+            std::array<uint16_t, 2> registers{};
+            outcome.status = own.session.master.ReadRegisters(in.plan.address, RegMeasured, 2,
+                                                              LogRequest | LogReply, registers);
+            if (outcome.status == E_noer) outcome.value = MeasuredValueOf(registers);
         });
         std::string display;
         if (outcome.status == E_noer) {
@@ -536,7 +551,7 @@ void InstrumentLine::MeasureRound() {
         in.state = outcome.status == E_noer ? InstrumentState::Done : InstrumentState::Failed;
         shown.push_back(sample.value ? sample.shown : std::string());
         Changed(m.index);
-        if (cancel_.Cancelled() || stopAfterRound_) break;
+        if (line_.Cancelled() || stopAfterRound_) break;
     }
     running_ = false;
     ++rounds_;
@@ -549,8 +564,8 @@ void InstrumentLine::MeasureRound() {
             csv_.Close();
         }
     }
-    if (cancel_.Cancelled()) {
-        cancel_.Clear();
+    if (line_.Cancelled()) {
+        line_.Resume();
         Settle(lastSpeed);
         StopMeasuring();
     } else if (stopAfterRound_) {

@@ -26,12 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "app/device_scan.h"
 #include "app/line_plan.h"
 #include "link/exchange_runner.h"
-#include "link/line_cancel.h"
 #include "link/serial_device.h"
+#include "modbus/line.h"
 #include "params/instrument.h"
 #include "store/line_file.h"
+#include "view/silent_view.h"
 
 namespace vok {
 
@@ -79,12 +81,19 @@ public:
     std::vector<LineInstrument> instruments;
 
     void SetPlan(const LinePlan& plan);
+    // The scan's finds as rows of the table: one at an address the table has already is left
+    // out. How many were added, and how many answered at the factory's address and speed.
+    struct TakenFinds {
+        int added = 0;
+        int seenAtOne = 0;
+    };
+    TakenFinds AddFound(const std::vector<DeviceScan::Found>& found);
     LinePlan Plan() const;
 
     // Where the blocking parts run; null: in place.
     void SetRunner(ExchangeRunner* runner) { runner_ = runner; }
     // Any thread: the exchange under way ends, and the run with it.
-    void Cancel() { cancel_.Cancel(); }
+    void Cancel() { line_.Cancel(); }
     bool Running() const { return running_; }
     // Any thread: how far the step of the instrument under way is, 0..99, by its requests sent.
     int StepPercent() const;
@@ -142,18 +151,18 @@ private:
     void Changed(std::size_t index);
     // Listens on the line until the answer to a request a cancel abandoned can no longer come.
     void Settle(int speedIndex);
-    std::unique_ptr<SerialDevice> Share();
     struct OwnSession;
     OwnSession& Own();
     std::filesystem::path ReferenceOf(const LineInstrument& in, const std::filesystem::path& given) const;
 
-    std::unique_ptr<SerialDevice> device_;
-    LineCancel cancel_;
+    std::atomic<uint32_t> requestsSent_{0};  // before line_, whose device counts into it
+    SilentView lineLog_;                     // the traffic log, which no one shows
+    // The one line every instrument is talked to on: one port, one master, one cancel.
+    Line line_;
     ExchangeRunner inPlace_;
     ExchangeRunner* runner_ = nullptr;
     bool running_ = false;
     bool stopAfterRound_ = false;  // a stop asked while a round polls ends it once it is over
-    std::atomic<uint32_t> requestsSent_{0};
     std::atomic<uint32_t> stepRequests_{0};
     // The line's own session, for what the batch runner does not do (the new address, measuring).
     std::unique_ptr<OwnSession> own_;

@@ -15,7 +15,7 @@ LinkTest::LinkTest(ComPort& port, ModbusMaster& master, TInstrument& instrument,
       refresh_(refresh) {}
 
 void LinkTest::ToggleLinkTest(const LinePort& port) {
-    if (instrument_.HasState(stLinkTest)) {
+    if (connection_.Target().HasState(stLinkTest)) {
         controls_.stopTimer("TimerTestConnect");
         port_.ShortTimeouts = false;
         controls_.setEnabled("ConnectCom", true);
@@ -30,12 +30,12 @@ void LinkTest::ToggleLinkTest(const LinePort& port) {
     TestOk = 0;
     if (OpenTestPort(port)) {
         controls_.setEnabled("ConnectCom", false);
-        instrument_.SetState(stLinkTest);
+        connection_.Target().SetState(stLinkTest);
         // TstCom stays enabled: its next click stops the test.
         for (const char* control : {"SetCom", "DevSpd", "DevAdr", "ScanDevices"})
             controls_.setEnabled(control, false);
         controls_.setText("StaticTextDevSpd", refresh_.SpeedText());
-        controls_.setText("DevNum", FormatLine("%d", master_.DeviceAddress));
+        controls_.setText("DevNum", FormatLine("%d", connection_.Address()));
         controls_.startTimer("TimerTestConnect", 100);
         connection_.ReportLine("Старт теста");
     }
@@ -48,7 +48,7 @@ bool LinkTest::OpenTestPort(const LinePort& port) {
     if (instrument_.GetPort() != 0) port_.CloseCom();
     instrument_.ClearPort();
     port_.Choose(port);
-    if (port_.PrepareCom()) {
+    if (port_.PrepareCom(connection_.LineSpeed())) {
         instrument_.SetPort(port.number);
     } else {
         // The test runs all the same and counts every exchange as failed.
@@ -59,7 +59,7 @@ bool LinkTest::OpenTestPort(const LinePort& port) {
 
 void LinkTest::LinkTestStep() {
     const bool answered =
-        master_.ReadRegisters(master_.DeviceAddress, RegLinkCheck, 2, LogRequest | LogReply) == E_noer;
+        master_.ReadRegisters(connection_.Address(), RegLinkCheck, 2, LogRequest | LogReply) == E_noer;
     // A step the operator gave up counts neither way: the test ends with it.
     if (!answered && port_.Cancelled()) return;
     if (answered) ++TestOk;

@@ -24,10 +24,11 @@ int SpeedIndexOf(uint32_t speed) {
 
 PollOutcome Poll(Session& app, std::string& display) {
     PollOutcome outcome;
+    std::array<uint16_t, 2> registers{};
     outcome.status =
-        app.master.ReadRegisters(app.master.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
+        app.master.ReadRegisters(app.Address(), RegMeasured, 2, LogRequest | LogReply, registers);
     if (outcome.status == E_noer) {
-        outcome.value = MeasuredValueOf(app.master.ReceiveBuffer());
+        outcome.value = MeasuredValueOf(registers);
         display = FormatMeasured(outcome.value, app.instrument).display;
         outcome.display = display;
     }
@@ -52,7 +53,7 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
     app.refresh.ShowAll(true);
     app.portListing.ListPorts({{run.port, ""}});
     app.ShowSpeed(SpeedIndexOf(run.speed));
-    app.master.DeviceAddress = run.address;
+    app.shown.address = run.address;
 
     MeasureRunSummary summary;
     summary.outcome.device = run.port;
@@ -70,7 +71,7 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
         if (connected.result == Result::OldFirmware) summary.outcome.result = Result::OldFirmware;
         return summary;
     }
-    if (!instrument.HasState(stConfigRead)) {
+    if (!app.shown.HasState(stConfigRead)) {
         app.connection.Disconnect();
         summary.outcome.result = Result::MeasureNotStarted;
         return summary;
@@ -90,7 +91,7 @@ MeasureRunSummary RunMeasure(const MeasureRun& run, const std::function<void(std
         std::this_thread::sleep_until(tick);
         record.MeasurementPolled(Poll(app, display));
         // A line that has gone answers no later poll: the run ends with its loss.
-        lost = !instrument.HasState(stConnected);
+        lost = !app.shown.HasState(stConnected);
         // As the window's timer: ticks that fell due during a long poll are not made up for.
         const auto after = std::chrono::steady_clock::now();
         do tick += PollInterval;

@@ -70,9 +70,8 @@ MeasuredView FormatMeasured(int32_t v, const TInstrument& instrument) {
 }
 
 // The first register is the high half, each register most significant byte first.
-int32_t MeasuredValueOf(const std::array<uint8_t, 512>& reply) {
-    return static_cast<int32_t>(uint32_t{reply[3]} << 24 | uint32_t{reply[4]} << 16 |
-                                uint32_t{reply[5]} << 8 | uint32_t{reply[6]});
+int32_t MeasuredValueOf(const std::array<uint16_t, 2>& registers) {
+    return static_cast<int32_t>(uint32_t{registers[0]} << 16 | registers[1]);
 }
 
 Measurement::Measurement(ModbusMaster& master, TInstrument& instrument, Controls& controls,
@@ -101,7 +100,7 @@ void Measurement::TimReadMGRTimer() {
 
 void Measurement::StartMeasurement() {
     controls_.startTimer("TimReadMGR", 500);
-    instrument_.SetState(stMeasuring);
+    connection_.Target().SetState(stMeasuring);
     failedInRow_ = 0;
     controls_.setText("Display", "0");
     controls_.setPosition("MeasureLine", 0);
@@ -110,7 +109,7 @@ void Measurement::StartMeasurement() {
 
 void Measurement::StopMeasurement() {
     controls_.stopTimer("TimReadMGR");
-    instrument_.ClearState(stMeasuring);
+    connection_.Target().ClearState(stMeasuring);
     PollMeasurement(false);
     if (observer_ != nullptr) observer_->MeasurementStopped();
 }
@@ -121,15 +120,16 @@ bool Measurement::PollMeasurement(bool read) {
         controls_.setPosition("MeasureLine", 0);
         return true;
     }
+    std::array<uint16_t, 2> registers{};
     const uint8_t status =
-        master_.ReadRegisters(master_.DeviceAddress, RegMeasured, 2, LogRequest | LogReply);
+        master_.ReadRegisters(connection_.Address(), RegMeasured, 2, LogRequest | LogReply, registers);
     // Given up by the operator: nothing is known of the instrument, and nothing is recorded.
     if (status != E_noer && cancel_ != nullptr && cancel_->Cancelled()) return true;
     if (status != E_noer) {
         ++failedInRow_;
         if (observer_ != nullptr) observer_->MeasurementPolled({status, 0, {}});
         // A disconnection during the poll (the device gone) has ended measuring already.
-        if (observer_ != nullptr && observer_->Recording() && instrument_.HasState(stMeasuring) &&
+        if (observer_ != nullptr && observer_->Recording() && connection_.Target().HasState(stMeasuring) &&
             failedInRow_ < FailedPollsEndingRecording) {
             controls_.setStatus(4, FormatLine("Прибор не ответил, опрос продолжается (%d из %d)",
                                               failedInRow_, FailedPollsEndingRecording));
@@ -141,7 +141,7 @@ bool Measurement::PollMeasurement(bool read) {
     }
     if (failedInRow_ > 0) controls_.setStatus(4, "Прибор снова отвечает");
     failedInRow_ = 0;
-    const int32_t v = MeasuredValueOf(master_.ReceiveBuffer());
+    const int32_t v = MeasuredValueOf(registers);
     const MeasuredView view = FormatMeasured(v, instrument_);
     controls_.setText("Display", view.display);
     controls_.setPosition("MeasureLine", view.bar);

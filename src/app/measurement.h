@@ -32,8 +32,8 @@ struct MeasuredView {
 };
 MeasuredView FormatMeasured(int32_t v, const TInstrument& instrument);
 
-// The measured value in a reply to the read of RegMeasured (data from byte 3).
-int32_t MeasuredValueOf(const std::array<uint8_t, 512>& reply);
+// The measured value in the two registers read at RegMeasured, the high one first.
+int32_t MeasuredValueOf(const std::array<uint16_t, 2>& registers);
 
 // What one poll brought, for those who keep a record of the measurement.
 struct PollOutcome {

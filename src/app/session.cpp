@@ -4,7 +4,6 @@
 #include "app/session.h"
 
 #include "link/tcp_device.h"
-#include "view/report_line.h"
 
 namespace vok {
 
@@ -16,37 +15,51 @@ std::unique_ptr<SerialDevice> DeviceOrPlatform(std::unique_ptr<SerialDevice> dev
 
 }  // namespace
 
-Session::Session(TInstrument& record, Controls& shown, LogSink& log, std::unique_ptr<SerialDevice> device,
+Session::Session(TInstrument& record, Controls& window, LogSink& log, std::unique_ptr<SerialDevice> device,
                  const bool& trafficLog)
+    : Session(record, window,
+              std::make_unique<Line>(DeviceOrPlatform(std::move(device)), log, trafficLog,
+                                     [&window] { window.beep(); }),
+              nullptr) {}
+
+Session::Session(TInstrument& record, Controls& window, Line& onLine)
+    : Session(record, window, nullptr, &onLine) {}
+
+Session::Session(TInstrument& record, Controls& window, std::unique_ptr<Line> own, Line* onLine)
     : instrument(record),
-      view(shown),
-      port(
-          DeviceOrPlatform(std::move(device)), [this] { return speedIndex_; }, [&shown] { shown.beep(); }),
-      master(port, log, trafficLog),
-      refresh(record, shown, master.DeviceAddress, speedIndex_),
-      connection(port, master, record, shown, refresh),
-      transfer(master, record, shown, refresh),
-      measurement(master, record, shown, connection, transfer),
-      devices(master, shown, refresh, connection),
-      linkTest(port, master, record, shown, connection, refresh),
-      portListing(connection, shown),
-      scan(port, master, record, shown, connection, portListing, devices, refresh) {
+      view(window),
+      ownLine_(std::move(own)),
+      line(onLine != nullptr ? *onLine : *ownLine_),
+      port(line.port),
+      master(line.master),
+      refresh(record, window, shown.address, shown.speedIndex),
+      connection(port, master, record, window, refresh, shown),
+      transfer(master, record, window, refresh, shown),
+      measurement(master, record, window, connection, transfer),
+      devices(master, window, refresh, connection, shown),
+      linkTest(port, master, record, window, connection, refresh),
+      portListing(connection, window),
+      scan(port, master, record, window, connection, portListing, devices, refresh) {
     connection.Disconnecting = [this] { measurement.StopMeasurement(); };
     measurement.SetCancel(&port.Cancel());
+    TakeLine();
+}
+
+Session::~Session() {
+    if (ownLine_) return;
+    master.SetDeviceGone({});
+    if (port.IsOpen()) port.CloseCom();
+}
+
+void Session::TakeLine() {
     master.SetDeviceGone([this] { connection.DeviceGone(); });
-    // The answer of a cancelled request, waited out before the next one was sent.
-    port.LateAnswer = [this, &log](const std::vector<uint8_t>& bytes) {
-        if (master.TrafficLog()) master.LogFrame(bytes.data(), static_cast<int>(bytes.size()), true);
-        log.appendLine(FormatLine("Поздний ответ отменённого запроса отброшен: %u байт",
-                                  static_cast<unsigned>(bytes.size())));
-    };
 }
 
 Activity Session::Running() const {
     if (exchange_ != Activity::Idle) return exchange_;
     if (scan.Running()) return Activity::Scan;
-    if (instrument.HasState(stLinkTest)) return Activity::LinkTest;
-    if (instrument.HasState(stMeasuring)) return Activity::Measuring;
+    if (shown.HasState(stLinkTest)) return Activity::LinkTest;
+    if (shown.HasState(stMeasuring)) return Activity::Measuring;
     return Activity::Idle;
 }
 
@@ -54,7 +67,7 @@ void Session::ChoosePortEntry(int entry) { portListing.Choose(entry); }
 void Session::ChooseAddress(uint8_t address) { devices.SelectDeviceAddress(address); }
 
 void Session::ChooseSpeed(int speedIndex) {
-    speedIndex_ = speedIndex;
+    shown.speedIndex = speedIndex;
     connection.Disconnect();
 }
 

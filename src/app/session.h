@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 ВОК-8150 configurator developers
 
-// One instrument on one line, without any window: the port, the address and the speed chosen,
-// the connection, and what runs on the line (a connection attempt, a read, a write, measurement,
-// the link test or the scan), with typed operations whose results are Outcomes.
+// One instrument on its line, without any window: the line (modbus/line.h: the port, the master,
+// the cancel), the instrument the view shows (its address and speed as chosen), the connection, and
+// what runs for it (a connection attempt, a read, a write, measurement, the link test or the
+// scan), with typed operations whose results are Outcomes.
 //
 // The session owns this state and writes what changes into its view; it never reads the view
 // back. The window hands it the operator's choices as values (the port entry, the address, the
@@ -23,6 +24,7 @@
 #include "app/measurement.h"
 #include "app/port_listing.h"
 #include "link/com_port.h"
+#include "modbus/line.h"
 #include "modbus/master.h"
 #include "params/form_refresh.h"
 #include "params/instrument.h"
@@ -48,15 +50,20 @@ public:
     // traffic log, read at every request.
     Session(TInstrument& instrument, Controls& view, LogSink& log, std::unique_ptr<SerialDevice> device,
             const bool& trafficLog = NoTrafficLog);
+    // On a line of someone else's (the line of instruments'): its port, master and cancel.
+    Session(TInstrument& instrument, Controls& view, Line& line);
+    // On a line of someone else's, the session lets the port go when it ends, as one on its own
+    // line does.
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     // The line as chosen: the port number (0 = none), the instrument's address and the index of
     // the line speed in SpeedTable (-1: none chosen, which opens at 19200 bit/s).
     uint8_t Port() const { return connection.SelectedPort; }
-    uint8_t Address() const { return master.DeviceAddress; }
-    int SpeedIndex() const { return speedIndex_; }
-    bool Connected() const { return instrument.HasState(stConnected); }
+    uint8_t Address() const { return shown.address; }
+    int SpeedIndex() const { return shown.speedIndex; }
+    bool Connected() const { return shown.HasState(stConnected); }
     Activity Running() const;
 
     // The operator's choices. A new address or speed ends the connection; the port can only be
@@ -82,6 +89,10 @@ public:
     // write's commit may have moved the instrument (the factory write looks for it itself).
     Outcome FindOut();
 
+    // The line reports to this session when its device has gone: the session that talks on it
+    // now (each session takes its line when made).
+    void TakeLine();
+
     // Runs an exchange as `activity`: Running() tells it while it runs.
     template <class Exchange>
     auto During(Activity activity, Exchange&& exchange) {
@@ -97,8 +108,20 @@ public:
 
     TInstrument& instrument;
     Controls& view;
-    ComPort port;
-    ModbusMaster master;
+    // The instrument the view shows: where the requests go and the speed the port opens at.
+    Instrument shown;
+
+private:
+    // own: the line the session made for itself; onLine: one of someone else's instead.
+    Session(TInstrument& instrument, Controls& view, std::unique_ptr<Line> own, Line* onLine);
+
+    std::unique_ptr<Line> ownLine_;  // before line, which may refer to it
+
+public:
+    Line& line;
+    // The line's parts, by the names the operations and the tests know them by.
+    ComPort& port;
+    ModbusMaster& master;
     FormRefresh refresh;
     Connection connection;
     ConfigurationTransfer transfer;
@@ -109,7 +132,6 @@ public:
     DeviceScan scan;
 
 private:
-    int speedIndex_ = -1;
     Activity exchange_ = Activity::Idle;
 };
 

@@ -48,15 +48,13 @@ std::chrono::nanoseconds WireTime(uint32_t count, uint32_t baud) {
     return std::chrono::nanoseconds(uint64_t{count} * 11 * 1'000'000'000 / baud);
 }
 
-ComPort::ComPort(std::unique_ptr<SerialDevice> device, std::function<int()> speedIndex,
-                 std::function<void()> beep)
-    : device_(std::move(device)), speedIndex_(std::move(speedIndex)), beep_(std::move(beep)) {
+ComPort::ComPort(std::unique_ptr<SerialDevice> device, std::function<void()> beep)
+    : device_(std::move(device)), beep_(std::move(beep)) {
     device_->setCancel(&cancel_);
 }
 
-// The speed is read and the beep sounds where the caller runs: both reach the window.
-bool ComPort::PrepareCom() {
-    const uint32_t baud = SpeedOverride != 0 ? SpeedOverride : SpeedOfIndex(speedIndex_ ? speedIndex_() : -1);
+// The beep sounds where the caller runs: it reaches the window.
+bool ComPort::PrepareCom(uint32_t baud) {
     const uint8_t port = CurrentPort;
     bool opened = false;
     runner_->Run([&] {
@@ -71,8 +69,7 @@ bool ComPort::PrepareCom() {
     return opened;
 }
 
-bool ComPort::OpenCom(uint8_t port) {
-    const uint32_t baud = SpeedOverride != 0 ? SpeedOverride : SpeedOfIndex(speedIndex_ ? speedIndex_() : -1);
+bool ComPort::OpenCom(uint8_t port, uint32_t baud) {
     if (Open(port, baud)) return true;
     if (beep_) beep_();
     return false;

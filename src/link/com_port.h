@@ -6,8 +6,8 @@
 //
 // What opens is the device of the port-list entry chosen (Choose), never a number: entries may
 // show the same number. The number is for the report lines. The port table (SetPortTable; on
-// Windows "Com%d" / "\\.\Com%d" where it has none) stands in for a port used without a list. The
-// speed comes from the selected index of DevSpd.
+// Windows "Com%d" / "\\.\Com%d" where it has none) stands in for a port used without a list. It
+// opens at the speed it is given: the instrument's, or the one a scan tries.
 #pragma once
 
 #include <array>
@@ -55,17 +55,14 @@ std::chrono::nanoseconds WireTime(uint32_t count, uint32_t baud);
 
 class ComPort {
 public:
-    // speedIndex gives the selected index of DevSpd at opening time; beep is the platform beep.
-    ComPort(std::unique_ptr<SerialDevice> device, std::function<int()> speedIndex,
-            std::function<void()> beep);
+    // beep is the platform beep, sounded when an opening fails.
+    ComPort(std::unique_ptr<SerialDevice> device, std::function<void()> beep);
 
     uint8_t CurrentPort = 1;
     // The device PrepareCom opens: the chosen entry's own. Empty: the port table's entry of
     // CurrentPort (a port used without a list).
     std::string CurrentDevice;
     bool ShortTimeouts = false;
-    // A line speed of its own for the next openings (the device scan's); 0: the one DevSpd selects.
-    uint32_t SpeedOverride = 0;
 
     // The port the next PrepareCom opens: the entry's number and device.
     void Choose(const LinePort& port) {
@@ -74,9 +71,9 @@ public:
     }
     // The name the next PrepareCom opens (and what its failure names).
     std::string CurrentName() const;
-    // Opens on the runner: a network device may take its connection time-out.
-    bool PrepareCom();
-    bool OpenCom(uint8_t port);
+    // Opens at baud bit/s, on the runner: a network device may take its connection time-out.
+    bool PrepareCom(uint32_t baud);
+    bool OpenCom(uint8_t port, uint32_t baud);
     uint32_t WriteCom(uint32_t count, const uint8_t* bytes);
     // Clears all 512 bytes of buffer, receives up to count bytes (at most 512); returns the count
     // received when the last two bytes are the CRC of the ones before, else 0. The buffer keeps
@@ -161,7 +158,6 @@ private:
     ExchangeRunner inPlace_;
     ExchangeRunner* runner_ = &inPlace_;
     std::unique_ptr<SerialDevice> device_;
-    std::function<int()> speedIndex_;
     std::function<void()> beep_;
     std::array<std::string, 256> portTable_{};
     uint32_t baud_ = 19200;

@@ -183,7 +183,8 @@ void ModbusMaster::CheckDevice() {
     if (deviceGone_ && port_.IsOpen() && port_.DeviceGone()) deviceGone_();
 }
 
-uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options) {
+uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options,
+                                    std::span<uint16_t> dest) {
     const bool logRequest = trafficLog_ && (options & LogRequest) != 0;
     const bool logReply = trafficLog_ && (options & LogReply) != 0;
     // With LongCount the low byte of the quantity counts 4-byte units, two words each.
@@ -205,7 +206,13 @@ uint8_t ModbusMaster::ReadRegisters(uint8_t address, uint16_t start, uint16_t qu
     if (received == 0) return E_nrpl;
     if (logReply) LogFrame(receive_.data(), static_cast<int>(received), true);
     if (Refused(received, expected, 0)) return E_nrpl;
-    return Counted(Judge(receive_, received, FunctionRead, length));
+    const uint8_t status = Counted(Judge(receive_, received, FunctionRead, length));
+    if (status == E_noer) {
+        const std::size_t count = std::min<std::size_t>(dest.size(), words);
+        for (std::size_t i = 0; i < count; ++i)
+            dest[i] = static_cast<uint16_t>(receive_[3 + 2 * i] << 8 | receive_[4 + 2 * i]);
+    }
+    return status;
 }
 
 uint8_t ModbusMaster::WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options,

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "link/com_port.h"
@@ -72,8 +73,6 @@ public:
     // trafficLog is the service mode's switch (svTrafficLog): frames are logged only while it is on.
     ModbusMaster(ComPort& port, LogSink& log, const bool& trafficLog);
 
-    uint8_t DeviceAddress = 1;
-
     // Runs once an exchange has found the device gone (hung up, pulled out), before the request
     // gives its 255, so that the connection ends before the caller reports its own failure.
     void SetDeviceGone(std::function<void()> handler) { deviceGone_ = std::move(handler); }
@@ -82,7 +81,10 @@ public:
     // byte on it (ComPort::AwaitSilence), and bytes still waiting from an earlier exchange are
     // discarded, so a late reply never answers the next request. A reply that comes whole is
     // taken once the gap after it has passed: bytes within the gap make it too long.
-    uint8_t ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options);
+    // On success the registers read go into dest, as many as it holds, each as the instrument
+    // holds it (high byte first on the wire); dest is left alone after any other outcome.
+    uint8_t ReadRegisters(uint8_t address, uint16_t start, uint16_t quantity, uint8_t options,
+                          std::span<uint16_t> dest = {});
     // A write to RegPassword shows its two value bytes masked in the traffic log; the wire is unchanged.
     // movedTo, when not 0, is an address the answer may come from as well: the instrument's new one.
     uint8_t WriteRegister(uint8_t address, uint16_t reg, uint16_t value, uint8_t options,

@@ -30,9 +30,9 @@ namespace vok {
 
 class FormRefresh {
 public:
-    // deviceAddress is the Modbus master's DeviceAddress, set by ShowInterface; speedIndex is the
-    // session's line speed, the index of DevSpd (-1 none), set by ShowInterface and ShowSpeed.
-    // Without speedIndex the refresh keeps one of its own.
+    // deviceAddress is the address the requests go to (the instrument's), set by ShowInterface;
+    // speedIndex is the instrument's line speed, the index of DevSpd (-1 none), set by ShowInterface and
+    // ShowSpeed. Without speedIndex the refresh keeps one of its own.
     FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& deviceAddress);
     FormRefresh(TInstrument& instrument, Controls& controls, uint8_t& deviceAddress, int& speedIndex);
     FormRefresh(const FormRefresh&) = delete;

@@ -92,6 +92,17 @@ void TInstrument::TakeReadBlock(const uint8_t* data, int blockCode) {
     }
 }
 
+void TInstrument::TakeReadBlock(std::span<const uint16_t> registers, int blockCode) {
+    std::vector<uint8_t> data(2 * registers.size());
+    for (std::size_t i = 0; i < registers.size(); ++i) {
+        data[2 * i] = static_cast<uint8_t>(registers[i] >> 8);
+        data[2 * i + 1] = static_cast<uint8_t>(registers[i]);
+    }
+    // Only the words the registers hold whole.
+    const int count = std::min(blockCode & 0xFF, static_cast<int>(registers.size() / 2));
+    TakeReadBlock(data.data(), (blockCode & ~0xFF) | count);
+}
+
 void TInstrument::AcceptRead() {
     ED = EE;
     EdFrom = EditedFrom::Read;
@@ -104,12 +115,6 @@ void TInstrument::PackEdited(uint8_t* out, std::size_t length) const { Pack(ED, 
 void TInstrument::PackFactory(uint8_t* out, std::size_t length) const {
     Pack(Factory != nullptr ? *Factory : FactoryImage16, out, length);
 }
-
-bool TInstrument::HasState(uint8_t mask) const { return (State & mask) == mask; }
-
-void TInstrument::SetState(uint8_t mask) { State = static_cast<uint8_t>(State | mask); }
-
-void TInstrument::ClearState(uint8_t mask) { State = static_cast<uint8_t>(State & ~mask); }
 
 uint8_t TInstrument::GetPort() const { return Port; }
 

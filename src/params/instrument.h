@@ -3,8 +3,8 @@
 
 // The instrument record: what the configurator knows of the one instrument it talks to.
 //
-// It holds the firmware version (which decides the image layout), the state flags, the open port
-// number and two copies of the instrument's 1024-byte parameter memory: EE as the instrument holds
+// It holds the firmware version (which decides the image layout), the open port number and two
+// copies of the instrument's 1024-byte parameter memory: EE as the instrument holds
 // it and ED as edited in the window. Reads fill EE block by block; AcceptRead copies it into ED;
 // edits change ED only; a write sends ED and AcceptWrite copies it back into EE.
 #pragma once
@@ -12,13 +12,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace vok {
 
 using Image = std::array<uint8_t, 1024>;
 using ParamIndex = int;  // byte offset of a parameter in an image
 
-// State flags of TInstrument::State.
+// State flags of Instrument::state.
 inline constexpr uint8_t stConnected = 0x01;
 inline constexpr uint8_t stConfigRead = 0x02;
 inline constexpr uint8_t stIdentified = 0x04;
@@ -37,6 +39,11 @@ inline constexpr int32_t Layout32Version = 0x015B0002;  // layout32 from this ve
 inline int32_t VersionOfRegisters(const uint8_t* data) {
     const unsigned d0 = data[0], d1 = data[1], d2 = data[2], d3 = data[3];
     return static_cast<int32_t>(d2 << 24 | d3 << 16 | d0 << 8 | d1);
+}
+
+// The same from the two registers as the master read them.
+inline int32_t VersionOfRegisters(const std::array<uint16_t, 2>& registers) {
+    return static_cast<int32_t>(uint32_t{registers[1]} << 16 | registers[0]);
 }
 
 // The image's own map, the bytes that say what the image is and which line it answers on: the
@@ -72,7 +79,6 @@ extern const Image FactoryImage32;
 struct TInstrument {
     int32_t Version = 0;
     const Image* Factory = nullptr;
-    uint8_t State = 0;
     uint8_t Port = 0;
     uint8_t RangeType = 0;
     uint8_t ShownType = 0;
@@ -90,13 +96,12 @@ struct TInstrument {
     // blockCode = first word << 8 | word count; data holds 4 * count bytes, each word MSB first.
     // Words past the end of the image are dropped.
     void TakeReadBlock(const uint8_t* data, int blockCode);
+    // The same from the registers as the master read them: two per word, the high one first.
+    void TakeReadBlock(std::span<const uint16_t> registers, int blockCode);
     void AcceptRead();
     void AcceptWrite();
     void PackEdited(uint8_t* out, std::size_t length) const;
     void PackFactory(uint8_t* out, std::size_t length) const;
-    bool HasState(uint8_t mask) const;
-    void SetState(uint8_t mask);
-    void ClearState(uint8_t mask);
     uint8_t GetPort() const;
     void SetPort(uint8_t port);
     void ClearPort();
@@ -110,6 +115,20 @@ struct TInstrument {
     void WriteU16(ParamIndex offset, uint16_t value);
     int32_t ReadSetPoint(int entry) const;  // layout width at SetPointOffset[entry]
     void WriteSetPoint(int entry, int32_t value);
+};
+
+// One instrument on its line: where its requests go (its address), the index of its line speed in
+// SpeedTable (-1: none chosen, which opens at 19200 bit/s) and its state (connected, read,
+// measured, under the link test). The master is given the address with each request; the port
+// opens at the speed. Its record (TInstrument) holds its version and images.
+struct Instrument {
+    uint8_t address = 1;
+    int speedIndex = -1;
+    uint8_t state = 0;  // st* flags
+
+    bool HasState(uint8_t mask) const { return (state & mask) == mask; }
+    void SetState(uint8_t mask) { state = static_cast<uint8_t>(state | mask); }
+    void ClearState(uint8_t mask) { state = static_cast<uint8_t>(state & ~mask); }
 };
 
 // The one instrument record of the program ("Instrument"), made once with the factory defaults.

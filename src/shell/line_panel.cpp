@@ -427,23 +427,10 @@ void LinePanel::AddInstrument() {
 void LinePanel::TakeScanFinds() {
     if (core_ == nullptr) return;
     const auto& found = core_->ScanFinds();
-    seenAtOne_ = 0;
-    int added = 0;
-    for (const DeviceScan::Found& f : found) {
-        if (f.address == 1 && f.speedIndex == FactorySpeedIndex) ++seenAtOne_;
-        if (port_->currentText().isEmpty()) port_->setEditText(Q(f.device));
-        const bool taken =
-            std::any_of(line_.instruments.begin(), line_.instruments.end(),
-                        [&](const LineInstrument& in) { return in.plan.address == f.address; });
-        if (taken) continue;
-        LineInstrument in;
-        in.plan.address = f.address;
-        in.plan.speedIndex = f.speedIndex;
-        in.firmware = VersionText(
-            static_cast<int32_t>(f.version[0] << 24 | f.version[1] << 16 | f.version[2] << 8 | f.version[3]));
-        line_.instruments.push_back(in);
-        ++added;
-    }
+    if (!found.empty() && port_->currentText().isEmpty()) port_->setEditText(Q(found.front().device));
+    const InstrumentLine::TakenFinds taken = line_.AddFound(found);
+    seenAtOne_ = taken.seenAtOne;
+    const int added = taken.added;
     Refill();
     Say(found.empty() ? QStringLiteral("Поиск ничего не нашёл: откройте «Найти прибор…» в главном окне")
                       : QStringLiteral("Из поиска добавлено приборов: %1").arg(added));

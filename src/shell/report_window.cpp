@@ -213,7 +213,7 @@ WindowReport CollectWindowReport(QMainWindow* window, Configurator& core, const 
     request.fileName = openedFile.isEmpty() ? std::string("—") : PathText(PathOf(openedFile).filename());
     // The instrument's identity as the window has it: the port entry, "Адрес" and "Скорость"; the
     // firmware once an instrument has answered.
-    const bool instrumentKnown = in.HasState(stConnected) || in.EdFrom == EditedFrom::Read;
+    const bool instrumentKnown = core.Connected() || in.EdFrom == EditedFrom::Read;
     if (instrumentKnown) {
         if (const auto* ports = window->findChild<QComboBox*>(QStringLiteral("SetCom")))
             request.identity.port = ports->currentText().toStdString();

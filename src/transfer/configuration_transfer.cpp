@@ -45,8 +45,8 @@ Image Unpacked(const std::array<uint8_t, 1024>& buffer) {
 }  // namespace
 
 ConfigurationTransfer::ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument,
-                                             Controls& controls, FormRefresh& refresh)
-    : master_(master), instrument_(instrument), controls_(controls), refresh_(refresh) {}
+                                             Controls& controls, FormRefresh& refresh, Instrument& target)
+    : master_(master), target_(target), instrument_(instrument), controls_(controls), refresh_(refresh) {}
 
 Outcome ConfigurationTransfer::ReadImage() {
     controls_.setPosition("ReadM", 0);
@@ -54,15 +54,18 @@ Outcome ConfigurationTransfer::ReadImage() {
     const Image before = instrument_.EE;
     for (int i = 0; i < BlockCount; ++i) {
         const uint16_t quantity = BlockQuantity(i);
-        if (master_.ReadRegisters(master_.DeviceAddress, RegConfigWindow, quantity, BlockOptions) != E_noer) {
+        std::array<uint16_t, 2 * 0xFF> registers{};  // two per word of the block
+        const std::size_t read = 2 * static_cast<std::size_t>(quantity & 0xFF);
+        if (master_.ReadRegisters(target_.address, RegConfigWindow, quantity, BlockOptions,
+                                  std::span(registers).first(read)) != E_noer) {
             ReportRefusal();
             return OutcomeOf(Result::NotConnected);
         }
-        instrument_.TakeReadBlock(master_.ReceiveBuffer().data() + 3, quantity);
+        instrument_.TakeReadBlock(std::span<const uint16_t>(registers).first(read), quantity);
         controls_.setPosition("ReadM", Percent(i + 1));
     }
     LineFacts line;
-    line.address = master_.DeviceAddress;
+    line.address = target_.address;
     line.speedIndex = master_.LineSpeedIndex();
     line.version = instrument_.Version;
     // A write not known to be committed may have left its own address and speed in block 0.
@@ -81,7 +84,7 @@ Outcome ConfigurationTransfer::ReadImage() {
 
 Outcome ConfigurationTransfer::ReadConfiguration() {
     ReportLine(controls_, "Чтение конфигурации в компьютер!!!");
-    instrument_.SetState(stConfigRead);
+    target_.SetState(stConfigRead);
     // EE keeps the blocks read before a failed one; ED and the window stay as they were, and no
     // write may send them until a read has come whole.
     if (const Outcome read = ReadImage(); !read) return ReadFailed(read);
@@ -122,7 +125,7 @@ Outcome ConfigurationTransfer::CheckWrite() {
 Outcome ConfigurationTransfer::Verdict(const Image& read) {
     const PendingWrite& write = *pending_;
     // A read of another instrument says nothing of this write.
-    if (master_.DeviceAddress != write.address && master_.DeviceAddress != write.written[AddressByte])
+    if (target_.address != write.address && target_.address != write.written[AddressByte])
         return OutcomeOf(Result::ReadBackFailed);
     int fromNew = 0, fromOld = 0;
     for (const ConfigRange range : {FirstRange, SecondRange}) {
@@ -135,7 +138,7 @@ Outcome ConfigurationTransfer::Verdict(const Image& read) {
     Outcome verdict;
     if (fromNew == 0) {
         // Still where it was although the commit would have moved it: the commit was not taken.
-        const bool committed = write.commitSent && (!write.moves || master_.DeviceAddress != write.address);
+        const bool committed = write.commitSent && (!write.moves || target_.address != write.address);
         verdict = OutcomeOf(committed ? Result::HoldsNew : Result::HoldsNewUncommitted);
     } else if (fromOld == 0) {
         verdict = OutcomeOf(Result::HoldsOld);
@@ -151,7 +154,7 @@ Outcome ConfigurationTransfer::Verdict(const Image& read) {
 
 Outcome ConfigurationTransfer::ReadFailed(const Outcome& why) {
     ReportLine(controls_, OutcomeText(why));
-    instrument_.ClearState(stConfigRead);
+    target_.ClearState(stConfigRead);
     instrument_.EdFrom = EditedFrom::None;
     return why;
 }
@@ -185,8 +188,7 @@ uint8_t ConfigurationTransfer::SendBuffer(uint16_t quantity, std::size_t firstBy
         const std::size_t at = firstByte + 2 * k;
         words[k] = static_cast<uint16_t>(buffer_[at] | buffer_[at + 1] << 8);
     }
-    return master_.WriteRegisters(master_.DeviceAddress, RegConfigWindow, quantity, words.data(),
-                                  BlockOptions);
+    return master_.WriteRegisters(target_.address, RegConfigWindow, quantity, words.data(), BlockOptions);
 }
 
 Outcome ConfigurationTransfer::WriteConfiguration(int source) {
@@ -197,7 +199,7 @@ Outcome ConfigurationTransfer::WriteConfiguration(int source) {
     write.before = instrument_.EE;
     write.written = Unpacked(buffer_);
     write.source = source;
-    write.address = master_.DeviceAddress;
+    write.address = target_.address;
     const std::optional<uint8_t> speed = master_.LineSpeedIndex();
     write.moves = (write.written[AddressByte] != 0 && write.written[AddressByte] != write.address) ||
                   (speed && write.written[SpeedByte] <= MaxSpeedIndex && write.written[SpeedByte] != *speed);
@@ -209,8 +211,7 @@ Outcome ConfigurationTransfer::WriteConfiguration(int source) {
     if (SendBuffer(SecondRange.quantity, SecondRange.firstByte) != E_noer) return WriteStepFailed(write, 2);
     // The commit of a write that moves the instrument may be answered from its new address.
     const uint8_t movedTo = write.moves ? write.written[AddressByte] : 0;
-    if (master_.WriteRegister(master_.DeviceAddress, RegCommit, 1, LogRequest | LogReply, movedTo) !=
-        E_noer) {
+    if (master_.WriteRegister(target_.address, RegCommit, 1, LogRequest | LogReply, movedTo) != E_noer) {
         return WriteStepFailed(write, 3);
     }
     controls_.setPosition("ReadM", 100);
@@ -279,7 +280,7 @@ Outcome ConfigurationTransfer::WriteFullImage(int source) {
 
 bool ConfigurationTransfer::ResetDevice() {
     // Taken or refused, nothing is said, as always; only an answer that never came leaves it open.
-    if (master_.WriteRegister(master_.DeviceAddress, RegReset, 1, LogRequest | LogReply) != E_noer &&
+    if (master_.WriteRegister(target_.address, RegReset, 1, LogRequest | LogReply) != E_noer &&
         master_.LastDelivery() == Delivery::Unanswered) {
         ReportRefusal();
         ReportLine(controls_, OutcomeText(Result::RestartUnknown));

@@ -29,8 +29,11 @@ inline constexpr int SourceBuffer = 4;
 
 class ConfigurationTransfer {
 public:
+    // target: the instrument the requests go to.
     ConfigurationTransfer(ModbusMaster& master, TInstrument& instrument, Controls& controls,
-                          FormRefresh& refresh);
+                          FormRefresh& refresh, Instrument& target);
+
+    const Instrument& Target() const { return target_; }
 
     // After the eight blocks the image is checked against what the line knows (read_check.h):
     // one that fails is refused whole (ReadRefused), EE put back as it was and ED left alone. A
@@ -105,6 +108,7 @@ private:
     void ReportRefusal();
 
     ModbusMaster& master_;
+    Instrument& target_;
     TInstrument& instrument_;
     Controls& controls_;
     FormRefresh& refresh_;

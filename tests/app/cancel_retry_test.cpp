@@ -77,10 +77,10 @@ TEST_F(CancelRetryTest, AReadAgainRightAfterACancelledReadReadsTheInstrument) {
     for (std::size_t at : {0u, 3u}) {
         SCOPED_TRACE("cancelled at block " + std::to_string(at));
         ASSERT_NO_FATAL_FAILURE(CancelAtFrame(at, [this] { app->ReadConfiguration(); }));
-        EXPECT_FALSE(instrument.HasState(stConfigRead));
+        EXPECT_FALSE(Inside(*app).session.shown.HasState(stConfigRead));
         controls.log.clear();
         app->ReadConfiguration();
-        EXPECT_TRUE(instrument.HasState(stConfigRead)) << Log();
+        EXPECT_TRUE(Inside(*app).session.shown.HasState(stConfigRead)) << Log();
         // What came of the cancelled request is said in the log pane, once it has been waited out.
         EXPECT_NE(std::find_if(controls.log.begin(), controls.log.end(),
                                [](const std::string& line) {

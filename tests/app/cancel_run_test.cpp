@@ -65,9 +65,9 @@ TEST_F(CancelRunTest, ACancelledPollIsNoFailedPoll) {
     app->PollMeasurement();
     ASSERT_NO_FATAL_FAILURE(
         CancelTheNextExchange([this] { app->PollMeasurement(); }, [this] { app->CancelExchange(); }));
-    EXPECT_FALSE(instrument.HasState(stMeasuring));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stMeasuring));
     EXPECT_FALSE(controls.timerActive("TimReadMGR"));
-    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
     EXPECT_EQ(Inside(*app).measurementRecord.Statistics().Failed(), 0u);
     EXPECT_EQ(CsvText().find("прибор не ответил"), std::string::npos) << CsvText();
     EXPECT_EQ(LastReport(), "Отменено оператором");
@@ -79,8 +79,8 @@ TEST_F(CancelRunTest, StopWhileAPollWaitsEndsMeasuringAsBetweenPolls) {
     const std::size_t reports = Reports().size();
     ASSERT_NO_FATAL_FAILURE(
         CancelTheNextExchange([this] { app->PollMeasurement(); }, [this] { app->CancelForStop(); }));
-    EXPECT_FALSE(instrument.HasState(stMeasuring));
-    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stMeasuring));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
     EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_EQ(Reports().size(), reports) << "a stop is no cancel to report: " << LastReport();
 }
@@ -91,8 +91,8 @@ TEST_F(CancelRunTest, ACancelBetweenPollsEndsMeasuring) {
     app->StartMeasurement();
     app->PollMeasurement();
     app->CancelBetweenExchanges();
-    EXPECT_FALSE(instrument.HasState(stMeasuring));
-    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stMeasuring));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
     EXPECT_FALSE(Inside(*app).port.Cancelled());
     EXPECT_EQ(LastReport(), "Отменено оператором");
 }
@@ -100,14 +100,14 @@ TEST_F(CancelRunTest, ACancelBetweenPollsEndsMeasuring) {
 // The link test's step given up counts neither as sent nor as answered, and the test stops.
 TEST_F(CancelRunTest, ACancelledLinkTestStepIsNotCounted) {
     app->ToggleLinkTest();
-    ASSERT_TRUE(instrument.HasState(stLinkTest));
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stLinkTest));
     app->LinkTestStep();
     ASSERT_EQ(Inside(*app).linkTest.TestSent, 1);
     ASSERT_NO_FATAL_FAILURE(
         CancelTheNextExchange([this] { app->LinkTestStep(); }, [this] { app->CancelExchange(); }));
     EXPECT_EQ(Inside(*app).linkTest.TestSent, 1);
     EXPECT_EQ(Inside(*app).linkTest.TestOk, 1);
-    EXPECT_FALSE(instrument.HasState(stLinkTest));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stLinkTest));
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
 }
 

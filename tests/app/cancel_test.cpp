@@ -74,7 +74,7 @@ TEST_F(CancelTest, AConnectionAttemptEndsWithoutAVerdictOnTheInstrument) {
     EXPECT_EQ(Reports(), (std::vector<std::string>{"Поиск на Com1. Ждите!", "Отменено оператором"}))
         << "nothing is said of an instrument that was not waited for";
     EXPECT_EQ(controls.status(4), "Отменено оператором");
-    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
     EXPECT_EQ(instrument.GetPort(), 0);
     EXPECT_EQ(controls.text("ConnectCom"), "Подключить");
 
@@ -94,8 +94,8 @@ TEST_F(CancelTest, AReadStopsAtTheBlockItWaitedFor) {
     EXPECT_EQ(ReportsSince(reports),
               (std::vector<std::string>{"Чтение конфигурации в компьютер!!!", "Прибор не подключен",
                                         "Отменено оператором"}));
-    EXPECT_FALSE(instrument.HasState(stConfigRead));
-    EXPECT_TRUE(instrument.HasState(stConnected)) << "a failed read does not disconnect";
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConfigRead));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected)) << "a failed read does not disconnect";
     EXPECT_EQ(instrument.ED, before) << "ED and the window stay as they were";
 }
 
@@ -147,7 +147,7 @@ TEST_F(CancelTest, EveryLaterExchangeOfTheOperationFailsWithoutSending) {
     EXPECT_EQ(sentBeforeEnd, frames + 1) << "the factory write's first range only";
     EXPECT_EQ(FramesSent(), frames + 9) << "then the read after the end";
     EXPECT_EQ(simulator.Stats().commits, 0u);
-    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
     const std::vector<std::string> reports = Reports();
     ASSERT_GE(reports.size(), 4u);
     EXPECT_EQ(reports[reports.size() - 4],

@@ -513,8 +513,8 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
              t.app->ToggleConnection();  // releases
              t.ChangeFaults([](sim::Faults& f) { f.exceptions[0x0048] = 4; });
              t.app->ToggleConnection();
-             ASSERT_TRUE(t.instrument.HasState(stConnected));
-             ASSERT_FALSE(t.instrument.HasState(stConfigRead));
+             ASSERT_TRUE(Inside(*t.app).session.shown.HasState(stConnected));
+             ASSERT_FALSE(Inside(*t.app).session.shown.HasState(stConfigRead));
              t.ChangeFaults([](sim::Faults& f) { f.exceptions.clear(); });
          },
          false},
@@ -528,7 +528,7 @@ TEST_P(FilesTest, ClosingAsksOnlyAboutUnwrittenEdits) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.action(*this);
-        const bool connected = instrument.HasState(stConnected);
+        const bool connected = Inside(*app).session.shown.HasState(stConnected);
         for (const bool answer : {false, true}) {
             controls.questions.clear();
             controls.choices.clear();
@@ -582,8 +582,8 @@ TEST_P(FilesTest, ClosingWithWriteWritesFirst) {
     EXPECT_EQ(Recovered().size(), 1u);
     ChangeFaults([](sim::Faults& f) { f.noAnswer = false; });
     app->ToggleConnection();  // released, or connected again when the failed write ended it
-    if (!instrument.HasState(stConnected)) app->ToggleConnection();
-    ASSERT_TRUE(instrument.HasState(stConnected));
+    if (!Inside(*app).session.shown.HasState(stConnected)) app->ToggleConnection();
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected));
     Type("sCh1", "111.1");
     const uint64_t writes = simulator.Stats().configWrites;
     EXPECT_TRUE(app->MayClose());
@@ -627,7 +627,7 @@ TEST_P(FilesTest, TheFactoryWriteAsksFirst) {
     EXPECT_EQ(controls.questions, std::vector<std::string>{question});
     EXPECT_EQ(FramesSent(), sent);
     EXPECT_EQ(simulator.GetMemory(), memory);
-    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
     controls.answer = true;
     app->WriteFactoryConfiguration();
     EXPECT_EQ(controls.questions.size(), 2u);

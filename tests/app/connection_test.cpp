@@ -42,7 +42,7 @@ TEST_F(ConnectionTest, ConnectIdentifiesAndReadsTheConfiguration) {
 
     EXPECT_EQ(instrument.Version, sim::DefaultVersion);
     EXPECT_TRUE(instrument.IsLayout32());
-    EXPECT_EQ(instrument.State, stConnected | stIdentified | stConfigRead);
+    EXPECT_EQ(Inside(*app).session.shown.state, stConnected | stIdentified | stConfigRead);
     EXPECT_EQ(instrument.Port, 1);
     EXPECT_EQ(instrument.EE, simulated);
     EXPECT_EQ(instrument.ED, simulated);
@@ -105,7 +105,7 @@ TEST_F(ConnectionTest, NegativeVersionIsRefused) {
     simulator.SetVersion(static_cast<int32_t>(0x80010000u));
     app->ToggleConnection();
     EXPECT_EQ(controls.messages.size(), 1u);
-    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
 }
 
 // On the clock that skips the silence: the time-out comes at its own moment, in no time.
@@ -192,7 +192,7 @@ TEST_F(ConnectionTest, RealDeviceFailuresAreNamed) {
     EXPECT_EQ(Reports().back(), "Порт Com2 (" + server.Path() + ") занят другой программой");
     other->close();
     app->ToggleConnection();
-    EXPECT_TRUE(instrument.HasState(stConnected)) << Log();
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected)) << Log();
 }
 
 TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
@@ -204,14 +204,14 @@ TEST_F(ConnectionTest, SpeedOrAddressChangeDisconnects) {
     controls.setIndex("DevAdr", 254);
     app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
     ExpectFreeLook();
-    EXPECT_EQ(Inside(*app).master.DeviceAddress, 255);
+    EXPECT_EQ(Inside(*app).session.Address(), 255);
     EXPECT_EQ(instrument.ED[9], 255);
 
     // Even with nothing connected the controls are set free again.
     controls.setText("DevNum", "7");
     controls.setIndex("DevAdr", 0);
     app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
-    EXPECT_EQ(Inside(*app).master.DeviceAddress, 1);
+    EXPECT_EQ(Inside(*app).session.Address(), 1);
     EXPECT_EQ(instrument.ED[9], 1);
     EXPECT_EQ(controls.text("DevNum"), "0");
 }
@@ -227,12 +227,12 @@ TEST_F(ConnectionTest, AnotherAddressIsUsedAtTheNextConnection) {
 }
 
 TEST_F(ConnectionTest, DisconnectWithNothingConnectedClosesNothing) {
-    instrument.State = stConfigRead | stMeasuring;
+    Inside(*app).session.shown.state = stConfigRead | stMeasuring;
     controls.startTimer("TimerTestConnect", 100);
     Inside(*app).connection.Disconnect();
     ExpectFreeLook();
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
-    EXPECT_EQ(instrument.State, 0);
+    EXPECT_EQ(Inside(*app).session.shown.state, 0);
     EXPECT_TRUE(record->openings.empty());
 }
 

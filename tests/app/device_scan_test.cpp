@@ -141,10 +141,10 @@ TEST_F(DeviceScanTest, FindsTheInstrumentAtItsAddressAndSpeedAndConnectsWithThem
     app->ConnectFound(0);
     EXPECT_EQ(controls.text("DevAdr"), "37");
     EXPECT_EQ(controls.text("DevSpd"), "9600");
-    EXPECT_EQ(Inside(*app).master.DeviceAddress, 37);
+    EXPECT_EQ(Inside(*app).session.Address(), 37);
     EXPECT_EQ(instrument.ED[9], 37);
     EXPECT_EQ(Inside(*app).connection.SelectedPort, 1);
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_TRUE(controls.down("ConnectCom"));
     EXPECT_EQ(record->openings.back().baud, 9600u);
     EXPECT_EQ(record->openings.back().timeouts.readTotalConstant, NormalTimeouts.readTotalConstant);
@@ -298,7 +298,7 @@ TEST_F(DeviceScanTest, NoSpeedTickedStartsNothing) {
 TEST_F(DeviceScanTest, NoScanWhileThePortIsHeld) {
     EXPECT_TRUE(controls.enabled("ScanDevices"));
     app->ToggleLinkTest();
-    ASSERT_TRUE(instrument.HasState(stLinkTest));
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stLinkTest));
     EXPECT_FALSE(controls.enabled("ScanDevices"));
     EXPECT_FALSE(app->OpenScan());
     app->StartScan(test::ScanPlanOf(controls));
@@ -311,7 +311,7 @@ TEST_F(DeviceScanTest, NoScanWhileThePortIsHeld) {
     controls.setIndex("DevSpd", Index9600);
     app->ChooseSpeed(controls.index("DevSpd"));
     app->ToggleConnection();
-    ASSERT_TRUE(instrument.HasState(stConnected));
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected));
     EXPECT_FALSE(controls.enabled("ScanDevices"));
     EXPECT_FALSE(app->OpenScan());
 }
@@ -398,9 +398,9 @@ TEST_F(ThreeInstrumentsTest, ListsAllThreeWithTheSlowOnesAtTheirOwnAddressesAndC
     controls.setIndex("ScanFound", 1);
     const std::size_t sent = record->frames.size();
     app->ConnectFound(controls.index("ScanFound"));
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_EQ(controls.text("DevAdr"), "5");
-    EXPECT_EQ(Inside(*app).master.DeviceAddress, 5);
+    EXPECT_EQ(Inside(*app).session.Address(), 5);
     for (std::size_t i = sent; i < record->frames.size(); ++i) EXPECT_EQ(record->frames[i][0], 5) << i;
     EXPECT_EQ(slow.Stats().configReads, 8u);
 }
@@ -448,20 +448,20 @@ TEST_F(ThreeInstrumentsTest, ALateAnswerDoesNotShiftTheConnectionsReads) {
     ASSERT_EQ(Addresses(), (std::vector<int>{3, 5}));
     const std::size_t sent = record->frames.size();
     app->ConnectFound(0);
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
-    EXPECT_EQ(Inside(*app).master.DeviceAddress, 3);
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected | stConfigRead)) << controls.log.back();
+    EXPECT_EQ(Inside(*app).session.Address(), 3);
     EXPECT_EQ(quick.Stats().configReads, 8u);
     for (std::size_t i = sent; i < record->frames.size(); ++i) EXPECT_EQ(record->frames[i][0], 3) << i;
     // Reads go on until the late answer has been sent (it was before the connection opened, when
     // the line was left quiet): each answered by its own instrument, none one behind.
     for (int reads = 0; reads < 100 && slowest.Stats().answersSent == 0; ++reads) {
         app->ReadConfiguration();
-        ASSERT_TRUE(instrument.HasState(stConnected)) << controls.log.back();
+        ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected)) << controls.log.back();
     }
     EXPECT_EQ(slowest.Stats().answersSent, 1u);
     const uint64_t reads = quick.Stats().configReads;
     app->ReadConfiguration();
-    EXPECT_TRUE(instrument.HasState(stConnected)) << controls.log.back();
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected)) << controls.log.back();
     EXPECT_EQ(quick.Stats().configReads, reads + 8);
 }
 

@@ -84,9 +84,9 @@ TEST_F(DeviceServicesTest, AddressListGivesAddressAndDisconnects) {
         Connect();
         controls.setIndex("DevAdr", index);
         app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
-        EXPECT_EQ(Inside(*app).master.DeviceAddress, address);
+        EXPECT_EQ(Inside(*app).session.Address(), address);
         EXPECT_EQ(instrument.ED[9], address);
-        EXPECT_FALSE(instrument.HasState(stConnected));
+        EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
         EXPECT_FALSE(Inside(*app).port.IsOpen());
         controls.setIndex("DevAdr", 0);
         app->ChooseAddress(static_cast<uint8_t>(controls.index("DevAdr") + 1));
@@ -100,11 +100,11 @@ TEST_F(DeviceServicesTest, ResetAddressKeepsTheConnection) {
     Connect();
     ASSERT_EQ(instrument.ED[9], 42);
     Inside(*app).devices.ResetDeviceAddress();
-    EXPECT_EQ(Inside(*app).master.DeviceAddress, 1);
+    EXPECT_EQ(Inside(*app).session.Address(), 1);
     EXPECT_EQ(controls.index("DevAdr"), 0);
     EXPECT_EQ(controls.text("DevAdr"), "1");
     EXPECT_EQ(instrument.ED[9], 1);
-    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
     EXPECT_TRUE(Inside(*app).port.IsOpen());
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/batch_runner.h"
 #include "app/configuration_file.h"
+#include "app/session.h"
 #include "configured_image.h"
 #include "store/file_store.h"
 #include "support/scoped_state.h"
@@ -352,6 +353,31 @@ TEST_F(LineTest, MeasureAllPollsEachInTurnIntoItsColumn) {
     // The silent poll has no value, and the row says why.
     EXPECT_EQ(lines[2].substr(lines[2].find(',')), "," + first0 + ",") << lines[2];
     EXPECT_EQ(line.instruments[1].value, "прибор не ответил");
+}
+
+// The scan's finds become rows: an address the table has already keeps its row, and every find
+// at the factory's address and speed counts for the new address's guard.
+TEST(LineFinds, AddsWhatTheTableLacksAndCountsTheFactoryFresh) {
+    InstrumentLine line;
+    LineInstrument known;
+    known.plan.tag = "TE-105";
+    known.plan.address = 5;
+    line.instruments.push_back(known);
+    const auto find = [](uint8_t address, int speedIndex) {
+        return DeviceScan::Found{address, speedIndex, 1, {0x01, 0x5B, 0x00, 0x03}, 5, false, "/dev/pts/9"};
+    };
+    const InstrumentLine::TakenFinds taken =
+        line.AddFound({find(1, FactorySpeedIndex), find(5, 4), find(7, 2), find(1, 2)});
+    EXPECT_EQ(taken.added, 2);
+    EXPECT_EQ(taken.seenAtOne, 1);  // the one at 1 / 9600 is no factory-fresh instrument
+    ASSERT_EQ(line.instruments.size(), 3U);
+    EXPECT_EQ(line.instruments[0].plan.tag, "TE-105");
+    EXPECT_EQ(line.instruments[0].plan.speedIndex, 3);  // kept as it was
+    EXPECT_EQ(line.instruments[1].plan.address, 1);
+    EXPECT_EQ(line.instruments[1].plan.speedIndex, FactorySpeedIndex);
+    EXPECT_EQ(line.instruments[1].firmware, "v.01.91.0003");
+    EXPECT_EQ(line.instruments[2].plan.address, 7);
+    EXPECT_EQ(line.instruments[2].plan.speedIndex, 2);
 }
 
 }  // namespace

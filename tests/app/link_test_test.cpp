@@ -27,7 +27,7 @@ protected:
 
 TEST_F(LinkTestTest, AnsweringInstrumentCountsEveryExchange) {
     app->ToggleLinkTest();
-    EXPECT_TRUE(instrument.HasState(stLinkTest));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stLinkTest));
     EXPECT_EQ(controls.timers.at("TimerTestConnect"), 100);
     EXPECT_EQ(Reports().back(), "Старт теста");
     EXPECT_FALSE(controls.enabled("ConnectCom"));
@@ -53,7 +53,7 @@ TEST_F(LinkTestTest, AnsweringInstrumentCountsEveryExchange) {
     app->ToggleLinkTest();
     EXPECT_EQ(controls.status(3), "");
     EXPECT_EQ(Reports().back(), "Останов теста");
-    EXPECT_FALSE(instrument.HasState(stLinkTest));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stLinkTest));
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
     EXPECT_TRUE(controls.enabled("ConnectCom"));
     for (const char* c : {"SetCom", "DevSpd", "DevAdr", "TstCom"}) EXPECT_TRUE(controls.enabled(c)) << c;
@@ -121,7 +121,7 @@ TEST_F(LinkTestTest, PortThatCannotOpenStillRuns) {
     record->refuse = OpenFailure::Busy;
     app->ToggleLinkTest();
     EXPECT_EQ(controls.beeps, 1);
-    EXPECT_TRUE(instrument.HasState(stLinkTest));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stLinkTest));
     EXPECT_EQ(instrument.Port, 0);
     EXPECT_TRUE(Logged("Порт Com1 (" + server.Path() + ") занят другой программой"));
     EXPECT_EQ(Reports().back(), "Старт теста");
@@ -135,13 +135,13 @@ TEST_F(LinkTestTest, DisconnectFromElsewhereLeavesCountersShown) {
     app->ToggleLinkTest();
     Steps(3);
     app->ChooseSpeed(controls.index("DevSpd"));
-    EXPECT_FALSE(instrument.HasState(stLinkTest));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stLinkTest));
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
     EXPECT_EQ(controls.status(3), "000003  000003");
     EXPECT_FALSE(controls.enabled("ConnectCom"));
     // The next click starts a new test; the one after stops it and frees ConnectCom.
     app->ToggleLinkTest();
-    EXPECT_TRUE(instrument.HasState(stLinkTest));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stLinkTest));
     app->ToggleLinkTest();
     EXPECT_TRUE(controls.enabled("ConnectCom"));
 }
@@ -149,7 +149,7 @@ TEST_F(LinkTestTest, DisconnectFromElsewhereLeavesCountersShown) {
 TEST_F(LinkTestTest, PortZeroDoesNothing) {
     Inside(*app).connection.SelectedPort = 0;
     app->ToggleLinkTest();
-    EXPECT_FALSE(instrument.HasState(stLinkTest));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stLinkTest));
     EXPECT_TRUE(controls.log.empty());
     EXPECT_TRUE(record->openings.empty());
     EXPECT_FALSE(Inside(*app).port.ShortTimeouts);

@@ -130,14 +130,14 @@ TEST_F(RecordOverTheLine, WhileRecordingFailedPollsAreGapsUntilFiveInARow) {
     for (std::size_t i = 0; i < polls.size(); ++i) {
         SCOPED_TRACE(i);
         const bool fails = polls[i] == 'x';
-        ASSERT_TRUE(instrument.HasState(stMeasuring));
+        ASSERT_TRUE(Inside(*app).session.shown.HasState(stMeasuring));
         ChangeFaults([fails](sim::Faults& f) {
             f.exceptions.clear();
             if (fails) f.exceptions[0x0031] = 4;
         });
         app->PollMeasurement();
         if (i + 1 == polls.size()) break;
-        EXPECT_TRUE(instrument.HasState(stConnected));
+        EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
         if (!fails) {
             EXPECT_EQ(controls.status(4), "Прибор снова отвечает");
             continue;
@@ -155,8 +155,8 @@ TEST_F(RecordOverTheLine, WhileRecordingFailedPollsAreGapsUntilFiveInARow) {
     EXPECT_EQ(record().Statistics().Min(), 160000);  // the failures are no values
     EXPECT_EQ(controls.text("StatFailed"), "10");
     // The fifth in a row disconnects, which ends the measurement and with it the recording.
-    EXPECT_FALSE(instrument.HasState(stMeasuring));
-    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stMeasuring));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
     EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_FALSE(record().Recording());
     EXPECT_FALSE(controls.down("RecordCsv"));
@@ -178,8 +178,8 @@ TEST_F(RecordOverTheLine, WithoutARecordingAFailedPollEndsMeasuring) {
     Poll(160000);
     ChangeFaults([](sim::Faults& f) { f.exceptions[0x0031] = 4; });
     app->PollMeasurement();
-    EXPECT_FALSE(instrument.HasState(stMeasuring));
-    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stMeasuring));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
     EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_EQ(record().Statistics().Failed(), 1u);
     EXPECT_EQ(record().Series().Size(), 2u);

@@ -24,7 +24,7 @@ protected:
     }
     void ExpectIdle() {
         EXPECT_FALSE(controls.timerActive("TimReadMGR"));
-        EXPECT_FALSE(instrument.HasState(stMeasuring));
+        EXPECT_FALSE(Inside(*app).session.shown.HasState(stMeasuring));
         EXPECT_EQ(controls.text("Display"), "    0.0");
         EXPECT_EQ(controls.position("MeasureLine"), 0);
     }
@@ -36,7 +36,7 @@ TEST_F(MeasurementTest, StartReadsTheConfigurationThenPolls) {
     app->StartMeasurement();
     EXPECT_EQ(FramesSent(), from + 8);  // the configuration read, no poll yet
     EXPECT_EQ(controls.timers.at("TimReadMGR"), 500);
-    EXPECT_TRUE(instrument.HasState(stMeasuring));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stMeasuring));
     EXPECT_EQ(controls.text("Display"), "0");
     EXPECT_EQ(controls.position("MeasureLine"), 0);
     EXPECT_EQ(controls.status(4), "Старт измерения");
@@ -67,8 +67,8 @@ TEST_F(MeasurementTest, ValuesOverTheLine) {
         EXPECT_EQ(controls.text("Display"), c.display) << c.v;
         EXPECT_EQ(controls.position("MeasureLine"), c.bar) << c.v;
     }
-    EXPECT_TRUE(instrument.HasState(stMeasuring));
-    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stMeasuring));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
 }
 
 TEST_F(MeasurementTest, EmptyRangeKeepsPolling) {
@@ -97,7 +97,7 @@ TEST_F(MeasurementTest, StopShowsTheIdleDisplay) {
     app->StopMeasurement();
     ExpectIdle();
     EXPECT_EQ(controls.status(4), "Останов измерения");
-    EXPECT_TRUE(instrument.HasState(stConnected));  // stopping does not disconnect
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));  // stopping does not disconnect
     // Stop while already stopped writes the same again.
     controls.setStatus(4, "");
     app->StopMeasurement();
@@ -115,7 +115,7 @@ TEST_F(MeasurementTest, PollWithoutAnswerDisconnects) {
     ExpectIdle();
     EXPECT_EQ(controls.status(4), "Останов измерения");
     EXPECT_EQ(controls.text("ConnectCom"), "Подключить");
-    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
     EXPECT_FALSE(Inside(*app).port.IsOpen());
     EXPECT_EQ(controls.log.size(), logged);  // nothing in the log pane but the traffic log (off)
 }
@@ -127,7 +127,7 @@ TEST_F(MeasurementTest, ExceptionToThePollDisconnects) {
     app->PollMeasurement();
     ExpectIdle();
     EXPECT_EQ(controls.status(4), "Останов измерения");
-    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
 }
 
 TEST_F(MeasurementTest, ReleasingTheConnectionEndsTheMode) {

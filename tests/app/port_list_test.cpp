@@ -79,7 +79,7 @@ TEST_F(PortListTest, NoPortMeansPortZeroAndButtonsDoNothing) {
     app.ToggleLinkTest();
     EXPECT_TRUE(record->openings.empty());
     EXPECT_EQ(controls.log.size(), logged);
-    EXPECT_FALSE(instrument.HasState(stLinkTest));
+    EXPECT_FALSE(Inside(app).session.shown.HasState(stLinkTest));
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
 }
 
@@ -246,7 +246,7 @@ TEST_F(PortListTest, WithoutASourceTheListStaysAsGiven) {
 TEST_F(PortListTest, StartUpState) {
     app.Start({{"/dev/null", "x"}});
     EXPECT_EQ(controls.text("PswValue"), settings::DefaultPassword);
-    EXPECT_EQ(Inside(app).master.DeviceAddress, 1);
+    EXPECT_EQ(Inside(app).session.Address(), 1);
     EXPECT_EQ(controls.index("DevAdr"), 0);
     EXPECT_EQ(controls.index("DevSpd"), 3);
     EXPECT_EQ(controls.status(1), "v.01.90.0003");

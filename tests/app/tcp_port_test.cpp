@@ -51,7 +51,7 @@ TEST_F(TcpPortTest, TheReadOfAnInstrumentBehindAServerIgnoresTheLineSpeed) {
     Open(server.Path());
     controls.setIndex("DevSpd", 3);  // 19200
     app->ToggleConnection();
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << controls.log.back();
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected | stConfigRead)) << controls.log.back();
     EXPECT_EQ(instrument.ED[10], 6);
 }
 
@@ -78,7 +78,7 @@ TEST_F(TcpPortTest, ARefusedConnectionIsReported) {
     EXPECT_EQ(Reports(), expected);
     EXPECT_FALSE(controls.down("ConnectCom"));
     EXPECT_EQ(controls.beeps, 1);
-    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
 }
 
 // Each far end that fails ends the version read at once, with a line that says how before the
@@ -117,7 +117,7 @@ TEST_F(TcpPortTest, AFarEndThatFailsEndsTheExchangeWithAReport) {
         expected.emplace_back("Прибор на Com1 не обнаружен");
         expected.emplace_back(Advice);
         EXPECT_EQ(Reports(), expected);
-        EXPECT_FALSE(instrument.HasState(stConnected));
+        EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
         EXPECT_FALSE(Inside(*app).port.IsOpen());
         // Well before the 5900 ms a silent line costs.
         EXPECT_LT(waited, 3000ms);

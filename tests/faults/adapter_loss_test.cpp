@@ -44,7 +44,7 @@ TEST_F(AdapterLoss, InTheMiddleOfAConfigurationRead) {
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports[reports.size() - 2], "Связь с прибором потеряна") << Log();
     EXPECT_EQ(reports.back(), "Прибор не подключен");
-    EXPECT_FALSE(instrument.HasState(stConfigRead));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConfigRead));
     EXPECT_LT(cost.cpuMs, IdleCpuLimitMs);
     EXPECT_LT(cost.wallMs, 3000.0) << "a hang-up ends the receive at once";
     // The connection has ended: the port is closed and the controls have their free look.
@@ -102,7 +102,7 @@ TEST_F(AdapterLoss, OnePressReconnectsOnceTheAdapterIsBack) {
     instrumentBack.SetMemory(Pattern(before, 0x33));
     ASSERT_TRUE(line.Start(options)) << line.Error();
     app->ToggleConnection();
-    EXPECT_TRUE(instrument.HasState(stConnected)) << Log();
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected)) << Log();
     EXPECT_EQ(LastReport(), "Чтение конфигурации завершено");
     EXPECT_TRUE(SameBytes(instrument.ED, instrumentBack.GetMemory(), 0, 1024));
     Inside(*app).connection.Disconnect();
@@ -119,7 +119,7 @@ TEST_P(AdapterLossMeasuring, EndsMeasurementAndTheConnection) {
     app->StartMeasurement();
     ASSERT_TRUE(controls.timerActive("TimReadMGR"));
     app->PollMeasurement();
-    ASSERT_TRUE(instrument.HasState(stMeasuring)) << Log();
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stMeasuring)) << Log();
     ASSERT_NE(controls.text("Display"), "0");
     const Image edited = instrument.ED;
     const Image stored = instrument.EE;
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, AdapterLossMeasuring, ::testing::Values(false, 
 TEST_F(AdapterLoss, DuringTheLinkTest) {
     app->HotKey(14);  // TstCom shown
     app->ToggleLinkTest();
-    ASSERT_TRUE(instrument.HasState(stLinkTest));
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stLinkTest));
     for (int i = 0; i < 3; ++i) app->LinkTestStep();
     ASSERT_EQ(Inside(*app).linkTest.TestOk, 3);
 
@@ -179,7 +179,7 @@ TEST_F(AdapterLoss, DuringTheLinkTest) {
 
     // The test has ended with the line: no timer, no flag, and the connect button usable.
     EXPECT_EQ(LastReport(), "Связь с прибором потеряна");
-    EXPECT_FALSE(instrument.HasState(stLinkTest));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stLinkTest));
     EXPECT_FALSE(controls.timerActive("TimerTestConnect"));
     EXPECT_TRUE(controls.enabled("ConnectCom"));
     ExpectFreeLook();

@@ -25,7 +25,7 @@ protected:
     void StartLinkTest() {
         app->HotKey(14);
         app->ToggleLinkTest();
-        ASSERT_TRUE(instrument.HasState(stLinkTest));
+        ASSERT_TRUE(Inside(*app).session.shown.HasState(stLinkTest));
     }
 
     std::vector<uint8_t> Data(std::size_t count) const {
@@ -105,7 +105,7 @@ TEST_P(IntermittentLinkTest, CountsTheAnsweredShare) {
     SetBaseFaults([&](sim::Faults& f) { f.dropEvery = p.dropEvery; });
     app->HotKey(14);
     app->ToggleLinkTest();
-    ASSERT_TRUE(instrument.HasState(stLinkTest));
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stLinkTest));
     const Cost cost = Measure([&] {
         for (int i = 0; i < p.steps; ++i) app->LinkTestStep();
     });

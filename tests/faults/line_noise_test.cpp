@@ -45,7 +45,7 @@ class LineNoise : public FaultLine {};
 TEST_F(LineNoise, LinkTestCountsOnlyTheCleanExchangesOfABurstyLine) {
     app->HotKey(14);
     app->ToggleLinkTest();
-    ASSERT_TRUE(instrument.HasState(stLinkTest));
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stLinkTest));
     int clean = 0;
     int sent = 0;
     auto step = [&](bool expectOk) {
@@ -88,14 +88,14 @@ TEST_F(LineNoise, NothingButACompleteReadChangesTheEditedImage) {
             app->ReadConfiguration();
             EXPECT_EQ(instrument.ED, edited);
             EXPECT_EQ(LastReport(), "Прибор не подключен");
-            EXPECT_FALSE(instrument.HasState(stConfigRead));
+            EXPECT_FALSE(Inside(*app).session.shown.HasState(stConfigRead));
             EXPECT_EQ(controls.position("ReadM"), 100 * block / 8);
             // EE has the blocks before the damaged one from the instrument, the rest as it was.
             const std::size_t good = 128 * static_cast<std::size_t>(block);
             EXPECT_TRUE(SameBytes(instrument.EE, pattern, 0, good));
             for (std::size_t i = good; i < stored.size(); ++i) ASSERT_EQ(instrument.EE[i], stored[i]) << i;
             // The connection stands and the next exchange is clean again.
-            EXPECT_TRUE(instrument.HasState(stConnected));
+            EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
         }
     }
 
@@ -103,7 +103,7 @@ TEST_F(LineNoise, NothingButACompleteReadChangesTheEditedImage) {
     for (const Noise& noise : Noises()) {
         SCOPED_TRACE(noise.name);
         app->StartMeasurement();  // a clean read, then measuring
-        ASSERT_TRUE(instrument.HasState(stMeasuring));
+        ASSERT_TRUE(Inside(*app).session.shown.HasState(stMeasuring));
         const Image read = instrument.ED;
         ASSERT_TRUE(SameBytes(read, pattern, 0, read.size()));
         PlanFaults(0, noise.apply);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fault_line.h"
+#include "support/inside.h"
 
 namespace vok::test {
 namespace {
@@ -76,9 +77,9 @@ TEST_P(LyingAnswer, ToAConfigurationReadLeavesEdAndTheWriteWaitsForACompleteRead
     EXPECT_EQ(controls.position("ReadM"), 0) << "block 0 already failed";
     EXPECT_EQ(instrument.ED, edited);
     EXPECT_EQ(instrument.EE, stored);
-    EXPECT_FALSE(instrument.HasState(stConfigRead));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConfigRead));
     // A lie is no lost device: the connection stands.
-    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
 
     // The instrument is honest again and holds what the operator had read before. "Запись" asks
     // for a complete read and sends nothing; after one it sends ED.
@@ -128,7 +129,7 @@ TEST_P(LyingAnswer, ToAMeasurementPollEndsMeasuring) {
     Connect();
     app->StartMeasurement();
     app->PollMeasurement();
-    ASSERT_TRUE(instrument.HasState(stMeasuring)) << Log();
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stMeasuring)) << Log();
     const Image edited = instrument.ED;
     const sim::Memory memory = simulator.GetMemory();
     Lie();

@@ -292,8 +292,8 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
         case Act::ConnectThenWrite: {
             Lie();
             app->ToggleConnection();
-            ASSERT_TRUE(instrument.HasState(stConnected)) << Log();
-            EXPECT_FALSE(instrument.HasState(stConfigRead)) << Log();
+            ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected)) << Log();
+            EXPECT_FALSE(Inside(*app).session.shown.HasState(stConfigRead)) << Log();
             const std::size_t requests = line.Requests().size();
             app->WriteEdited();
             EXPECT_FALSE(Told("Запись завершена!")) << Log();
@@ -328,10 +328,10 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             app->WriteFactoryConfiguration();
             EXPECT_FALSE(Told("Прибор подключен", reports)) << Log();
             EXPECT_FALSE(Told("Прибор отключен", reports)) << Log();
-            EXPECT_EQ(Inside(*app).master.DeviceAddress, Address);
+            EXPECT_EQ(Inside(*app).session.Address(), Address);
             EXPECT_EQ(controls.index("DevAdr"), Address - 1);
             EXPECT_EQ(controls.index("DevSpd"), SpeedIndex);
-            EXPECT_EQ(instrument.HasState(stConnected), !row.lost) << Log();
+            EXPECT_EQ(Inside(*app).session.shown.HasState(stConnected), !row.lost) << Log();
             EXPECT_EQ(simulator.Address(), Address);
             break;
         }
@@ -345,7 +345,7 @@ TEST_P(LyingLine, NothingUnsentIsWrittenBack) {
             EXPECT_FALSE(Told("Чтение конфигурации завершено", Reports().size() - 1)) << Log();
             EXPECT_EQ(instrument.ED, edited) << "shifted answers reached the window";
             EXPECT_EQ(instrument.EE, stored);
-            EXPECT_FALSE(instrument.HasState(stConfigRead));
+            EXPECT_FALSE(Inside(*app).session.shown.HasState(stConfigRead));
             const std::size_t requests = line.Requests().size();
             app->WriteEdited();
             EXPECT_EQ(WritesSince(requests), 0u) << "written after a refused read";

@@ -469,7 +469,7 @@ TEST_P(UnknownOutcome, IsSaidThenFoundOut) {
         }
         EXPECT_EQ(instrument.ED, written) << "the edits stay in the window";
     }
-    EXPECT_EQ(Inside(*app).master.DeviceAddress, row.endAddress) << Log();
+    EXPECT_EQ(Inside(*app).session.Address(), row.endAddress) << Log();
     EXPECT_EQ(simulator.Address(), row.commits > 0 && row.act == Act::Factory ? 1 : Address);
 }
 
@@ -495,7 +495,7 @@ TEST_F(MovingInstrument, TheFactoryCommitIsTakenFromTheFactoryAddress) {
     EXPECT_FALSE(Logged("Ответ прибора не принят: ответ пришёл с адреса 1, а запрос послан на адрес 7"))
         << Log();
     EXPECT_EQ(simulator.Address(), 1);
-    EXPECT_EQ(Inside(*app).master.DeviceAddress, 1);
+    EXPECT_EQ(Inside(*app).session.Address(), 1);
 
     // Back at address 1 the same answer is its own; a write that keeps the address takes it as
     // it is. The instrument is moved back to 7 for the second half: an answer from 1 is then

@@ -22,7 +22,7 @@ struct Rig {
     PtyPair pty;
     int speedIndex = 3;
     int beeps = 0;
-    ComPort port{MakePlatformSerialDevice(), [this] { return speedIndex; }, [this] { ++beeps; }};
+    ComPort port{MakePlatformSerialDevice(), [this] { ++beeps; }};
     uint8_t buffer[512] = {};
 
     Rig() { port.SetPortTable(pty.portTable()); }
@@ -50,7 +50,7 @@ TEST(ComPort, OpensThePortTableEntryAtTheSelectedSpeed) {
     for (const Row& row : rows) {
         Rig rig;
         rig.speedIndex = row.index;
-        ASSERT_TRUE(rig.port.PrepareCom()) << row.index;
+        ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex))) << row.index;
         EXPECT_TRUE(rig.port.IsOpen());
         termios line{};
         ASSERT_EQ(tcgetattr(rig.pty.slaveFd(), &line), 0);
@@ -70,7 +70,7 @@ TEST(ComPort, PrepareComDiscardsWhatWaitedBeforeTheOpening) {
     rig.pty.send({0x01, 0x03, 0x04, 0x11, 0x22});
     ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
     rig.port.ShortTimeouts = true;
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     EXPECT_EQ(rig.readCom(5), 0u);
     EXPECT_TRUE(rig.zerosFrom(0)) << "old bytes reached the receive";
 }
@@ -82,7 +82,7 @@ TEST(ComPort, FailedOpenBeepsAndChangesNothingElse) {
     rig.port.SetPortTable(table);
     for (uint8_t port : {uint8_t{1}, uint8_t{2}}) {
         rig.port.CurrentPort = port;
-        EXPECT_FALSE(rig.port.PrepareCom());
+        EXPECT_FALSE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
         EXPECT_FALSE(rig.port.IsOpen());
         EXPECT_EQ(rig.port.CurrentPort, port);
         EXPECT_EQ(rig.port.LastFailure(), OpenFailure::Missing);
@@ -94,11 +94,10 @@ TEST(ComPort, FailedOpenBeepsAndChangesNothingElse) {
 
 TEST(ComPort, APortHeldByAnotherOpeningIsBusy) {
     Rig rig;
-    ASSERT_TRUE(rig.port.PrepareCom());
-    ComPort other(
-        MakePlatformSerialDevice(), [] { return 3; }, [&] { ++rig.beeps; });
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
+    ComPort other(MakePlatformSerialDevice(), [&] { ++rig.beeps; });
     other.SetPortTable(rig.pty.portTable());
-    EXPECT_FALSE(other.PrepareCom());
+    EXPECT_FALSE(other.PrepareCom(SpeedTable[3]));
     EXPECT_EQ(other.LastFailure(), OpenFailure::Busy);
     EXPECT_EQ(rig.beeps, 1);
     EXPECT_TRUE(rig.port.IsOpen()) << "the holder keeps its port";
@@ -117,7 +116,7 @@ class ReadComRule : public ::testing::TestWithParam<ReceiveCase> {};
 TEST_P(ReadComRule, ReturnsTheCountOnlyWhenTheLastTwoBytesAreTheCrc) {
     const ReceiveCase& c = GetParam();
     Rig rig;
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     rig.pty.send(c.arrived);
     ASSERT_TRUE(rig.pty.waitSlaveReadable(milliseconds(2000)));
     double elapsed = 0;
@@ -149,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReadComRule,
 TEST(ComPort, NothingAtAllGivesZeroAndAClearedBuffer) {
     Rig rig;
     rig.port.ShortTimeouts = true;
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     EXPECT_EQ(rig.readCom(9), 0u);
     EXPECT_TRUE(rig.zerosFrom(0));
 }
@@ -159,7 +158,7 @@ TEST(ComPort, NoAnswerWaitsTheWholeNormalTotal) {
     Rig rig;
     test::SkippingClock clock;
     rig.port.Device().setClock(clock);
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     const Clock::time_point start = clock.Now();
     EXPECT_EQ(rig.readCom(9), 0u);
     const double elapsed = MsBetween(start, clock.Now());
@@ -172,7 +171,7 @@ TEST(ComPort, NoAnswerWaitsTheWholeNormalTotal) {
 TEST(ComPort, TestTimeoutsGiveUpAfterNinetyFiveMilliseconds) {
     Rig rig;
     rig.port.ShortTimeouts = true;
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     double elapsed = 0;
     EXPECT_EQ(rig.readCom(9, &elapsed), 0u);
     EXPECT_GE(elapsed, 95.0);
@@ -186,7 +185,7 @@ TEST(ComPort, TestTimeoutsGiveUpAfterNinetyFiveMilliseconds) {
 
 TEST(ComPort, ShortReplyEndsAboutOneIntervalAfterItsLastByte) {
     Rig rig;
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     ScriptedPeer peer(rig.pty, {{0, {0x01, 0x83, 0x02, 0xC0, 0xF1}, milliseconds(50)}});
     const uint32_t k = rig.readCom(9);
     const Clock::time_point end = Clock::now();
@@ -199,7 +198,7 @@ TEST(ComPort, ShortReplyEndsAboutOneIntervalAfterItsLastByte) {
 
 TEST(ComPort, ClosedPortSendsAndReceivesNothingUntilTheNextOpening) {
     Rig rig;
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     const uint8_t frame[] = {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
     EXPECT_EQ(rig.port.WriteCom(8, frame), 8u);
     EXPECT_EQ(rig.pty.receive(8, milliseconds(2000)), Bytes(frame, frame + 8));
@@ -214,13 +213,13 @@ TEST(ComPort, ClosedPortSendsAndReceivesNothingUntilTheNextOpening) {
     EXPECT_LT(elapsed, 1000.0);
     EXPECT_EQ(rig.port.DiscardPending(), 0u);
 
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     EXPECT_EQ(rig.port.WriteCom(8, frame), 8u);
 }
 
 TEST(ComPort, NeverReceivesMoreThanTheBuffer) {
     Rig rig;
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     uint8_t guarded[512 + 64];
     std::fill(std::begin(guarded), std::end(guarded), 0xEE);
     rig.pty.send(Bytes(600, 0x42));
@@ -250,7 +249,7 @@ double MsSince(Clock::time_point from) { return MsBetween(from, Clock::now()); }
 TEST(ComPort, AwaitSilenceWaitsOutTheGapSinceTheLastByte) {
     Rig rig;
     rig.speedIndex = 0;  // 2400 bit/s: a gap of 16 ms
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     const double gapMs = 16.04;
 
     rig.pty.send(WithCrc({0x01, 0x03, 0x00}));
@@ -286,7 +285,7 @@ TEST(ComPort, AwaitSilenceWaitsOutTheGapSinceTheLastByte) {
 TEST(ComPort, AwaitSilenceCountsTheEndOfAFrameSentWithoutAnswer) {
     Rig rig;
     rig.speedIndex = 0;
-    ASSERT_TRUE(rig.port.PrepareCom());
+    ASSERT_TRUE(rig.port.PrepareCom(SpeedOfIndex(rig.speedIndex)));
     const std::vector<uint8_t> frame(12, 0x55);  // 55 ms on the wire at 2400 bit/s
     const Clock::time_point sent = Clock::now();
     ASSERT_EQ(rig.port.WriteCom(12, frame.data()), 12u);

@@ -102,9 +102,9 @@ TEST(CancelledExchange, TheNextExchangeWaitsOutTheLateAnswer) {
     for (const bool alreadyIn : {true, false}) {
         SCOPED_TRACE(alreadyIn ? "answer in before the next exchange" : "answer comes while it waits");
         PtyPair pty;
-        ComPort port(MakePlatformSerialDevice(), [] { return 3; }, {});
+        ComPort port(MakePlatformSerialDevice(), {});
         port.SetPortTable(pty.portTable());
-        ASSERT_TRUE(port.PrepareCom());
+        ASSERT_TRUE(port.PrepareCom(SpeedTable[3]));
         std::vector<uint8_t> dropped;
         port.LateAnswer = [&dropped](const std::vector<uint8_t>& bytes) { dropped = bytes; };
         const Bytes request{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
@@ -146,9 +146,9 @@ TEST(CancelledExchange, TheNextExchangeWaitsOutTheLateAnswer) {
 // nothing; the settling stays owed to the one after.
 TEST(CancelledExchange, ACancelDuringTheSettlingSendsNothing) {
     PtyPair pty;
-    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, {});
+    ComPort port(MakePlatformSerialDevice(), {});
     port.SetPortTable(pty.portTable());
-    ASSERT_TRUE(port.PrepareCom());
+    ASSERT_TRUE(port.PrepareCom(SpeedTable[3]));
     const Bytes request{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
     std::array<uint8_t, 512> buffer{};
     ASSERT_EQ(port.WriteCom(8, request.data()), 8u);

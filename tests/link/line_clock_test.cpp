@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, SkippingWait,
 
 TEST(SkippingSleep, EndsAtTheDeadlineOrAtOnceUnderACancel) {
     SkippingClock clock(20ms);
-    ComPort port(MakePlatformSerialDevice(), [] { return 3; }, {});
+    ComPort port(MakePlatformSerialDevice(), {});
     port.Device().setClock(clock);
     const LineClock::TimePoint start = clock.Now();
     port.SleepUntil(start + 5900ms);
@@ -151,12 +151,12 @@ TEST(SkippingClockBehindTheLineDevice, ReachesTheSerialAndTheNetworkDevice) {
         SkippingClock clock(20ms);
         PtyPair pty;
         test::TcpPeer peer({{8, Bytes{}}});
-        ComPort port(MakeLineDevice(MakePlatformSerialDevice()), [] { return 3; }, {});
+        ComPort port(MakeLineDevice(MakePlatformSerialDevice()), {});
         port.Device().setClock(clock);
         std::array<std::string, 256> table{};
         table[0] = tcp ? peer.name() : pty.slavePath();
         port.SetPortTable(table);
-        ASSERT_TRUE(port.PrepareCom()) << port.LastFailureText();
+        ASSERT_TRUE(port.PrepareCom(SpeedTable[3])) << port.LastFailureText();
         const Bytes request{0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
         ASSERT_EQ(port.WriteCom(8, request.data()), 8u);
         std::array<uint8_t, 512> buffer{};

@@ -195,13 +195,12 @@ TEST_F(TcpDeviceTest, APeerSendingWithoutEndCannotHoldTheExchange) {
 // a receive buffer has come, so the exchange ends.
 TEST_F(TcpDeviceTest, ALineThatNeverGoesQuietDoesNotHoldTheSilenceForEver) {
     TcpPeer peer({{8, {}, 0ms, 0, 0ms, TcpPeer::End::Flood}});
-    ComPort port(
-        MakeLineDevice(MakePlatformSerialDevice()), [] { return 3; }, [] {});
+    ComPort port(MakeLineDevice(MakePlatformSerialDevice()), [] {});
     std::array<std::string, 256> table{};
     table[0] = peer.name();
     port.SetPortTable(table);
     port.CurrentPort = 1;
-    ASSERT_TRUE(port.PrepareCom());
+    ASSERT_TRUE(port.PrepareCom(SpeedTable[3]));
     ASSERT_EQ(port.WriteCom(8, VersionRequest.data()), 8u);
     EXPECT_EQ(port.ReadCom(9, buffer.data()), 0u);  // nine noise bytes: no CRC
     EXPECT_GE(port.AwaitSilence(), ReceiveBufferSize);

@@ -553,8 +553,7 @@ TEST(TrafficLog, WithTheSwitchOffOnlyTheRawServiceReplyIsLogged) {
 TEST(TrafficLog, LineLayout) {
     test::FakeControls log;
     bool on = true;
-    ComPort port(
-        MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ComPort port(MakePlatformSerialDevice(), [] {});
     ModbusMaster master(port, log, on);
 
     const uint8_t frame[] = {0x01, 0x03, 0x00, 0x5E, 0x00, 0x02, 0xA5, 0xD9};
@@ -581,8 +580,7 @@ TEST(TrafficLog, LineLayout) {
 TEST(TrafficLog, ALineNeverOutgrowsTheLineBuffer) {
     test::FakeControls log;
     bool on = true;
-    ComPort port(
-        MakePlatformSerialDevice(), [] { return 3; }, [] {});
+    ComPort port(MakePlatformSerialDevice(), [] {});
     ModbusMaster master(port, log, on);
     const std::vector<uint8_t> huge(5000, 0xAB);
     master.LogFrame(huge.data(), 5000, true);
@@ -599,6 +597,26 @@ TEST(TrafficLog, ALineNeverOutgrowsTheLineBuffer) {
     master.LogFrame(frame.data(), 338, false);
     EXPECT_EQ(log.log[0].size(), 11u + 3 * 337);
     EXPECT_EQ(log.log[1].size(), 11u + 3 * 337) << "the 338th byte does not fit";
+}
+
+// The registers read come back to the caller as the instrument holds them, high byte first on
+// the wire; an exception or no answer leaves the caller's registers as they were.
+TEST(Requests, ReadRegistersGivesTheRegistersRead) {
+    MasterRig rig;
+    ASSERT_TRUE(rig.open());
+    const Bytes answer = WithCrc({0x07, 0x03, 0x04, 0x12, 0x34, 0xAB, 0xCD});
+    const Bytes exception = WithCrc({0x07, 0x83, 0x02});
+    ScriptedPeer peer(rig.pty, {{8, answer}, {8, exception}});
+    std::array<uint16_t, 2> registers{};
+    EXPECT_EQ(rig.master.ReadRegisters(7, RegMeasured, 2, 0, registers), E_noer);
+    EXPECT_EQ(registers, (std::array<uint16_t, 2>{0x1234, 0xABCD}));
+
+    registers = {0x5555, 0x6666};
+    EXPECT_EQ(rig.master.ReadRegisters(7, RegMeasured, 2, 0, registers), E_addr);
+    EXPECT_EQ(registers, (std::array<uint16_t, 2>{0x5555, 0x6666}));
+    peer.join();
+    ASSERT_EQ(peer.requests().size(), 2u);
+    EXPECT_EQ(peer.requests()[0], WithCrc({0x07, 0x03, 0x00, 0x31, 0x00, 0x02})) << "the frame as before";
 }
 
 TEST(Requests, ALateAnswerNeverAnswersTheNextRequest) {

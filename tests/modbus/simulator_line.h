@@ -15,13 +15,13 @@ namespace vok::test {
 struct SimulatorLine : SimOnPty {
     FakeControls log;
     bool trafficLog = false;
-    ComPort port{MakePlatformSerialDevice(), [] { return 3; }, [] {}};
+    ComPort port{MakePlatformSerialDevice(), [] {}};
     ModbusMaster master{port, log, trafficLog};
 
     bool open() {
         if (!Serve()) return false;
         port.SetPortTable(PortTable());
-        return port.PrepareCom();
+        return port.PrepareCom(SpeedTable[3]);
     }
 };
 

@@ -110,7 +110,6 @@ TEST(Instrument, StartsWithLayout16AndItsFactoryImage) {
     EXPECT_EQ(in.EE, FactoryImage16);
     EXPECT_EQ(in.ED, FactoryImage16);
     EXPECT_EQ(in.SetPointOffset[3], 77);
-    EXPECT_EQ(in.State, 0);
     EXPECT_EQ(in.Port, 0);
 }
 
@@ -283,16 +282,17 @@ TEST(Instrument, AcceptWriteCopiesEDIntoEE) {
 }
 
 TEST(Instrument, StateMasks) {
-    TInstrument in;
+    Instrument in;
+    EXPECT_EQ(in.state, 0);
     in.SetState(stConnected);
     EXPECT_TRUE(in.HasState(stConnected));
     EXPECT_FALSE(in.HasState(0x05));
     in.SetState(0x05);
     EXPECT_TRUE(in.HasState(stConnected | stIdentified));
     in.SetState(stMeasuring | stLinkTest | stConfigRead);
-    EXPECT_EQ(in.State, 0x1F);
+    EXPECT_EQ(in.state, 0x1F);
     in.ClearState(stDisconnectMask);
-    EXPECT_EQ(in.State, stMeasuring);
+    EXPECT_EQ(in.state, stMeasuring);
     EXPECT_TRUE(in.HasState(0));
 }
 

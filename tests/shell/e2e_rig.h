@@ -37,6 +37,7 @@
 #include "main_window.h"
 #include "params/instrument.h"
 #include "simulator.h"
+#include "support/inside.h"
 #include "support/sim_on_pty.h"
 
 namespace vok::test {
@@ -158,6 +159,7 @@ public:
     }
 
     TInstrument& rec() { return *instrument; }
+    Instrument& shown() { return Inside(window->core()).session.shown; }
     Configurator& core() { return window->core(); }
 
     QString text(const char* name) const { return QString::fromStdString(window->controls().text(name)); }
@@ -300,7 +302,8 @@ public:
         if (text("DevNum") != QStringLiteral("0")) wrong << QStringLiteral("DevNum ") + text("DevNum");
         if (text("StaticTextDevSpd") != QStringLiteral("0"))
             wrong << QStringLiteral("StaticTextDevSpd ") + text("StaticTextDevSpd");
-        if ((instrument->State & stDisconnectMask) != 0) wrong << QStringLiteral("state flags left");
+        if ((Inside(window->core()).session.shown.state & stDisconnectMask) != 0)
+            wrong << QStringLiteral("state flags left");
         if (instrument->Port != 0) wrong << QStringLiteral("port held");
         return wrong;
     }
@@ -317,7 +320,8 @@ public:
         if (text("DevNum") != QString::number(address)) wrong << QStringLiteral("DevNum ") + text("DevNum");
         if (text("StaticTextDevSpd") != speed)
             wrong << QStringLiteral("StaticTextDevSpd ") + text("StaticTextDevSpd");
-        if (!instrument->HasState(stConnected | stIdentified)) wrong << QStringLiteral("not connected");
+        if (!Inside(window->core()).session.shown.HasState(stConnected | stIdentified))
+            wrong << QStringLiteral("not connected");
         return wrong;
     }
 

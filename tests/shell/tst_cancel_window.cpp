@@ -129,7 +129,7 @@ private slots:
         QVERIFY(r.click("Start"));
         Slow(600);
         bool clicked = false;
-        During during({[&] { return Busy() && r.rec().HasState(vok::stMeasuring); },
+        During during({[&] { return Busy() && r.shown().HasState(vok::stMeasuring); },
                        [&] {
                            clicked = r.click("Stop");
                            return true;
@@ -138,9 +138,9 @@ private slots:
             QTest::qWaitFor([&] { return during.Done() && !r.window->gate().OperationRunning(); }, 20000));
         QVERIFY(vok::test::Settle());
         QVERIFY2(clicked, "Стоп could not be clicked while the poll waited");
-        QVERIFY(!r.rec().HasState(vok::stMeasuring));
+        QVERIFY(!r.shown().HasState(vok::stMeasuring));
         QVERIFY(!r.widget<QTimer>("TimReadMGR")->isActive());
-        QVERIFY(r.rec().HasState(vok::stConnected));
+        QVERIFY(r.shown().HasState(vok::stConnected));
         QCOMPARE(r.panel(4), QStringLiteral("Останов измерения"));
         QVERIFY(!r.reports().contains(Cancelled));
         QVERIFY(!r.widget("CancelExchange")->isVisible());
@@ -167,16 +167,16 @@ private slots:
             QVERIFY(r.click("ConnectCom"));
             QVERIFY(r.click("Start"));
         }
-        QVERIFY(r.rec().HasState(state));
+        QVERIFY(r.shown().HasState(state));
         r.Activate();
         QVERIFY(QTest::qWaitFor([&] { return !r.window->gate().Exchanging(); }, 5000));
         QueueKey(Qt::Key_Escape);
         // The tick's exchange, with the key waiting.
         QVERIFY(QMetaObject::invokeMethod(r.widget<QTimer>(timer), "timeout", Qt::DirectConnection));
         QVERIFY(vok::test::Settle());
-        QVERIFY(QTest::qWaitFor([&] { return !r.rec().HasState(state); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !r.shown().HasState(state); }, 5000));
         QVERIFY(!r.widget<QTimer>(timer)->isActive());
-        if (!linkTest) QVERIFY(r.rec().HasState(vok::stConnected));
+        if (!linkTest) QVERIFY(r.shown().HasState(vok::stConnected));
         QVERIFY(r.reports().contains(Cancelled));
     }
 
@@ -301,8 +301,8 @@ private slots:
                        }});
         QVERIFY(r.click("ConnectCom"));
         QVERIFY(during.Done());
-        QVERIFY(r.rec().HasState(vok::stConnected));
-        QVERIFY(!r.rec().HasState(vok::stConfigRead));
+        QVERIFY(r.shown().HasState(vok::stConnected));
+        QVERIFY(!r.shown().HasState(vok::stConfigRead));
         QCOMPARE(r.panel(4), QStringLiteral("Конфигурация не прочитана (чтение отменено). Прибор подключен: "
                                             "«Чтение» прочитает её, «Отключить» отключит прибор"));
     }

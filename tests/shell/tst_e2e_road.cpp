@@ -84,7 +84,7 @@ private:
     // Connect with the button and require the read after it to have worked.
     bool Connect() {
         if (!rig().click("ConnectCom")) return false;
-        return rig().rec().HasState(vok::stConnected) && rig().rec().HasState(vok::stConfigRead);
+        return rig().shown().HasState(vok::stConnected) && rig().shown().HasState(vok::stConfigRead);
     }
 
     QStringList ReportsSince(int count) { return rig().reports().mid(count); }
@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(r.reports().mid(2), (QStringList{QStringLiteral("Чтение конфигурации в компьютер!!!"),
                                                   QStringLiteral("Прибор не подключен")}));
         QCOMPARE(r.written().size(), std::size_t{5});
-        QVERIFY(!r.rec().HasState(vok::stConfigRead));
+        QVERIFY(!r.shown().HasState(vok::stConfigRead));
         const vok::sim::Memory memory = r.line.simulator.GetMemory();
         QVERIFY(SameBytes(memory, r.rec().EE, 0, 384));
         QVERIFY(std::equal(r.rec().EE.begin() + 384, r.rec().EE.end(), r.rec().Factory->begin() + 384));
@@ -400,7 +400,7 @@ private slots:
                  QStringLiteral("Поиск на Com1. Ждите!\nПорт Com1 (/dev/e2e-no-such-adapter) не найден"));
         QVERIFY(!connect->isChecked());
         QCOMPARE(connect->text(), QStringLiteral("Подключить"));
-        QCOMPARE(instrument.State & vok::stDisconnectMask, 0);
+        QCOMPARE(Inside(window.core()).session.shown.state & vok::stDisconnectMask, 0);
         Open();  // cleanup looks at a rig
     }
 
@@ -429,7 +429,7 @@ private slots:
         auto* timer = r.widget<QTimer>("TimReadMGR");
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 500);
-        QVERIFY(r.rec().HasState(vok::stMeasuring));
+        QVERIFY(r.shown().HasState(vok::stMeasuring));
         const QStringList reportsWhileMeasuring = r.reports();
 
         struct Row {
@@ -461,7 +461,7 @@ private slots:
         QCOMPARE(r.bar("MeasureLine"), 0);
         QCOMPARE(r.panel(4), QStringLiteral("Останов измерения"));
         QVERIFY(!timer->isActive());
-        QVERIFY(!r.rec().HasState(vok::stMeasuring));
+        QVERIFY(!r.shown().HasState(vok::stMeasuring));
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 1), QStringList());
 
         // Releasing the connection while measuring ends the mode with the release's report.
@@ -517,7 +517,7 @@ private slots:
         QCOMPARE(r.rec().ReadSetPoint(10), 2500);  // nothing stored
         r.line.simulator.SetMeasuredValue(300000);
         QTRY_COMPARE_WITH_TIMEOUT(r.text("Display"), QStringLiteral("300.0"), 10000);
-        QVERIFY(r.rec().HasState(vok::stMeasuring));
+        QVERIFY(r.shown().HasState(vok::stMeasuring));
     }
 
     // Start is always enabled: without a connection the read fails, and the first poll ends the
@@ -611,7 +611,7 @@ private slots:
         QCOMPARE(r.text("DevAdr"), QStringLiteral("1"));
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("19200"), 1), QStringList());
         QCOMPARE(r.openings().back().baud, 19200u);
-        QCOMPARE(Inside(r.core()).master.DeviceAddress, 1);
+        QCOMPARE(Inside(r.core()).session.Address(), 1);
 
         // The factory image went to address 5; everything after the reconnection to address 1.
         const std::vector<Bytes>& frames = r.written();
@@ -648,7 +648,7 @@ private slots:
         const QString shown = combo->currentText();
         QTest::keyClick(combo, Qt::Key_Down);  // a disabled list ignores the keyboard
         QCOMPARE(combo->currentText(), shown);
-        QVERIFY(r.rec().HasState(vok::stConnected));
+        QVERIFY(r.shown().HasState(vok::stConnected));
 
         // The pick signal as the list raises it for the operator's choice.
         const int reports = static_cast<int>(r.reports().size());
@@ -658,7 +658,7 @@ private slots:
         QVERIFY(!Inside(r.core()).port.IsOpen());
         QCOMPARE(r.reports().size(), reports);  // the disconnection writes no report line
         if (list == QLatin1String("DevAdr")) {
-            QCOMPARE(Inside(r.core()).master.DeviceAddress, index + 1);
+            QCOMPARE(Inside(r.core()).session.Address(), index + 1);
             QCOMPARE(r.rec().ED[9], index + 1);
             return;
         }

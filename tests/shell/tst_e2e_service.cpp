@@ -83,7 +83,7 @@ private:
 
     bool Connect() {
         if (!rig().click("ConnectCom")) return false;
-        return rig().rec().HasState(vok::stConnected) && rig().rec().HasState(vok::stConfigRead);
+        return rig().shown().HasState(vok::stConnected) && rig().shown().HasState(vok::stConfigRead);
     }
     bool PanelsHidden() {
         return rig().widget("PanelEEtoMemo")->isHidden() && rig().widget("DebugClb")->isHidden();
@@ -391,7 +391,7 @@ private slots:
         r.hotKey(14);
         QVERIFY(r.click("TstCom"));
         QCOMPARE(r.reports().last(), QStringLiteral("Старт теста"));
-        QVERIFY(r.rec().HasState(vok::stLinkTest));
+        QVERIFY(r.shown().HasState(vok::stLinkTest));
         auto* timer = r.widget<QTimer>("TimerTestConnect");
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 100);
@@ -484,7 +484,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Panel3().sent >= 3, 20000);
         r.line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = true; });
         QVERIFY(r.click("Start"));  // Start is always enabled
-        QTRY_VERIFY_WITH_TIMEOUT(!r.rec().HasState(vok::stLinkTest), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.shown().HasState(vok::stLinkTest), 30000);
         QCOMPARE(r.panel(4), QStringLiteral("Останов измерения"));
         QVERIFY(!r.widget<QTimer>("TimerTestConnect")->isActive());
         QVERIFY(!r.widget<QTimer>("TimReadMGR")->isActive());
@@ -499,7 +499,7 @@ private slots:
 
         r.line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = false; });
         QVERIFY(r.click("TstCom"));  // a new start, counting from zero
-        QVERIFY(r.rec().HasState(vok::stLinkTest));
+        QVERIFY(r.shown().HasState(vok::stLinkTest));
         QVERIFY(latch->isChecked());
         QCOMPARE(r.reports().last(), QStringLiteral("Старт теста"));
         QCOMPARE(Inside(r.core()).linkTest.TestSent, 0);

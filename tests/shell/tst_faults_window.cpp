@@ -36,8 +36,10 @@
 #include "params/instrument.h"
 #include "settle.h"
 #include "support/cpu_time.h"
+#include "support/inside.h"
 #include "support/sim_on_pty.h"
 
+using vok::test::Inside;
 using vok::test::ModalCloser;
 
 namespace {
@@ -108,6 +110,7 @@ private:
     std::unique_ptr<vok::TMs> window_;
 
     vok::TInstrument& instrument() { return *record_; }
+    vok::Instrument& shown() { return Inside(window_->core()).session.shown; }
 
     template <class T = QWidget>
     T* widget(const QString& name) {
@@ -138,7 +141,7 @@ private:
         QVERIFY(widget<QWidget>("Panel_wMode")->isHidden());
         QCOMPARE(widget<QLabel>("StaticTextDevSpd")->text(), QStringLiteral("0"));
         QCOMPARE(widget<QLabel>("DevNum")->text(), QStringLiteral("0"));
-        QCOMPARE(instrument().State & vok::stDisconnectMask, 0);
+        QCOMPARE(shown().state & vok::stDisconnectMask, 0);
     }
 
 private slots:
@@ -179,7 +182,7 @@ private slots:
                     ->property("plainText")
                     .toString()
                     .endsWith(QStringLiteral("Связь с прибором потеряна\nПрибор не подключен")));
-        QVERIFY(!instrument().HasState(vok::stConfigRead));
+        QVERIFY(!shown().HasState(vok::stConfigRead));
         // Identify reloaded the factory image of the layout; the failed read left ED alone.
         QCOMPARE(instrument().IsLayout32(), true);
         QVERIFY(instrument().ED == *instrument().Factory);
@@ -210,7 +213,7 @@ private slots:
     void adapterPulledDuringMeasurement() {
         QFETCH(bool, midAnswer);
         click("ConnectCom");
-        QVERIFY(instrument().HasState(vok::stConfigRead));
+        QVERIFY(shown().HasState(vok::stConfigRead));
         click("Start");
         auto* display = widget<QLabel>("Display");
         QTRY_VERIFY_WITH_TIMEOUT(display->text() != QStringLiteral("0"), 5000);  // the timer polled
@@ -245,7 +248,7 @@ private slots:
     // value, and a rejected text never changes ED.
     void hostileTextInEveryNumericField() {
         click("ConnectCom");
-        QVERIFY(instrument().HasState(vok::stConfigRead));
+        QVERIFY(shown().HasState(vok::stConfigRead));
         const QStringList texts{QString(),
                                 QStringLiteral("1e30"),
                                 QStringLiteral("nan"),
@@ -306,7 +309,7 @@ private slots:
 
     void hostileTextInThePasswordField() {
         click("ConnectCom");
-        QVERIFY(instrument().HasState(vok::stConfigRead));
+        QVERIFY(shown().HasState(vok::stConfigRead));
         auto* field = widget<QLineEdit>("PswValue");
         const vok::Image edited = instrument().ED;
         const QStringList texts{QStringLiteral("1e30"), QStringLiteral("nan"),

@@ -76,7 +76,7 @@ private:
 
     bool Connect() {
         if (!rig().click("ConnectCom")) return false;
-        return rig().rec().HasState(vok::stConnected) && rig().rec().HasState(vok::stConfigRead);
+        return rig().shown().HasState(vok::stConnected) && rig().shown().HasState(vok::stConfigRead);
     }
 
     // Triggers an item of the menu as the operator does: the menu opened, the item chosen.
@@ -323,7 +323,7 @@ private slots:
         QVERIFY(r.click("Source"));
         QCOMPARE(no.texts, QStringList{FactoryQuestion});
         QCOMPARE(r.written().size(), sent);
-        QVERIFY(r.rec().HasState(vok::stConnected));
+        QVERIFY(r.shown().HasState(vok::stConnected));
     }
 
     void comparisonShowsEachDifference() {

@@ -355,7 +355,7 @@ private slots:
         QVERIFY(opened != nullptr);
         QVERIFY(opened->isVisible());
         QVERIFY(rig.click("ConnectCom"));
-        QVERIFY(rig.rec().HasState(vok::stConnected));
+        QVERIFY(rig.shown().HasState(vok::stConnected));
         auto* port = FindNamed<QComboBox>(*opened, QStringLiteral("LinePort"));
         port->setEditText(QString::fromStdString(rig.line.Path()));
         opened->Line().instruments.push_back({});

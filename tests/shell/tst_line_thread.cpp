@@ -413,7 +413,7 @@ private slots:
         };
         const auto pollsAfterRead = polls();
         QVERIFY(QTest::qWaitFor([&] { return polls() > pollsAfterRead + 1; }, 20000));
-        QVERIFY2(r.rec().HasState(vok::stMeasuring), qPrintable(r.panel(4)));
+        QVERIFY2(r.shown().HasState(vok::stMeasuring), qPrintable(r.panel(4)));
         QVERIFY(QTest::qWaitFor([&] { return !Busy(); }, 10000));
         QVERIFY(r.click("Stop"));
         QCOMPARE(RequestBeforeItsAnswer(from), QString());

@@ -42,7 +42,7 @@ private:
 
     static void Connect(E2eRig& rig) {
         QVERIFY(rig.click("ConnectCom"));
-        QVERIFY2(rig.rec().HasState(vok::stConfigRead), qPrintable(rig.reports().join(QLatin1Char('|'))));
+        QVERIFY2(rig.shown().HasState(vok::stConfigRead), qPrintable(rig.reports().join(QLatin1Char('|'))));
     }
 
 private slots:

@@ -90,7 +90,7 @@ private slots:
 
         QCOMPARE(text("DevAdr"), QStringLiteral("1"));
         QCOMPARE(text("DevSpd"), QStringLiteral("19200"));
-        QCOMPARE(Inside(window_->core()).master.DeviceAddress, 1);
+        QCOMPARE(Inside(window_->core()).session.Address(), 1);
         QCOMPARE(window_->controls().status(1), std::string("v.01.90.0003"));
         for (int panel = 2; panel <= 4; ++panel) QCOMPARE(window_->controls().status(panel), std::string());
         QCOMPARE(text("PswValue"), QLatin1String(vok::settings::DefaultPassword));
@@ -155,7 +155,7 @@ private slots:
         window_->core().HotKey(14);
         QTest::mouseClick(widget<QPushButton>(QStringLiteral("TstCom")), Qt::LeftButton);
         QVERIFY(!widget<QPushButton>(QStringLiteral("TstCom"))->isChecked());
-        QVERIFY(!Inside(window_->core()).instrument.HasState(vok::stLinkTest));
+        QVERIFY(!Inside(window_->core()).session.shown.HasState(vok::stLinkTest));
     }
 
     void everyControl_data() {

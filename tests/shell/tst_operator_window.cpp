@@ -78,7 +78,7 @@ private:
     // A press of "Подключить" on a line where nothing answers.
     void FailToConnect() {
         QVERIFY(rig().click("ConnectCom"));
-        QVERIFY(!rig().rec().HasState(vok::stConnected));
+        QVERIFY(!rig().shown().HasState(vok::stConnected));
         QCOMPARE(rig().reports().last(), Advice);
     }
 
@@ -160,7 +160,7 @@ private slots:
             return path;
         });
         QVERIFY(rig().click("ConnectCom"));
-        QVERIFY(rig().rec().HasState(vok::stConfigRead));
+        QVERIFY(rig().shown().HasState(vok::stConfigRead));
         QVERIFY(rig().click("Start"));
         rig().widget<QTimer>("TimReadMGR")->stop();  // the ticks are the test's own
         QVERIFY(rig().click("RecordCsv"));
@@ -168,24 +168,24 @@ private slots:
         const int polls = 20;
         for (int i = 0; i < polls; ++i) {
             rig().core().PollMeasurement();
-            QVERIFY2(rig().rec().HasState(vok::stMeasuring), qPrintable(QString::number(i)));
+            QVERIFY2(rig().shown().HasState(vok::stMeasuring), qPrintable(QString::number(i)));
         }
         QStringList lines = FileLines(path);
         QCOMPARE(lines.size(), 1 + polls);
         const int lost = static_cast<int>(lines.filter(QStringLiteral(",прибор не ответил")).size());
         QCOMPARE(lost, 4);
         QCOMPARE(rig().widget<QLabel>("StatFailed")->text(), QString::number(lost));
-        QVERIFY(rig().rec().HasState(vok::stConnected));
+        QVERIFY(rig().shown().HasState(vok::stConnected));
 
         // One answer more, so that the five below are five in a row.
         rig().line.ChangeFaults([](vok::sim::Faults& f) { f.dropEvery = 0; });
         rig().core().PollMeasurement();
         rig().line.ChangeFaults([](vok::sim::Faults& f) { f.noAnswer = true; });
         for (int i = 1; i <= 5; ++i) {
-            QVERIFY(rig().rec().HasState(vok::stMeasuring));
+            QVERIFY(rig().shown().HasState(vok::stMeasuring));
             rig().core().PollMeasurement();
         }
-        QVERIFY(!rig().rec().HasState(vok::stMeasuring));
+        QVERIFY(!rig().shown().HasState(vok::stMeasuring));
         QVERIFY(rig().freeLookDifferences().isEmpty());
         QCOMPARE(rig().panel(4), QStringLiteral("Останов измерения"));
         lines = FileLines(path);

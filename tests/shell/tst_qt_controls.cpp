@@ -344,8 +344,7 @@ private slots:
     // open), and a dump of an image holding every byte value.
     void logPaneColumnsLineUp() {
         bool trafficLog = true;
-        vok::ComPort port(
-            vok::MakePlatformSerialDevice(), [] { return 3; }, [] {});
+        vok::ComPort port(vok::MakePlatformSerialDevice(), [] {});
         vok::ModbusMaster master(port, *controls_, trafficLog);
         master.ReadRegisters(1, 0x0048, 0xe020, vok::LogRequest | vok::LogReply);
         master.WriteRegister(1, vok::RegPassword, 1234, vok::LogRequest | vok::LogReply);

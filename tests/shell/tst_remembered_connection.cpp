@@ -61,7 +61,7 @@ private:
         emit list("DevSpd")->activated(speedIndex);
         auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(button, Qt::LeftButton);
-        return vok::CreateInstrument().HasState(vok::stConnected);
+        return Inside(window().core()).session.shown.HasState(vok::stConnected);
     }
     QSettings Kept() {
         return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vok8150"),
@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(list("SetCom")->currentIndex(), 0);
         QCOMPARE(list("DevAdr")->currentText(), QStringLiteral("1"));
         QCOMPARE(list("DevSpd")->currentText(), QStringLiteral("19200"));
-        QCOMPARE(Inside(window().core()).master.DeviceAddress, 1);
+        QCOMPARE(Inside(window().core()).session.Address(), 1);
         QVERIFY(Kept().allKeys().isEmpty());
     }
 
@@ -117,11 +117,11 @@ private slots:
         QCOMPARE(selectedDevice(), Path(line));
         QCOMPARE(list("DevAdr")->currentText(), QStringLiteral("37"));
         QCOMPARE(list("DevSpd")->currentText(), QStringLiteral("9600"));
-        QCOMPARE(Inside(window().core()).master.DeviceAddress, 37);
+        QCOMPARE(Inside(window().core()).session.Address(), 37);
         QVERIFY(!Inside(window().core()).files.HasUnwrittenEdits());  // the line's settings are no edits
         auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(vok::CreateInstrument().HasState(vok::stConnected));
+        QVERIFY(Inside(window().core()).session.shown.HasState(vok::stConnected));
         QCOMPARE(window().controls().text("DevNum"), std::string("37"));
     }
 
@@ -148,10 +148,10 @@ private slots:
         QCOMPARE(selectedDevice(), Path(line));
         QCOMPARE(list("DevAdr")->currentText(), address);
         QCOMPARE(list("DevSpd")->currentText(), speed);
-        QCOMPARE(Inside(window().core()).master.DeviceAddress, address.toInt());
+        QCOMPARE(Inside(window().core()).session.Address(), address.toInt());
         auto* button = window().findChild<QAbstractButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(vok::CreateInstrument().HasState(vok::stConnected));
+        QVERIFY(Inside(window().core()).session.shown.HasState(vok::stConnected));
         QVERIFY(line.AnswerCount() > 0);
     }
 

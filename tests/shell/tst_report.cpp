@@ -121,7 +121,7 @@ private:
 
     bool Connect() {
         if (!rig().click("ConnectCom")) return false;
-        return rig().rec().HasState(vok::stConnected) && rig().rec().HasState(vok::stConfigRead);
+        return rig().shown().HasState(vok::stConnected) && rig().shown().HasState(vok::stConfigRead);
     }
 
     void Choose(const char* name) {

@@ -149,7 +149,7 @@ private slots:
         QVERIFY(r.click("ScanConnect"));
         QVERIFY(!dialog->isVisible());
         QCOMPARE(r.connectedLookDifferences(QStringLiteral("9600"), 37), QStringList());
-        QVERIFY(r.rec().HasState(vok::stConfigRead));
+        QVERIFY(r.shown().HasState(vok::stConfigRead));
         QCOMPARE(r.reports().last(), QStringLiteral("Чтение конфигурации завершено"));
         QVERIFY(!r.widget("ScanDevices")->isEnabled());  // not while connected
         QVERIFY(r.click("ConnectCom"));                  // released
@@ -262,8 +262,11 @@ private slots:
         // The second row, and "Подключить".
         found->setCurrentRow(1);
         click("ScanConnect");
-        QVERIFY(QTest::qWaitFor([&] { return instrument.HasState(vok::stConnected | vok::stConfigRead); },
-                                30'000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return Inside(window->core()).session.shown.HasState(vok::stConnected | vok::stConfigRead);
+            },
+            30'000));
         QVERIFY(!dialog->isVisible());
         QCOMPARE(window->findChild<QComboBox*>(QStringLiteral("DevAdr"))->currentText(), QStringLiteral("5"));
         QCOMPARE(slow.Stats().configReads, 8u);
@@ -295,7 +298,8 @@ private slots:
         QCOMPARE(Inside(window.core()).connection.SelectedPort, 2);
         list->hidePopup();
         QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("ConnectCom")), Qt::LeftButton);
-        QVERIFY(instrument.HasState(vok::stConnected));  // the same instrument as before
+        QVERIFY(
+            Inside(window.core()).session.shown.HasState(vok::stConnected));  // the same instrument as before
     }
 
     // A path typed into the list and Enter: a second instrument on a line of its own, connected.

@@ -87,10 +87,13 @@ private slots:
         QCOMPARE(Items(*program.window).first(), QStringLiteral("COM1 (демо-прибор)"));
         auto* connect = program.window->findChild<QPushButton*>(QStringLiteral("ConnectCom"));
         QTest::mouseClick(connect, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(instrument.HasState(vok::stConnected | vok::stConfigRead), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Inside(program.window->core()).session.shown.HasState(vok::stConnected | vok::stConfigRead),
+            20000);
         QCOMPARE(connect->text(), QStringLiteral("Отключить"));
         QTest::mouseClick(connect, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!instrument.HasState(vok::stConnected), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Inside(program.window->core()).session.shown.HasState(vok::stConnected),
+                                 20000);
     }
 
     // Edits an earlier run could not write are named once in the log pane at start, the newest

@@ -73,11 +73,11 @@ private:
 
     // Connects, shows the page and starts measuring; the ticks are then the test's own.
     bool StartMeasuring() {
-        if (!rig().click("ConnectCom") || !rig().rec().HasState(vok::stConfigRead)) return false;
+        if (!rig().click("ConnectCom") || !rig().shown().HasState(vok::stConfigRead)) return false;
         if (!rig().click("Start")) return false;
         rig().widget<QTimer>("TimReadMGR")->stop();
         QApplication::processEvents();
-        return rig().rec().HasState(vok::stMeasuring);
+        return rig().shown().HasState(vok::stMeasuring);
     }
     void Poll(int32_t v) {
         rig().line.simulator.SetMeasuredValue(v);
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(label("StatFailed"), QStringLiteral("1"));
         QCOMPARE(label("StatMin"), QStringLiteral("100.0 Ом"));
         QVERIFY(Inside(rig().core()).measurementRecord.Series().Newest().gap);
-        QVERIFY(!rig().rec().HasState(vok::stMeasuring));  // the failed poll ended the mode
+        QVERIFY(!rig().shown().HasState(vok::stMeasuring));  // the failed poll ended the mode
     }
 
     // A larger window gives the page, and the chart on it, more room both ways.
@@ -413,7 +413,7 @@ private slots:
         QVERIFY(rig().click("RecordTraffic"));
         QVERIFY(button->isChecked());
         QVERIFY(rig().click("ConnectCom"));
-        QVERIFY(rig().rec().HasState(vok::stConfigRead));
+        QVERIFY(rig().shown().HasState(vok::stConfigRead));
         rig().hotKey(12);  // the service mode closes, and the copy with it
         QVERIFY(!button->isChecked());
         QVERIFY(!Inside(rig().core()).logRecording.Running());

@@ -59,7 +59,7 @@ private:
 
     bool Connect() {
         if (!rig().click("ConnectCom")) return false;
-        return rig().rec().HasState(vok::stConnected) && rig().rec().HasState(vok::stConfigRead);
+        return rig().shown().HasState(vok::stConnected) && rig().shown().HasState(vok::stConfigRead);
     }
 
     // The sim's memory holds what ED holds at these offsets, layout width each.
@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(rig().reports(), reports);
         QCOMPARE(focus(), upper);
         QCOMPARE(upper->text(), QStringLiteral("abc"));
-        QVERIFY(rig().rec().HasState(vok::stConnected));
+        QVERIFY(rig().shown().HasState(vok::stConnected));
         QVERIFY(!target->isDown());
 
         // Mended, the same click acts.
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(rig().rec().ReadRangeWord(36), 7500);
         ClickOn(target);
         if (button == QLatin1String("ConnectCom")) {
-            QTRY_VERIFY(!rig().rec().HasState(vok::stConnected));  // releasing sends nothing
+            QTRY_VERIFY(!rig().shown().HasState(vok::stConnected));  // releasing sends nothing
         } else {
             QTRY_VERIFY(rig().written().size() > frames);
         }

@@ -138,7 +138,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rig().window->windowHandle()->frameMargins().isNull(),
                                  XServerWait);  // framed by Openbox
         QVERIFY(rig().click("ConnectCom"));
-        QVERIFY(rig().rec().HasState(vok::stConfigRead));
+        QVERIFY(rig().shown().HasState(vok::stConfigRead));
     }
 
     void cleanup() { rig_.reset(); }

@@ -94,11 +94,11 @@ protected:
         port.SetPortTable(table);
         port.CurrentPort = 1;
         port.ShortTimeouts = shortTimeouts;
-        return port.PrepareCom();
+        return port.PrepareCom(SpeedTable[3]);
     }
 
     LibmodbusServer server;
-    ComPort port{MakePlatformSerialDevice(), [] { return 3; }, [] {}};
+    ComPort port{MakePlatformSerialDevice(), [] {}};
     Lines log;
     bool trafficLog = true;
     ModbusMaster master{port, log, trafficLog};

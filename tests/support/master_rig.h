@@ -23,7 +23,7 @@ struct MasterRig {
     int beeps = 0;
     FakeControls log;  // the log pane
     bool trafficLog = true;
-    ComPort port{MakePlatformSerialDevice(), [this] { return speedIndex; }, [this] { ++beeps; }};
+    ComPort port{MakePlatformSerialDevice(), [this] { ++beeps; }};
     ModbusMaster master{port, log, trafficLog};
 
     // Opens the slave as port 1, with the short time-outs of the link test when asked.
@@ -31,7 +31,7 @@ struct MasterRig {
         port.SetPortTable(pty.portTable());
         port.CurrentPort = 1;
         port.ShortTimeouts = shortTimeouts;
-        return port.PrepareCom();
+        return port.PrepareCom(SpeedOfIndex(speedIndex));
     }
 
     const std::vector<std::string>& lines() const { return log.log; }

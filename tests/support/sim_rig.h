@@ -83,8 +83,8 @@ public:
     // Connect with the button; the configuration read after it must have worked.
     void Connect() {
         app->ToggleConnection();
-        ASSERT_TRUE(instrument.HasState(stConnected)) << Log();
-        ASSERT_TRUE(instrument.HasState(stConfigRead)) << Log();
+        ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected)) << Log();
+        ASSERT_TRUE(Inside(*app).session.shown.HasState(stConfigRead)) << Log();
     }
 
     // Opens the service panels, so the traffic log is on.
@@ -99,7 +99,7 @@ public:
     // poll shows the measured value. Under ASSERT_NO_FATAL_FAILURE: it stops where it cannot go on.
     void ConnectReadWriteAndMeasure(sim::Simulator& simulator) {
         app->ToggleConnection();
-        ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << Log();
+        ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected | stConfigRead)) << Log();
         EXPECT_EQ(instrument.EE, simulator.GetMemory());
         EXPECT_EQ(simulator.Stats().configReads, 8u);
 
@@ -119,7 +119,7 @@ public:
     // "Отключить" once connected: the instrument let go and the port closed.
     void ExpectReleased() {
         app->ToggleConnection();
-        EXPECT_FALSE(instrument.HasState(stConnected));
+        EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
         EXPECT_FALSE(Inside(*app).port.IsOpen());
     }
 
@@ -131,7 +131,7 @@ public:
         EXPECT_FALSE(controls.visible("Panel_wMode"));
         EXPECT_EQ(controls.text("StaticTextDevSpd"), "0");
         EXPECT_EQ(controls.text("DevNum"), "0");
-        EXPECT_EQ(instrument.State & stDisconnectMask, 0);
+        EXPECT_EQ(Inside(*app).session.shown.state & stDisconnectMask, 0);
     }
 
     bool Logged(std::string_view line) const {

@@ -58,7 +58,6 @@ TEST_P(CalibrationButton, SendsItsFrameWhateverTheAddressAndLogsItOnce) {
 
     MasterRig rig;
     ASSERT_TRUE(rig.open());
-    rig.master.DeviceAddress = 0x2A;  // no service frame carries the address
     SendCalibration(rig.master, c.button);
     EXPECT_EQ(rig.pty.receive(12, milliseconds(2000)), c.frame);
     EXPECT_TRUE(rig.pty.drain(milliseconds(50)).empty()) << "more than one frame";

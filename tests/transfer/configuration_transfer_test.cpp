@@ -151,11 +151,11 @@ TEST_F(TransferTest, ExceptionToBlockThreeStopsTheRead) {
         EXPECT_EQ(instrument.EE[i], i < 384 ? fresh[i] : before[i]) << i;
     }
     EXPECT_EQ(instrument.ED, edited);
-    EXPECT_FALSE(instrument.HasState(stConfigRead));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConfigRead));
     EXPECT_FALSE(controls.down("ConnectCom"));  // not pressed by a failed read
     EXPECT_EQ(Reports().back(), "Прибор не подключен");
     // The read reports but does not disconnect.
-    EXPECT_TRUE(instrument.HasState(stConnected));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected));
 }
 
 TEST_F(TransferTest, ReadWithoutAnswerSendsOneRequest) {
@@ -169,7 +169,7 @@ TEST_F(TransferTest, ReadWithoutAnswerSendsOneRequest) {
     app->ReadConfiguration();
     EXPECT_EQ(FramesSent(), from + 1);
     EXPECT_EQ(controls.readM, std::vector<int>{0});
-    EXPECT_FALSE(instrument.HasState(stConfigRead));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConfigRead));
     const std::vector<std::string> reports = Reports();
     EXPECT_EQ(reports[reports.size() - 2], "Чтение конфигурации в компьютер!!!");
     EXPECT_EQ(reports.back(), "Прибор не подключен");
@@ -333,7 +333,7 @@ TEST_F(FactorySetUpTest, EndsAt19200AndAddressOne) {
     // Released and found again at 19200 and address 1, then read.
     EXPECT_EQ(controls.index("DevSpd"), 3);
     EXPECT_EQ(controls.index("DevAdr"), 0);
-    EXPECT_EQ(Inside(*app).master.DeviceAddress, 1);
+    EXPECT_EQ(Inside(*app).session.Address(), 1);
     EXPECT_EQ(record->openings.back().baud, 19200u);
     EXPECT_EQ(Frame(from + 3)[0], 1);
     const std::vector<std::string> all = Reports();
@@ -345,7 +345,7 @@ TEST_F(FactorySetUpTest, EndsAt19200AndAddressOne) {
         "Чтение конфигурации завершено",
     };
     EXPECT_EQ(reports, expected);
-    EXPECT_TRUE(instrument.HasState(stConnected | stConfigRead));
+    EXPECT_TRUE(Inside(*app).session.shown.HasState(stConnected | stConfigRead));
     EXPECT_EQ(instrument.ED, simulator.GetMemory());
     EXPECT_EQ(instrument.ED[9], 1);
     EXPECT_EQ(instrument.ED[10], 3);

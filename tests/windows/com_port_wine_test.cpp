@@ -49,7 +49,7 @@ struct Exchange {
 
 class WineComPort : public ::testing::Test {
 protected:
-    ComPort port{MakePlatformSerialDevice(), [] { return 6; }, [this] { ++beeps; }};
+    ComPort port{MakePlatformSerialDevice(), [this] { ++beeps; }};
     std::array<uint8_t, 512> buffer{};
     int beeps = 0;
 
@@ -60,7 +60,7 @@ protected:
     bool Open(uint8_t number, bool shortTimeouts = false) {
         port.CurrentPort = number;
         port.ShortTimeouts = shortTimeouts;
-        const bool opened = port.PrepareCom();
+        const bool opened = port.PrepareCom(SpeedTable[6]);
         port.ShortTimeouts = false;
         return opened;
     }

@@ -19,7 +19,10 @@
 #include "sim_line.h"
 #include "simulator.h"
 #include "simulator_server.h"
+#include "support/inside.h"
 #include "support/sim_rig.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -47,7 +50,7 @@ protected:
         controls.setIndex("SetCom", entry);
         app->ChoosePort(controls.index("SetCom"));
         app->ToggleConnection();
-        if (!instrument.HasState(stConnected)) return "not connected: " + LastReport();
+        if (!Inside(*app).session.shown.HasState(stConnected)) return "not connected: " + LastReport();
         const std::string version = controls.status(1);
         app->ToggleConnection();
         return version;

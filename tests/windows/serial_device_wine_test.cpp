@@ -43,9 +43,9 @@ double MsSince(Clock::time_point start) {
 // Wine lets a second handle open a port that is open already; both share one terminal, so the
 // second one reads back what the first one's open set.
 TEST(Win32SerialDevice, OpenPutsTheLineSettingsOnTheLine) {
-    ComPort port{MakePlatformSerialDevice(), [] { return 6; }, [] {}};
+    ComPort port{MakePlatformSerialDevice(), [] {}};
     port.CurrentPort = 1;
-    ASSERT_TRUE(port.PrepareCom()) << port.LastFailureText();
+    ASSERT_TRUE(port.PrepareCom(SpeedTable[6])) << port.LastFailureText();
     const HANDLE other =
         CreateFileA("Com1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE) << GetLastError();
@@ -70,12 +70,12 @@ TEST(Win32SerialDevice, OpenPutsTheLineSettingsOnTheLine) {
 // NUL opens like any device but has no line settings: it is no serial port.
 TEST(Win32SerialDevice, ADeviceThatIsNoSerialPortDoesNotOpen) {
     int beeps = 0;
-    ComPort port{MakePlatformSerialDevice(), [] { return 3; }, [&] { ++beeps; }};
+    ComPort port{MakePlatformSerialDevice(), [&] { ++beeps; }};
     std::array<std::string, 256> table{};
     table[2] = "NUL";
     port.SetPortTable(table);
     port.CurrentPort = 3;
-    EXPECT_FALSE(port.PrepareCom());
+    EXPECT_FALSE(port.PrepareCom(SpeedTable[3]));
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(port.LastFailure(), OpenFailure::NotSerial);
@@ -83,7 +83,7 @@ TEST(Win32SerialDevice, ADeviceThatIsNoSerialPortDoesNotOpen) {
     // The next open of a real port has nothing of that failure left.
     port.SetPortTable({});
     port.CurrentPort = 1;
-    ASSERT_TRUE(port.PrepareCom()) << port.LastFailureText();
+    ASSERT_TRUE(port.PrepareCom(SpeedTable[3])) << port.LastFailureText();
     EXPECT_EQ(port.LastFailure(), OpenFailure::None);
     EXPECT_EQ(port.LastFailureText(), "");
     port.CloseCom();
@@ -92,7 +92,7 @@ TEST(Win32SerialDevice, ADeviceThatIsNoSerialPortDoesNotOpen) {
 // A device of the list that is no COM name of the system opens by its own name; the other
 // numbers keep their COM names.
 TEST(Win32SerialDevice, ListedDevicesOpenByTheirOwnNames) {
-    ComPort port{MakePlatformSerialDevice(), [] { return 6; }, [] {}};
+    ComPort port{MakePlatformSerialDevice(), [] {}};
     std::array<std::string, 256> table{};
     table[1] = "\\\\.\\COM12";
     port.SetPortTable(table);
@@ -100,7 +100,7 @@ TEST(Win32SerialDevice, ListedDevicesOpenByTheirOwnNames) {
     EXPECT_EQ(port.DeviceName(2), "\\\\.\\COM12");
     EXPECT_EQ(port.DeviceName(12), "\\\\.\\Com12");
     port.CurrentPort = 2;
-    ASSERT_TRUE(port.PrepareCom()) << port.LastFailureText();
+    ASSERT_TRUE(port.PrepareCom(SpeedTable[6])) << port.LastFailureText();
     const std::vector<uint8_t> request = VersionRequest();
     ASSERT_EQ(port.WriteCom(static_cast<uint32_t>(request.size()), request.data()), request.size());
     std::array<uint8_t, 512> buffer{};
@@ -215,9 +215,9 @@ bool StopTheDoomedSimulator() {
 TEST(Win32SerialDevice, ALineThatGoesAwayEndsTheExchangeAtOnce) {
     if (std::getenv("VOK_DOOMED_STOP") == nullptr)
         GTEST_SKIP() << "needs the second simulator of test-windows.sh";
-    ComPort port{MakePlatformSerialDevice(), [] { return 6; }, [] {}};
+    ComPort port{MakePlatformSerialDevice(), [] {}};
     port.CurrentPort = 3;
-    ASSERT_TRUE(port.PrepareCom()) << port.LastFailureText();
+    ASSERT_TRUE(port.PrepareCom(SpeedTable[6])) << port.LastFailureText();
     const std::vector<uint8_t> request = VersionRequest();
     std::array<uint8_t, 512> buffer{};
     ASSERT_EQ(port.WriteCom(static_cast<uint32_t>(request.size()), request.data()), request.size());

@@ -27,7 +27,10 @@
 #include "params/instrument.h"
 #include "simulator.h"
 #include "simulator_server.h"
+#include "support/inside.h"
 #include "support/sim_rig.h"
+
+using vok::test::Inside;
 
 namespace vok {
 namespace {
@@ -118,7 +121,7 @@ protected:
         Build(nullptr);
         app->Start({});
         app->EnterPort(name);  // as the operator types it
-        ASSERT_EQ(app->connection.SelectedPort, 1);
+        ASSERT_EQ(Inside(*app).connection.SelectedPort, 1);
         ASSERT_EQ(controls.text("SetCom"), "COM1 (" + name + ")");
     }
 };
@@ -128,7 +131,7 @@ TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheLinuxSimulator) {
     ASSERT_FALSE(name.empty()) << "VOK_SIM_TCP names no simulator (set by scripts/test-windows.sh)";
     Open(name);
     app->ToggleConnection();
-    ASSERT_TRUE(instrument.HasState(stConnected | stConfigRead)) << LastReport();
+    ASSERT_TRUE(Inside(*app).session.shown.HasState(stConnected | stConfigRead)) << LastReport();
     EXPECT_EQ(controls.status(1), "v.01.91.0003");
 
     app->WriteEdited();
@@ -145,8 +148,8 @@ TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheLinuxSimulator) {
     app->StopMeasurement();
 
     app->ToggleConnection();
-    EXPECT_FALSE(instrument.HasState(stConnected));
-    EXPECT_FALSE(app->port.IsOpen());
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).port.IsOpen());
 }
 
 TEST_F(WineTcpRoad, ConnectReadWriteAndMeasureAgainstTheWindowsSimulator) {
@@ -166,7 +169,7 @@ TEST_F(WineTcpRoad, ARefusedConnectionIsReported) {
     app->ToggleConnection();
     EXPECT_EQ(LastReport(), "Порт Com1 (tcp://127.0.0.1:1) не открыт: соединение отклонено");
     EXPECT_EQ(controls.beeps, 1);
-    EXPECT_FALSE(instrument.HasState(stConnected));
+    EXPECT_FALSE(Inside(*app).session.shown.HasState(stConnected));
 }
 
 class WineTcpDevice : public ::testing::Test {
