@@ -29,7 +29,7 @@ inline void Require(bool condition, const char* what) {
 inline void Reopen(Configurator& app) {
     if (!test::Inside(app).port.IsOpen()) {
         test::Inside(app).port.CurrentPort = 1;
-        test::Inside(app).port.PrepareCom();
+        test::Inside(app).port.PrepareCom(test::Inside(app).connection.LineSpeed());
     }
 }
 
