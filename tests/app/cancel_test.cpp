@@ -8,6 +8,7 @@
 // operation reports "Отменено оператором" and lets the line run again.
 #ifndef _WIN32
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 
 #include "app/sim_fixture.h"
@@ -26,9 +27,12 @@ using test::WhenWaiting;
 class CancelTest : public test::SimFixture {
 protected:
     // From frame `silentFrom` on (counted from now) the instrument answers nothing, and the
-    // exchange of that frame is cancelled while it waits for the answer.
-    void CancelAtFrame(std::size_t silentFrom) {
+    // exchange of that frame is cancelled while it waits for the answer. With heard, only once
+    // the instrument has taken the frame in: a cancel purges what the port has not sent yet, and
+    // a loaded machine may not have let the simulator read it by then.
+    void CancelAtFrame(std::size_t silentFrom, bool heard = true) {
         const std::size_t first = FramesSent();
+        heardBefore = heard ? simulator.Stats().requests : NotWaitedFor;
         record->beforeWrite = [this, first, silentFrom](std::size_t index, const std::vector<uint8_t>&) {
             if (index - first == silentFrom) ChangeFaults([](sim::Faults& f) { f.noAnswer = true; });
             written = index + 1 - first;
@@ -41,7 +45,11 @@ protected:
     void RunCancelled(const std::function<void()>& operation, bool answersAgain = false) {
         {
             WhenWaiting canceller(
-                test::ThreadId(), [this] { return written.load() > target; },
+                test::ThreadId(),
+                [this] {
+                    return written.load() > target &&
+                           (heardBefore == NotWaitedFor || simulator.Stats().requests > heardBefore + target);
+                },
                 [this] { app->CancelExchange(); });
             operation();
             ASSERT_TRUE(canceller.Acted()) << "the operation never waited for the chosen answer";
@@ -62,6 +70,8 @@ protected:
     std::atomic<std::size_t> written{0};
     std::size_t target = 0;
     std::size_t sentBeforeEnd = 0;
+    static constexpr uint64_t NotWaitedFor = UINT64_MAX;
+    uint64_t heardBefore = NotWaitedFor;
 };
 
 TEST_F(CancelTest, AConnectionAttemptEndsWithoutAVerdictOnTheInstrument) {
@@ -166,7 +176,7 @@ TEST_F(CancelTest, AScanStepCancelledStopsTheScan) {
     ASSERT_TRUE(Inside(*app).scan.Running());
     // Nothing answers at these addresses. Each step is an operation of its own, as each tick is;
     // the second one is cancelled.
-    CancelAtFrame(1);
+    CancelAtFrame(1, false);  // nothing at these addresses hears anything
     RunCancelled([this] {
         app->ScanStep();
         EXPECT_FALSE(app->OperationEnded());
