@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "port_list.h"
+#include "run_program.h"
 #include "simulator.h"
 #include "simulator_server.h"
 
@@ -19,31 +20,10 @@ using vok::ParseCommandLine;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    bool finished = false;
-    QString out;
-    QString err;
-};
+using vok::test::Run;
 
-Run Program(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VOK_CONFIG_PROGRAM), arguments);
-    Run run;
-    // An option that opened the window would not end by itself.
-    run.finished = process.waitForFinished(20000);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
+// An option that opened the window would not end by itself.
+Run Program(const QStringList& arguments) { return vok::test::RunProgram(arguments, 20000); }
 
 }  // namespace
 

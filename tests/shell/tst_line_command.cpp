@@ -14,6 +14,7 @@
 #include "app/batch_runner.h"
 #include "command_line.h"
 #include "configured_image.h"
+#include "run_program.h"
 #include "simulator.h"
 #include "simulator_server.h"
 
@@ -23,28 +24,9 @@ namespace exit_status = vok::exit_status;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using vok::test::Run;
 
-Run Program(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VOK_CONFIG_PROGRAM), arguments);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
+Run Program(const QStringList& arguments) { return vok::test::RunProgram(arguments, 120000); }
 
 QStringList Lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 

@@ -27,6 +27,7 @@
 #include "find_named.h"
 #include "line_panel.h"
 #include "modal_closer.h"
+#include "run_program.h"
 #include "simulator.h"
 #include "simulator_server.h"
 #include "store/file_store.h"
@@ -35,28 +36,9 @@ namespace exit_status = vok::exit_status;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using vok::test::Run;
 
-Run Program(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VOK_CONFIG_PROGRAM), arguments);
-    if (!process.waitForFinished(180000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    Run run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+Run Program(const QStringList& arguments) { return vok::test::RunProgram(arguments, 180000); }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
