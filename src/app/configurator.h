@@ -161,7 +161,6 @@ public:
     void ShowMessage(std::string_view text) { controls.messageBox(text); }
     void ShowReportLine(std::string_view text);
     char DecimalSeparator() const { return controls.decimalSeparator(); }
-    bool AskPrintOn(std::string_view printer) { return vok::AskPrintOn(controls, printer); }
 
     // What the window's trend, statistics and recordings show.
     MeasurementRecord& Measured() { return measurementRecord; }

@@ -40,8 +40,4 @@ bool AskWriteFactory(Controls& controls) {
         "Записать в прибор заводские установки? Текущая конфигурация прибора будет заменена.");
 }
 
-bool AskPrintOn(Controls& controls, std::string_view printer) {
-    return controls.question("Напечатать отчёт на принтере «" + std::string(printer) + "»?");
-}
-
 }  // namespace vok

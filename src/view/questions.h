@@ -25,7 +25,4 @@ BeforeLeaving AskWriteBeforeLeaving(Controls& controls);
 // "Зав. уст." is about to overwrite the instrument's configuration.
 bool AskWriteFactory(Controls& controls);
 
-// The report goes to the system's default printer, named printer.
-bool AskPrintOn(Controls& controls, std::string_view printer);
-
 }  // namespace vok
