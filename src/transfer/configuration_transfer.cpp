@@ -27,8 +27,6 @@ struct ConfigRange {
 constexpr ConfigRange FirstRange{0x0010, 0};
 constexpr ConfigRange SecondRange{0x241B, 144};
 
-constexpr uint8_t MaxSpeedIndex = 6;
-
 // The image a transfer buffer holds: each unit's bytes 2, 3, 0, 1 put back in their places.
 Image Unpacked(const std::array<uint8_t, 1024>& buffer) {
     Image image{};
@@ -201,8 +199,9 @@ Outcome ConfigurationTransfer::WriteConfiguration(int source) {
     write.source = source;
     write.address = target_.address;
     const std::optional<uint8_t> speed = master_.LineSpeedIndex();
-    write.moves = (write.written[AddressByte] != 0 && write.written[AddressByte] != write.address) ||
-                  (speed && write.written[SpeedByte] <= MaxSpeedIndex && write.written[SpeedByte] != *speed);
+    write.moves =
+        (write.written[AddressByte] != 0 && write.written[AddressByte] != write.address) ||
+        (speed && write.written[SpeedByte] < SpeedTable.size() && write.written[SpeedByte] != *speed);
     // This write decides what the instrument holds now, whatever an earlier one left open.
     pending_.reset();
     // A range the instrument did not take must not be committed, nor reported as written.
